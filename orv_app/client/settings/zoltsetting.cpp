@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -117,6 +119,12 @@ ZoltSetting* ZoltSetting::instance()
 ZoltSetting::ZoltSetting()
 {
     m_translator = new QTranslator(this);
+    GlobalData* gd = GlobalData::instance();
+    const LocalDisplay::Kind kind = gd->isDaros()   ? LocalDisplay::Kind::Daros
+                                    : gd->isDuvra() ? LocalDisplay::Kind::Duvra
+                                                    : LocalDisplay::Kind::None;
+    if (kind != LocalDisplay::Kind::None)
+        m_localDisplay = LocalDisplay::Device(kind, LocalDisplay::systemRunner());
     load();
     loadScreenUiInfo();
 }
@@ -427,21 +435,83 @@ void ZoltSetting::takeLanguageFromArguments(const QStringList& arguments)
     }
 }
 
+bool ZoltSetting::installTranslation(const QLocale& locale)
+{
+    if (m_translator->load(locale, QStringLiteral("opc"), QStringLiteral("_"), QStringLiteral(":/"),
+                           QStringLiteral(".qm")))
+        return QCoreApplication::installTranslator(m_translator);
+    qWarning() << "Load translation file fail";
+    return false;
+}
+
 void ZoltSetting::applyLanguage()
 {
     if (!m_translator->isEmpty())
         QCoreApplication::removeTranslator(m_translator);
     const QString language = preferLanguage();
-    QLocale locale = language.isEmpty() ? QLocale::system() : QLocale(language);
-    if (language.isEmpty())
-        qDebug() << "Use system language" << locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_'));
-    else
+    if (!language.isEmpty()) {
+        const QLocale locale(language);
         qDebug() << "Use local setting language" << locale.bcp47Name() << language;
-    if (m_translator->load(locale, QStringLiteral("opc"), QStringLiteral("_"), QStringLiteral(":/"),
-                           QStringLiteral(".qm")))
-        QCoreApplication::installTranslator(m_translator);
-    else
-        qWarning() << "Load translation file fail";
+        installTranslation(locale);
+        // The network device's own screens follow the client's choice.
+        m_localDisplay.followLanguage(getZoltPreferLang());
+        return;
+    }
+    if (m_localDisplay.isLocalDisplay()) {
+        // Automatic on a local display: the device's language, not the
+        // system's.
+        const QString code = m_localDisplay.languageCode();
+        const QLocale locale(deviceLanguageLocale(code));
+        qDebug() << (m_localDisplay.kind() == LocalDisplay::Kind::Daros ? "Use Daros init language"
+                                                                        : "Use Duvra station language")
+                 << locale.bcp47Name() << code;
+        installTranslation(locale);
+        return;
+    }
+    const QLocale locale = QLocale::system();
+    qDebug() << "Use system language" << locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_'));
+    installTranslation(locale);
+}
+
+QString ZoltSetting::deviceLanguageLocale(const QString& code)
+{
+    static const QHash<QString, QString> locales = {
+        {"eng", "en"}, {"cze", "cs"}, {"dan", "da"}, {"dut", "nl"}, {"fin", "fi"},    {"fre", "fr"},
+        {"ger", "de"}, {"spa", "es"}, {"ita", "it"}, {"jpn", "ja"}, {"kor", "ko"},    {"hun", "hu"},
+        {"nor", "nb"}, {"pol", "pl"}, {"por", "pt"}, {"rus", "ru"}, {"swe", "sv"},    {"tur", "tr"},
+        {"tha", "th"}, {"vie", "vi"}, {"rom", "ro"}, {"grk", "el"}, {"cht", "zh-TW"}, {"tch", "zh-TW"},
+        {"chs", "zh-CN"}, {"sch", "zh-CN"},
+    };
+    return locales.value(code);
+}
+
+void ZoltSetting::setLocalDisplay(LocalDisplay::Device device, std::function<QList<QRect>()> screens)
+{
+    m_localDisplay = std::move(device);
+    m_screenAreas = std::move(screens);
+}
+
+void ZoltSetting::updateSecondMode()
+{
+    if (!m_localDisplay.isLocalDisplay())
+        return;
+    QString mode = m_localDisplay.secondScreenMode();
+    qDebug() << "load screen.conf" << mode;
+    QList<QRect> areas;
+    if (m_screenAreas) {
+        areas = m_screenAreas();
+    } else {
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas << screen->geometry();
+    }
+    bool mirrored = false;
+    for (int i = 0; i < areas.size() && !mirrored; ++i)
+        mirrored = areas.indexOf(areas[i], i + 1) > i;
+    if (mirrored && mode != QLatin1String("clone")) {
+        qWarning() << "screenmanager setting not work.";
+        mode = QStringLiteral("clone");
+    }
+    setSecondaryMonitorMode(mode);
 }
 
 QString ZoltSetting::getZoltPreferLang() const

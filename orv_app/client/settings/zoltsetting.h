@@ -14,6 +14,8 @@
 
 #include "settings/zoltsetting_catalogue.h"
 
+#include "localdisplay/localdisplay.h"
+
 #include <QDate>
 #include <QHash>
 #include <QMap>
@@ -24,8 +26,10 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 
 class GlobalData;
+class QLocale;
 class QTranslator;
 
 #define ZOLT_SETTING_DECLARE(Type, name, setter, store, key, def, log, text)                                           \
@@ -200,8 +204,17 @@ public:
     Q_INVOKABLE bool resolveAudioEnabledForChannel(const QString& profileGUID, const QString& channelId) const;
     Q_INVOKABLE void persistAudioStateForChannel(const QString& profileGUID, const QString& channelId, bool enabled);
     Q_INVOKABLE QVariantList soundEventCategoryCatalog() const;
-    // Only a NAS local display mirrors or extends its second screen.
-    Q_INVOKABLE void updateSecondMode() {}
+    // Only a NAS local display mirrors or extends its second screen: the
+    // device's screen configuration decides, unless two screens show the
+    // same area (they are mirrored then, whatever it says).
+    Q_INVOKABLE void updateSecondMode();
+    // The device this client is the local display of (none on a desktop),
+    // and where the screens' areas come from (the connected screens when
+    // empty). Set from GlobalData at construction; tests give their own.
+    void setLocalDisplay(LocalDisplay::Device device, std::function<QList<QRect>()> screens = {});
+    // The locale name of a device language code ("ger" -> "de"); empty for
+    // a code the table does not hold.
+    static QString deviceLanguageLocale(const QString& code);
 
     // Window state (zoltsetting_shell.cpp): the main window's rectangle,
     // maximised, full-screen and panel flags, kept with a snapshot of the
@@ -295,7 +308,11 @@ private:
     void logChange(SettingLog log, const char* text, const QString& bit, const QString& word, const QString& value);
     template <typename T> void loadValue(Store store, const QString& key, const QString& fallback, T& member);
 
+    bool installTranslation(const QLocale& locale);
+
     QTranslator* m_translator = nullptr;
+    LocalDisplay::Device m_localDisplay;
+    std::function<QList<QRect>()> m_screenAreas;
     QPointer<QObject> m_session;
     int m_lastAppStatus = 1;
     bool m_migrationSucceeded = false;

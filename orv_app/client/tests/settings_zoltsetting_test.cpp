@@ -2,6 +2,7 @@
 // Each case prepares rows, then builds a fresh settings object over them.
 #include "appstate/globaldata.h"
 #include "settings/zoltsetting.h"
+#include "localdisplay/localdisplay.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 struct ZoltSettingTestAccess {
     static std::unique_ptr<ZoltSetting> make() { return std::unique_ptr<ZoltSetting>(new ZoltSetting); }
@@ -430,6 +433,185 @@ TEST_F(SettingsTest, StatusVolumeAndLanguageArguments)
         EXPECT_EQ(s->preferLanguage(), QString::fromLatin1(c.want)) << c.args.join(' ').toStdString();
     }
     EXPECT_FALSE(hasRow(kSetting, QStringLiteral("preferLanguage")));
+}
+
+namespace {
+
+// The device's tools and files as a script: the language tool answers
+// `language` (nothing: it does not end in time), the INI values come from
+// `ini` ("path|key"); every command and read is kept.
+class ScriptedDevice : public LocalDisplay::Runner {
+public:
+    std::optional<QByteArray> language;
+    QHash<QString, QString> ini;
+    QStringList ran, started, reads;
+    QList<int> waits;
+
+    std::optional<QByteArray> run(const QString& commandLine, int timeoutMs) override
+    {
+        ran << commandLine;
+        waits << timeoutMs;
+        return language;
+    }
+    void startDetached(const QString& commandLine) override { started << commandLine; }
+    QString iniValue(const QString& path, const QString& key, const QString& fallback) override
+    {
+        reads << path + QLatin1Char('|') + key;
+        return ini.value(path + QLatin1Char('|') + key, fallback);
+    }
+};
+
+// Debug and warning lines while it lives.
+class Lines {
+public:
+    Lines()
+    {
+        current() = this;
+        m_previous = qInstallMessageHandler(&Lines::handle);
+    }
+    ~Lines()
+    {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    bool has(const QStringList& parts) const
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        for (const QString& line : m_lines) {
+            bool all = true;
+            for (const QString& p : parts)
+                all = all && line.contains(p);
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static Lines*& current()
+    {
+        static Lines* lines = nullptr;
+        return lines;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (Lines* l = current()) {
+            std::lock_guard<std::mutex> lock(l->m_mutex);
+            l->m_lines << text;
+        }
+    }
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+const QString kDarosQuery =
+    QStringLiteral("/sbin/getcfg -f /etc/video-conf/system/system_initial.conf \"Initial Info\" Language");
+const QString kDuvraQuery = QStringLiteral("/sbin/getcfg Preference Language -d eng -f ~/.config/ZOLT/VXT.conf");
+const QString kScreenKey = QStringLiteral("/root/.config/ZOLT/screen.conf|Screen2/ExtendMode");
+
+} // namespace
+
+// With the language left automatic, a local display takes its device's
+// language (its tool, 2000 ms at most, "eng" when it does not answer); a
+// desktop takes the system's and runs nothing.
+TEST_F(SettingsTest, LocalDisplayTakesTheDevicesLanguage)
+{
+    using LocalDisplay::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        std::optional<QByteArray> answer;
+        QString command;
+        QStringList line; // parts of the debug line
+    } rows[] = {
+        {"Daros", Kind::Daros, QByteArray("GER\n"), kDarosQuery, {"Use Daros init language", "\"de\"", "\"ger\""}},
+        {"Duvra", Kind::Duvra, QByteArray(" cht "), kDuvraQuery, {"Use Duvra station language", "\"zh-TW\"", "\"cht\""}},
+        {"no answer in time", Kind::Duvra, std::nullopt, kDuvraQuery, {"Use Duvra station language", "\"en\"", "\"eng\""}},
+        {"unknown code", Kind::Daros, QByteArray("xyz"), kDarosQuery, {"Use Daros init language", "\"xyz\""}},
+        {"desktop", Kind::None, QByteArray("ger"), QString(), {"Use system language"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto s = ZoltSettingTestAccess::make();
+        ASSERT_TRUE(s->preferLanguage().isEmpty());
+        auto device = std::make_shared<ScriptedDevice>();
+        device->language = row.answer;
+        s->setLocalDisplay(LocalDisplay::Device(row.kind, device));
+        Lines lines;
+        s->applyLanguage();
+        EXPECT_TRUE(lines.has(row.line)) << row.line.join(' ').toStdString();
+        EXPECT_EQ(device->ran, row.command.isEmpty() ? QStringList() : QStringList{row.command});
+        if (!row.command.isEmpty()) {
+            EXPECT_EQ(device->waits, QList<int>{2000});
+        }
+        EXPECT_TRUE(device->started.isEmpty());
+    }
+    EXPECT_EQ(ZoltSetting::deviceLanguageLocale("tch"), QStringLiteral("zh-TW"));
+    EXPECT_EQ(ZoltSetting::deviceLanguageLocale("chs"), QStringLiteral("zh-CN"));
+    EXPECT_EQ(ZoltSetting::deviceLanguageLocale("sch"), QStringLiteral("zh-CN"));
+    EXPECT_EQ(ZoltSetting::deviceLanguageLocale("grk"), QStringLiteral("el"));
+    EXPECT_EQ(ZoltSetting::deviceLanguageLocale("nor"), QStringLiteral("nb"));
+    EXPECT_EQ(ZoltSetting::deviceLanguageLocale("ENG"), QString()) << "the device's codes are lower case";
+}
+
+// A language chosen in the client: a Daros device is told to follow it with
+// the server language code; a Duvra display is not; neither is asked.
+TEST_F(SettingsTest, ChosenLanguageIsHandedToADarosDevice)
+{
+    for (const auto kind : {LocalDisplay::Kind::Daros, LocalDisplay::Kind::Duvra}) {
+        auto s = ZoltSettingTestAccess::make();
+        auto device = std::make_shared<ScriptedDevice>();
+        s->setLocalDisplay(LocalDisplay::Device(kind, device));
+        s->setPreferLanguage(QStringLiteral("de"));
+        EXPECT_TRUE(device->ran.isEmpty());
+        EXPECT_EQ(device->started,
+                  kind == LocalDisplay::Kind::Daros
+                      ? QStringList{QStringLiteral("/sbin/setcfg -f /etc/video-conf/system/system_initial.conf "
+                                                   "\"Initial Info\" Language GER")}
+                      : QStringList());
+        s->setPreferLanguage(QString());
+    }
+}
+
+// The second screen's mode on a local display: the device's screen
+// configuration ("clone" when unset), mirrored whatever it says when two
+// screens show the same area; nothing read on a desktop.
+TEST_F(SettingsTest, SecondScreenModeFollowsTheDevice)
+{
+    using LocalDisplay::Kind;
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* stored; // null: the key is absent
+        QList<QRect> screens;
+        const char* mode;
+        bool warned;
+    } rows[] = {
+        {"desktop", Kind::None, "left", {left, right}, "right", false},
+        {"unset, one screen", Kind::Duvra, nullptr, {left}, "clone", false},
+        {"left, two screens", Kind::Duvra, "left", {left, right}, "left", false},
+        {"right, mirrored screens", Kind::Daros, "right", {left, right, left}, "clone", true},
+        {"clone, mirrored screens", Kind::Daros, "clone", {left, left}, "clone", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto s = ZoltSettingTestAccess::make();
+        ASSERT_EQ(s->secondaryMonitorMode(), QStringLiteral("right"));
+        auto device = std::make_shared<ScriptedDevice>();
+        if (row.stored)
+            device->ini.insert(kScreenKey, QString::fromLatin1(row.stored));
+        const QList<QRect> screens = row.screens;
+        s->setLocalDisplay(LocalDisplay::Device(row.kind, device), [screens] { return screens; });
+        QSignalSpy changed(s.get(), &ZoltSetting::secondaryMonitorModeChanged);
+        Lines lines;
+        s->updateSecondMode();
+        EXPECT_EQ(s->secondaryMonitorMode(), QString::fromLatin1(row.mode));
+        EXPECT_EQ(changed.count(), QString::fromLatin1(row.mode) == QStringLiteral("right") ? 0 : 1);
+        EXPECT_EQ(device->reads, row.kind == Kind::None ? QStringList() : QStringList{kScreenKey});
+        EXPECT_EQ(lines.has({"screenmanager setting not work."}), row.warned);
+    }
 }
 
 int main(int argc, char** argv)
