@@ -47,6 +47,14 @@ std::string quoted(const std::string& text)
     return out;
 }
 
+// A JSON writer's output into a string of a memory resource.
+struct PmrStream {
+    using Ch = char;
+    std::pmr::string& out;
+    void Put(char c) { out.push_back(c); }
+    void Flush() {}
+};
+
 // The age codes of the person search and the ranges they stand for.
 constexpr int32_t kAgeRanges[5][2] = {{0, 12}, {13, 19}, {20, 45}, {46, 64}, {65, 999}};
 
@@ -153,17 +161,11 @@ AskNameBody AskName(const ArdunAgentData::AiAskNameRequestData& r, std::string& 
     // The photo alone may be megabytes: the document is a string of the
     // default memory resource, sized for the whole body before anything is
     // written, so that a refused allocation is told apart from a bad text.
-    struct Stream {
-        using Ch = char;
-        std::pmr::string& out;
-        void Put(char c) { out.push_back(c); }
-        void Flush() {}
-    };
     try {
         std::pmr::string document(std::pmr::get_default_resource());
         document.reserve(r.photo.size() + 6 * r.command_id.size() + 96);
-        Stream stream{document};
-        rapidjson::Writer<Stream, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+        PmrStream stream{document};
+        rapidjson::Writer<PmrStream, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
                           rapidjson::kWriteValidateEncodingFlag>
             w(stream);
         bool ok = w.StartObject();
