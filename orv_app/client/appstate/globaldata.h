@@ -429,8 +429,10 @@ public:
     Q_INVOKABLE bool importLoginProfiles(const QString& filePath, const QString& passphrase);
     // Why the last export or import failed, for the dialog; empty after success.
     Q_INVOKABLE QString lastProfileTransferError() const;
-    // GUIDs of imported profiles that the 100-profile limit removed again.
+    // GUIDs of the file's profiles that the last import left out because the
+    // 100-profile limit was reached, and their names in the same order.
     Q_INVOKABLE QStringList lastImportTrimmedProfiles() const;
+    Q_INVOKABLE QStringList lastImportTrimmedProfileNames() const;
 
     // ---- QML interface of the screens (globaldata_qml.cpp) ----
     QString buildDate() const { return QStringLiteral("20261105"); }

@@ -34,6 +34,11 @@ QStringList GlobalData::lastImportTrimmedProfiles() const
     return m_profileExport->lastImportTrimmedProfiles();
 }
 
+QStringList GlobalData::lastImportTrimmedProfileNames() const
+{
+    return m_profileExport->lastImportTrimmedProfileNames();
+}
+
 QStringList GlobalData::getConnectionHistory(const QString& orderClause)
 {
     return m_connectionHistory->getConnectionHistory(orderClause);

@@ -285,6 +285,7 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
 {
     m_profileTransferError.clear();
     m_importTrimmedProfiles.clear();
+    m_importTrimmedProfileNames.clear();
     const auto fail = [this](const QString& message) {
         m_profileTransferError = message;
         qDebug().noquote() << "[importLoginProfiles]" << message;
@@ -335,7 +336,7 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
     if (!sp.isOpen())
         return fail(QStringLiteral("cannot start transaction: ") + sp.error());
     int profileCount = 0, memberCount = 0;
-    QStringList notImported;
+    QStringList notImported, notImportedNames;
     QStringList before;
     {
         QSqlQuery q(d);
@@ -370,6 +371,7 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
         // The table is full: a new profile would push out a local one.
         if (!known && storedProfiles >= kProfileLimit) {
             notImported << guid;
+            notImportedNames << unb64(p.value(QStringLiteral("profileName")).toVariant()); // stored form
             continue;
         }
         bool encoded = true;
@@ -451,6 +453,7 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
     if (!sp.commit())
         return fail(QStringLiteral("commit error: ") + sp.error());
     m_importTrimmedProfiles = notImported;
+    m_importTrimmedProfileNames = notImportedNames;
     if (!notImported.isEmpty()) {
         qDebug().noquote() << "[importLoginProfiles] profile limit of" << kProfileLimit << "reached; not imported"
                            << notImported.size() << "profiles:" << notImported.join(QLatin1Char(','));

@@ -22,6 +22,9 @@ public:
     // GUIDs of the file's profiles left out of the last import because the
     // 100-profile limit was reached (local profiles are never removed for them).
     QStringList lastImportTrimmedProfiles() const { return m_importTrimmedProfiles; }
+    // Their names as the user gave them, in the same order (empty for a
+    // profile without one).
+    QStringList lastImportTrimmedProfileNames() const { return m_importTrimmedProfileNames; }
 
 signals:
     // Emitted after an import that left profiles out (lastImportTrimmedProfiles).
@@ -31,4 +34,5 @@ private:
     const RecordCipher& m_cipher;
     QString m_profileTransferError;
     QStringList m_importTrimmedProfiles;
+    QStringList m_importTrimmedProfileNames;
 };

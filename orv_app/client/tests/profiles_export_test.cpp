@@ -314,6 +314,10 @@ TEST(ProfileExport, LimitNeverRemovesLocalProfiles)
         QSignalSpy reported(&gd, &GlobalData::profileImportTrimmed);
         ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "p"));
         EXPECT_EQ(gd.lastImportTrimmedProfiles(), c.reported);
+        QStringList reportedNames;
+        for (const QString& g : c.reported)
+            reportedNames << "file " + QString::number(4 - int(exported.indexOf(g)));
+        EXPECT_EQ(gd.lastImportTrimmedProfileNames(), reportedNames);
         ASSERT_EQ(reported.count(), 1);
         EXPECT_EQ(reported.first().at(0).toStringList(), c.reported);
         QStringList expected = local + c.imported;

@@ -498,6 +498,28 @@ TEST(SettingsDialog, ExperimentalPageSwitchesAndTheAudioBox)
     s()->setShowExperimentalFeatures(false);
 }
 
+namespace {
+
+// Removes every login profile of the test's database.
+void removeAllProfiles()
+{
+    GlobalData* gd = GlobalData::instance();
+    for (const QVariant& p : gd->loginProfiles().loadLoginProfileList())
+        gd->loginProfiles().removeLoginProfileAndMembers(p.toMap().value(QStringLiteral("profileGUID")).toString());
+}
+
+QString addProfile(const QString& name)
+{
+    GlobalData* gd = GlobalData::instance();
+    const QString guid = gd->createGUID();
+    EXPECT_TRUE(gd->loginProfiles().updateLoginProfile(guid, name, false));
+    return guid;
+}
+
+} // namespace
+
+// Export takes the pass-phrase twice and refuses two that differ; a failed
+// transfer shows the reason it gave.
 TEST(SettingsDialog, LoginProfilesExportAndImportWithAPassphrase)
 {
     s()->setShowExperimentalFeatures(true);
@@ -508,20 +530,103 @@ TEST(SettingsDialog, LoginProfilesExportAndImportWithAPassphrase)
     ASSERT_TRUE(status);
     QObject* page = d.item("settingsPage_experimental");
     ASSERT_TRUE(page);
-    page->setProperty("passphrase", QStringLiteral("correct horse"));
+    QObject* fileDialog = d.dlg->findChild<QObject*>(QStringLiteral("settings_profileExportDialog"));
+    ASSERT_TRUE(fileDialog);
     QTemporaryDir dir;
     const QString base = dir.path() + QStringLiteral("/profiles");
-    QMetaObject::invokeMethod(d.dlg.get(), "exportProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base).toString()));
+    const auto exportTo = [&](const QString& path) {
+        QMetaObject::invokeMethod(d.dlg.get(), "exportProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(path).toString()));
+    };
+    const auto importFrom = [&](const QString& path) {
+        QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(path).toString()));
+    };
+    const QString mismatch = QStringLiteral("The pass-phrases do not match. Type the same pass-phrase twice.");
+
+    // Two pass-phrases that differ: nothing is written, whichever way the
+    // export is asked for.
+    page->setProperty("passphrase", QStringLiteral("correct horse"));
+    page->setProperty("passphraseConfirm", QStringLiteral("correct hose"));
+    d.emitClicked("settings_profileExport");
+    EXPECT_EQ(status->property("text").toString(), mismatch);
+    EXPECT_FALSE(fileDialog->property("visible").toBool()) << "the file dialog opened";
+    exportTo(base);
+    EXPECT_FALSE(QFile::exists(base + ".json"));
+    EXPECT_EQ(status->property("text").toString(), mismatch);
+
+    page->setProperty("passphraseConfirm", QStringLiteral("correct horse"));
+    exportTo(base);
     EXPECT_TRUE(QFile::exists(base + ".json")) << "the .json ending is added";
     EXPECT_EQ(status->property("text").toString(),
               QStringLiteral("Profiles exported successfully to: %1.json").arg(base));
-    QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base + ".json").toString()));
+    importFrom(base + ".json");
     EXPECT_EQ(status->property("text").toString(),
               QStringLiteral("Profiles imported successfully from: %1.json").arg(base));
-    // A wrong pass-phrase fails and says so.
+    EXPECT_FALSE(d.shown("settings_profileTrimmed"));
+
+    // Failures say why: a wrong pass-phrase, a file that is not there, a
+    // folder that cannot be written to.
     page->setProperty("passphrase", QStringLiteral("wrong"));
-    QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base + ".json").toString()));
-    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Import failed. Check console log for details."));
+    importFrom(base + ".json");
+    const QString wrong = GlobalData::instance()->lastProfileTransferError();
+    EXPECT_FALSE(wrong.isEmpty());
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Import failed: ") + wrong);
+    importFrom(dir.path() + QStringLiteral("/missing.json"));
+    EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Import failed: cannot open file: ")))
+        << status->property("text").toString().toStdString();
+    EXPECT_NE(status->property("text").toString(), QStringLiteral("Import failed: ") + wrong);
+    page->setProperty("passphraseConfirm", QStringLiteral("wrong"));
+    exportTo(dir.path() + QStringLiteral("/no/such/folder/p.json"));
+    EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Export failed: cannot ")))
+        << status->property("text").toString().toStdString();
+    s()->setShowExperimentalFeatures(false);
+}
+
+// An import that would take the table past its 100 profiles lists, by name,
+// the profiles of the file it left out.
+TEST(SettingsDialog, AnImportPastTheProfileLimitListsTheProfilesLeftOut)
+{
+    GlobalData* gd = GlobalData::instance();
+    removeAllProfiles();
+    const auto cleanup = qScopeGuard([] { removeAllProfiles(); });
+    // A full file of 100 profiles, then 50 others in the table: 150 would be
+    // too many, so 50 of the file stay out.
+    QStringList fileNames;
+    for (int i = 0; i < 100; ++i)
+        fileNames << addProfile(QStringLiteral("Site %1").arg(i, 3, 10, QLatin1Char('0')));
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/full.json");
+    ASSERT_TRUE(gd->exportLoginProfiles(file, QStringLiteral("pass")));
+    removeAllProfiles();
+    for (int i = 0; i < 50; ++i)
+        addProfile(QStringLiteral("Local %1").arg(i));
+
+    s()->setShowExperimentalFeatures(true);
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(9);
+    QObject* page = d.item("settingsPage_experimental");
+    ASSERT_TRUE(page);
+    page->setProperty("passphrase", QStringLiteral("pass"));
+    QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(file).toString()));
+    EXPECT_EQ(d.text("settings_profileStatus"), QStringLiteral("Profiles imported successfully from: %1").arg(file));
+    const QStringList leftOut = gd->lastImportTrimmedProfiles();
+    ASSERT_EQ(leftOut.size(), 50);
+    const QStringList names = gd->lastImportTrimmedProfileNames();
+    ASSERT_EQ(names.size(), leftOut.size());
+    EXPECT_TRUE(d.shown("settings_profileTrimmed"));
+    EXPECT_TRUE(d.text("settings_profileTrimmed").contains(QStringLiteral("50")));
+    QQuickItem* list = d.item("settings_profileTrimmedList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), 50);
+    EXPECT_EQ(page->property("trimmedProfiles").toStringList(), names);
+    for (const QString& n : names)
+        EXPECT_TRUE(n.startsWith(QStringLiteral("Site "))) << n.toStdString();
+    EXPECT_EQ(gd->loginProfiles().loadLoginProfileList().size(), 100);
+
+    // The next transfer starts without the old list.
+    QMetaObject::invokeMethod(d.dlg.get(), "importProfiles",
+                              Q_ARG(QVariant, QUrl::fromLocalFile(dir.path() + "/missing.json").toString()));
+    EXPECT_FALSE(d.shown("settings_profileTrimmed"));
     s()->setShowExperimentalFeatures(false);
 }
 

@@ -423,7 +423,35 @@ BaseDialog {
         experimentalPage.pendingTranslation = experimentalPage.nextTranslationId++
         t.translateToEnglish(experimentalPage.pendingTranslation, text)
     }
+    // An export is sealed with a pass-phrase typed twice: one typo would make
+    // a file nobody can open.
+    function profilePassphrasesMatch() {
+        return experimentalPage.passphrase === experimentalPage.passphraseConfirm
+    }
+    function requestProfileExport() {
+        experimentalPage.trimmedProfiles = []
+        if (!profilePassphrasesMatch()) {
+            experimentalPage.statusOk = false
+            experimentalPage.status = qsTr("The pass-phrases do not match. Type the same pass-phrase twice.")
+            return
+        }
+        exportDialog.open()
+    }
+    function requestProfileImport() {
+        importDialog.open()
+    }
+    // The failure line names the reason the export or import gave.
+    function profileFailureText(prefix) {
+        const reason = globalData.lastProfileTransferError()
+        return reason !== "" ? prefix + ": " + reason : prefix + "."
+    }
     function exportProfiles(url) {
+        experimentalPage.trimmedProfiles = []
+        if (!profilePassphrasesMatch()) {
+            experimentalPage.statusOk = false
+            experimentalPage.status = qsTr("The pass-phrases do not match. Type the same pass-phrase twice.")
+            return
+        }
         let path = String(url).replace(Qt.platform.os === "windows" ? /^file:\/\/\// : /^file:\/\//, "")
         path = decodeURIComponent(path)
         if (!/\.json$/i.test(path))
@@ -431,14 +459,27 @@ BaseDialog {
         const ok = globalData.exportLoginProfiles(path, experimentalPage.passphrase)
         experimentalPage.statusOk = ok
         experimentalPage.status = ok ? qsTr("Profiles exported successfully to: %1").arg(path)
-                                     : qsTr("Export failed. Check console log for details.")
+                                     : profileFailureText(qsTr("Export failed"))
     }
     function importProfiles(url) {
         const path = decodeURIComponent(String(url).replace(Qt.platform.os === "windows" ? /^file:\/\/\// : /^file:\/\//, ""))
+        experimentalPage.trimmedProfiles = []
         const ok = globalData.importLoginProfiles(path, experimentalPage.passphrase)
         experimentalPage.statusOk = ok
         experimentalPage.status = ok ? qsTr("Profiles imported successfully from: %1").arg(path)
-                                     : qsTr("Import failed. Check console log for details.")
+                                     : profileFailureText(qsTr("Import failed"))
+    }
+    // Profiles of the file that the 100-profile limit left out, by name (the
+    // GUID for a profile without one).
+    Connections {
+        target: globalData
+        ignoreUnknownSignals: true
+        function onProfileImportTrimmed(profileGUIDs) {
+            const names = globalData.lastImportTrimmedProfileNames()
+            experimentalPage.trimmedProfiles = profileGUIDs.map(function (guid, i) {
+                return names[i] ? names[i] : guid
+            })
+        }
     }
 
     function onKeyTyped(text) {
@@ -1321,17 +1362,37 @@ BaseDialog {
                 Group {
                     objectName: "settings_loginProfiles"
                     heading: qsTr("Login Profiles")
-                    Para { text: qsTr("Export or import server login profiles from the local database. Exported data is AES-encrypted and can only be imported by a client with the same key.") }
+                    Para { text: qsTr("Export or import server login profiles from the local database. Exported data is AES-encrypted with the pass-phrase below; the same pass-phrase is needed to import it, on this or another client.") }
                     // The file is protected by this pass-phrase, never by a built-in key.
-                    LabeledField { objectName: "settings_profilePassphrase"; label: qsTr("Password"); field: ""; secret: true
+                    LabeledField { objectName: "settings_profilePassphrase"; label: qsTr("Pass-phrase"); field: ""; secret: true
                                    onValueEdited: function (v) { experimentalPage.passphrase = v } }
+                    LabeledField { objectName: "settings_profilePassphraseConfirm"; label: qsTr("Repeat pass-phrase (export)"); field: ""; secret: true
+                                   onValueEdited: function (v) { experimentalPage.passphraseConfirm = v } }
                     Row {
                         spacing: 12
-                        FigmaButton { text: qsTr("Export"); enabled: experimentalPage.passphrase !== ""; onClicked: exportDialog.open() }
-                        FigmaButton { text: qsTr("Import"); enabled: experimentalPage.passphrase !== ""; onClicked: importDialog.open() }
+                        FigmaButton { objectName: "settings_profileExport"; text: qsTr("Export"); enabled: experimentalPage.passphrase !== ""
+                                      onClicked: dlg.requestProfileExport() }
+                        FigmaButton { objectName: "settings_profileImport"; text: qsTr("Import"); enabled: experimentalPage.passphrase !== ""
+                                      onClicked: dlg.requestProfileImport() }
                     }
                     Text { objectName: "settings_profileStatus"; text: experimentalPage.status; color: experimentalPage.statusOk ? "#7ed321" : "#ff6b6b"
-                           font.pixelSize: 13 + setting.fontOffset }
+                           font.pixelSize: 13 + setting.fontOffset; width: parent.width; wrapMode: Text.Wrap }
+                    Text { objectName: "settings_profileTrimmed"; visible: experimentalPage.trimmedProfiles.length > 0
+                           text: qsTr("The limit of 100 login profiles was reached; these %n profile(s) of the file were not imported:", "",
+                                      experimentalPage.trimmedProfiles.length)
+                           color: "#f5a623"; font.pixelSize: 13 + setting.fontOffset; width: parent.width; wrapMode: Text.Wrap }
+                    QQC.ScrollView {
+                        visible: experimentalPage.trimmedProfiles.length > 0
+                        width: parent.width
+                        height: Math.min(trimmedList.contentHeight, 120)
+                        clip: true
+                        ListView {
+                            id: trimmedList
+                            objectName: "settings_profileTrimmedList"
+                            model: experimentalPage.trimmedProfiles
+                            delegate: Text { text: modelData; color: "#e6e6e6"; font.pixelSize: 12 + setting.fontOffset }
+                        }
+                    }
                 }
                 FeatureBox { heading: qsTr("Event Preview Timeline"); field: "enableEventPreviewTimeline"; label: qsTr("Enable Event Preview Timeline") }
                 FeatureBox { visible: Qt.platform.os !== "linux"; heading: qsTr("Voice Input"); field: "enableVoiceInput"; label: qsTr("Enable voice input") }
@@ -1401,6 +1462,8 @@ BaseDialog {
                     }
                 }
                 property string passphrase: ""
+                property string passphraseConfirm: ""
+                property var trimmedProfiles: []
                 property string status: ""
                 property bool statusOk: false
                 Connections {
@@ -1810,6 +1873,7 @@ BaseDialog {
     }
     FileDialog {
         id: exportDialog
+        objectName: "settings_profileExportDialog"
         title: qsTr("Export Login Profiles")
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON (*.json)"]
