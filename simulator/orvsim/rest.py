@@ -40,13 +40,12 @@ def entry_document(ctx, server, tls: bool) -> dict:
 
 
 async def orventry(ctx, request, reader, writer) -> Response:
-    fault = ctx.faults.take_request(request)
-    if fault is not None:
-        if fault["kind"] == "slow":
-            await asyncio.sleep(float(fault.get("delay", 1.0)))
-        r = apply_fault(fault)
-        if r is not None:
-            return r
+    # Every request fault, "close" and "oversized" too: a test can make the
+    # whole address something that is no recording server.
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     redirect = request.server.raw.get("entry_redirect")
     if redirect and not request.tls:
         status = int(redirect.get("status", 302))

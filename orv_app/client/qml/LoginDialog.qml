@@ -128,7 +128,13 @@ Rectangle {
                 dialog.errorText = ""
             } else {
                 dialog.pending = false
-                dialog.errorText = dialog.messageFor(code)
+                // Refusals only a recording server gives keep their message;
+                // any other failure after a probe that found none says so.
+                const serversOwn = [0xD2300107, 0xD2300106, 0xD2300115, 0xD2300118, 0xD2403408]
+                if (serversOwn.indexOf(code) < 0 && dialog.mainWin && dialog.mainWin.probeFoundNoRecordingServer())
+                    dialog.errorText = qsTr("The server did not answer as a recording server.")
+                else
+                    dialog.errorText = dialog.messageFor(code)
             }
         }
         function onQuickDataReadyChanged(ready) {

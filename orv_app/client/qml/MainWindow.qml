@@ -471,6 +471,13 @@ ApplicationWindow {
             dataService.authentication(probeResult.vodiz, probeRequestID)
     }
 
+    // The probe's failure says the address holds no recording server: no
+    // HTTP answer at all, or one that is no entry document. A sign-in that
+    // then fails without a recording server's refusal is reported so.
+    function probeFoundNoRecordingServer() {
+        return checkPlatformFailure.indexOf("xhr-error") === 0 || checkPlatformFailure.indexOf("http ") === 0
+    }
+
     // A launch-URL login whose server gave no HTTP answer at all (the
     // connection refused or closed, bytes that are no HTTP, a TLS handshake
     // refused) has no recording server to connect to: back to the login page
@@ -529,6 +536,13 @@ ApplicationWindow {
                 return
             appwin.packageRequest = null
             packageTimer.stop()
+            // The entry document was an HTTP answer of something else, and so
+            // is this one: nothing there to connect to.
+            if (checkPlatformFailure.indexOf("http ") === 0
+                    && (xhr.status !== 200 || xhr.responseText.indexOf("<QDocRoot") < 0)) {
+                refuseWebLogin()
+                return
+            }
             // Any answer the check cannot read falls back to the standard edition.
             connectServer(false)
         }

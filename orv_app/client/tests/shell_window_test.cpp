@@ -1123,6 +1123,56 @@ TEST_F(ShellProbe, SilentPackageCheckEndsAtTheLoginDialog)
     ds->setSessionId(QString());
 }
 
+// A sign-in from the login page to a server that answers HTTP but not as a
+// recording server (404 to everything, 200 with bytes that mean nothing,
+// the connection closed at once) ends on the login page with that reason
+// within 20 s; a refused password keeps its own message.
+TEST_F(ShellProbe, SignInToWhatIsNoRecordingServerSaysSoOnTheLoginPage)
+{
+    clearFaults();
+    QObject* w = win();
+    QObject* frame = w->findChild<QQuickItem*>(QStringLiteral("main_root"));
+    ASSERT_NE(frame, nullptr);
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QString notRecording = QStringLiteral("The server did not answer as a recording server.");
+    const struct {
+        const char* what;
+        const char* fault;
+        const char* password;
+        QString shown;
+    } cases[] = {
+        {"HTTP 404", R"({"kind":"status","status":404,"body":"Not Found"})", "admin", notRecording},
+        {"200 with noise", R"({"kind":"status","status":200,"body":"\u0007k\u0019Z#q\u0001<<~"})", "admin",
+         notRecording},
+        {"closed connection", R"({"kind":"close"})", "admin", notRecording},
+        {"wrong password", nullptr, "wrong", QStringLiteral("The user name or password is incorrect.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFaults();
+        if (c.fault)
+            sim().control("POST", "/faults", c.fault);
+        QMetaObject::invokeMethod(frame, "showLoginDialog");
+        QQuickItem* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (dialog = item(w, "loginDialog")) != nullptr; }, 10000));
+        item(w, "addressField")->setProperty("text", QStringLiteral("127.0.0.1"));
+        item(w, "portField")->setProperty("text", QString::number(sim().httpPort()));
+        item(w, "userField")->setProperty("text", QStringLiteral("admin"));
+        item(w, "passwordField")->setProperty("text", QString::fromLatin1(c.password));
+        dialog->setProperty("errorText", QString());
+        QElapsedTimer clock;
+        clock.start();
+        QMetaObject::invokeMethod(dialog, "signIn");
+        ASSERT_TRUE(waitFor([&] { return !dialog->property("errorText").toString().isEmpty(); }, 25000));
+        EXPECT_LE(clock.elapsed(), 20000);
+        EXPECT_EQ(dialog->property("errorText").toString().toStdString(), c.shown.toStdString());
+        EXPECT_FALSE(dialog->property("pending").toBool());
+        EXPECT_TRUE(frame->property("loginDialogShown").toBool());
+        EXPECT_FALSE(ds->isLoggedIn());
+    }
+    clearFaults();
+}
+
 TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
 {
     QObject* w = win();

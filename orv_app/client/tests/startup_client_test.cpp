@@ -502,7 +502,8 @@ QString certificateFingerprint(int port)
 
 // A launch URL to a server that refuses to be one: an untrusted certificate
 // (the simulator's own, without its authority), a connection closed at once,
-// and random bytes instead of an HTTP answer. Each start ends on the login
+// random bytes instead of an HTTP answer, and HTTP answers of something else
+// (404 to everything, 200 with bytes that mean nothing). Each start ends on the login
 // page with its reason within 20 s of the window loading, never on an empty
 // main screen.
 TEST_F(ClientUnderXvfb, RefusedSignInsShowTheirReasonOnTheLoginPage)
@@ -516,19 +517,28 @@ TEST_F(ClientUnderXvfb, RefusedSignInsShowTheirReasonOnTheLoginPage)
     ASSERT_GT(garbage.port(), 0);
 
     const QString notRecording = QStringLiteral("The server did not answer as a recording server.");
+    const QString simulated = QStringLiteral("orvpro://admin:RefusedSid4@127.0.0.1:%1").arg(sim->httpPort());
     const struct {
         const char* what;
         QString url;
         QString shown;
+        const char* fault; // on every path of the simulator while the case runs
     } cases[] = {
         {"untrusted certificate", QStringLiteral("orvpros://admin:RefusedSid1@127.0.0.1:%1").arg(sim->httpsPort()),
-         QStringLiteral("The server's certificate is not trusted. SHA-256: %1").arg(fingerprint)},
+         QStringLiteral("The server's certificate is not trusted. SHA-256: %1").arg(fingerprint), nullptr},
         {"closed connection", QStringLiteral("orvpro://admin:RefusedSid2@127.0.0.1:%1").arg(closing.port()),
-         notRecording},
-        {"random bytes", QStringLiteral("orvpro://admin:RefusedSid3@127.0.0.1:%1").arg(garbage.port()), notRecording},
+         notRecording, nullptr},
+        {"random bytes", QStringLiteral("orvpro://admin:RefusedSid3@127.0.0.1:%1").arg(garbage.port()), notRecording,
+         nullptr},
+        {"HTTP 404", simulated, notRecording, R"({"kind":"status","status":404,"body":"Not Found"})"},
+        {"200 with noise", simulated, notRecording,
+         R"({"kind":"status","status":200,"body":"\u0007k\u0019Z#q\u0001<<~"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        sim->control("DELETE", "/faults");
+        if (c.fault)
+            sim->control("POST", "/faults", c.fault);
         const QStringList before = debugLogs();
         QProcess client;
         client.setProcessEnvironment(environment()); // no authority for the simulator's certificate
