@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,8 +100,14 @@ public:
         pictures.push_back(range[0]);
         return 0;
     }
-    ZRESULT OnAudioSample(IQMediaSample*) override
+    ZRESULT OnAudioSample(IQMediaSample* sample) override
     {
+        int64_t range[2] = {0, 0};
+        sample->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+        {
+            std::lock_guard lock(m);
+            soundRanges.push_back({range[0], range[1]});
+        }
         ++sounds;
         return 0;
     }
@@ -144,16 +151,33 @@ public:
         return events.size();
     }
 
+    std::vector<std::pair<int64_t, int64_t>> SoundRanges()
+    {
+        std::lock_guard lock(m);
+        return soundRanges;
+    }
+
     std::atomic<int> sounds{0};
     std::mutex m;
+    std::vector<std::pair<int64_t, int64_t>> soundRanges;
     std::vector<int64_t> pictures;
     std::vector<Event> events;
     std::function<void(uint32_t)> hook;
 };
 
 // The recording: camera 1 (H.264, two B-frames, AAC) in two spans with a 20 s
-// gap; camera 2 (H.265, two B-frames) recording continuously. A Center lists
-// the server and a spare that recorded camera 1 continuously.
+// gap; camera 2 (H.265, two B-frames) recording continuously; cameras 3 to 5
+// as camera 1, but their GOPs' audio records give a sample rate, channel
+// count or sample size of 0. A Center lists the server and a spare that
+// recorded camera 1 continuously.
+std::string ZeroAudioCamera(int channel, const std::string& field, const std::string& spans)
+{
+    return R"({"channel": )" + std::to_string(channel) + R"(, "name": "Zero )" + field +
+           R"(", "live_type": 101, "audio": "aac", "audio_zero": ")" + field + R"(", "recordings": )" + spans +
+           R"(, "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                             "seconds": 4, "bframes": 2}]})";
+}
+
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -167,7 +191,9 @@ std::string WriteScenario(int64_t t0)
                       "seconds": 4, "bframes": 2}]},
         {"channel": 2, "name": "Yard", "live_type": 101,
          "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 2}]}]},
+                      "seconds": 4, "bframes": 2}]},)" +
+                             ZeroAudioCamera(3, "rate", spans) + "," + ZeroAudioCamera(4, "channels", spans) + "," +
+                             ZeroAudioCamera(5, "bits", spans) + R"(]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"},
@@ -712,6 +738,57 @@ TEST_P(PlaybackPlayer, SessionPlayerHoldsOffAfterAnEndAndEndsBackwardAtTheFirstT
     ASSERT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_END_OF_STREAM, 0, &end); }, 30000));
     EXPECT_GE(end, s_t0);
     EXPECT_LT(end, s_t0 + 1000) << "the first queued time, not the last";
+}
+
+// A GOP whose audio record gives a sample rate or channel count of 0 still
+// plays on both GOP layouts' decoder threads: its sounds (handed on
+// undecoded) last nothing instead of dividing by zero. A sample size of 0
+// means 16 bits in a GOP's audio record, so those sounds last as long as the
+// same sounds of a whole record.
+TEST_P(PlaybackPlayer, AnAudioRecordWithAZeroFieldLastsNothing)
+{
+    struct Case {
+        int32_t channel;
+        const char* field;
+        bool lasts;
+    };
+    std::map<int64_t, int64_t> whole; // sound time -> length, of camera 1
+    for (const Case& c :
+         {Case{1, "none", true}, Case{3, "rate", false}, Case{4, "channels", false}, Case{5, "bits", true}}) {
+        SCOPED_TRACE(c.field);
+        const size_t from = m_sink.SoundRanges().size();
+        IQMediaPlayer* player = Open(Record(c.channel, s_t0 + 10000));
+        ASSERT_NE(player, nullptr);
+        IQPropertyStore* props = nullptr;
+        ASSERT_EQ(player->QueryInterface(&IQPropertyStore::kIid, reinterpret_cast<void**>(&props)), 0);
+        const uint8_t on = 1;
+        EXPECT_EQ(props->SetValue(MP_PROP_SUPPRESS_AUDIO_DECODE, &on, 1), 0);
+        props->Release();
+        ASSERT_EQ(player->Play(0), 0);
+        EXPECT_TRUE(WaitFor([&] { return m_sink.SoundRanges().size() >= from + 20; }, 30000))
+            << m_sink.SoundRanges().size() - from << " sounds";
+        player->Stop();
+        EXPECT_EQ(player->Release(), 0u);
+        m_player = nullptr;
+        const auto ranges = m_sink.SoundRanges();
+        ASSERT_GE(ranges.size(), from + 20);
+        size_t compared = 0;
+        for (size_t k = from; k < ranges.size(); ++k) {
+            const auto [begin, end] = ranges[k];
+            if (!c.lasts) {
+                EXPECT_EQ(end, begin) << k;
+            } else if (c.channel == 1) {
+                EXPECT_GT(end, begin) << k;
+                whole[begin] = end - begin;
+            } else if (const auto it = whole.find(begin); it != whole.end()) {
+                EXPECT_EQ(end - begin, it->second) << k;
+                ++compared;
+            }
+        }
+        if (c.lasts && c.channel != 1) {
+            EXPECT_GT(compared, 10u);
+        }
+    }
 }
 
 // A host that stops the player from its end-of-stream event, on the engine's

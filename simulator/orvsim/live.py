@@ -40,6 +40,8 @@ Scenario fields read (``servers[].cameras[]``):
   loader parses them;
 * ``audio``: "aac", "g711u" (alias "g711"), "g711a" or absent/null;
 * ``audio_rate``: sample rate of AAC audio (default 16000; G.711 is 8000);
+* ``audio_zero``: "rate", "channels" or "bits": the recorded GOPs (playback)
+  give that field of their audio record as 0;
 * ``audio_fourcc``: override of the audio code (default "QAAC", "G711" for
   mu-law, "A711" for A-law);
 * ``fisheye_lens`` (default 1), ``fisheye_mount`` (1 ceiling, 2 wall, 3 floor;

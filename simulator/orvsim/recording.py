@@ -75,6 +75,10 @@ class Recording:
         self.video_fourcc = video_fourcc
         self.audio_fourcc = audio_fourcc
         self.extension = extension
+        # A recording whose GOPs name a zero sample rate, channel count or
+        # sample size ("rate", "channels", "bits") in their audio record,
+        # as a damaged or careless recorder writes them.
+        self.audio_zero = str(((camera.raw or {}) if camera is not None else {}).get("audio_zero", ""))
         spec = video_clip.spec
         self.frame_ms = 1000.0 / spec.fps
         self.gop_frames = spec.gop
@@ -126,6 +130,8 @@ class Recording:
                     audio.append((t, a.frames[n % len(a.frames)]))
                 n += 1
             g.sample_rate, g.bits, g.channels = a.spec.sample_rate, a.spec.bits, a.spec.channels
+            if self.audio_zero in ("rate", "bits", "channels"):
+                setattr(g, "sample_rate" if self.audio_zero == "rate" else self.audio_zero, 0)
         return g
 
     def gops(self, position: int, forward: bool, end_ms: int = 0) -> Iterator[tuple[str, Optional[Gop]]]:
