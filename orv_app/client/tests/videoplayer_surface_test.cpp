@@ -9,13 +9,16 @@
 
 #include "videoplayer_testframes.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVector3D>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -371,6 +374,62 @@ TEST(VideoSurface, FrameSignalsFromADecoderThreadReachQmlOnTheItemsThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(sample->refs, 1u);
     delete sample;
+}
+
+// A frame without a picture of its own (a hardware frame) is read back from
+// what the item shows, in a nested event loop. A second call while that grab
+// runs gets a null image at once instead of a second loop, and a surface
+// deleted while its grab runs ends the grab with a null image.
+TEST(VideoSurface, NestedGrabOfAFrameWithoutItsOwnPicture)
+{
+    QQuickWindow window;
+    window.resize(kWidth, kHeight);
+    window.show();
+    ASSERT_TRUE(orvtest::waitFor([&] { return window.isExposed(); }, 10000));
+    TestSample frame(3, kWidth, kHeight);
+    frame.sampleType = MEDIA_SAMPLE_DRM;
+
+    const auto surfaceWithFrame = [&] {
+        auto* surface = new ZoltVideoSurface(window.contentItem());
+        surface->setSize(QSizeF(kWidth, kHeight));
+        EXPECT_TRUE(surface->uploadSample(&frame));
+        EXPECT_TRUE(surface->hasVideo());
+        return surface;
+    };
+
+    {
+        SCOPED_TRACE("a second call during the grab");
+        QPointer<ZoltVideoSurface> surface = surfaceWithFrame();
+        bool outerReturned = false;
+        bool innerDuringOuter = false;
+        QImage inner(1, 1, QImage::Format_RGB32);
+        QTimer::singleShot(0, surface, [&] {
+            innerDuringOuter = !outerReturned;
+            inner = surface->getCurrentImage();
+        });
+        surface->getCurrentImage();
+        outerReturned = true;
+        EXPECT_TRUE(innerDuringOuter);
+        EXPECT_TRUE(inner.isNull());
+        // The surface grabs again once the first grab has ended.
+        bool again = false;
+        QTimer::singleShot(0, surface, [&] { again = true; });
+        surface->getCurrentImage();
+        EXPECT_TRUE(again) << "the second grab ran its own loop";
+        delete surface.data();
+    }
+    {
+        SCOPED_TRACE("the surface deleted during the grab");
+        QPointer<ZoltVideoSurface> surface = surfaceWithFrame();
+        QTimer::singleShot(0, window.contentItem(), [&] { delete surface.data(); });
+        QElapsedTimer took;
+        took.start();
+        const QImage image = surface->getCurrentImage();
+        EXPECT_TRUE(image.isNull());
+        EXPECT_TRUE(surface.isNull());
+        EXPECT_LT(took.elapsed(), 4000) << "the deletion ends the grab's wait";
+    }
+    EXPECT_EQ(frame.refs, 1u);
 }
 
 int main(int argc, char** argv)

@@ -67,13 +67,15 @@ public:
     }
     ZRESULT CopyValuesFrom(IQMediaSample*) override { return 0; }
     void SetSampleType(int32_t) override {}
-    int32_t GetSampleType() override { return MEDIA_SAMPLE_SOFTWARE; }
+    int32_t GetSampleType() override { return sampleType; }
     void SetFrameInfo(const VideoSampleInfo* info) override { m_info = *info; }
     const VideoSampleInfo* GetFrameInfo() override { return &m_info; }
     void SetSampleData(const MediaSampleData* data) override { m_data = *data; }
     const MediaSampleData* GetSampleData() override { return &m_data; }
 
     std::atomic<uint32_t> refs{1};
+    // Another kind (a hardware frame) has no picture in system memory.
+    int32_t sampleType = MEDIA_SAMPLE_SOFTWARE;
     int32_t fisheye[2] = {-1, 0}; // lens code (-1: not a fisheye frame), mount type
 
 private:
