@@ -1023,9 +1023,20 @@ Item {
         }
         if (mainWin && mainWin.initViewed !== undefined)
             mainWin.initViewed = true
-        console.log("event rules and background tasks not built")
+        initEventRules()
+        queryBackgroundTasks()
         if (!isSubWindowFrame)
             tvWallView.active = true
+    }
+    // The session's background tasks as the data service keeps them (server
+    // exports, time-lapse and search tasks); the task list reads this model.
+    readonly property var backgroundTaskModel: dataService.bgTaskModel
+    // Asks the signed-in server for the tasks it runs by itself; the answer
+    // fills backgroundTaskModel.
+    function queryBackgroundTasks() {
+        const login = dataService.getLoginAutonomy ? dataService.getLoginAutonomy() : null
+        if (login && dataService.supportExportByServer === true)
+            login.queryExportByServerTaskList()
     }
     function applyFirstContent(plan) {
         firstContent = plan
@@ -1360,11 +1371,16 @@ Item {
     function openEventSettings() {
         if (dataService.isLoggedIn !== true)
             return
-        if (!eventSettingLoader.active) {
-            eventSettingLoader.active = true
-            eventSettingLoader.item.initRules()
-        }
+        if (!eventSettingLoader.active)
+            initEventRules()
         eventSettingLoader.item.openDialog()
+    }
+    // The login profile's event notification rules put into force (made at
+    // the first login).
+    function initEventRules() {
+        eventSettingLoader.active = true
+        if (eventSettingLoader.item)
+            eventSettingLoader.item.initRules()
     }
     function getRuleForEvent(id, channelID) {
         return eventSettingLoader.item ? eventSettingLoader.item.getRuleForEvent(id, channelID)
@@ -1382,8 +1398,7 @@ Item {
         function onQuickDataReadyChanged() {
             if (!dataService.quickDataReady || dataService.isLoggedIn !== true || main_root.isSubWindowFrame)
                 return
-            eventSettingLoader.active = true
-            eventSettingLoader.item.initRules()
+            main_root.initEventRules()
         }
         function onIsLoggedInChanged() {
             if (!dataService.isLoggedIn && eventSettingLoader.item)

@@ -2,7 +2,8 @@
 // live grid, on the data service signed in to the simulator's demo server:
 // the listed cameras (never one without live right), their order and search,
 // selection by mouse, double click, a drag the grid accepts, the server tree
-// and the camera status summary.
+// and the camera status summary; the main frame's first view (event rules and
+// background tasks).
 // The program runs a QGuiApplication: QtTest's mouse helpers must not take
 // qApp for a QApplication because the widgets module is linked.
 #undef QT_WIDGETS_LIB
@@ -1160,6 +1161,73 @@ TEST(CameraStatusInMainFrame, ALineOpensOrSwitchesTheCameraTab)
     }
     EXPECT_EQ(eval(frame, "tabs.length").toInt(), 2) << "the tab opens once";
     eval(frame, "removeTab('cameraTab')");
+    window.reset();
+    orvtest::pump(50);
+}
+
+namespace {
+
+QStringList g_frameMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepFrameMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    g_frameMessages << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+int exportTaskQueries()
+{
+    const QJsonObject all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/exports")))
+                                .object()
+                                .value("received")
+                                .toObject();
+    int n = 0;
+    for (const QJsonValue& v : all.value("nvr1").toArray())
+        n += v.toObject().value("kind").toString() == "export" ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The first view of a login puts the profile's event notification rules into
+// force and asks the server for its background tasks, whose answer fills the
+// frame's task model; nothing says it is missing.
+TEST(MainFrameStart, TheFirstViewInitialisesTheEventRulesAndQueriesTheBackgroundTasks)
+{
+    ASSERT_TRUE(ds()->supportExportByServer()) << "the demo server exports by itself";
+    g_sim->control("DELETE", "/exports");
+    g_sim->control("POST", "/exports",
+                   R"({"server": "nvr1", "tasks": [{"id": "start-task", "account": "admin", "state": 2,)"
+                   R"( "progress": 10, "created_time": 1700000100000}]})");
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/mainframe_start_test.qml");
+    ASSERT_TRUE(window);
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    QObject* rules = frame->findChild<QObject*>(QStringLiteral("eventSettingLoader"));
+    ASSERT_TRUE(rules);
+    // The session's quick data came before this frame: nothing made the rules yet.
+    rules->setProperty("active", false);
+    ZoltSetting* settings = ZoltSetting::instance();
+    settings->setProperty("showQuickStart", false);
+    const int queriesBefore = exportTaskQueries();
+    g_frameMessages.clear();
+    g_previousHandler = qInstallMessageHandler(keepFrameMessages);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    ASSERT_TRUE(ds()->viewDataReady());
+    QMetaObject::invokeMethod(frame, "initView");
+
+    EXPECT_TRUE(rules->property("active").toBool());
+    EXPECT_NE(rules->property("item").value<QObject*>(), nullptr) << "the event rules were not initialised";
+    EXPECT_EQ(frame->property("backgroundTaskModel").value<QObject*>(), ds()->bgTaskModel());
+    EXPECT_TRUE(orvtest::waitFor([&] { return exportTaskQueries() == queriesBefore + 1; }));
+    EXPECT_TRUE(orvtest::waitFor([] { return ds()->backgroundTask("start-task") != nullptr; }));
+    for (const QString& m : g_frameMessages)
+        EXPECT_FALSE(m.contains(QStringLiteral("not built")) && m.contains(QStringLiteral("event rules")))
+            << m.toStdString();
+    qInstallMessageHandler(g_previousHandler);
+    ds()->removeBgTask(QStringLiteral("start-task"));
     window.reset();
     orvtest::pump(50);
 }
