@@ -104,9 +104,11 @@ int32_t ZoltFileContext::Open(const std::string& path, const CLogger2& log, cons
         if (audioFourcc == kFourccFAAC && entries > 0 && duration > 0) {
             // Packet k is numbered k: one packet lasts the file's duration
             // shared out over the packets.
-            const int perPacket = static_cast<int>(static_cast<float>(duration) / entries + 0.5f);
-            if (perPacket > 0)
-                audioTimeBase = AVRational{perPacket, 1000};
+            // A length the file claims beyond any real one (a packet of more
+            // than 24 days) keeps the stream's own times.
+            const float perPacket = static_cast<float>(duration) / entries + 0.5f;
+            if (perPacket >= 1.0f && perPacket < 2147483648.0f)
+                audioTimeBase = AVRational{static_cast<int>(perPacket), 1000};
         }
     }
     log.Info(fmt::format("{}: succeeded to open the zolt file: {}", prefix, path));

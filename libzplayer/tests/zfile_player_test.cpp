@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace zplayer;
@@ -359,6 +362,44 @@ TEST(ZoltFileReaders, AudioEntriesByNumberAndTheWholeFileWalk)
         EXPECT_EQ(WalkZoltFile(file.format, abort, stopAtTen, nullptr), 0);
         EXPECT_EQ(pictures, 10);
     }
+}
+
+// FAAC packets last the file's duration shared out over them; an audio
+// stream header whose length makes that share more than 24 days (a damaged
+// or made-up file) keeps the stream's own time base instead of overflowing
+// the share (found by fuzzing).
+TEST(ZoltFileReaders, AnAudioLengthBeyondAnyRealOneKeepsTheStreamTimes)
+{
+    const CLogger2 log("zfile.test", 0, 0);
+    const std::string path = OvxFile("tone_faac.ovx", "--audio faac");
+    ASSERT_FALSE(path.empty());
+    {
+        ZoltFileContext file;
+        ASSERT_EQ(file.Open(path, log, "test"), ZCOM_S_OK);
+        EXPECT_EQ(file.audioTimeBase.num, 64);
+        EXPECT_EQ(file.audioTimeBase.den, 1000);
+    }
+    // The audio stream header's length (its frame count) made 0x7FFFFFFF.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t auds = bytes.find("auds");
+    ASSERT_NE(auds, std::string::npos);
+    const uint32_t length = 0x7FFFFFFF;
+    std::memcpy(&bytes[auds + 32], &length, sizeof length);
+    const std::filesystem::path damaged = std::filesystem::path(path).parent_path() / "tone_faac_long_audio.ovx";
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+
+    ZoltFileContext file;
+    ASSERT_EQ(file.Open(damaged.string(), log, "test"), ZCOM_S_OK);
+    ASSERT_NE(file.audio, nullptr);
+    EXPECT_GT(file.duration, int64_t{33} * 2147483647);
+    EXPECT_EQ(file.audioTimeBase.num, file.audio->time_base.num);
+    EXPECT_EQ(file.audioTimeBase.den, file.audio->time_base.den);
+    // Its packets still read by number.
+    AVPacket* packet = av_packet_alloc();
+    ASSERT_EQ(file.ReadAudioFrame(5, packet, log), 1);
+    EXPECT_EQ(packet->pts, 5);
+    av_packet_free(&packet);
 }
 
 // A damaged index lists a late chunk early: each stream's first 150 chunks,
