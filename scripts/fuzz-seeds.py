@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzz programs from the simulator's answers.
 
-    scripts/fuzz-seeds.py            (run by `scripts/fuzz.sh seeds`)
+    scripts/fuzz-seeds.py [group...]   (run by `scripts/fuzz.sh seeds [group...]`)
 
 Starts the simulator (demo and core scenarios, and its transcoding peer),
 asks what the client and the engine ask, and stores the answers as small
 seed files in each deliverable's tests/fuzz/seeds/<program>/. Frames are
 kept whole in their header but cut to a short payload (the header's size
 made to match), so that every seed stays a few kilobytes. The JSON fixtures
-of the server-data tests are added as they are. Seeds written by hand (the
-request texts and log lines the redactions see) live beside these and are
-left alone.
+of the server-data tests are added as they are. Also: small recording files
+from the simulator's file writer, what a real nats-server sends the client
+(cut into pieces of several sizes), and the automation tests' requests.
+Groups (all without arguments): simulator, transcode, recording, nats,
+automation. Seeds written by hand (the request texts and log lines the
+redactions see) live beside these and are left alone.
 """
 
 from __future__ import annotations
@@ -18,12 +21,15 @@ from __future__ import annotations
 import asyncio
 import json
 import os
+import re
 import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
 import uuid
 
@@ -31,11 +37,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "simulator", "tests"))
 
 from simharness import Simulator, b64, run_async  # noqa: E402
-from orvsim import media, transcode, websocket  # noqa: E402
+from orvsim import media, ovxfile, transcode, websocket  # noqa: E402
 from orvsim.context import Context  # noqa: E402
 
 ZPLAYER = os.path.join(ROOT, "libzplayer", "tests", "fuzz", "seeds")
 CLIENT = os.path.join(ROOT, "orv_app", "client", "tests", "fuzz", "seeds")
+AUTOMATION_TESTS = os.path.join(ROOT, "orv_app", "client", "automation", "tests")
 COMMON = os.path.join(ROOT, "orv_app", "common", "tests", "fuzz", "seeds")
 DEMO = os.path.join(ROOT, "simulator", "scenarios", "demo.json")
 
@@ -273,7 +280,164 @@ def transcode_seeds() -> None:
         shutil.rmtree(state, ignore_errors=True)
 
 
-def main() -> int:
+def recording_file_seeds() -> None:
+    """Small recording files as the exports write them, each kind of audio."""
+    folder = os.path.join(ZPLAYER, "recording_file")
+    cache = media.MediaCache(os.environ.get("ORVSIM_CACHE"))
+    # 64x48 at 10 frames a second, two groups of five: a few kilobytes.
+    plain = [(u.data, u.key) for u in cache.video(media.VideoSpec(width=64, height=48, fps=10, gop=5,
+                                                                  seconds=1)).units]
+    bframes = [(u.data, u.key) for u in cache.video(media.VideoSpec(width=64, height=48, fps=10, gop=5,
+                                                                    seconds=1, bframes=2)).units]
+    aac = cache.audio(media.AudioSpec(codec="aac", sample_rate=8000, seconds=1)).frames[:6]
+    pcm = [chunk[:320] for chunk in ovxfile.pcm_chunks(8000, 1)[:6]]
+    rows = {
+        "faac": (plain, "faac", aac, {}),
+        "faac_fillers": (plain, "faac", aac, {"filler_every": 3}),
+        "0aac_bframes": (bframes, "0aac", aac, {}),
+        "pcm": (plain, "pcm", pcm, {}),
+        "video_only": (plain, None, None, {}),
+        # An index that lists a late chunk early, so that reading adds entries.
+        "stale_video": (plain, "pcm", pcm, {"stale_index": ("video", 4)}),
+        "stale_audio": (plain, "faac", aac, {"stale_index": ("audio", 3)}),
+        "zero_rate": (plain, "faac", aac, {"zero_audio": "rate"}),
+    }
+    for name, (video, kind, audio, extra) in rows.items():
+        save(folder, name + ".ovx", ovxfile.build_ovx(video, 64, 48, 10, audio_kind=kind, audio_frames=audio,
+                                                      sample_rate=8000, **extra))
+
+
+def nats_session(port: int, sends: list, settle: float = 0.3) -> bytes:
+    """Everything a nats-server sends a client that sends `sends` in turn."""
+    received = b""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.settimeout(settle)
+
+        def drain():
+            nonlocal received
+            try:
+                while True:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        return False
+                    received += chunk
+            except socket.timeout:
+                return True
+
+        drain()
+        for data in sends:
+            if isinstance(data, float):
+                time.sleep(data)   # long enough for the server's own PING
+            else:
+                s.sendall(data)
+            if not drain():
+                break
+    return received
+
+
+def nats_seeds() -> None:
+    """What a real nats-server sends the client, cut into pieces of several sizes.
+
+    The sessions subscribe as the fuzz program's client does (sid 1 "a.b",
+    sid 2 "q.c" in queue "grp", sid 3 a request's inbox), so the messages
+    reach its callbacks.
+    """
+    folder = os.path.join(CLIENT, "nats_reader")
+    state = tempfile.mkdtemp(prefix="fuzz-seeds-nats-")
+    config = os.path.join(state, "nats.conf")
+    with open(config, "w") as f:
+        f.write('listen: 127.0.0.1:-1\nping_interval: "1s"\nmax_payload: 4096\n'
+                'authorization { token: "fuzz-token" }\n')
+    server = subprocess.Popen(["nats-server", "-c", config], stderr=subprocess.PIPE, text=True)
+    try:
+        port = 0
+        deadline = time.monotonic() + 15
+        while not port and time.monotonic() < deadline:
+            line = server.stderr.readline()
+            match = re.search(r"Listening for client connections on 127\.0\.0\.1:(\d+)", line)
+            if match:
+                port = int(match.group(1))
+        if not port:
+            raise RuntimeError("nats-server did not start")
+
+        def connect(token: str, pedantic: bool = True) -> bytes:
+            options = {"verbose": True, "pedantic": pedantic, "headers": True, "no_responders": True,
+                       "protocol": 1, "name": "zolt-nats", "lang": "cpp", "auth_token": token}
+            return b"CONNECT " + json.dumps(options, separators=(",", ":")).encode() + b"\r\n"
+
+        header = b"NATS/1.0\r\nX-Key: value\r\n\r\n"
+        sessions = {
+            "messages": [
+                connect("fuzz-token"), b"SUB a.b 1\r\n", b"SUB q.c grp 2\r\n", b"SUB _INBOX.fz 3\r\n",
+                b"UNSUB 3 1\r\n", b"PUB a.b 5\r\nhello\r\n", b"PUB a.b reply.to 7\r\nab\r\ncde\r\n",
+                b"HPUB a.b %d %d\r\n%sworld\r\n" % (len(header), len(header) + 5, header),
+                b"PUB a.b 5\r\nunsub\r\n", b"PUB r.s _INBOX.fz 3\r\nask\r\n", b"PING\r\n",
+                b"PUB q.c 5\r\nclose\r\n"],
+            "ping_and_errors": [
+                connect("fuzz-token"), b"SUB a.b 1\r\n", 1.5, b"PONG\r\n", b"PUB a..b 1\r\nx\r\n",
+                b"PUB a.b 0\r\n\r\n", b"SUB a.b 1\r\n", b"BOGUS\r\n"],
+            "authorization_violation": [connect("wrong-token")],
+            "oversized_payload": [connect("fuzz-token"), b"SUB a.b 1\r\n", b"PUB a.b 5000\r\n"],
+        }
+        for name, sends in sessions.items():
+            received = nats_session(port, sends)
+            for cut in (0, 1, 9, 64):
+                save(folder, f"{name}_cut{cut}", bytes([cut]) + received)
+    finally:
+        server.terminate()
+        server.wait(10)
+        shutil.rmtree(state, ignore_errors=True)
+
+
+def automation_seeds() -> None:
+    """Requests as the automation tests send them, one JSON-RPC request a line."""
+    folder = os.path.join(CLIENT, "automation_requests")
+
+    def request(method, params=None, rid="1"):
+        body = {"jsonrpc": "2.0", "id": rid, "method": method}
+        if params is not None:
+            body["params"] = params
+        return json.dumps(body, separators=(",", ":"))
+
+    # The envelope table of automation_server_test, as it sends the texts.
+    with open(os.path.join(AUTOMATION_TESTS, "automation_server_test.cpp"), encoding="utf-8") as f:
+        source = f.read()
+    table = source[source.index("TEST_F(Fixture, EnvelopeTable)"):]
+    table = table[table.index("const Case cases[] = {"):]
+    table = table[:table.index("\n    };")]
+    envelopes = re.findall(r'\{R"\((.*?)\)", ', table)
+    groups = {
+        "envelopes": envelopes,
+        "core": [request("health", {}, "h7"), request("self", {}, "s"), request("state", {}), request("log", {}),
+                 request("health", {"names": ["a", "b"]}), request("health", None, 5)],
+        "trust": [request("profile.login", {}),
+                  request("trust.handshake", {"instanceId": "x"}),
+                  request("trust.handshake", {"instanceId": "00000000-0000-0000-0000-000000000000", "pid": "12",
+                                              "startedAt": "2026-01-01T00:00:00Z", "port": 1,
+                                              "automationSecret": "0" * 32}),
+                  request("profile.login", {"user": "admin", "password": "secret"})],
+        "docs": [request("docs.index", {}), request("docs.guide", {}), request("docs.method", {"name": "health"}),
+                 request("docs.method", {"names": ["health", "self"]}), request("docs.method", {"name": "ptz.move"}),
+                 request("docs.method", {"name": "self", "sections": ["errors", "params"]})],
+        "permissions": [request("ptz.move", {"channelId": 5}), request("ptz.move", {"channelId": "1"}),
+                        request("ptz.move", {"channelId": True}), request("playback.live", {"channelId": None}),
+                        request("playback.live", {}), request("playback.start", {"channelID": [1, 2]}),
+                        request("export.start", {"cameraId": "2"}), request("load.camera", {"id": ["1", "2"]}),
+                        request("load.view", {"viewId": "v1"}), request("load.emap", {"emapId": "e1"}),
+                        request("bookmark.add", {"channelID": "1", "note": "id:99 elapsedMs:1\nforged"}),
+                        request("bookmark.remove", {}), request("search.event", {"from": 0}),
+                        request("cameras.add", {"ip": "10.0.0.1"}), request("playback.seek", {"guid": "g2"})],
+        "handlers": [request("windows.activate.byIndex", {"index": 2.5}),
+                     request("windows.activate.byIndex", {"index": 1e300}),
+                     request("task.add", {"error": {"code": "X", "message": "m", "httpStatus": 418}}),
+                     request("task.add", {"error": {"code": "Y", "message": "m", "httpStatus": "418"}}),
+                     request("task.add", {"speed": -3, "id": [1, "b", True]})],
+    }
+    for name, lines in groups.items():
+        save(folder, name + ".txt", "\n".join(lines))
+
+
+def simulator_seeds() -> None:
     demo = Simulator(DEMO, ("--live-speed", "0"))
     try:
         live_seeds(demo)
@@ -286,10 +450,27 @@ def main() -> int:
         center_seeds(core)
     finally:
         core.stop()
-    transcode_seeds()
+
+
+GROUPS = {
+    "simulator": simulator_seeds,
+    "transcode": transcode_seeds,
+    "recording": recording_file_seeds,
+    "nats": nats_seeds,
+    "automation": automation_seeds,
+}
+
+
+def main(argv: list[str]) -> int:
+    unknown = [name for name in argv if name not in GROUPS]
+    if unknown:
+        print(f"fuzz-seeds: unknown group {' '.join(unknown)}; groups: {' '.join(GROUPS)}", file=sys.stderr)
+        return 2
+    for name in argv or GROUPS:
+        GROUPS[name]()
     print(f"fuzz-seeds: {written} seed files written")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh short [program...]   12 s per program (CI)
 #   scripts/fuzz.sh long  [program...]   600 s per program
 #   scripts/fuzz.sh build                builds the programs and runs none
-#   scripts/fuzz.sh seeds                rewrites the seed files from the simulator
+#   scripts/fuzz.sh seeds [group...]     rewrites the seed files (scripts/fuzz-seeds.py)
 #
 # The programs (tests/fuzz/ of each deliverable) are built with clang into
 # build-fuzz (ORV_FUZZ_BUILD_DIR); without clang the script says so and does
@@ -25,8 +25,8 @@ case "$MODE" in
   short) SECONDS_EACH=${ORV_FUZZ_SECONDS:-12} ;;
   long) SECONDS_EACH=${ORV_FUZZ_SECONDS:-600} ;;
   build) SECONDS_EACH=0 ;;
-  seeds) exec python3 scripts/fuzz-seeds.py ;;
-  *) echo "usage: $0 short|long|build|seeds [program...]" >&2; exit 2 ;;
+  seeds) exec python3 scripts/fuzz-seeds.py "$@" ;;
+  *) echo "usage: $0 short|long|build [program...] | seeds [group...]" >&2; exit 2 ;;
 esac
 
 if ! command -v clang++ >/dev/null 2>&1; then
