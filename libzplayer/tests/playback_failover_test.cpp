@@ -32,7 +32,17 @@ int64_t NowMs()
 class Sink : public zplay::IPlaybackStreamEvent {
 public:
     int32_t OnMediaFrame(const wendix::FrameHeader&, const uint8_t*) override { return 0; }
-    int32_t OnGOPFrame(const wendix::GOPHeaderInfo&, const uint8_t*) override { return 0; }
+    // First-layout groups come from the sessions a 331 span opens with "open".
+    int32_t OnGOPFrame(const wendix::GOPHeaderInfo& h, const uint8_t* payload) override
+    {
+        int64_t key = 0;
+        if (!payload || !zplayer::GOPv1Key(h, payload, &key))
+            return 0;
+        std::lock_guard lock(m);
+        keys.push_back(key);
+        cv.notify_all();
+        return 0;
+    }
     int32_t OnGOPv2Frame(const wendix::GOPHeaderInfoV2& h, const uint8_t* payload) override
     {
         int64_t key = 0;
@@ -237,7 +247,9 @@ TEST_F(CenterControl, ForwardPlaysTheSparePeriodOnTheSpareThenReturns)
 
 // A Center whose certificate is self-signed answers the history query only
 // through the pin of that certificate: pinned, the spare plays its period;
-// without the pin the query fails and the recording server plays on.
+// without the pin the query fails and the recording server plays on. Both
+// automatic-playback types (231 and 331) query the same Center; the spare,
+// a second-generation server, plays its period as a 231 span either way.
 TEST_F(CenterControl, HistoryFromASelfSignedCenterTakesItsPin)
 {
     const std::string& ready = sim().readyJson();
@@ -245,13 +257,22 @@ TEST_F(CenterControl, HistoryFromASelfSignedCenterTakesItsPin)
     ASSERT_NE(at, std::string::npos) << ready;
     const auto centerPort = static_cast<uint16_t>(std::stoi(ready.substr(ready.find(':', at) + 1)));
     const zplayer::TlsPinRecord pin = tlstest::PinOf(centerPort);
-    for (const bool pinned : {true, false}) {
-        SCOPED_TRACE(pinned ? "pinned" : "no pin");
+    struct Row {
+        int32_t type;
+        bool pinned;
+    };
+    for (const Row& row : {Row{231, true}, Row{231, false}, Row{331, true}, Row{331, false}}) {
+        SCOPED_TRACE(std::to_string(row.type) + (row.pinned ? " pinned" : " no pin"));
         sim().control("DELETE", "/playback-log");
-        ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(pinned ? &pin : nullptr, pinned ? sizeof pin : 0));
+        ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(row.pinned ? &pin : nullptr, row.pinned ? sizeof pin : 0));
         const int64_t t0 = NowMs() / 1000 * 1000 - 500000;
         SetHistory({{t0 + 20000, t0 + 30000}});
         auto rec = Record(t0 + 12000);
+        rec.type = row.type;
+        // A third-generation server names its playback path; rs1 serves the
+        // second generation's.
+        if (row.type == 331)
+            livetest::SetText(rec.pathPrefix, sizeof rec.pathPrefix, "orvpro");
         rec.center.useSsl2 = 1;
         rec.center.port2 = centerPort;
         Sink sink;
@@ -263,7 +284,14 @@ TEST_F(CenterControl, HistoryFromASelfSignedCenterTakesItsPin)
         const auto opened = OpenedOn();
         ASSERT_FALSE(opened.empty());
         EXPECT_EQ(opened.front(), "rs1");
-        EXPECT_EQ(std::count(opened.begin(), opened.end(), "sp1"), pinned ? 1 : 0);
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), "sp1"), row.pinned ? 1 : 0);
+        // A 331 span opens with the first layout's "open", a 231 span (the
+        // spare's too) with "open2".
+        for (const auto& [server, cmd] : Log()) {
+            if (cmd == "open" || cmd == "open2") {
+                EXPECT_EQ(cmd, server == "rs1" && row.type == 331 ? "open" : "open2") << server;
+            }
+        }
     }
     EXPECT_TRUE(zplayer::CTlsPinList::Instance().Set(nullptr, 0));
 }
