@@ -90,6 +90,7 @@ Item {
     }
     function collect() {
         const result = dataService.saveLogFiles(archivePath, withClient, withServer)
+        lastResult = result
         running = false
         progress.hide()
         if (heldModal && heldModal.visible) {
@@ -97,7 +98,6 @@ Item {
             globalData.showBgOverlay = true
         }
         heldModal = null
-        lastResult = result
         if (result === 1)
             showMessage(escapeHtml(successText) + "<br><a href=\"" + fileUrlOf(archivePath) + "\">"
                         + escapeHtml(archivePath) + "</a>")
