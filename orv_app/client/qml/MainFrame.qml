@@ -869,6 +869,15 @@ Item {
             }
         }
     }
+    // The layout page the grid shows ("type_page"), empty for anything else;
+    // the top panel's layout paging turns it.
+    readonly property string activeLayoutPage: dynamicGridView.activeLayoutId
+    function showLayoutPage(id) {
+        activeType = "layout"
+        activeId = id
+        showInGrid(dynamicGridView, "layout", id)
+        dataService.setRestoreJSON(restoreText(activeType, activeId, sequentialRunning))
+    }
     // Top-panel buttons of features built by other parts of the client.
     signal featureRequested(string key)
     function topPanelAction(key) {
@@ -879,6 +888,13 @@ Item {
             activeTab = "main"
         } else if (key === "search") {
             openTab("eventTab")
+        } else if (key === "manualRecord") {
+            topPanel.showManualRecordMenu()
+        } else if (key === "ptz") {
+            activeTab = "main"
+            topPanel.togglePtzControl(dynamicGridView)
+        } else if (key === "layoutPaging") {
+            topPanel.showLayoutPaging()
         } else {
             console.log("[TopPanel]", key, "not built")
         }

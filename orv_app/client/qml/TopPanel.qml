@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import "qrc:/storagehealth.js" as StorageHealth
+import "qrc:/layout.js" as Layout
 import "qrc:/component"
 import "qrc:/dialog"
 
@@ -55,6 +56,72 @@ Rectangle {
             ZoltMenuSeparator {},
             ZoltMenuItem { key: "logout"; text: qsTr("Log Out"); visible: root.isPrimaryWindow
                            onTriggered: root.frame.logoutFromTopPanel() }
+        ]
+    }
+
+    // ---- Manual recording, PTZ and layout paging ----
+    // The button last clicked: its menu opens under it.
+    property Item clickedButton: null
+    function popupUnder(menu, anchorItem) {
+        const a = anchorItem ? anchorItem : root
+        const p = a.mapToItem(null, 0, a.height)
+        menu.x = p.x
+        menu.y = p.y
+        menu.popup()
+    }
+    // Manual recording on every camera of the session at once.
+    function showManualRecordMenu() { popupUnder(manualRecordMenu, clickedButton) }
+    ZoltMenu {
+        id: manualRecordMenu
+        objectName: "manualRecordMenu"
+        items: [
+            ZoltMenuItem { key: "enableAll"; text: qsTr("Enable Manual Recording"); enabled: dataService.isLoggedIn === true
+                           onTriggered: dataService.enableAllManualRecording(true) },
+            ZoltMenuItem { key: "disableAll"; text: qsTr("Disable Manual Recording"); enabled: dataService.isLoggedIn === true
+                           onTriggered: dataService.enableAllManualRecording(false) }
+        ]
+    }
+    // The PTZ control of the tile in use, when its camera may be steered.
+    function togglePtzControl(grid) {
+        const tile = grid ? grid.activeVideoItem : null
+        if (!tile || tile.showPTZBtn !== true) {
+            ptzMessage.text = qsTr("Select a PTZ camera in the view first.")
+            ptzMessage.showAtCenter()
+            return false
+        }
+        tile.isShowPTZControl = !tile.isShowPTZControl
+        return true
+    }
+    MessageDialog { id: ptzMessage; objectName: "ptzMessage"; topLevelWindow: root.win }
+    // Layout paging: the layout page before or after the one the grid shows,
+    // over all cameras ("type_page", wrapping at either end).
+    readonly property string shownLayoutPage: frame && frame.activeLayoutPage !== undefined ? frame.activeLayoutPage : ""
+    function layoutPageAfter(id, step, cameraCount) {
+        const parts = String(id).split("_")
+        const type = parseInt(parts[0])
+        const page = parts.length > 1 ? parseInt(parts[1]) : 0
+        const cells = isNaN(type) ? 0 : Layout.getCellCount(Layout.getIndexByType(type))
+        if (cells <= 0 || isNaN(page))
+            return ""
+        const pages = Math.max(1, Math.ceil(cameraCount / cells))
+        return type + "_" + (((page + step) % pages) + pages) % pages
+    }
+    function turnLayoutPage(step) {
+        const next = layoutPageAfter(shownLayoutPage, step, dataService.getActiveChannelCount())
+        if (next === "" || next === shownLayoutPage || !frame)
+            return ""
+        frame.showLayoutPage(next)
+        return next
+    }
+    function showLayoutPaging() { popupUnder(layoutPagingMenu, clickedButton) }
+    ZoltMenu {
+        id: layoutPagingMenu
+        objectName: "layoutPagingMenu"
+        items: [
+            ZoltMenuItem { key: "previousPage"; text: qsTr("Previous Page"); enabled: root.shownLayoutPage !== ""
+                           onTriggered: root.turnLayoutPage(-1) },
+            ZoltMenuItem { key: "nextPage"; text: qsTr("Next Page"); enabled: root.shownLayoutPage !== ""
+                           onTriggered: root.turnLayoutPage(1) }
         ]
     }
 
@@ -269,11 +336,15 @@ Rectangle {
                 { key: "layoutPaging", glyph: "\u25a4", tip: qsTr("Layout Paging") }
             ]
             delegate: GlyphButton {
+                id: featureButton
                 objectName: modelData.key + "Button"
                 glyph: modelData.glyph
                 tooltip: modelData.tip
                 width: 28; height: 28
-                onClicked: root.frame.topPanelAction(modelData.key)
+                onClicked: {
+                    root.clickedButton = featureButton
+                    root.frame.topPanelAction(modelData.key)
+                }
             }
         }
         // While a firmware update runs (also with its dialog hidden).

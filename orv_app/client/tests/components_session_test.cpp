@@ -375,6 +375,104 @@ TEST_F(Components, DailyFirmwareCheckOpensTheDialogOnceADay)
     g_sim->control("DELETE", "/firmware");
 }
 
+// The top panel's own screens on the session: the manual recording menu
+// switches recording on and off on every camera of the session; the PTZ
+// button toggles the control of the tile in use only when its camera may be
+// steered; layout paging turns the shown layout page over all cameras,
+// wrapping at both ends.
+TEST_F(Components, TopPanelManualRecordingPtzAndLayoutPaging)
+{
+    QQmlComponent c(engine.get());
+    c.setData("import QtQuick\nimport \"qrc:/\"\nTopPanel { width: 1300; height: 40\n"
+              "  frame: QtObject { property string activeType: ''; property string activeId: ''\n"
+              "    property string activeLayoutPage: '0_0'; property var shown: []\n"
+              "    function showLayoutPage(id) { shown = shown.concat([id]); activeLayoutPage = id }\n"
+              "    function topPanelAction(key) {} } }\n",
+              QUrl(QStringLiteral("qrc:/session_toppanel_buttons.qml")));
+    std::unique_ptr<QObject> panel(c.create());
+    ASSERT_TRUE(panel) << c.errorString().toStdString();
+    QObject* frame = panel->property("frame").value<QObject*>();
+    ASSERT_TRUE(frame);
+
+    // Manual recording: one request per camera, on then off.
+    const int cameras = ds()->channelTable().size();
+    ASSERT_GT(cameras, 1);
+    QObject* recordMenu = panel->findChild<QObject*>(QStringLiteral("manualRecordMenu"));
+    ASSERT_TRUE(recordMenu);
+    const auto mrec = [] {
+        QMap<QString, QStringList> byAct; // act -> channels
+        const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/requests"))).array();
+        for (const QJsonValue& v : all) {
+            const QJsonObject r = v.toObject();
+            if (!r.value("path").toString().endsWith(QLatin1String("/apis/mrec.cgi")))
+                continue;
+            const QJsonObject q = r.value("query").toObject();
+            byAct[q.value("act").toString()] << q.value("ch").toString();
+        }
+        return byAct;
+    };
+    g_sim->control("DELETE", "/requests");
+    for (const auto& [index, act] : {std::pair{0, "1"}, std::pair{1, "0"}}) {
+        SCOPED_TRACE(act);
+        call(recordMenu, "activate", index);
+        ASSERT_TRUE(orvtest::waitFor([&] { return mrec().value(act).size() == cameras; }, 15000))
+            << mrec().value(act).join(',').toStdString();
+        QStringList channels = mrec().value(act);
+        channels.sort();
+        QStringList expected = ds()->channelTable().keys();
+        expected.sort();
+        EXPECT_EQ(channels, expected);
+    }
+
+    // PTZ: a PTZ tile's control toggles; any other tile (or none) gets the notice.
+    QQmlComponent tiles(engine.get());
+    tiles.setData("import QtQuick\nQtObject { property var activeVideoItem: QtObject {\n"
+                  "  property bool showPTZBtn: true; property bool isShowPTZControl: false } }\n",
+                  QUrl(QStringLiteral("qrc:/session_grid.qml")));
+    std::unique_ptr<QObject> grid(tiles.create());
+    ASSERT_TRUE(grid);
+    QObject* tile = grid->property("activeVideoItem").value<QObject*>();
+    EXPECT_TRUE(call(panel.get(), "togglePtzControl", QVariant::fromValue(grid.get())).toBool());
+    EXPECT_TRUE(tile->property("isShowPTZControl").toBool());
+    EXPECT_TRUE(call(panel.get(), "togglePtzControl", QVariant::fromValue(grid.get())).toBool());
+    EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
+    tile->setProperty("showPTZBtn", false);
+    EXPECT_FALSE(call(panel.get(), "togglePtzControl", QVariant::fromValue(grid.get())).toBool());
+    EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
+    auto* notice = panel->findChild<QObject*>(QStringLiteral("ptzMessage"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->property("visible").toBool());
+    EXPECT_EQ(notice->property("text").toString(), QStringLiteral("Select a PTZ camera in the view first."));
+    QMetaObject::invokeMethod(notice, "close");
+
+    // Layout paging over the session's cameras.
+    struct Page {
+        const char* id;
+        int step;
+        int count;
+        const char* next;
+    };
+    const Page pages[] = {
+        {"0_0", 1, 4, "0_1"}, {"0_3", 1, 4, "0_0"}, {"0_0", -1, 4, "0_3"}, {"7_0", 1, 10, "7_1"},
+        {"7_2", 1, 10, "7_0"}, {"7_0", 1, 4, "7_0"}, {"22_0", -1, 0, "22_0"}, {"99_0", 1, 4, ""}, {"x", 1, 4, ""},
+    };
+    for (const Page& p : pages) {
+        QVariant r;
+        QMetaObject::invokeMethod(panel.get(), "layoutPageAfter", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, p.id),
+                                  Q_ARG(QVariant, p.step), Q_ARG(QVariant, p.count));
+        EXPECT_EQ(r.toString(), QString::fromLatin1(p.next)) << p.id << " " << p.step << " " << p.count;
+    }
+    QObject* pagingMenu = panel->findChild<QObject*>(QStringLiteral("layoutPagingMenu"));
+    ASSERT_TRUE(pagingMenu);
+    const int active = ds()->getActiveChannelCount();
+    ASSERT_GT(active, 1);
+    call(pagingMenu, "activate", 1); // next page
+    call(pagingMenu, "activate", 0); // previous page
+    call(pagingMenu, "activate", 0); // before the first: the last
+    EXPECT_EQ(frame->property("shown").toStringList(),
+              (QStringList{"0_1", "0_0", QStringLiteral("0_%1").arg(active - 1)}));
+}
+
 QJsonObject firmwareDevice()
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/firmware")))

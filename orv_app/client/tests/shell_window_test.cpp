@@ -33,6 +33,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -681,6 +682,32 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
     ZoltSetting::instance()->saveSnoozedHddWarnings(QString());
 }
 
+// The frame hands the top panel's Manual Recording, PTZ and Layout Paging
+// buttons to their screens: the two menus open under their buttons; PTZ
+// without a PTZ tile in use says so.
+TEST(ShellWindow, TopPanelButtonsOpenTheirScreens)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QQuickItem* top = item(frame, "topPanel");
+    ASSERT_TRUE(frame && top);
+    for (const char* key : {"manualRecord", "layoutPaging"}) {
+        SCOPED_TRACE(key);
+        auto* menu = top->findChild<QQuickItem*>(QString::fromLatin1(key) + QStringLiteral("Menu"));
+        ASSERT_NE(menu, nullptr);
+        QMetaObject::invokeMethod(frame, "topPanelAction", Q_ARG(QVariant, QString::fromLatin1(key)));
+        EXPECT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }, 5000));
+        QMetaObject::invokeMethod(menu, "close");
+        EXPECT_TRUE(waitFor([&] { return !menu->property("opened").toBool(); }, 5000));
+    }
+    auto* notice = top->findChild<QObject*>(QStringLiteral("ptzMessage"));
+    ASSERT_NE(notice, nullptr);
+    QMetaObject::invokeMethod(frame, "topPanelAction", Q_ARG(QVariant, QStringLiteral("ptz")));
+    EXPECT_TRUE(waitFor([&] { return notice->property("visible").toBool(); }, 5000)) << "no tile in use";
+    QMetaObject::invokeMethod(notice, "close");
+}
+
 // "Get logs": the archive is asked for, a modal progress stays up while the
 // logs are packed, then the outcome with a link to the archive; Cancel while
 // it is written leaves no archive and shows nothing; a server log the server
@@ -718,10 +745,10 @@ TEST(ShellWindow, GetLogsWritesTheChosenArchiveOrNoneWhenCancelled)
         return t ? t->property("text").toString() : QString();
     };
     bool progressShown = false;
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] { progressShown = progressShown || progress->isVisible(); });
-    watch.start();
+    const QMetaObject::Connection shownWhile = QObject::connect(progress, &QWindow::visibleChanged, [&](bool on) {
+        progressShown = progressShown || (on && flow->property("running").toBool());
+    });
+    auto disconnectShown = qScopeGuard([&] { QObject::disconnect(shownWhile); });
 
     // The top panel's entry asks for the archive.
     ASSERT_TRUE(call("collectLogs").toBool());
