@@ -1119,6 +1119,7 @@ Rectangle {
                 delegate: Column {
                     width: 254
                     ItemDelegate {
+                        id: statusLine
                         objectName: "main_cameraStatusLine_" + modelData.filterID
                         width: parent.width
                         height: 26
@@ -1127,7 +1128,8 @@ Rectangle {
                             Text { anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                                    text: modelData.text; color: "#d0d4d8"; font.pixelSize: 12 + setting.fontOffset }
                             Text { anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                                   text: String(parent.parent.count); color: "white"
+                                   objectName: "main_cameraStatusCount"
+                                   text: String(statusLine.count); color: "white"
                                    font.pixelSize: 12 + setting.fontOffset }
                         }
                         onClicked: root.chooseStatusLine(modelData.filterID)

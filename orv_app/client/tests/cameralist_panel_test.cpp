@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -1033,8 +1034,14 @@ QMap<QString, int> statusLines(QQuickWindow* w)
     for (const char* id : {"currentlyRecording", "error", "currentlyNotRecording", "allRecording", "connected",
                            "disconnected", "connecting", "idle", "allConnection"}) {
         QQuickItem* line = orvtest::itemInTree(w->contentItem(), QStringLiteral("main_cameraStatusLine_") + id);
-        if (line && line->isVisible())
-            out.insert(QString::fromLatin1(id), line->property("count").toInt());
+        if (!line || !line->isVisible())
+            continue;
+        // The number the line shows, which must be the one it counted.
+        QQuickItem* shownCount = orvtest::itemInTree(line, QStringLiteral("main_cameraStatusCount"));
+        const int count = line->property("count").toInt();
+        if (!shownCount || shownCount->property("text").toString() != QString::number(count))
+            ADD_FAILURE() << id << " shows " << (shownCount ? shownCount->property("text").toString().toStdString() : "nothing");
+        out.insert(QString::fromLatin1(id), count);
     }
     return out;
 }
@@ -1079,36 +1086,49 @@ TEST_F(CameraPanelTest, StatusSummaryCountsTheShownCamerasAndOpensTheCameraTab)
         }
     });
     // Connected and recording; in error; reconnecting with its schedule on
-    // (counts as recording); stopped and not recording.
-    for (const CameraState& c : {CameraState{"Entrance", 6, false, true}, CameraState{"Lobby", 1, true},
-                                 CameraState{"Parking", 2, false, false, false, true}, CameraState{"Warehouse", 4}})
-        applyState(c);
+    // (counts as recording); stopped and not recording. The session's own
+    // status notices may still arrive while events run, so the states are
+    // put back right before each count, with no event handled in between.
+    std::map<std::string, CameraState> states = {
+        {"Entrance", {"Entrance", 6, false, true}},
+        {"Lobby", {"Lobby", 1, true}},
+        {"Parking", {"Parking", 2, false, false, false, true}},
+        {"Warehouse", {"Warehouse", 4}},
+    };
+    const auto reapply = [&] {
+        for (const auto& [name, c] : states)
+            applyState(c);
+    };
 
     QQuickItem* button = orvtest::itemInTree(list, "main_cameraStatusButton");
     ASSERT_NE(nullptr, button);
     QObject* popup = list->findChild<QObject*>(QStringLiteral("main_cameraStatusPopup"));
     ASSERT_NE(nullptr, popup);
-    clickAt(window.get(), button);
-    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
+    reapply();
+    eval(list, "showStatusPopup()");
     EXPECT_EQ(statusLines(window.get()),
               lines({{"currentlyRecording", 2}, {"error", 1}, {"currentlyNotRecording", 1}, {"allRecording", 4},
                      {"connected", 1}, {"disconnected", 1}, {"connecting", 1}, {"idle", 1}, {"allConnection", 4}}));
     EXPECT_EQ(button->property("text").toString(), QString(QChar(0x26A0))) << "a camera is in error";
 
     // A status update while it is open counts again.
-    applyState({"Lobby", 5, false, false, true});
+    states["Lobby"] = {"Lobby", 5, false, false, true};
+    reapply();
     emit ds()->channelStatusUpdateDone();
     EXPECT_EQ(statusLines(window.get()),
               lines({{"currentlyRecording", 3}, {"error", 0}, {"currentlyNotRecording", 1}, {"allRecording", 4},
                      {"connected", 2}, {"disconnected", 0}, {"connecting", 1}, {"idle", 1}, {"allConnection", 4}}));
     EXPECT_EQ(button->property("text").toString(), QString(QChar(0x2139)));
 
-    // A change without an update shows when the popup shows next.
+    // The button closes it again; a change without an update shows when the
+    // popup shows next.
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
     clickAt(window.get(), button);
     ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
-    applyState({"Warehouse", 7});
+    states["Warehouse"] = {"Warehouse", 7};
+    reapply();
+    EXPECT_EQ(eval(list, "statusCounts.disconnected").toInt(), 0) << "counted before it showed";
     eval(list, "showStatusPopup()");
-    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
     EXPECT_EQ(statusLines(window.get()).value("disconnected"), 1);
     EXPECT_EQ(statusLines(window.get()).value("idle"), 0);
     EXPECT_EQ(button->property("text").toString(), QString(QChar(0x26A0)));
@@ -1117,13 +1137,19 @@ TEST_F(CameraPanelTest, StatusSummaryCountsTheShownCamerasAndOpensTheCameraTab)
     QMetaObject::invokeMethod(popup, "close");
     eval(list, "setSearch('park')");
     ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList{"Parking"}; }));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+    reapply();
     eval(list, "showStatusPopup()");
-    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
     EXPECT_EQ(statusLines(window.get()),
               lines({{"currentlyRecording", 1}, {"error", 0}, {"currentlyNotRecording", 0}, {"allRecording", 1},
                      {"connected", 0}, {"disconnected", 0}, {"connecting", 1}, {"idle", 0}, {"allConnection", 1}}));
 
-    // A line closes the popup and asks for the camera tab with its filter.
+    // The button opens it; a line closes it and asks for the camera tab with
+    // its filter.
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+    clickAt(window.get(), button);
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
     QSignalSpy tabs(list, SIGNAL(openCameraTab(QString)));
     QQuickItem* connecting = orvtest::itemInTree(window->contentItem(), "main_cameraStatusLine_connecting");
     ASSERT_NE(nullptr, connecting);
