@@ -55,6 +55,9 @@ ZoltDynamicGridView::ZoltDynamicGridView(QQuickItem* parent) : QQuickItem(parent
 {
     m_pLineComponent = new QQmlComponent(&m_lineEngine, this);
     m_pLineComponent->setData("import QtQuick 2.5\nRectangle{}", QUrl());
+    m_tileBatchTimer.setSingleShot(true);
+    m_tileBatchTimer.setInterval(0);
+    connect(&m_tileBatchTimer, &QTimer::timeout, this, [this] { runTileBatch(false); });
 }
 
 ZoltDynamicGridView::~ZoltDynamicGridView()
@@ -70,6 +73,8 @@ ZoltDynamicGridView::~ZoltDynamicGridView()
             QMetaObject::invokeMethod(player, "stop");
     }
     m_resizeTimer.stop();
+    m_tileBatchTimer.stop();
+    m_tileBatch.reset();
     m_swapAnimation.stop();
     m_moveAnimation.stop();
 }
@@ -508,9 +513,17 @@ QQuickItem* ZoltDynamicGridView::createLiveChannelByAutoPos(const QString& chann
     }
     // An alert storm must not open one live stream per alerting channel
     // without bound: the creators keep to the grid's tile limit.
-    if (getItemCount() >= kMaxItemCount) {
+    if (getItemCount() + pendingTileCount() >= kMaxItemCount) {
         emit reachMaxItemCount();
         return nullptr;
+    }
+    // Tiles of a drop still being made take their cells first.
+    if (pendingTileCount() > 0) {
+        finishPendingTiles();
+        for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+            if (entry.channelID == channelID)
+                return nullptr;
+        }
     }
     CreateItemData record;
     record.guid = GlobalData::instance()->createGUID();
@@ -543,10 +556,11 @@ QQuickItem* ZoltDynamicGridView::createEventChannelByAutoPos(const QString& sour
 {
     if (m_bSelectLock)
         return nullptr;
-    if (getItemCount() >= kMaxItemCount) {
+    if (getItemCount() + pendingTileCount() >= kMaxItemCount) {
         emit reachMaxItemCount();
         return nullptr;
     }
+    finishPendingTiles();
     QPoint start;
     if (const VideoItemData* source = findVideoItemData(sourceCellID))
         start = source->rect.topLeft();
@@ -727,57 +741,164 @@ void ZoltDynamicGridView::setupCreatedItem(QQuickItem* item, const CreateItemDat
     m_bItemDragStarted = false;
 }
 
-void ZoltDynamicGridView::createItemsFromList(QList<CreateItemData>& list)
+bool ZoltDynamicGridView::makeListEntry(QList<CreateItemData>& list, int d, const QElapsedTimer& clock, int* duration)
 {
-    setCreateAnimationRunning(true);
-    int made = 0;
-    for (CreateItemData& entry : list) {
-        QQuickItem* item = createItem(entry);
-        if (!item) {
-            qWarning() << "createItemsFromList fail";
-            break;
-        }
-        entry.pItem = item;
-        const QRectF first = list.first().realRect;
-        item->setX(first.x());
-        item->setY(first.y());
-        item->setProperty("scaledWidth", first.width());
-        item->setProperty("scaledHeight", first.height());
-        item->setVisible(true);
-        ++made;
-        emit addRemoveItem(true, entry.cellType, entry.guid);
+    CreateItemData& entry = list[d];
+    QQuickItem* item = createItem(entry);
+    if (!item) {
+        qWarning() << "createItemsFromList fail";
+        return false;
     }
-    if (made < list.size() && made == 0) {
-        QTimer::singleShot(0, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished);
-        return;
-    }
-    int duration = 0;
-    for (int d = 0; d < made; ++d) {
-        CreateItemData& entry = list[d];
-        QObject* animation = entry.pItem->property("createAnimation").value<QObject*>();
-        // Without an animation the tile goes straight to its place.
-        if (!animation) {
-            entry.pItem->setX(entry.realRect.x());
-            entry.pItem->setY(entry.realRect.y());
-            continue;
-        }
+    entry.pItem = item;
+    const QRectF first = list.first().realRect;
+    item->setX(first.x());
+    item->setY(first.y());
+    item->setProperty("scaledWidth", first.width());
+    item->setProperty("scaledHeight", first.height());
+    item->setVisible(true);
+    emit addRemoveItem(true, entry.cellType, entry.guid);
+    QObject* animation = item->property("createAnimation").value<QObject*>();
+    if (animation) {
         animation->setProperty("targetX", entry.realRect.x());
         animation->setProperty("targetY", entry.realRect.y());
-        duration = animation->property("duration").toInt();
-        entry.pItem->setScale(0);
+        *duration = animation->property("duration").toInt();
+        item->setScale(0);
+        // Each tile starts d steps after the list's start, however late it
+        // was made.
+        const qint64 delay = std::max<qint64>(0, qint64(d) * *duration - clock.elapsed());
         QPointer<QObject> guard(animation);
-        QTimer::singleShot(d * duration, animation, [guard] {
+        QTimer::singleShot(int(delay), animation, [guard] {
             if (guard)
                 QMetaObject::invokeMethod(guard, "start");
         });
+    } else {
+        // Without an animation the tile goes straight to its place.
+        item->setX(entry.realRect.x());
+        item->setY(entry.realRect.y());
     }
     // A tile whose geometry differs from the first entry's ends at its own
     // size once placed.
-    for (int d = 0; d < made; ++d) {
-        list[d].pItem->setProperty("scaledWidth", list[d].realRect.width());
-        list[d].pItem->setProperty("scaledHeight", list[d].realRect.height());
+    item->setProperty("scaledWidth", entry.realRect.width());
+    item->setProperty("scaledHeight", entry.realRect.height());
+    return true;
+}
+
+void ZoltDynamicGridView::createItemsFromList(QList<CreateItemData>& list)
+{
+    setCreateAnimationRunning(true);
+    QElapsedTimer clock;
+    clock.start();
+    int made = 0;
+    int duration = 0;
+    while (made < list.size() && makeListEntry(list, made, clock, &duration))
+        ++made;
+    if (made == 0 && !list.isEmpty()) {
+        QTimer::singleShot(0, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished);
+        return;
     }
     QTimer::singleShot(made * duration, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished);
+}
+
+std::shared_ptr<QList<CreateItemData>>
+ZoltDynamicGridView::createItemsOverTurns(QList<CreateItemData> list, std::function<void(CreateItemData&)> made,
+                                          std::function<void(QList<CreateItemData>&)> done)
+{
+    finishPendingTiles();
+    auto records = std::make_shared<QList<CreateItemData>>(std::move(list));
+    struct Progress {
+        QElapsedTimer clock;
+        int next = 0;
+        int made = 0;
+        int duration = 0;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->clock.start();
+    setCreateAnimationRunning(true);
+    auto makeNext = [this, records, progress, made] {
+        const int d = progress->next++;
+        if (!makeListEntry(*records, d, progress->clock, &progress->duration))
+            return false; // no further entry is made
+        ++progress->made;
+        if (made)
+            made((*records)[d]);
+        return progress->next < records->size();
+    };
+    auto finish = [this, records, progress, done] {
+        const qint64 end = qint64(progress->made) * progress->duration - progress->clock.elapsed();
+        QTimer::singleShot(progress->made == 0 ? 0 : int(std::max<qint64>(0, end)), this,
+                           &ZoltDynamicGridView::onCreateItemsAnimationFinished);
+        if (done)
+            done(*records);
+    };
+    // Emptied before the rest came: the create animation still ends.
+    auto cancelled = [this] { QTimer::singleShot(0, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished); };
+    startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(records->size()));
+    return records;
+}
+
+namespace {
+// What one turn of the GUI thread spends on making tiles before it lets the
+// window draw and input through: a tile costs some tens of milliseconds, so
+// a turn stays well under a tenth of a second.
+constexpr int kTileTurnBudgetMs = 30;
+} // namespace
+
+void ZoltDynamicGridView::startTileBatch(std::function<bool()> makeNext, std::function<void()> finish,
+                                         std::function<void()> cancelled, int count)
+{
+    finishPendingTiles();
+    if (count <= 0) {
+        finish();
+        return;
+    }
+    auto batch = std::make_shared<TileBatch>();
+    batch->makeNext = std::move(makeNext);
+    batch->finish = std::move(finish);
+    batch->cancelled = std::move(cancelled);
+    batch->remaining = count;
+    m_tileBatch = batch;
+    runTileBatch(false);
+}
+
+void ZoltDynamicGridView::runTileBatch(bool all)
+{
+    const std::shared_ptr<TileBatch> batch = m_tileBatch;
+    if (!batch || m_inTileBatch)
+        return;
+    m_tileBatchTimer.stop();
+    QElapsedTimer turn;
+    turn.start();
+    bool more = true;
+    m_inTileBatch = true;
+    while (more && m_tileBatch == batch) {
+        more = batch->makeNext();
+        --batch->remaining;
+        if (!all && turn.elapsed() >= kTileTurnBudgetMs)
+            break;
+    }
+    m_inTileBatch = false;
+    if (m_tileBatch != batch)
+        return; // emptied meanwhile
+    if (more && batch->remaining > 0) {
+        m_tileBatchTimer.start();
+        return;
+    }
+    batch->remaining = 0;
+    m_tileBatch.reset();
+    batch->finish();
+}
+
+void ZoltDynamicGridView::finishPendingTiles()
+{
+    runTileBatch(true);
+}
+
+void ZoltDynamicGridView::cancelPendingTiles()
+{
+    const std::shared_ptr<TileBatch> batch = std::exchange(m_tileBatch, nullptr);
+    m_tileBatchTimer.stop();
+    if (batch && batch->cancelled)
+        batch->cancelled();
 }
 
 void ZoltDynamicGridView::onCreateItemsAnimationFinished()

@@ -39,6 +39,9 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 class QArdunLayoutCell;
 class QArdunView;
 class ZoltDataService;
@@ -256,6 +259,18 @@ public:
     const VideoItemData* findVideoItemData(const QString& guid) const;
     QQuickItem* createItem(CreateItemData& info);
     void createItemsFromList(QList<CreateItemData>& list);
+    // The same over several turns of the event loop: the first record's
+    // tile is made before this returns, the others a few per turn. `made`
+    // wires each tile as soon as it exists, `done` runs after the last one.
+    // The records (with their tiles as they come) are answered.
+    std::shared_ptr<QList<CreateItemData>> createItemsOverTurns(QList<CreateItemData> list,
+                                                                std::function<void(CreateItemData&)> made,
+                                                                std::function<void(QList<CreateItemData>&)> done);
+    // Tiles of a drop or a view load not made yet; they count against the
+    // tile limit and their cells are taken.
+    int pendingTileCount() const { return m_tileBatch ? m_tileBatch->remaining : 0; }
+    // Makes the pending tiles of a drop or a view load now.
+    void finishPendingTiles();
     void setupCreatedItem(QQuickItem* item, const CreateItemData& info);
     bool placeNewItems(int startCol, int startRow, QList<CreateItemData>& list);
     QRectF unitRect() const;
@@ -395,6 +410,26 @@ private:
                                    const QString& parentGuid, bool clearDropTemplate, bool* wasDropItem) const;
     void rebuildLayoutCells();
     void stepActiveSource(bool next);
+    // One tile of a list being made: geometry, visibility, its create
+    // animation started `d` steps after the list's start (`clock`).
+    bool makeListEntry(QList<CreateItemData>& list, int d, const QElapsedTimer& clock, int* duration);
+    // The tiles of one operation, made a few per turn of the event loop so
+    // that the window goes on drawing and answering while they come.
+    struct TileBatch {
+        std::function<bool()> makeNext;  // makes the next tile; false once none is left
+        std::function<void()> finish;    // the operation's steps after its last tile
+        std::function<void()> cancelled; // what the operation undoes when the grid is emptied first
+        int remaining = 0;               // tiles not made yet
+    };
+    void startTileBatch(std::function<bool()> makeNext, std::function<void()> finish, std::function<void()> cancelled,
+                        int count);
+    void runTileBatch(bool all);
+    void cancelPendingTiles();
+    // A view load's steps after its last tile: children linked to their
+    // parents, the lock, the fitting, the streams, the active tile, signals.
+    void finishViewLoad(const QList<QPair<CreateItemData, QPointer<QArdunLayoutCell>>>& children,
+                        QMap<QString, CreateItemData>& cameras, QObject* aiService, bool hadCells,
+                        bool skipActvieFirstItem);
 
     // geometry and layout (zoltdynamicgridview_layout.cpp)
     void onCreateGridLine(QMap<int, QQuickItem*>& map, int& minIdx, int& maxIdx);
@@ -465,6 +500,9 @@ private:
     // While a view loads: the scale its tiles will be shown at, so that each
     // camera tile's stream is chosen before its player starts (0 otherwise).
     double m_loadStreamScale = 0;
+    std::shared_ptr<TileBatch> m_tileBatch;
+    QTimer m_tileBatchTimer;
+    bool m_inTileBatch = false;
     bool m_fullScreenMode = false;
     bool m_isResizeItem = false;
     bool m_isRecycling = true;

@@ -49,6 +49,8 @@ static QRect unionOfRects(const QList<CreateItemData>& list)
 QQuickItem* ZoltDynamicGridView::createMultiChannelsByDrop(int x, int y, const QVariant& qryChannelList,
                                                            const QString& subject)
 {
+    // Tiles of an earlier operation still being made take their cells first.
+    finishPendingTiles();
     if (m_shiftMode == 1)
         return dropMultiChannels(x, y, qryChannelList);
     if (!isPointInGridArea(QPointF(x, y)))
@@ -89,30 +91,34 @@ QQuickItem* ZoltDynamicGridView::createMultiChannelsByDrop(int x, int y, const Q
     if (list.isEmpty())
         return nullptr;
     autoMoveGridCompoPosition(false, true, unionOfRects(list), false);
-    createItemsFromList(list);
-    // Each tile's stream is chosen for the size it is laid out at before its
-    // player starts (onSetChannelConnect creates it): no tile plays another
-    // stream first.
-    autoSelectStreams(list);
-    for (CreateItemData& record : list) {
-        if (!record.pItem)
-            continue;
+    // The tiles come a few per turn of the event loop; each is wired as soon
+    // as it exists.
+    auto wire = [this, subject](CreateItemData& record) {
+        // The stream is chosen for the size the tile is laid out at before
+        // its player starts (onSetChannelConnect creates it): no tile plays
+        // another stream first.
+        QList<CreateItemData> one{record};
+        autoSelectStreams(one);
         invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(record.pItem));
         if (subject.isEmpty())
             QMetaObject::invokeMethod(record.pItem, "useFirstAiService");
         else
             QMetaObject::invokeMethod(record.pItem, "setAiServiceSubject", Q_ARG(QVariant, subject),
                                       Q_ARG(QVariant, QVariant()));
-    }
-    if (before == 0)
-        activateVideoItem(findTopLeftItemGuid());
-    setAllVideoItemSync(false);
-    return list.first().pItem;
+    };
+    auto done = [this, before](QList<CreateItemData>&) {
+        if (before == 0)
+            activateVideoItem(findTopLeftItemGuid());
+        setAllVideoItemSync(false);
+    };
+    const auto records = createItemsOverTurns(std::move(list), wire, done);
+    return records->first().pItem;
 }
 
 void ZoltDynamicGridView::createMultiPlaybackChannelsByDrop(int x, int y, const QVariant& qryChannelList,
                                                             qlonglong eventTimeMs)
 {
+    finishPendingTiles();
     if (!isPointInGridArea(QPointF(x, y)))
         return;
     const QPoint start = cellAtGridPoint(QPointF(x, y));
@@ -125,27 +131,30 @@ void ZoltDynamicGridView::createMultiPlaybackChannelsByDrop(int x, int y, const 
     if (list.isEmpty())
         return;
     autoMoveGridCompoPosition(false, true, unionOfRects(list), false);
-    createItemsFromList(list);
-    autoSelectStreams(list); // before the players start
-    for (CreateItemData& record : list) {
-        if (record.pItem)
-            invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(record.pItem));
-    }
-    if (before == 0)
-        activateVideoItem(findTopLeftItemGuid());
-    setAllVideoItemSync(false);
-    for (CreateItemData& record : list) {
-        if (!record.pItem)
-            continue;
-        qDebug() << "seek to" << QDateTime::fromMSecsSinceEpoch(eventTimeMs).toString("yyyy/MM/dd hh:mm:ss.zzz");
-        if (QObject* player = record.pItem->property("player").value<QObject*>())
-            QMetaObject::invokeMethod(player, "seek", Q_ARG(qlonglong, eventTimeMs));
-    }
+    auto wire = [this](CreateItemData& record) {
+        QList<CreateItemData> one{record};
+        autoSelectStreams(one); // before the player starts
+        invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(record.pItem));
+    };
+    auto done = [this, before, eventTimeMs](QList<CreateItemData>& made) {
+        if (before == 0)
+            activateVideoItem(findTopLeftItemGuid());
+        setAllVideoItemSync(false);
+        for (CreateItemData& record : made) {
+            if (!record.pItem)
+                continue;
+            qDebug() << "seek to" << QDateTime::fromMSecsSinceEpoch(eventTimeMs).toString("yyyy/MM/dd hh:mm:ss.zzz");
+            if (QObject* player = record.pItem->property("player").value<QObject*>())
+                QMetaObject::invokeMethod(player, "seek", Q_ARG(qlonglong, eventTimeMs));
+        }
+    };
+    createItemsOverTurns(std::move(list), wire, done);
 }
 
 void ZoltDynamicGridView::createPlaybackChannelByDrop(int x, int y, const QString& channelID, qlonglong eventTimeMs,
                                                       QObject* vdData)
 {
+    finishPendingTiles();
     if (!isPointInGridArea(QPointF(x, y)))
         return;
     const QPoint start = cellAtGridPoint(QPointF(x, y));
@@ -178,6 +187,7 @@ void ZoltDynamicGridView::createPlaybackChannelByDrop(int x, int y, const QStrin
 
 void ZoltDynamicGridView::createEMapByDrop(int x, int y, const QString& emapID)
 {
+    finishPendingTiles();
     if (!isPointInGridArea(QPointF(x, y)))
         return;
     const QPoint start = cellAtGridPoint(QPointF(x, y));
@@ -208,10 +218,11 @@ void ZoltDynamicGridView::createChildItemByAutoPos(const QString& parentID, cons
 {
     qDebug() << "create child item, parent id:" << parentID << " Area:" << rcArea << "fisheyeViewType:" << fisheyeType
              << "iRegionIndex:" << iRegionIndex;
-    if (getItemCount() >= kMaxItemCount) {
+    if (getItemCount() + pendingTileCount() >= kMaxItemCount) {
         emit reachMaxItemCount();
         return;
     }
+    finishPendingTiles();
     const VideoItemData* parentEntry = findVideoItemData(parentID);
     if (!parentEntry || !parentEntry->pVideoItem)
         return;

@@ -75,6 +75,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         qDebug() << "loadGridFromView view is null" << id;
         return;
     }
+    finishPendingTiles();
     // Without an audit object the view still loads, only unlogged.
     if (QObject* log = logView ? host->keptUserActionLog() : nullptr)
         LiveGridHost::recordUserAction(
@@ -98,10 +99,21 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
                               .arg(view->rows())
                               .arg(view->cells().size())
                               .arg(id);
-    QMap<QString, CreateItemData> cameras;
-    QList<QPair<CreateItemData, QArdunLayoutCell*>> children;
-    QObject* aiService = nullptr;
+    // What the load gathers while its tiles are made, a few per turn of the
+    // event loop, and uses once the last one exists.
+    struct Load {
+        QList<QPointer<QArdunLayoutCell>> cells;
+        int next = 0;
+        QMap<QString, CreateItemData> cameras;
+        QList<QPair<CreateItemData, QPointer<QArdunLayoutCell>>> children;
+        QPointer<QObject> aiService;
+    };
+    auto load = std::make_shared<Load>();
     const QList<QArdunLayoutCell*> cells = view->cells();
+    for (QArdunLayoutCell* cell : cells) {
+        if (cell)
+            load->cells.append(cell);
+    }
     // The area the view will fill, as the fitting after the loop computes
     // it, gives the scale its tiles are shown at: each camera tile's stream
     // is chosen for that size before its player starts.
@@ -121,27 +133,48 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
             area = area.united(QRect(col, area.top(), 1, 1));
         m_loadStreamScale = fitScaleFor(area);
     }
-    for (QArdunLayoutCell* cell : cells) {
-        if (!cell)
-            continue;
-        CreateItemData record;
-        record.keepAspectRatio = false;
-        createItemFromCell(record, cell);
-        const int type = record.cellType;
-        if (isCameraKind(type) || type == QArdunLayoutCell::WebBrowser)
-            cameras.insert(record.guid, record);
-        else if (type == QArdunLayoutCell::ROI || type == QArdunLayoutCell::Fisheye || type == QArdunLayoutCell::Event)
-            children.append({record, cell});
-        if (cell->property("aiServiceSubject").toString() != QLatin1String("off")) {
-            if (QArdunChannel* channel = host->channel(record.channelID)) {
-                if (QObject* service = channel->getFirstEnableAiService())
-                    aiService = service;
+    // The lock holds from the start; tiles made later take it as they come
+    // and a change made meanwhile (selectLockMode) is kept.
+    m_bSelectLock = m_fullScreenMode || view->locked();
+    auto makeNext = [this, load] {
+        QArdunLayoutCell* cell = load->cells.value(load->next++);
+        if (cell) {
+            LiveGridHost* host = LiveGridHost::instance();
+            CreateItemData record;
+            record.keepAspectRatio = false;
+            createItemFromCell(record, cell);
+            if (record.pItem)
+                record.pItem->setProperty("isParentLockDrag", m_bSelectLock);
+            const int type = record.cellType;
+            if (isCameraKind(type) || type == QArdunLayoutCell::WebBrowser)
+                load->cameras.insert(record.guid, record);
+            else if (type == QArdunLayoutCell::ROI || type == QArdunLayoutCell::Fisheye ||
+                     type == QArdunLayoutCell::Event)
+                load->children.append({record, cell});
+            if (cell->property("aiServiceSubject").toString() != QLatin1String("off")) {
+                if (QArdunChannel* channel = host->channel(record.channelID)) {
+                    if (QObject* service = channel->getFirstEnableAiService())
+                        load->aiService = service;
+                }
             }
         }
-    }
+        return load->next < load->cells.size();
+    };
+    auto finish = [this, load, skipActvieFirstItem] {
+        finishViewLoad(load->children, load->cameras, load->aiService, !load->cells.isEmpty(),
+                       skipActvieFirstItem);
+    };
+    auto cancelled = [this] { m_loadStreamScale = 0; };
+    startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(load->cells.size()));
+}
+
+void ZoltDynamicGridView::finishViewLoad(const QList<QPair<CreateItemData, QPointer<QArdunLayoutCell>>>& children,
+                                         QMap<QString, CreateItemData>& cameras, QObject* aiService, bool hadCells,
+                                         bool skipActvieFirstItem)
+{
     for (const auto& [record, cell] : children) {
         QQuickItem* child = record.pItem;
-        if (!child)
+        if (!child || !cell)
             continue;
         QQuickItem* parent = getVideoItem(cell->property("parentCellId").toString());
         if (!parent)
@@ -170,12 +203,11 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         }
     }
     m_loadStreamScale = 0;
-    m_bSelectLock = m_fullScreenMode || view->locked();
     setItemsLockDrag(m_bSelectLock);
     updateItemsBounds();
     if (m_fullScreenMode)
         relayoutItems(false);
-    if (!cells.isEmpty() && m_animatingViewLoading)
+    if (hadCells && m_animatingViewLoading)
         autoMoveGridCompoPosition(true, true, QRect(), false);
     else
         autoMoveGridCompoPosition(false, false, QRect(), false);
@@ -439,6 +471,7 @@ void ZoltDynamicGridView::saveGridToView(QArdunView* view, bool clone, bool clea
 {
     if (!view)
         return;
+    finishPendingTiles(); // a view loading or a drop filling is saved whole
     view->backupLayoutData(false);
     QMap<QString, QString> newGuids;
     if (clone) {
@@ -583,6 +616,8 @@ int ZoltDynamicGridView::getVideoItemCount() const
 
 void ZoltDynamicGridView::emptyGrid()
 {
+    // Tiles of a drop or a view not made yet are not made at all.
+    cancelPendingTiles();
     if (m_mapVideoItemData.isEmpty())
         return;
     activateVideoItem(QString());
@@ -766,6 +801,7 @@ bool ZoltDynamicGridView::setChannelAtCell(int row, int col, const QString& chan
 {
     if (row <= 0 || col <= 0 || !LiveGridHost::instance()->channel(channelID))
         return false;
+    finishPendingTiles(); // their cells are taken
     const QRect target(col - 1, row - 1, 1, 1);
     QString guid;
     for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
@@ -782,7 +818,7 @@ bool ZoltDynamicGridView::setChannelAtCell(int row, int col, const QString& chan
             if (entry.pVideoItem && entry.pVideoItem->isVisible() && entry.rect.intersects(target))
                 return false;
         }
-        if (getItemCount() >= kMaxItemCount) {
+        if (getItemCount() + pendingTileCount() >= kMaxItemCount) {
             emit reachMaxItemCount();
             return false;
         }

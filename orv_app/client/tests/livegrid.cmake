@@ -27,6 +27,20 @@ if(ORV_BUILD_TESTS)
   endif()
 endif()
 
+# A drop of a hundred simulator cameras and an 81-cell view of them, their
+# tiles made a few per turn of the event loop, with live players through
+# libzplayer.so.
+if(ORV_BUILD_TESTS)
+  orv_add_gtest(livegrid_fill_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_fill_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+    LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
+    LABELS livegrid simulator
+    TIMEOUT 300)
+  if(TARGET livegrid_fill_test)
+    add_dependencies(livegrid_fill_test zplayer)
+  endif()
+endif()
+
 # AI detections of the camera reach its tile's overlay: the data service on
 # the simulator's demo server with nats-server and an AI service list.
 orv_add_gtest(livegrid_ai_test

@@ -183,7 +183,14 @@ protected:
     {
         const QPointF p = cellCentre(c, r);
         DragList list(ids);
-        return grid->createMultiChannelsByDrop(int(p.x()), int(p.y()), list.value());
+        QQuickItem* first = grid->createMultiChannelsByDrop(int(p.x()), int(p.y()), list.value());
+        allMade();
+        return first;
+    }
+    // A drop's or a view's tiles come a few per turn of the event loop.
+    void allMade()
+    {
+        EXPECT_TRUE(waitFor([this] { return grid->pendingTileCount() == 0; }, 20000));
     }
     QRect rectOf(QQuickItem* item) const
     {
@@ -599,6 +606,7 @@ TEST_F(GridTest, ViewLoadSaveAndLoadAgain)
     }
     grid->setProperty("activeViewId", QString());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    allMade();
     EXPECT_EQ(grid->property("activeViewId").toString(), id);
     EXPECT_EQ(grid->getItemCount(), 4);
     EXPECT_EQ(grid->insertedRows(), QList<int>{2});
@@ -616,6 +624,7 @@ TEST_F(GridTest, ViewLoadSaveAndLoadAgain)
     grid->emptyGrid();
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, QString()));
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    allMade();
     for (const QString& g : QStringList{"CELL0", "CELL1", "CELL2", "CELL3"})
         grid->findVideoItemData(g)->rect.translate(3, 2);
     grid->updateItemsBounds();
@@ -644,6 +653,7 @@ TEST_F(GridTest, ViewLoadSaveAndLoadAgain)
 
     // Loaded again: the same cells.
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, copyId));
+    allMade();
     EXPECT_EQ(grid->getItemCount(), 4);
     EXPECT_EQ(grid->matrixRect(), QRect(0, 0, 2, 2));
 }
@@ -902,6 +912,7 @@ TEST_F(GridTest, DropOnAnEmptyGridMakesAView)
     LiveGridHost::install(nullptr); // the data service makes the view
     QMetaObject::invokeMethod(grid, "dropOnEmptyGrid", Q_ARG(QVariant, drop));
     LiveGridHost::install(&host);
+    allMade();
     EXPECT_FALSE(grid->property("activeViewId").toString().isEmpty());
     EXPECT_EQ(grid->getItemCount(), 2);
 }
@@ -1448,6 +1459,7 @@ TEST_F(GridTest, PreloadedPlayersGoToTheTilesOfTheView)
     EXPECT_FALSE(pooled->property("audioEnabled").toBool());
     grid->setProperty("activeViewId", QString());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    allMade();
     QQuickItem* tile = grid->getVideoItem("GateCELL0");
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->property("player").value<QObject*>(), pooled);
@@ -1725,6 +1737,7 @@ TEST_F(GridTest, DropTemplateAndAlertViewComeFromTheDataService)
     ZoltDataService* ds = ZoltDataService::instance();
     LiveGridHost::install(nullptr); // the data service makes the views
     QMetaObject::invokeMethod(grid, "loadDropLayout", Q_ARG(QVariant, 4), Q_ARG(QVariant, QString()));
+    allMade();
     const QString templateId = grid->property("activeDropTempLayoutId").toString();
     QArdunView* made = templateId.isEmpty() ? nullptr : ds->getViewById(templateId);
     ASSERT_NE(made, nullptr);
