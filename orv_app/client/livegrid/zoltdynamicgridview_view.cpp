@@ -165,7 +165,15 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
                        skipActvieFirstItem);
     };
     auto cancelled = [this] { m_loadStreamScale = 0; };
+    // Children (regions, dewarped views, e-map events) are linked to their
+    // parents as tiles that exist together: such a view is made in one call.
+    const bool linked = std::any_of(load->cells.begin(), load->cells.end(), [](const QPointer<QArdunLayoutCell>& c) {
+        const int t = c ? c->cellType() : 0;
+        return t == QArdunLayoutCell::ROI || t == QArdunLayoutCell::Fisheye || t == QArdunLayoutCell::Event;
+    });
     startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(load->cells.size()));
+    if (linked)
+        finishPendingTiles();
 }
 
 void ZoltDynamicGridView::finishViewLoad(const QList<QPair<CreateItemData, QPointer<QArdunLayoutCell>>>& children,

@@ -623,6 +623,7 @@ TEST_F(GridTest, ViewLoadSaveAndLoadAgain)
         grid->findVideoItemData(g)->rect.translate(3, 2);
     grid->emptyGrid();
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, QString()));
+    allMade();
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
     allMade();
     for (const QString& g : QStringList{"CELL0", "CELL1", "CELL2", "CELL3"})
@@ -1299,9 +1300,11 @@ TEST_F(GridTest, UserActionsAndPlayPauseIcons)
     log.entries.clear();
     const QString lobby = host.addEmptyView("Lobby", "");
     grid->loadGridFromView(lobby, false);
+    allMade();
     settle();
     EXPECT_TRUE(log.entries.isEmpty());
     grid->loadGridFromView(lobby, true);
+    allMade();
     settle();
     EXPECT_EQ(log.entries, (QList<QStringList>{{"OpenView", "tester|Lobby", lobby}}));
 }
@@ -1328,6 +1331,7 @@ TEST_F(GridTest, SaveDialogsNameTheViewAndSaveAs)
     QArdunView* view = host.view(id);
     grid->setProperty("activeViewId", QString());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    allMade();
     ASSERT_EQ(grid->getItemCount(), 2);
     auto* loader = grid->property("saveDlg").value<QObject*>();
     ASSERT_NE(loader, nullptr);
@@ -1488,6 +1492,7 @@ TEST_F(GridTest, CameraLayoutAndEmapLoads)
 {
     // A camera without a temporary view of the session is placed as a drop.
     QMetaObject::invokeMethod(grid, "loadCamera", Q_ARG(QVariant, QStringLiteral("CAM1")));
+    allMade();
     EXPECT_EQ(grid->property("activeViewId").toString(), QString()) << "the view was unloaded";
     EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM1");
     ASSERT_EQ(grid->getItemCount(), 1);
@@ -1498,6 +1503,7 @@ TEST_F(GridTest, CameraLayoutAndEmapLoads)
     const qlonglong target = QDateTime::currentMSecsSinceEpoch() - 3600000;
     QMetaObject::invokeMethod(grid, "loadCameraInPlayback", Q_ARG(QVariant, QStringLiteral("CAM2")),
                               Q_ARG(QVariant, target), Q_ARG(QVariant, QStringLiteral("cmd-7")));
+    allMade();
     EXPECT_EQ(loading.size(), 2);
     EXPECT_FALSE(grid->property("isLoadingPlaybackView").toBool());
     EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM2");
@@ -1508,15 +1514,18 @@ TEST_F(GridTest, CameraLayoutAndEmapLoads)
     EXPECT_EQ(shown->property("seekTimestamp").toLongLong(), target);
     EXPECT_EQ(shown->property("seekQueryCmdID").toString(), "cmd-7");
     QMetaObject::invokeMethod(grid, "loadCamera", Q_ARG(QVariant, QStringLiteral("CAM1")));
+    allMade();
     // A layout id the session does not know leaves the display as it was.
     for (const char* layout : {"x_1", "999_0"}) {
         QMetaObject::invokeMethod(grid, "loadLayout", Q_ARG(QVariant, QString::fromLatin1(layout)),
                                   Q_ARG(QVariant, QVariantList()));
+        allMade();
         EXPECT_EQ(grid->getItemCount(), 1) << layout;
         EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM1") << layout;
     }
     // An unknown e-map clears its id and shows nothing.
     QMetaObject::invokeMethod(grid, "loadEmap", Q_ARG(QVariant, QStringLiteral("NO-SUCH-EMAP")));
+    allMade();
     EXPECT_EQ(grid->property("activeEmapId").toString(), QString());
     EXPECT_EQ(grid->property("activeCameraId").toString(), QString());
     EXPECT_EQ(grid->getItemCount(), 0);
@@ -1531,12 +1540,14 @@ TEST_F(GridTest, ViewsAndChannelsHandedToQmlStayTheSessions)
     QPointer<QArdunChannel> channel(host.channel("KeptCH0"));
     grid->setProperty("activeViewId", QString());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    allMade();
     ASSERT_EQ(grid->getItemCount(), 1);
     QVariant found;
     QMetaObject::invokeMethod(grid, "findView", Q_RETURN_ARG(QVariant, found), Q_ARG(QVariant, id));
     EXPECT_EQ(found.value<QObject*>(), view.data());
     grid->setProperty("activeViewId", QString());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, QString()));
+    allMade();
     m_window.reset();
     grid = nullptr;
     g_engine->collectGarbage();
@@ -1748,6 +1759,7 @@ TEST_F(GridTest, DropTemplateAndAlertViewComeFromTheDataService)
     EXPECT_GT(grid->getItemCount(), 0);
 
     QMetaObject::invokeMethod(grid, "loadAlertView");
+    allMade();
     EXPECT_EQ(grid->property("activeDropTempLayoutId").toString(), QString());
     EXPECT_EQ(grid->property("activeViewId").toString(), ds->getAlertViewID());
     EXPECT_TRUE(grid->property("alertViewLoaded").toBool());

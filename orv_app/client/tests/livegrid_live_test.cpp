@@ -164,6 +164,7 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
     const QString id = viewId("All cameras");
     ASSERT_FALSE(id.isEmpty());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     ASSERT_EQ(grid->getItemCount(), 4);
     std::vector<QQuickItem*> tiles;
     for (const VideoItemData& entry : grid->itemData())
@@ -205,6 +206,7 @@ TEST_F(LiveGridTest, CameraDroppedOnTheGridPlays)
     const QString id = viewId("Outside");
     ASSERT_FALSE(id.isEmpty());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     const int before = grid->getItemCount();
     auto* dragged = new QObject(grid);
     dragged->setProperty("channelID", g_session->channelOrder.at(2));
@@ -394,6 +396,7 @@ TEST_F(LiveGridTest, ALoadedViewsSmallTileRequestsTheSubStreamFirst)
     g_session->views.push_back(std::move(view));
     resetStreamCounters();
     grid->loadGridFromView(id);
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     ASSERT_EQ(grid->getItemCount(), 1);
     QQuickItem* tile = grid->itemData().first().pVideoItem;
     EXPECT_EQ(tile->property("streamId").toInt(), 1) << "chosen before the player started";

@@ -1280,6 +1280,7 @@ TEST_F(TileTest, DropTemplateCellsJoinTheGridsSyncGroup)
     ZoltSyncController* group = syncGroup();
     ASSERT_NE(group, nullptr);
     QMetaObject::invokeMethod(grid, "loadDropLayout", Q_ARG(QVariant, 4), Q_ARG(QVariant, QString()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     QList<QQuickItem*> cells;
     for (const VideoItemData& entry : grid->itemData())
         if (entry.pVideoItem && entry.pVideoItem->property("itemType").toString() == "DropItem")
@@ -1318,6 +1319,7 @@ TEST_F(TileTest, DropTemplateCellsJoinTheGridsSyncGroup)
     EXPECT_EQ(group->players(), QSet<ZoltPlayer*>{players[0]});
     grid->setAllVideoItemSync(false);
     QMetaObject::invokeMethod(grid, "loadDropLayout", Q_ARG(QVariant, -1), Q_ARG(QVariant, QString()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     EXPECT_EQ(grid->getItemCount(), 0);
 }
 
@@ -1331,6 +1333,7 @@ TEST_F(TileTest, DewarpedViewsAndTheEmptyAlertViewLoad)
     ASSERT_TRUE(QMetaObject::invokeMethod(grid, "loadDewarpedLayout", Q_RETURN_ARG(QVariant, id),
                                           Q_ARG(QVariant, idOf("Entrance")), Q_ARG(QVariant, QStringLiteral("1O3R")),
                                           Q_ARG(QVariant, 0)));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     ASSERT_FALSE(id.toString().isEmpty());
     EXPECT_EQ(grid->property("activeViewId").toString(), id.toString());
     EXPECT_EQ(grid->getItemCount(), 4);
@@ -1338,11 +1341,13 @@ TEST_F(TileTest, DewarpedViewsAndTheEmptyAlertViewLoad)
     QMetaObject::invokeMethod(grid, "loadDewarpedLayout", Q_RETURN_ARG(QVariant, none),
                               Q_ARG(QVariant, idOf("Entrance")), Q_ARG(QVariant, QStringLiteral("NO-SUCH")),
                               Q_ARG(QVariant, 0));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     EXPECT_EQ(none.toString(), QString());
     EXPECT_EQ(grid->property("activeViewId").toString(), id.toString());
 
     QMetaObject::invokeMethod(grid, "loadDewarpedCamera", Q_ARG(QVariant, idOf("Parking")), Q_ARG(QVariant, 2),
                               Q_ARG(QVariant, 0), Q_ARG(QVariant, QVariant::fromValue(QVector3D(10, 20, 30))));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     EXPECT_EQ(grid->property("activeViewId").toString(), QString()) << "the view was unloaded";
     EXPECT_EQ(grid->property("activeCameraId").toString(), idOf("Parking"));
     EXPECT_EQ(grid->getItemCount(), 2);
@@ -1351,6 +1356,7 @@ TEST_F(TileTest, DewarpedViewsAndTheEmptyAlertViewLoad)
     ASSERT_NE(noEvents, nullptr);
     EXPECT_FALSE(noEvents->isVisible());
     QMetaObject::invokeMethod(grid, "loadAlertView");
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     EXPECT_EQ(grid->getItemCount(), 0);
     EXPECT_FALSE(grid->property("activeViewId").toString().isEmpty()) << "the alert view is the shown view";
     EXPECT_TRUE(noEvents->isVisible());

@@ -132,6 +132,7 @@ TEST_F(View360Test, SavedViewRestoresItsProjectionAndCameraOnANewTile)
     orvtest::deleteRemovedTiles();
     ASSERT_TRUE(waitFor([&] { return tile.isNull(); }, 5000));
     grid->loadGridFromView(viewId, true);
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     QQuickItem* restored = grid->getVideoItem(cellGuid);
     ASSERT_NE(restored, nullptr);
     ZoltVideoSurface* restoredSurface = surfaceOf(restored);

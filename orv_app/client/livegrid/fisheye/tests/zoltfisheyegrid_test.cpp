@@ -145,6 +145,7 @@ protected:
         QArdunView* v = view("Fisheye 1O3R");
         ASSERT_NE(v, nullptr);
         QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+        orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
         ASSERT_EQ(grid->getItemCount(), 4);
         for (QArdunLayoutCell* cell : v->cells()) {
             QQuickItem* tile = grid->getVideoItem(cell->guid());
@@ -442,6 +443,7 @@ TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
     QArdunView* v = view("Fisheye alone");
     ASSERT_NE(v, nullptr);
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     ASSERT_EQ(grid->getItemCount(), 2);
     QQuickItem* fisheye = nullptr;
     QQuickItem* plain = nullptr;
@@ -623,6 +625,7 @@ TEST_F(FisheyeGridTest, AFaceTaskDewarpingIntoAVirtualCameraShowsItsViewAndLocks
     QArdunView* v = view("Fisheye alone");
     ASSERT_NE(v, nullptr);
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     QQuickItem* tile = nullptr;
     for (QArdunLayoutCell* cell : v->cells())
         if (cell->cellType() == QArdunLayoutCell::Fisheye)

@@ -98,6 +98,7 @@ protected:
         if (!v)
             return nullptr;
         QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+        orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
         if (grid->getItemCount() != 1)
             return nullptr;
         QQuickItem* tile = grid->getVideoItem(v->cells().first()->guid());
@@ -406,6 +407,7 @@ TEST_F(FisheyeMenusTest, WallChildrenOfALoadedViewCruiseWithoutDirectionAndGetNo
     QArdunView* v = view("Fisheye 1O3R");
     ASSERT_NE(v, nullptr);
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     ASSERT_EQ(grid->getItemCount(), 4);
     QQuickItem* child = nullptr;
     for (QArdunLayoutCell* cell : v->cells())
@@ -487,6 +489,7 @@ TEST_F(FisheyeMenusTest, AVendorCellLoadsAnOrdinaryTileToldTheCameraMethodAndIts
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->cells().size(), 1);
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     ASSERT_EQ(grid->getItemCount(), 1);
     QQuickItem* tile = grid->getVideoItem(v->cells().first()->guid());
     ASSERT_NE(tile, nullptr);
@@ -679,6 +682,7 @@ TEST_F(FisheyeMenusTest, MenuMadeChildrenSavedInAViewComeBackAimedAsSaved)
     } putBack{saved, original};
     grid->saveGridToExistingView(saved->viewID());
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, view("Wall alone")->viewID()));
+    orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
     std::string body;
     ASSERT_EQ(ArdunAgentData::UserAddedResource::BuildViewListJson(body, saved->toViewObj()), 0u);
     const std::string notice = R"({"server":{"user_added_resource":{"view":)" + body + "}}}";
@@ -692,6 +696,7 @@ TEST_F(FisheyeMenusTest, MenuMadeChildrenSavedInAViewComeBackAimedAsSaved)
     auto checkRestored = [&](const char* how) {
         SCOPED_TRACE(how);
         QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, saved->viewID()));
+        orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
         ASSERT_EQ(grid->getItemCount(), 6);
         int checked = 0;
         for (QArdunLayoutCell* cell : saved->cells()) {
