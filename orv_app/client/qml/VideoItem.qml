@@ -1896,8 +1896,11 @@ BaseItem {
                 elide: Text.ElideRight
                 color: "white"
                 font.pixelSize: (14 + setting.fontOffset) / Math.max(0.01, videoItem.yScale)
-                text: (videoItem.player ? videoItem.player.speed.toFixed(1) : "1.0") + "X  "
-                      + videoItem.formatTime(videoSurface.timestamp, setting.showPlaybackMilliSec === true)
+                // Read only while shown: a live tile's text would change with
+                // every picture and make the window draw a second frame for it.
+                text: !playbackLine.visible ? ""
+                      : (videoItem.player ? videoItem.player.speed.toFixed(1) : "1.0") + "X  "
+                        + videoItem.formatTime(videoSurface.timestamp, setting.showPlaybackMilliSec === true)
             }
         }
     }

@@ -31,6 +31,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -43,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -374,6 +376,39 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
                                   Q_ARG(QVariant, st.surface));
         EXPECT_EQ(result.toInt(), st.downScale) << st.picture << " on " << st.surface;
     }
+}
+
+// One tile filling the window: the render thread draws every picture the
+// decoder hands over (none is replaced before it was drawn), and the window
+// draws one frame per picture, not two. Pictures handed over are what the
+// simulator sent in the same time (one camera plays).
+TEST_F(LiveGridTest, AFullWindowTileDrawsEachPictureInOneWindowFrame)
+{
+    if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        GTEST_SKIP() << "the texture upload needs OpenGL (run under Xvfb)";
+    resetStreamCounters();
+    QQuickItem* tile = dropCamera(2); // 640 x 480, 10 pictures a second
+    ASSERT_NE(tile, nullptr);
+    ZoltVideoSurface* surface = surfaceOf(tile);
+    ASSERT_TRUE(waitFor([&] { return surface->framePresented(); }, 20000)) << describe({tile});
+    orvtest::pump(1000);
+    auto drawn = std::make_shared<std::atomic<int>>(0);
+    auto windowFrames = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(surface, &ZoltVideoSurface::textureUploaded, surface, [drawn] { ++*drawn; },
+                     Qt::DirectConnection);
+    QObject::connect(m_window.get(), &QQuickWindow::frameSwapped, surface, [windowFrames] { ++*windowFrames; },
+                     Qt::DirectConnection);
+    const int sentBefore = framesSent(0);
+    orvtest::pump(5000);
+    const int sent = framesSent(0) - sentBefore;
+    const int shown = *drawn;
+    const int frames = *windowFrames;
+    std::printf("pictures sent %d, drawn %d, window frames %d\n", sent, shown, frames);
+    ASSERT_GE(sent, 30) << "the camera did not play";
+    EXPECT_GE(shown, sent * 9 / 10 - 2) << "pictures were replaced before the render thread drew them";
+    EXPECT_LE(frames, shown + shown / 5 + 2) << "more than one window frame per picture";
+    grid->emptyGrid();
+    deleteRemovedTiles();
 }
 
 // A loaded view's camera tiles start on the stream their size asks for: a
