@@ -625,7 +625,7 @@ void ZoltDataService::setQuickDataReady(bool ready)
 {
     if (m_quickDataReady.exchange(ready) == ready)
         return;
-    emit quickDataReadyChanged(ready);
+    emit quickDataReadyChanged();
 }
 
 QJsonObject ZoltDataService::buildRegisterMessage() const

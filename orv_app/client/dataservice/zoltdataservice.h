@@ -17,6 +17,7 @@
 #include "automation/qautomationserver.h"
 #include "automation/zoltwebsocketclient.h"
 #include "dataservice/federateboxref.h"
+#include "dataservice/federateboxtype.h"
 #include "ifederatebox.h"
 #include "serverdata/failover.h"
 #include "serverdata/noticereason.h"
@@ -107,30 +108,30 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     // operator's answer (answerWebLaunch); empty when nothing is asked.
     Q_PROPERTY(QString webLaunchServer READ webLaunchServer NOTIFY webLaunchServerChanged)
     Q_PROPERTY(bool isLocalHost READ isLocalHost NOTIFY isLocalHostChanged)
-    Q_PROPERTY(int defaultChannelIndex READ defaultChannelIndex CONSTANT)
+    Q_PROPERTY(int defaultChannelIndex READ defaultChannelIndex)
     Q_PROPERTY(bool isFederate READ isFederate WRITE setIsFederate NOTIFY isFederateChanged)
     Q_PROPERTY(bool isKeldrum READ isKeldrum WRITE setIsKeldrum NOTIFY isKeldrumChanged)
-    Q_PROPERTY(QString serverVersion READ serverVersion NOTIFY serverVersionChanged)
-    Q_PROPERTY(QString hostname READ hostname NOTIFY hostnameChanged)
+    Q_PROPERTY(QString serverVersion READ serverVersion WRITE setServerVersion NOTIFY serverVersionChanged)
+    Q_PROPERTY(QString hostname READ hostname WRITE setHostname NOTIFY hostnameChanged)
     Q_PROPERTY(bool isVodiz READ isVodiz NOTIFY isVodizChanged)
-    Q_PROPERTY(int nasOSType READ nasOSType WRITE setNasOSType NOTIFY nasOSTypeChanged)
+    Q_PROPERTY(int nasOSType READ nasOSType NOTIFY nasOSTypeChanged)
     Q_PROPERTY(bool emapDataReady READ emapDataReady NOTIFY emapDataReadyChanged)
-    Q_PROPERTY(QObject* cameraModel READ cameraModelObject CONSTANT)
-    Q_PROPERTY(QObject* viewModel READ viewModelObject CONSTANT)
+    Q_PROPERTY(QObject* cameraModel READ cameraModelObject NOTIFY cameraModelChanged)
+    Q_PROPERTY(QObject* viewModel READ viewModelObject NOTIFY viewModelChanged)
     Q_PROPERTY(QObject* accessright READ accessrightObject NOTIFY accessrightChanged)
-    Q_PROPERTY(QObject* emapModel READ emapModelObject CONSTANT)
+    Q_PROPERTY(QObject* emapModel READ emapModelObject NOTIFY emapModelChanged)
     Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
     Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
-    Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
+    Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY justLoggedInChanged)
     Q_PROPERTY(int unfinishedTaskNum READ unfinishedTaskNum NOTIFY unfinishedTaskNumChanged)
     Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY viewDataReadyChanged)
     Q_PROPERTY(QString serverOSType MEMBER m_serverOSType NOTIFY shellStateChanged)
     Q_PROPERTY(QString loginAddress READ loginAddress NOTIFY shellStateChanged)
     Q_PROPERTY(QObject* deepSearch READ deepSearchObject CONSTANT)
     Q_PROPERTY(QObject* eventRuleModel READ eventRuleModel CONSTANT)
-    Q_PROPERTY(QObject* localMultiServerControl READ localMultiServerControl CONSTANT)
+    Q_PROPERTY(QObject* localMultiServerControl READ localMultiServerControl NOTIFY localMultiServerControlChanged)
     // Identity, guard state and capabilities of the login server
     // (zoltdataservice_serverinfo.cpp).
     Q_PROPERTY(QString serverBuildDate READ serverBuildDate WRITE setServerBuildDate NOTIFY serverBuildDateChanged)
@@ -152,7 +153,7 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(
         QString protectedServerIp READ protectedServerIp WRITE setProtectedServerIp NOTIFY protectedServerIpChanged)
     Q_PROPERTY(int guardStatus READ guardStatus WRITE setGuardStatus NOTIFY guardStatusChanged)
-    Q_PROPERTY(QObject* guardServerInfo READ guardServerInfoObject NOTIFY guardServerInfoChanged)
+    Q_PROPERTY(QObject* guardServerInfo READ guardServerInfoObject WRITE setGuardServerInfo NOTIFY guardServerInfoChanged)
     Q_PROPERTY(bool supportGetServerLogs READ supportGetServerLogs NOTIFY supportGetServerLogsChanged)
     Q_PROPERTY(bool supportAdminGroup READ supportAdminGroup NOTIFY supportAdminGroupChanged)
     Q_PROPERTY(bool supportUserActionLog READ supportUserActionLog NOTIFY supportUserActionLogChanged)
@@ -240,7 +241,7 @@ public:
 
     // Runs the automation server while the enableAiAgentControl setting is on
     // or "-aiagent" was given (forceEnableAiAgent); stops it otherwise.
-    void applyAutomationSwitch(const QString& reason);
+    void applyAutomationSetting(const QString& reason);
     // Makes and starts the server, sets the instance identity and publishes
     // it in the agent's registry; nothing when a server exists.
     void startAutomationServer();
@@ -272,8 +273,9 @@ public:
     // The launch URL's credential blob: the record form this client writes,
     // or the older AES-128-ECB form under the "credentialBlobKey" setting.
     // False (and empty texts) when it cannot be read.
-    static bool decryptCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64);
-    static QString encryptCryptData(const QString& userName, const QString& passwordBase64);
+    static bool decodeCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64);
+    // False (and an empty blob) when the record cannot be written.
+    static bool encodeCryptData(const QString& userName, const QString& passwordBase64, QString& blob);
 
     // Runs once: stops the timers, unregisters from the agent, stops the
     // automation server, stops the session, ends the watchdog, closes the
@@ -299,7 +301,7 @@ public:
 
     QQmlNetworkAccessManagerFactory* networkAccessManagerFactory() const { return m_namFactory.get(); }
 
-    QString getSessionId() const;
+    Q_INVOKABLE QString getSessionId() const;
     void setSessionId(const QString& sid);
     bool quickDataReady() const { return m_quickDataReady.load(); }
     void setQuickDataReady(bool ready);
@@ -421,6 +423,9 @@ public:
     int guardStatus() const { return m_guardStatus; }
     void setGuardStatus(int status);
     QObject* guardServerInfoObject() const;
+    // A guard-information object of QML's replaces the pointer (the old
+    // object is not deleted); anything else is ignored.
+    void setGuardServerInfo(QObject* info);
     bool supportGetServerLogs() const { return m_supportGetServerLogs; }
     bool supportAdminGroup() const { return m_supportAdminGroup; }
     bool supportUserActionLog() const { return m_supportUserActionLog; }
@@ -455,7 +460,7 @@ public:
     // ---- failover state (zoltdataservice_failover.cpp) ----
     // The failover groups through the given box (the current one when null),
     // read synchronously: pool threads call it. Null without a box.
-    std::shared_ptr<ArdunAgentData::FailOverGroup> queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
+    Q_INVOKABLE std::shared_ptr<ArdunAgentData::FailOverGroup> queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
     // The spare entry of a server a spare serves now.
     bool getCurrentSpareInfo(const QString& activeAutonomyId, ArdunAgentData::FailoverHistoryEntry& out) const;
     // The connection record of the spare that serves a channel's server now.
@@ -530,7 +535,7 @@ public:
     // ---- timelines ----
     // Asks the box for a channel's recorded intervals; returns the request id,
     // empty without a box.
-    Q_INVOKABLE QString queryTimelineInfo(const QString& channelId, qint64 startMSec, qint64 endMSec, bool autoUpdate);
+    Q_INVOKABLE QString queryTimelineInfo(const QString& channelID, qint64 startMSec, qint64 endMSec, bool autoUpdate = false);
     Q_INVOKABLE void queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate = false);
     // What the answers brought so far: the channel's recorded segments that
     // overlap the range, the standby server's too, as { start, end (ms),
@@ -555,7 +560,7 @@ public:
     Q_INVOKABLE bool isChannelTookover(const QString& channelID);
     Q_INVOKABLE bool isAutomonyTookover(const QString& activeAutomonyGUID) const;
     // A Center session whose server supports failover.
-    bool isSupportFailover() const;
+    Q_INVOKABLE bool isSupportFailover() const;
     // Writes the channel's merged recording list to a text file in the
     // documents folder (diagnostics).
     Q_INVOKABLE void dumpRecordingList(const QString& strChannelID);
@@ -570,7 +575,7 @@ public:
     // A live event-log entry by its id (logAdded names it); null when gone.
     Q_INVOKABLE QArdunEventLog* getLogByGuid(const QString& guid) const { return m_logByGuid.value(guid); }
     // The channel with that id; null when the session has none.
-    Q_INVOKABLE QArdunChannel* getChannel(const QString& id) const { return m_channelTable.value(id); }
+    Q_INVOKABLE QArdunChannel* getChannel(const QString& strID) const { return m_channelTable.value(strID); }
 
     // ---- views (zoltdataservice_views.cpp) ----
     TreeModel* viewModel() const { return m_viewModel; }
@@ -680,7 +685,7 @@ public:
     // ---- bookmarks ----
     // Asks the box for the next page (100) of a channel's bookmarks in a
     // time range; a new query starts over once the previous one completed.
-    Q_INVOKABLE void queryBookmarkInfo(const QString& channelId, qint64 startMSec, qint64 endMSec);
+    Q_INVOKABLE void queryBookmarkInfo(const QString& channelID, qint64 startMSec, qint64 endMSec);
     struct BookmarkQuery {
         QString channelId;
         qint64 start = 0, end = 0;
@@ -691,10 +696,15 @@ public:
     void pruneBookmarkCache(const QString& guid);
     // ---- cache clearing ----
     void clearLogs();
+    // Views and e-maps leave their models at once and are deleted a second
+    // later; removeStaleViews keeps the views made here and never saved.
+    void removeStaleViews();
+    void clearViews();
+    void clearEMaps();
     void clearChannelBookmarks(const QString& channelId);
     void clearAllBookmarks();
     // Empties the session's caches; quickDataReady goes back to false.
-    void clearData();
+    Q_INVOKABLE void clearData();
 
     // ---- special code ----
     Q_INVOKABLE bool compareSpecialCode(const QString& code) const;
@@ -812,8 +822,9 @@ public:
     Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
     // The product path of a server type ("orvpro", "dirododa", ...).
     static QString productPathPrefix(int serverType);
-    Q_INVOKABLE bool isCentralized(int type);
-    Q_INVOKABLE bool isLegacy(int type);
+    // Servers a Center manages (types 1, 3, 5); the older servers (9, 10).
+    Q_INVOKABLE bool isCentralized(FederateBoxType::ZOLTServerType type);
+    Q_INVOKABLE bool isLegacy(FederateBoxType::ZOLTServerType type);
     // Path `api` (and query `arg`, both as given) on the server of a channel;
     // an empty channel id, or a direct session, addresses the login server.
     Q_INVOKABLE QString formatUrlWithChannelID(QString channelID, QString api, QString arg);
@@ -891,7 +902,7 @@ public:
     // ---- probes and network log (zoltdataservice_probes.cpp) ----
     // A line for the session box's network log of `serverId` (empty: the
     // session's own); nothing without a box.
-    Q_INVOKABLE void writeNetworkLog(const QString& serverId, const QString& text);
+    Q_INVOKABLE void writeNetworkLog(const QString& serverID, const QString& content);
     // Asks "/orventry" ("/orvcenterentry" for a Center) without following
     // redirects; answers serverRedirectProbed with the request id.
     Q_INVOKABLE void probeServerRedirect(bool useSSL, QString ip, int port, qlonglong requestID, bool isCenter = false);
@@ -920,7 +931,7 @@ public:
 
 signals:
     void sidChanged();
-    void quickDataReadyChanged(bool ready);
+    void quickDataReadyChanged();
     void isWebLoginChanged();
     void isLoggedInChanged();
     void connectStatusChanged();
@@ -959,9 +970,9 @@ signals:
     void logAdded(const QString& guid, bool isSurvEvent);
     void logRepeated(const QString& guid, bool isSurvEvent);
     void logOverwrited(const QString& guid, bool isSurvEvent);
-    void eventOccured(int eventId, const QString& channelId);
-    void cameraAdded(const QString& channelId);
-    void cameraUpdated(const QString& channelId);
+    void eventOccured(int id, const QString& channelID);
+    void cameraAdded(const QString& id);
+    void cameraUpdated(const QString& id);
     void cameraModelChanged();
     void channelStatusUpdateDone();
     void notifyTimelineInfo();
@@ -980,29 +991,33 @@ signals:
     void notifyEventRuleChanged();
     void takeoverNotify();
     void abortLoopExec();
-    void sendAutomationRegistryToAgent(const QJsonObject& message);
+    void sendAutomationRegistryToAgent(const QJsonObject& payload);
     // An agent link action (ZoltWebSocketClient::AP_SOCKET_ACTION); QML
     // raises it with the enumeration's values.
     void sendCommandToAgent(int command);
     void shellStateChanged();
+    void justLoggedInChanged();
+    // Declared for QML bindings; the control is the same object for the
+    // whole run, so it is never raised.
+    void localMultiServerControlChanged();
     // A command of the agent (ZoltWebSocketClient::AGENT_COMMAND).
     void agentCommand(int command);
-    void requestLoadChannel(const QString& channelId);
+    void requestLoadChannel(const QString& channelID);
     void requestCloseApp();
     void bookmarkAllDataChanged();
-    void notifyPsswordWarring(int days);
+    void notifyPsswordWarring(int timeout_day);
     void authenticationRequested(bool isVodiz, double requestID);
     void serverInfoUpdated();
     void searchStatusChanged(int status);
-    void bookmarkUpdated(const QString& channelId, const QString& guid);
-    void bookmarkRemoved(const QString& channelId, const QString& guid);
+    void bookmarkUpdated(const QString& channelID, const QString& guid);
+    void bookmarkRemoved(const QString& channelID, const QString& guid);
     void viewModelChanged();
     void accessrightChanged();
     void emapModelChanged();
     // Removed channels: the list was applied; one appeared or went for good.
     void cameraRemovedChanged();
-    void removeChannelAdded(const QString& channelId);
-    void removeChannelDeleted(const QString& channelId);
+    void removeChannelAdded(const QString& id);
+    void removeChannelDeleted(const QString& id);
     void notifyAddView(const QString& viewID, const QString& parentID);
     // The server refused a view save or could not be reached; the view stays
     // as it was edited (local views stay local).
@@ -1577,10 +1592,13 @@ private:
     // One flat list of long-running jobs: system tasks of the server, smart
     // searches, server exports, time-lapse videos and local exports; newest
     // on top, indexed by task guid (one entry per guid). GUI thread only.
-    Q_PROPERTY(QObject* bgTaskModel READ bgTaskModel NOTIFY bgTaskModelChanged)
+    Q_PROPERTY(QObject* bgTaskModel READ bgTaskModel WRITE setBgTaskModel NOTIFY bgTaskModelChanged)
 
 public:
     QObject* bgTaskModel() const;
+    // A tree model of QML's replaces the pointer (the old one is not
+    // deleted); anything else is ignored.
+    void setBgTaskModel(QObject* model);
     TreeModel* backgroundTaskModel() const { return m_bgTaskModel; }
     // Entries not yet finished (NotStarted or Ongoing).
     int unfinishedTaskNum() const;
@@ -1598,7 +1616,7 @@ public:
                                               double totalSize, QDateTime startTime, QDateTime endTime,
                                               QDateTime createdTime, int state, int progress);
     Q_INVOKABLE void removeExportByServerTask(QString guid);
-    void addExportByServerTask(ArdunAgentData::RealtimeEvent::ExportByServerResultObj obj);
+    Q_INVOKABLE void addExportByServerTask(ArdunAgentData::RealtimeEvent::ExportByServerResultObj obj);
     Q_INVOKABLE void updateTimelapseTask(QString guid, QString serverTaskId, QString channelID, int streamId,
                                          int timeCompressRatio, QString outputPath, QString outputFilename,
                                          QDateTime startTime, QDateTime endTime, QDateTime createdTime, int state,
@@ -1704,8 +1722,8 @@ public:
     Q_INVOKABLE void onNotifyFailoverSpareDataReady();
     Q_INVOKABLE void onNotifyProVodizFailoverStatus();
     Q_INVOKABLE void onNotifySipInfo();
-    void onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult);
-    void onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData);
+    Q_INVOKABLE void onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult);
+    Q_INVOKABLE void onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData);
     Q_INVOKABLE void sleep(long milliseconds);
     Q_INVOKABLE bool isNetworkOnline();
     Q_INVOKABLE bool isGuardStatusTimerActive();
@@ -1874,6 +1892,7 @@ signals:
     void autonomyProxyRouteChanged(QString lid, bool useProxy);
     void filterChanged();
     void sortCameraList();
+    void addChannel(QString autonomyID);
     void editChannel(QString channelID);
     void editEvent(QString channelID);
     void editAITask(QString channelID);
@@ -1881,6 +1900,10 @@ signals:
     void recoveryViewParentGUID(QString viewID, QString currentParentGUID, QString originalParentGUID);
     void localMultiServerViewUpdated();
     void notifyEMapAdd();
+    void notifyEMapRemove();
+    void notifyEMapUpdate();
+    void notifyEMapRename();
+    void notifyEMapData();
     void notifyEMapLoacte(QString targetGuid);
     void emapSaveFailed(QString id, uint code);
     void queryTimelineFailed();
@@ -1904,6 +1927,12 @@ signals:
     void actionIconRequestFinished(QString guid, bool success, int httpStatus, QString error);
     void dmpFileEmpty();
     void dmpDialogLoaded();
+    void dmpFileExisted();
+    void dmpFileUploadNotify(int notifyType, int progress);
+    void ticketIDNotify(QString id);
+    void userCancelUploadDmp();
+    void showDialog();
+    void hideDialog();
     void cancelGetLogs();
     void openORVError();
     void browserClosed();
@@ -1915,6 +1944,7 @@ signals:
     void eventRuleDeleted(bool success, QString ruleGuid, QString errorMessage);
     void eventRuleEnabledChanged(bool success, QString ruleGuid, bool enabled, QString errorMessage);
     void eventCapabilityFetched(bool success);
+    void cameraCapabilityFetched(bool success);
     void capabilitiesFetched(bool success);
     void prePostRecordingSet(bool success, QString cameraGuid, int preRecSec, int postRecSec);
     void schedulesFetched(bool success, QVariantList profiles, QString errorMessage);
@@ -1929,11 +1959,15 @@ signals:
     void smsProvidersFetched(bool success, QVariantList providers, QString errorMessage);
     void smsProviderCreated(int vol);
     void smsProviderUpdated();
+    void smsProviderDeleted();
     void smsProviderOperationFailed(QString errorMessage);
     void testSmtpFinished(bool success, QString errorMessage);
+    void testSmsFinished(bool success, QString errorMessage);
     void urlConfigsFetched(bool success, QVariantList configs, QString errorMessage);
     void urlConfigFetched(bool success, QVariantMap config, QString errorMessage);
     void urlConfigCreated(QString guid);
+    void urlConfigUpdated();
+    void urlConfigDeleted();
     void urlConfigOperationFailed(QString errorMessage);
     void urlConfigNameChecked(QString requestId, bool success, bool exist);
     void urlConfigRefChecked(QString guid, bool isUsed);

@@ -8,7 +8,7 @@
 
 #include <QDebug>
 
-void ZoltDataService::applyAutomationSwitch(const QString& reason)
+void ZoltDataService::applyAutomationSetting(const QString& reason)
 {
     const bool setting = ZoltSetting::instance() && ZoltSetting::instance()->enableAiAgentControl();
     const bool shouldRun = setting || forceEnableAiAgent;

@@ -115,10 +115,7 @@ void ZoltDataService::updateEMapAll()
         QMutexLocker lock(&m_serverInfoMutex);
         list = m_serverInfo.emap;
     }
-    m_emapModel->clear();
-    for (QArdunEMap* emap : std::as_const(m_emapTable))
-        QTimer::singleShot(1000, emap, &QObject::deleteLater);
-    m_emapTable.clear();
+    clearEMaps();
     // The list is complete: a camera is placed when an e-map of it holds it.
     QSet<QString> placed;
     if (list) {
@@ -152,6 +149,14 @@ void ZoltDataService::updateEMapAll()
         emit emapDataReadyChanged();
     }
     emit emapModelChanged();
+}
+
+void ZoltDataService::clearEMaps()
+{
+    m_emapModel->clear();
+    for (QArdunEMap* emap : std::as_const(m_emapTable))
+        QTimer::singleShot(1000, emap, &QObject::deleteLater);
+    m_emapTable.clear();
 }
 
 void ZoltDataService::rebuildEMapTree()

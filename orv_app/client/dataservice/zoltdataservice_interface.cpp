@@ -94,7 +94,7 @@ QPointer<QProcess>& subwinProcess()
 QString ZoltDataService::getClientRestoreParam()
 {
     if (!m_password.isEmpty())
-        m_cryptData = encryptCryptData(m_user, QString::fromLatin1(m_password.toUtf8().toBase64()));
+        encodeCryptData(m_user, QString::fromLatin1(m_password.toUtf8().toBase64()), m_cryptData);
     const QString sid = getSessionId();
     QString credential;
     if (m_isFederate)

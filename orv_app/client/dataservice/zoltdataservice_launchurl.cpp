@@ -87,11 +87,12 @@ QString passwordFromCredential(const QUrl& url)
 }
 } // namespace
 
-bool ZoltDataService::decryptCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64)
+bool ZoltDataService::decodeCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64)
 {
     userName.clear();
     passwordBase64.clear();
     const QString text = QString::fromStdString(blob).trimmed();
+    qDebug() << "crypt data length:" << blob.size();
     // This client's own blobs: the authenticated record form under the
     // installation key.
     if (RecordCipher::isCurrentForm(text)) {
@@ -116,18 +117,21 @@ bool ZoltDataService::decryptCryptData(const std::string& blob, std::string& use
     return false;
 }
 
-QString ZoltDataService::encryptCryptData(const QString& userName, const QString& passwordBase64)
+bool ZoltDataService::encodeCryptData(const QString& userName, const QString& passwordBase64, QString& blob)
 {
+    blob.clear();
     const QByteArray json =
         QJsonDocument(QJsonObject{{QStringLiteral("username"), userName}, {QStringLiteral("password"), passwordBase64}})
             .toJson(QJsonDocument::Compact);
     if (GlobalData* gd = GlobalData::instance()) {
         bool ok = false;
-        const QString blob = gd->encodeRecord(QString::fromUtf8(json), &ok);
-        if (ok)
-            return blob;
+        const QString record = gd->encodeRecord(QString::fromUtf8(json), &ok);
+        if (ok) {
+            blob = record;
+            return true;
+        }
     }
-    return {};
+    return false;
 }
 
 QString ZoltDataService::readLaunchUrlFile(const QString& path, QString* why)
@@ -322,7 +326,7 @@ bool ZoltDataService::openWithUrl(const QUrl& url)
                 if (m_cryptData != QLatin1String("noData")) {
                     std::string user, passB64;
                     const QByteArray blob = QByteArray::fromPercentEncoding(m_cryptData.toLatin1());
-                    decryptCryptData(blob.toStdString(), user, passB64);
+                    decodeCryptData(blob.toStdString(), user, passB64);
                     setUsername(QString::fromStdString(user));
                     setPassword(QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(passB64))));
                 }

@@ -190,29 +190,15 @@ void ZoltDataService::clearData()
 
     // E-maps, views and cameras leave their models now; their objects stay valid
     // for a second.
-    m_emapModel->clear();
-    for (QArdunEMap* emap : std::as_const(m_emapTable))
-        deleteAfterASecond(emap);
-    m_emapTable.clear();
+    clearEMaps();
     emit emapModelChanged();
-    m_viewModel->clear();
-    for (QArdunView* view : std::as_const(m_viewTable))
-        deleteAfterASecond(view);
-    m_viewTable.clear();
-    if (m_alertView)
-        deleteAfterASecond(m_alertView);
-    m_alertView = nullptr;
+    clearViews();
     if (m_activeTempView)
         deleteAfterASecond(m_activeTempView);
     m_activeTempView = nullptr;
     m_viewSavesInFlight.clear();
     m_viewsRemovedDuringSave.clear();
     emit viewModelChanged();
-    m_emapModel->clear();
-    for (QArdunEMap* emap : std::as_const(m_emapTable))
-        deleteAfterASecond(emap);
-    m_emapTable.clear();
-    emit emapModelChanged();
 
     clearBackgroundTasks();
 

@@ -171,6 +171,15 @@ QObject* ZoltDataService::guardServerInfoObject() const
     return m_guardServerInfo;
 }
 
+void ZoltDataService::setGuardServerInfo(QObject* info)
+{
+    auto* guard = qobject_cast<QArdunGuardServerInfo*>(info);
+    if (!guard || guard == m_guardServerInfo)
+        return;
+    m_guardServerInfo = guard;
+    emit guardServerInfoChanged();
+}
+
 bool ZoltDataService::capabilityEnabled(const SystemInformation::ServerObj& server, const std::string& key)
 {
     const auto group = server.client_capability.find(key);

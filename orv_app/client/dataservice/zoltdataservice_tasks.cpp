@@ -38,6 +38,15 @@ QObject* ZoltDataService::bgTaskModel() const
     return m_bgTaskModel;
 }
 
+void ZoltDataService::setBgTaskModel(QObject* model)
+{
+    auto* tree = qobject_cast<TreeModel*>(model);
+    if (!tree || tree == m_bgTaskModel)
+        return;
+    m_bgTaskModel = tree;
+    emit bgTaskModelChanged();
+}
+
 int ZoltDataService::unfinishedTaskNum() const
 {
     int count = 0;

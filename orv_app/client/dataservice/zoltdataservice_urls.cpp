@@ -73,14 +73,15 @@ QString ZoltDataService::productPathPrefix(int serverType)
     }
 }
 
-bool ZoltDataService::isCentralized(int type)
+bool ZoltDataService::isCentralized(FederateBoxType::ZOLTServerType type)
 {
-    return type == 1 || type == 3 || type == 5;
+    using namespace FederateBoxType;
+    return type == ORVProCentralized || type == ORVVodizCentralized || type == ORVSurveillanceCentralized;
 }
 
-bool ZoltDataService::isLegacy(int type)
+bool ZoltDataService::isLegacy(FederateBoxType::ZOLTServerType type)
 {
-    return type == 9 || type == 10;
+    return type == FederateBoxType::ORV || type == FederateBoxType::VIVED;
 }
 
 bool ZoltDataService::autonomyInfoById(const QString& autonomyID, AutonomyConnectInfo& out) const
@@ -96,7 +97,7 @@ QString ZoltDataService::formatAutonomyUrl(const AutonomyConnectInfo& info, cons
     const bool multiLocal = inLocalMultiServerMode();
     QString base;
     if (!key.isEmpty() && m_isFederate && !multiLocal && shouldRouteAutonomyViaProxy(key) &&
-        !isLegacy(info.serverType)) {
+        !isLegacy(FederateBoxType::ZOLTServerType(info.serverType))) {
         const QString proxied = getAutonomyBaseUrl(key, false);
         base = QStringLiteral("%1/%2").arg(proxied, prefix);
         if (!m_reportedProxySwitch.contains(key)) {
@@ -120,7 +121,7 @@ QString ZoltDataService::formatAutonomyUrl(const AutonomyConnectInfo& info, cons
             base = QStringLiteral("http%1://%2:%3/%4").arg(s, host).arg(info.port).arg(prefix);
     }
     QString url = base;
-    if (!isCentralized(info.serverType)) {
+    if (!isCentralized(FederateBoxType::ZOLTServerType(info.serverType))) {
         url += QStringLiteral("%1?sid=%2").arg(api, encoded(QString::fromStdString(info.sid)));
     } else {
         QString token = getSessionId();

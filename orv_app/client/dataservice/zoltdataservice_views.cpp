@@ -69,16 +69,7 @@ void ZoltDataService::updateViewAll()
         QMutexLocker lock(&m_serverInfoMutex);
         list = m_serverInfo.view;
     }
-    // The server's views are rebuilt; views made on this client and never
-    // saved survive.
-    for (int row = m_viewModel->rowCount() - 1; row >= 0; --row) {
-        auto* view = qobject_cast<QArdunView*>(m_viewModel->itemAt(row).value<QObject*>());
-        if (!view || view->isLocal())
-            continue;
-        m_viewModel->removeRowByData(QVariant::fromValue<QObject*>(view));
-        m_viewTable.remove(view->viewID());
-        view->deleteLater();
-    }
+    removeStaleViews();
     if (list) {
         for (const auto& rec : list->view_list) {
             if (!rec)
@@ -105,6 +96,31 @@ void ZoltDataService::updateViewAll()
         emit viewDataReadyChanged();
     }
     emit viewModelChanged();
+}
+
+// The server's views are rebuilt; views made on this client and never saved
+// survive.
+void ZoltDataService::removeStaleViews()
+{
+    for (int row = m_viewModel->rowCount() - 1; row >= 0; --row) {
+        auto* view = qobject_cast<QArdunView*>(m_viewModel->itemAt(row).value<QObject*>());
+        if (!view || view->isLocal())
+            continue;
+        m_viewModel->removeRowByData(QVariant::fromValue<QObject*>(view));
+        m_viewTable.remove(view->viewID());
+        view->deleteLater();
+    }
+}
+
+void ZoltDataService::clearViews()
+{
+    m_viewModel->clear();
+    for (QArdunView* view : std::as_const(m_viewTable))
+        QTimer::singleShot(1000, view, &QObject::deleteLater);
+    m_viewTable.clear();
+    if (m_alertView)
+        QTimer::singleShot(1000, m_alertView, &QObject::deleteLater);
+    m_alertView = nullptr;
 }
 
 void ZoltDataService::updateViewTree()

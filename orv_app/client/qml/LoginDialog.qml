@@ -137,8 +137,8 @@ Rectangle {
                     dialog.errorText = dialog.messageFor(code)
             }
         }
-        function onQuickDataReadyChanged(ready) {
-            if (ready && dataService.isLoggedIn)
+        function onQuickDataReadyChanged() {
+            if (dataService.quickDataReady && dataService.isLoggedIn)
                 dialog.signedIn()
         }
     }

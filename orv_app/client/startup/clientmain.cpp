@@ -262,9 +262,9 @@ int runClient(int argc, char** argv)
     dataService->forceEnableAiAgent = aiAgent;
     dataService->connectLocalSecureSockets();
     // The automation endpoint runs while the setting is on or "-aiagent" forces it.
-    dataService->applyAutomationSwitch(QStringLiteral("initial"));
+    dataService->applyAutomationSetting(QStringLiteral("initial"));
     QObject::connect(setting, &ZoltSetting::enableAiAgentControlChanged, dataService,
-                     [dataService] { dataService->applyAutomationSwitch(QStringLiteral("enableAiAgentControlChanged")); });
+                     [dataService] { dataService->applyAutomationSetting(QStringLiteral("enableAiAgentControlChanged")); });
     // The lab switch that sends every Center server through the Center's proxy.
     QObject::connect(setting, &ZoltSetting::forceAutonomyProxyChanged, dataService,
                      &ZoltDataService::onForceAutonomyProxyChanged);
@@ -325,7 +325,7 @@ int runClient(int argc, char** argv)
 
         // 30.
         QObject::connect(dataService, &ZoltDataService::quickDataReadyChanged, gd,
-                         [gd](bool ready) { gd->rearmAsyncLoadIdle(ready); });
+                         [gd, dataService] { gd->rearmAsyncLoadIdle(dataService->quickDataReady()); });
 
         // 31.
         if (!smoke) {

@@ -5,6 +5,7 @@
 // the credential blob.
 #include "SimulatorFixture.h"
 #include "dataservice_testsupport.h"
+#include "dataservice_qmlcontract_table.h"
 #include "appstate/globaldata.h"
 #include "ardunagentresult.h"
 #include "cardunagent.h"
@@ -407,9 +408,10 @@ TEST(DataServiceLaunchUrl, CredentialBlobBothFormsAndDamaged)
 {
     std::string user, pass;
     // This client's form.
-    const QString mine = ZoltDataService::encryptCryptData(QStringLiteral("ann"), QStringLiteral("cHc="));
+    QString mine;
+    ASSERT_TRUE(ZoltDataService::encodeCryptData(QStringLiteral("ann"), QStringLiteral("cHc="), mine));
     ASSERT_FALSE(mine.isEmpty());
-    EXPECT_TRUE(ZoltDataService::decryptCryptData(mine.toStdString(), user, pass));
+    EXPECT_TRUE(ZoltDataService::decodeCryptData(mine.toStdString(), user, pass));
     EXPECT_EQ(user, "ann");
     EXPECT_EQ(pass, "cHc=");
     // The older form: AES-128-ECB of zero-padded JSON under the default key,
@@ -427,13 +429,13 @@ TEST(DataServiceLaunchUrl, CredentialBlobBothFormsAndDamaged)
                    "-in", plain.fileName(), "-base64", "-A"});
     ASSERT_TRUE(openssl.waitForFinished(10000));
     const QByteArray legacy = openssl.readAllStandardOutput().trimmed();
-    EXPECT_TRUE(ZoltDataService::decryptCryptData(legacy.toStdString(), user, pass));
+    EXPECT_TRUE(ZoltDataService::decodeCryptData(legacy.toStdString(), user, pass));
     EXPECT_EQ(user, "bob");
     EXPECT_EQ(pass, "eHl6");
     // Damaged: both forms report failure and give nothing.
     for (std::string bad : {mine.toStdString().substr(0, mine.size() - 4) + "AAAA",
                             std::string("AAAAAAAAAAAAAAAAAAAAAA=="), std::string("not base64 !")}) {
-        EXPECT_FALSE(ZoltDataService::decryptCryptData(bad, user, pass)) << bad;
+        EXPECT_FALSE(ZoltDataService::decodeCryptData(bad, user, pass)) << bad;
         EXPECT_TRUE(user.empty() && pass.empty()) << bad;
     }
 }
@@ -700,18 +702,100 @@ TEST(DataServiceSignIn, TrustedDeviceTokenRetriedOnlyWhenSent)
     ds()->setLoginProfileGUID(QString());
 }
 
-// The QML contract of dataService offscreen: every property bound, every
-// signal connected by its parameter names, every invokable that needs no
-// argument called (defaults applied by the engine); no QML warning.
+namespace {
+
+QList<QByteArray> names(const std::vector<const char*>& list)
+{
+    QList<QByteArray> out;
+    for (const char* n : list)
+        out << QByteArray(n);
+    return out;
+}
+
+// Parameter names match; "" in the table accepts any name.
+bool sameParameters(const QList<QByteArray>& actual, const QList<QByteArray>& wanted)
+{
+    if (actual.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        if (!wanted[i].isEmpty() && actual[i] != wanted[i])
+            return false;
+    return true;
+}
+
+std::vector<QMetaMethod> methodsNamed(const QMetaObject* mo, const char* name)
+{
+    std::vector<QMetaMethod> out;
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i)
+        if (mo->method(i).name() == name)
+            out.push_back(mo->method(i));
+    return out;
+}
+
+} // namespace
+
+// The interface as the table lists it, checked against the meta-object:
+// each property's access and change signal, each signal's parameter names,
+// each method's parameter names and its shorter forms for the defaults; a
+// QML-callable method is public.
+TEST(DataServiceInterface, MetaObjectHoldsEveryNameOfTheInterface)
+{
+    using namespace qmlcontract;
+    const QMetaObject* mo = ds()->metaObject();
+    for (const PropertyRow& row : kProperties) {
+        SCOPED_TRACE(std::string("property ") + row.name);
+        const int index = mo->indexOfProperty(row.name);
+        ASSERT_GE(index, 0);
+        const QMetaProperty p = mo->property(index);
+        EXPECT_EQ(p.isWritable(), std::string(row.access) == "RW");
+        EXPECT_EQ(p.isConstant(), std::string(row.access) == "C");
+        EXPECT_EQ(QByteArray(p.hasNotifySignal() ? p.notifySignal().name() : QByteArray()), QByteArray(row.notify));
+    }
+    for (const SignalRow& row : kSignals) {
+        SCOPED_TRACE(std::string("signal ") + row.name);
+        bool found = false;
+        for (const QMetaMethod& m : methodsNamed(mo, row.name))
+            found = found || (m.methodType() == QMetaMethod::Signal && m.access() == QMetaMethod::Public &&
+                              sameParameters(m.parameterNames(), names(row.params)));
+        EXPECT_TRUE(found);
+    }
+    for (const MethodRow& row : kMethods) {
+        SCOPED_TRACE(std::string("method ") + row.name);
+        const QList<QByteArray> wanted = names(row.params);
+        const std::vector<QMetaMethod> candidates = methodsNamed(mo, row.name);
+        for (int shorter = 0; shorter <= row.defaults; ++shorter) {
+            bool found = false;
+            for (const QMetaMethod& m : candidates)
+                found = found ||
+                        (m.methodType() != QMetaMethod::Signal &&
+                         (row.kind == Slot || m.access() == QMetaMethod::Public) &&
+                         sameParameters(m.parameterNames(), wanted.mid(0, wanted.size() - shorter)));
+            EXPECT_TRUE(found) << "with " << wanted.size() - shorter << " parameters";
+        }
+    }
+}
+
+// The same names from QML offscreen: every property bound, every signal
+// connected by its parameter names, every QML-callable method without
+// arguments called (defaults applied by the engine); no QML warning.
 TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
 {
+    using namespace qmlcontract;
     ZoltDataService* s = ds();
     s->logout();
-    const QMetaObject* mo = s->metaObject();
     QStringList props, connections, calls;
-    for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        props << QStringLiteral("    property var p%1: dataService.%2").arg(i).arg(QString::fromLatin1(p.name()));
+    for (const PropertyRow& row : kProperties)
+        props << QStringLiteral("    property var p_%1: dataService.%1").arg(QLatin1String(row.name));
+    for (const SignalRow& row : kSignals) {
+        QStringList params;
+        for (const char* n : row.params)
+            params << QString::fromLatin1(n);
+        const QString name = QString::fromLatin1(row.name);
+        // A name that begins with a capital letter takes "on_" before it.
+        const QString handler = name.at(0).isUpper() ? QStringLiteral("on_") + name
+                                                     : QStringLiteral("on") + name.at(0).toUpper() + name.mid(1);
+        connections << QStringLiteral("        function %1(%2) { root.handled++ }")
+                           .arg(handler, params.join(QStringLiteral(", ")));
     }
     // Calls that would end the process, start a session or start another
     // program (the problem-report program, the desktop's browser) are left
@@ -720,30 +804,20 @@ TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
                                         "continueLogin", "openAssistPanel", "openGuardWebPage", "openORVProWebPage",
                                         "openPairedGuardWebPage", "downloadClientInstaller"};
     QSet<QByteArray> called;
-    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
-        const QMetaMethod m = mo->method(i);
-        if (m.access() != QMetaMethod::Public)
+    for (const MethodRow& row : kMethods) {
+        // (A method that shares its name with a property is the property in
+        // QML, e.g. hasAvailableView.)
+        if (row.kind != Invokable || int(row.params.size()) != row.defaults || notCalled.contains(row.name) ||
+            called.contains(row.name) || s->metaObject()->indexOfProperty(row.name) >= 0)
             continue;
-        const QByteArray name = m.name();
-        if (m.methodType() == QMetaMethod::Signal) {
-            QStringList params;
-            for (const QByteArray& n : m.parameterNames()) {
-                EXPECT_FALSE(n.isEmpty()) << "signal " << name.constData() << " has an unnamed parameter";
-                params << QString::fromLatin1(n);
-            }
-            // A name that begins with a capital letter takes "on_" before it.
-            const QString handler = QChar(name.at(0)).isUpper() ? QStringLiteral("on_") + QString::fromLatin1(name)
-                                                                : QStringLiteral("on") + QChar(name.at(0)).toUpper() +
-                                                                      QString::fromLatin1(name.mid(1));
-            connections << QStringLiteral("        function %1(%2) { root.handled++ }")
-                               .arg(handler, params.join(QStringLiteral(", ")));
-        } else if (m.parameterCount() == 0 && !notCalled.contains(name) && !called.contains(name) &&
-                   mo->indexOfProperty(name.constData()) < 0) {
-            called.insert(name);
-            calls << QStringLiteral("        try { dataService.%1() } catch (e) { failures.push(\"%1: \" + e) }")
-                         .arg(QString::fromLatin1(name));
-        }
+        called.insert(row.name);
+        calls << QStringLiteral("        try { dataService.%1() } catch (e) { failures.push(\"%1: \" + e) }")
+                     .arg(QLatin1String(row.name));
     }
+    // The box types arrive as numbers.
+    calls << QStringLiteral("        if (!dataService.isCentralized(3) || dataService.isCentralized(7)"
+                            " || !dataService.isLegacy(10) || dataService.isLegacy(8))"
+                            " failures.push(\"server types\")");
     const QString doc =
         QStringLiteral("import QtQml\nQtObject {\n    id: root\n    property int handled: 0\n") + props.join('\n') +
         QStringLiteral("\n    property Connections c: Connections {\n"
@@ -765,8 +839,7 @@ TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
     QMetaObject::invokeMethod(root.get(), "callAll", Q_RETURN_ARG(QVariant, failures));
     EXPECT_TRUE(failures.toStringList().isEmpty()) << failures.toStringList().join('\n').toStdString();
     orvtest::pump(200);
-    EXPECT_GT(props.size(), 85);
-    EXPECT_GT(connections.size(), 200);
+    EXPECT_GT(called.size(), 50);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     s->logout();
 }
