@@ -153,7 +153,8 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(
         QString protectedServerIp READ protectedServerIp WRITE setProtectedServerIp NOTIFY protectedServerIpChanged)
     Q_PROPERTY(int guardStatus READ guardStatus WRITE setGuardStatus NOTIFY guardStatusChanged)
-    Q_PROPERTY(QObject* guardServerInfo READ guardServerInfoObject WRITE setGuardServerInfo NOTIFY guardServerInfoChanged)
+    Q_PROPERTY(
+        QObject* guardServerInfo READ guardServerInfoObject WRITE setGuardServerInfo NOTIFY guardServerInfoChanged)
     Q_PROPERTY(bool supportGetServerLogs READ supportGetServerLogs NOTIFY supportGetServerLogsChanged)
     Q_PROPERTY(bool supportAdminGroup READ supportAdminGroup NOTIFY supportAdminGroupChanged)
     Q_PROPERTY(bool supportUserActionLog READ supportUserActionLog NOTIFY supportUserActionLogChanged)
@@ -460,7 +461,8 @@ public:
     // ---- failover state (zoltdataservice_failover.cpp) ----
     // The failover groups through the given box (the current one when null),
     // read synchronously: pool threads call it. Null without a box.
-    Q_INVOKABLE std::shared_ptr<ArdunAgentData::FailOverGroup> queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
+    Q_INVOKABLE std::shared_ptr<ArdunAgentData::FailOverGroup>
+    queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
     // The spare entry of a server a spare serves now.
     bool getCurrentSpareInfo(const QString& activeAutonomyId, ArdunAgentData::FailoverHistoryEntry& out) const;
     // The connection record of the spare that serves a channel's server now.
@@ -535,7 +537,8 @@ public:
     // ---- timelines ----
     // Asks the box for a channel's recorded intervals; returns the request id,
     // empty without a box.
-    Q_INVOKABLE QString queryTimelineInfo(const QString& channelID, qint64 startMSec, qint64 endMSec, bool autoUpdate = false);
+    Q_INVOKABLE QString queryTimelineInfo(const QString& channelID, qint64 startMSec, qint64 endMSec,
+                                          bool autoUpdate = false);
     Q_INVOKABLE void queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate = false);
     // What the answers brought so far: the channel's recorded segments that
     // overlap the range, the standby server's too, as { start, end (ms),

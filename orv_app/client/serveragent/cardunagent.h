@@ -89,7 +89,7 @@ public:
     uint32_t EditView(int32_t requestId, const std::string& tag,
                       std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
     uint32_t EditViews(int32_t requestId, const std::string& tag,
-                           std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
+                       std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
     uint32_t AddEmap(int32_t requestId, const std::string& tag,
                      std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) override;
     uint32_t RemoveEmap(int32_t requestId, const std::string& tag, const std::string& emapGuid) override;
@@ -154,7 +154,7 @@ public:
     uint32_t WatermarkInsert(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
     uint32_t WatermarkUpdate(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
-                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
+                             std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
     uint32_t WatermarkDelete(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
     uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) override;

@@ -211,8 +211,7 @@ int32_t perform(const CRestTXRX::ConnectInfoPtr& infoPtr, const VerbSpec& spec, 
     info.certificateRefused = false;
     // A body announced larger than it may be is refused before any of it is
     // held (a body streamed to a sink has no cap here).
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(info.bodySink ? 0 : info.maxResponseBytes));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(info.bodySink ? 0 : info.maxResponseBytes));
     const CURLcode e = curl_easy_perform(h);
     info.certificateRefused = e == CURLE_PEER_FAILED_VERIFICATION;
     if (e == CURLE_FILESIZE_EXCEEDED)

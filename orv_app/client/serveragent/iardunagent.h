@@ -125,7 +125,7 @@ public:
     virtual uint32_t EditView(int32_t requestId, const std::string& tag,
                               std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
     virtual uint32_t EditViews(int32_t requestId, const std::string& tag,
-                                   std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
+                               std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
     virtual uint32_t AddEmap(int32_t requestId, const std::string& tag,
                              std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) = 0;
     virtual uint32_t RemoveEmap(int32_t requestId, const std::string& tag, const std::string& emapGuid) = 0;

@@ -476,10 +476,10 @@ void ZoltSetting::applyLanguage()
 QString ZoltSetting::deviceLanguageLocale(const QString& code)
 {
     static const QHash<QString, QString> locales = {
-        {"eng", "en"}, {"cze", "cs"}, {"dan", "da"}, {"dut", "nl"}, {"fin", "fi"},    {"fre", "fr"},
-        {"ger", "de"}, {"spa", "es"}, {"ita", "it"}, {"jpn", "ja"}, {"kor", "ko"},    {"hun", "hu"},
-        {"nor", "nb"}, {"pol", "pl"}, {"por", "pt"}, {"rus", "ru"}, {"swe", "sv"},    {"tur", "tr"},
-        {"tha", "th"}, {"vie", "vi"}, {"rom", "ro"}, {"grk", "el"}, {"cht", "zh-TW"}, {"tch", "zh-TW"},
+        {"eng", "en"},    {"cze", "cs"},    {"dan", "da"}, {"dut", "nl"}, {"fin", "fi"},    {"fre", "fr"},
+        {"ger", "de"},    {"spa", "es"},    {"ita", "it"}, {"jpn", "ja"}, {"kor", "ko"},    {"hun", "hu"},
+        {"nor", "nb"},    {"pol", "pl"},    {"por", "pt"}, {"rus", "ru"}, {"swe", "sv"},    {"tur", "tr"},
+        {"tha", "th"},    {"vie", "vi"},    {"rom", "ro"}, {"grk", "el"}, {"cht", "zh-TW"}, {"tch", "zh-TW"},
         {"chs", "zh-CN"}, {"sch", "zh-CN"},
     };
     return locales.value(code);

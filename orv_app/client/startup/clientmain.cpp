@@ -263,8 +263,9 @@ int runClient(int argc, char** argv)
     dataService->connectLocalSecureSockets();
     // The automation endpoint runs while the setting is on or "-aiagent" forces it.
     dataService->applyAutomationSetting(QStringLiteral("initial"));
-    QObject::connect(setting, &ZoltSetting::enableAiAgentControlChanged, dataService,
-                     [dataService] { dataService->applyAutomationSetting(QStringLiteral("enableAiAgentControlChanged")); });
+    QObject::connect(setting, &ZoltSetting::enableAiAgentControlChanged, dataService, [dataService] {
+        dataService->applyAutomationSetting(QStringLiteral("enableAiAgentControlChanged"));
+    });
     // The lab switch that sends every Center server through the Center's proxy.
     QObject::connect(setting, &ZoltSetting::forceAutonomyProxyChanged, dataService,
                      &ZoltDataService::onForceAutonomyProxyChanged);

@@ -766,10 +766,9 @@ TEST(DataServiceInterface, MetaObjectHoldsEveryNameOfTheInterface)
         for (int shorter = 0; shorter <= row.defaults; ++shorter) {
             bool found = false;
             for (const QMetaMethod& m : candidates)
-                found = found ||
-                        (m.methodType() != QMetaMethod::Signal &&
-                         (row.kind == Slot || m.access() == QMetaMethod::Public) &&
-                         sameParameters(m.parameterNames(), wanted.mid(0, wanted.size() - shorter)));
+                found = found || (m.methodType() != QMetaMethod::Signal &&
+                                  (row.kind == Slot || m.access() == QMetaMethod::Public) &&
+                                  sameParameters(m.parameterNames(), wanted.mid(0, wanted.size() - shorter)));
             EXPECT_TRUE(found) << "with " << wanted.size() - shorter << " parameters";
         }
     }

@@ -526,8 +526,16 @@ TEST_F(SettingsTest, LocalDisplayTakesTheDevicesLanguage)
         QStringList line; // parts of the debug line
     } rows[] = {
         {"Daros", Kind::Daros, QByteArray("GER\n"), kDarosQuery, {"Use Daros init language", "\"de\"", "\"ger\""}},
-        {"Duvra", Kind::Duvra, QByteArray(" cht "), kDuvraQuery, {"Use Duvra station language", "\"zh-TW\"", "\"cht\""}},
-        {"no answer in time", Kind::Duvra, std::nullopt, kDuvraQuery, {"Use Duvra station language", "\"en\"", "\"eng\""}},
+        {"Duvra",
+         Kind::Duvra,
+         QByteArray(" cht "),
+         kDuvraQuery,
+         {"Use Duvra station language", "\"zh-TW\"", "\"cht\""}},
+        {"no answer in time",
+         Kind::Duvra,
+         std::nullopt,
+         kDuvraQuery,
+         {"Use Duvra station language", "\"en\"", "\"eng\""}},
         {"unknown code", Kind::Daros, QByteArray("xyz"), kDarosQuery, {"Use Daros init language", "\"xyz\""}},
         {"desktop", Kind::None, QByteArray("ger"), QString(), {"Use system language"}},
     };

@@ -1308,11 +1308,13 @@ TEST_F(CenterTest, LocalServerQuickDataRetriesComeBackWithQuickData)
         return n;
     };
     auto failQuickData = [](int times) {
-        sim().control("POST", "/faults",
-                      json({{"server", "rs2"}, {"notice_type", 2}, {"kind", "error"}, {"code", -500}, {"count", times}})
-                          .dump());
+        sim().control(
+            "POST", "/faults",
+            json({{"server", "rs2"}, {"notice_type", 2}, {"kind", "error"}, {"code", -500}, {"count", times}}).dump());
     };
-    auto askQuickData = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(&server, "QueryQuickData", Qt::DirectConnection)); };
+    auto askQuickData = [&] {
+        ASSERT_TRUE(QMetaObject::invokeMethod(&server, "QueryQuickData", Qt::DirectConnection));
+    };
     orvtest::LogCapture log;
 
     // The first failure and 300 repeats; the last failure is reported.

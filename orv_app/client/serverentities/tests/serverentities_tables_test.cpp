@@ -43,10 +43,10 @@ TEST(ServerVersion, CompareVersionTable)
         const char* version;
         bool atLeast;
     } rows4[] = {
-        {"2.0.0.8", true},   {"2.0.0.7", false}, {"2.0.0.10", true}, // by parts, not by digits
-        {"2.1.0.0", true},   {"2.0.0.8.5", true},                    // further parts are ignored
-        {"2.x.0.9", false},  {"2.0.0.x", false}, {"2..0.9", false},   // a part that is not a number
-        {"2.1", false},      {"2.1.0", false},   {"", false},         // missing parts
+        {"2.0.0.8", true},  {"2.0.0.7", false},  {"2.0.0.10", true}, // by parts, not by digits
+        {"2.1.0.0", true},  {"2.0.0.8.5", true},                     // further parts are ignored
+        {"2.x.0.9", false}, {"2.0.0.x", false},  {"2..0.9", false},  // a part that is not a number
+        {"2.1", false},     {"2.1.0", false},    {"", false},        // missing parts
     };
     for (const auto& r : rows4)
         EXPECT_EQ(CompareVersion4(r.version, "2.0.0.8"), r.atLeast) << r.version;
