@@ -17,7 +17,8 @@ if(ORV_BUILD_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_live_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
     LABELS livegrid simulator
-    TIMEOUT 240)
+    TIMEOUT 240
+    EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE})
   if(TARGET livegrid_live_test)
     add_dependencies(livegrid_live_test zplayer)
     orv_add_test(NAME livegrid_live_xvfb_test

@@ -385,7 +385,7 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
 TEST_F(LiveGridTest, AFullWindowTileDrawsEachPictureInOneWindowFrame)
 {
     if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
-        GTEST_SKIP() << "the texture upload needs OpenGL (run under Xvfb)";
+        GTEST_SKIP() << "needs an X server with OpenGL: the texture upload path (its Xvfb twin runs it)";
     resetStreamCounters();
     QQuickItem* tile = dropCamera(2); // 640 x 480, 10 pictures a second
     ASSERT_NE(tile, nullptr);
