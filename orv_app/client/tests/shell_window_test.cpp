@@ -812,6 +812,37 @@ TEST(ShellWindow, GetLogsWritesTheChosenArchiveOrNoneWhenCancelled)
     EXPECT_TRUE(resultText().contains(QStringLiteral("Error. You need to upgrade the recording server.")))
         << resultText().toStdString();
     result->close();
+
+    // From the settings' "Help us debug" the progress is the settings'
+    // child: the settings stay open beneath it and modal after it.
+    {
+        QQmlExpression open(qmlContext(frame), frame, QStringLiteral("openSettings()"));
+        open.evaluate();
+        ASSERT_FALSE(open.hasError()) << open.error().toString().toStdString();
+    }
+    auto* settings = qobject_cast<QQuickWindow*>(
+        frame->findChild<QObject*>(QStringLiteral("settingsLoader"))->property("item").value<QObject*>());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->isVisible(); }, 5000));
+    bool settingsStayed = true;
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, [&] { settingsStayed = settingsStayed && settings->isVisible(); });
+    QMetaObject::invokeMethod(settings, "getLogs", Q_ARG(bool, true), Q_ARG(bool, false));
+    EXPECT_TRUE(chooser->property("visible").toBool());
+    QMetaObject::invokeMethod(chooser, "reject");
+    const QString fromSettings = out.filePath(QStringLiteral("from settings.zip"));
+    during.start();
+    ASSERT_TRUE(call("archiveChosen", QUrl::fromLocalFile(fromSettings)).toBool());
+    ASSERT_TRUE(waitFor([&] { return !flow->property("running").toBool(); }, 30000));
+    during.stop();
+    EXPECT_EQ(flow->property("lastResult").toInt(), 1);
+    EXPECT_TRUE(QFile::exists(fromSettings));
+    EXPECT_TRUE(settingsStayed && settings->isVisible()) << "the progress closed the settings";
+    EXPECT_EQ(gd->modalDialog(), settings);
+    result->close();
+    QMetaObject::invokeMethod(settings, "close");
+    EXPECT_TRUE(waitFor([&] { return !settings->isVisible(); }, 5000));
     QFile::remove(logDir + QStringLiteral("/collect_test.log"));
 }
 

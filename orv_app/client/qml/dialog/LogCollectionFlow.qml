@@ -15,7 +15,6 @@ Item {
     property bool withServer: false
     property bool running: false
     property string archivePath: ""
-    property var heldModal: null
     readonly property alias chooser: chooser
     readonly property alias progress: progress
     readonly property alias resultDialog: resultDialog
@@ -79,11 +78,10 @@ Item {
         archivePath = path.toLowerCase().endsWith(".zip") ? path : path + ".zip"
         running = true
         progress.topLevelWindow = parentWindow
-        // Over a modal dialog (the settings) the progress is its child: the
-        // dialog stays open beneath it.
-        heldModal = globalData.modalDialog && globalData.modalDialog.visible ? globalData.modalDialog : null
-        if (heldModal)
-            heldModal.modalChild = progress
+        // Over a modal dialog (the settings) the progress is that dialog's
+        // child and leaves it the modal one (taking the part would close it);
+        // over the main window it is the modal one itself.
+        progress.isModalDialog = !(parentWindow && parentWindow.isModalDialog === true && parentWindow.visible)
         progress.showAtCenter()
         Qt.callLater(collect)
         return true
@@ -93,11 +91,6 @@ Item {
         lastResult = result
         running = false
         progress.hide()
-        if (heldModal && heldModal.visible) {
-            globalData.modalDialog = heldModal
-            globalData.showBgOverlay = true
-        }
-        heldModal = null
         if (result === 1)
             showMessage(escapeHtml(successText) + "<br><a href=\"" + fileUrlOf(archivePath) + "\">"
                         + escapeHtml(archivePath) + "</a>")
