@@ -94,9 +94,11 @@ if(TARGET videoplayer_player_test)
   set(_env ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ORV_BINARY_DIR=${PROJECT_BINARY_DIR})
   set_tests_properties(videoplayer_player_stress_test PROPERTIES TIMEOUT 300 LABELS "videoplayer;client;threaded"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
-  set_tests_properties(videoplayer_player_software_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;client"
+  # A recording time without recordings waits out both of its retries (3 s,
+  # then 10 s) in several cases, so the program runs about two minutes.
+  set_tests_properties(videoplayer_player_software_test PROPERTIES TIMEOUT 300 LABELS "videoplayer;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
-  set_tests_properties(videoplayer_player_xvfb_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;xvfb;client"
+  set_tests_properties(videoplayer_player_xvfb_test PROPERTIES TIMEOUT 300 LABELS "videoplayer;xvfb;client"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_env}")
 endif()
 

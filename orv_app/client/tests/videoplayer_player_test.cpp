@@ -1230,6 +1230,41 @@ TEST_F(PlayerTest, APlaybackTimeWithoutRecordingsEndsTheFirstPictureWait)
     }
 }
 
+// Ends the engine reported for the source a seek is re-opening (reported as
+// the seek starts, so handled while the old source is being stopped) are not
+// the new position's: they neither count as its retries nor end its wait,
+// which still takes its own retries (the first after 3 s) and then asks the
+// server once.
+TEST_F(PlayerTest, EndsOfTheSourceBeingReopenedDoNotCountForTheNewPosition)
+{
+    const qint64 t = 1600007200000;
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("5"));
+    QSignalSpy recheck(player, &ZoltPlayerWenCodec::needRecheckRecordingFromServer);
+    QSignalSpy ends(player, &ZoltPlayer::endOfStream);
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    m_surface->releaseMediaSample();
+    // Three ends: as many as give up a position's wait.
+    for (int i = 0; i < 3; ++i)
+        player->onEngineEvent(zplayer::MEDIA_EVENT_END_OF_STREAM, nullptr);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
+    ASSERT_TRUE(player->seek(t));
+    qint64 askedAfter = -1;
+    QObject::connect(player, &ZoltPlayerWenCodec::needRecheckRecordingFromServer, player,
+                     [&] { askedAfter = sinceSeek.elapsed(); });
+    EXPECT_TRUE(orvtest::waitFor([&] { return !player->isPlaybackPendingFirstFrame(); }, 30000));
+    ASSERT_EQ(recheck.count(), 1);
+    EXPECT_EQ(recheck.first().first().toLongLong(), t);
+    EXPECT_GE(askedAfter, 2900) << "the server was asked before the first retry";
+    EXPECT_EQ(ends.count(), 0);
+    EXPECT_FALSE(player->isSeeking());
+    EXPECT_NE(player->connectState(), ZoltPlayer::Error);
+    player->release();
+    delete player;
+    m_surface->uploadSample(nullptr);
+}
+
 // A play or pause asked while a recording seek still buffers is what the
 // seek ends in; without one the seek ends in the state from before it. The
 // ask comes as the seek's re-opened source starts (in the same turn of the

@@ -259,6 +259,14 @@ void ZoltPlayerWenCodec::handlePlaybackEos()
         onEndOfStream();
         return;
     }
+    // While the source is re-opened for a new position the engine is being
+    // stopped: an end reported now is that of the source being stopped. It
+    // neither counts as a retry of the new position nor ends its wait (the
+    // re-open then completes and plays the new source).
+    if (m_reopenRunning) {
+        qInfo().noquote() << m_channelID << "EOS of the source being re-opened; ignored";
+        return;
+    }
     if (m_eosRetryCount > 1) {
         qInfo().noquote() << m_channelID << "EOS retry exhausted; consult server timeline";
         onPlaybackEosFailed();
