@@ -58,7 +58,10 @@ protected:
 
     // Starts the client with the file, waits (bounded) for its quick data,
     // then ends it with SIGTERM. The client's own output on failure.
-    void runUntilQuickData(const QString& launchFile, const QByteArray& secret)
+    // `userForm`: a log text that holds the secret's bytes as the user's
+    // name, not as the secret (the demo's admin signs in with "admin", and
+    // the history migration logs the user's stored Base64 form).
+    void runUntilQuickData(const QString& launchFile, const QByteArray& secret, const QByteArray& userForm = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString h = m_home.path();
@@ -93,7 +96,10 @@ protected:
             EXPECT_TRUE(client.waitForFinished(30000));
             EXPECT_EQ(client.exitCode(), 0);
         }
-        EXPECT_FALSE(logs().contains(secret)) << "a secret reached the log";
+        QByteArray all = logs();
+        if (!userForm.isEmpty())
+            all.replace(userForm, QByteArray());
+        EXPECT_FALSE(all.contains(secret)) << "a secret reached the log";
     }
 
     QTemporaryDir m_home;
@@ -118,5 +124,5 @@ TEST_F(ClientLaunchFile, PasswordSignsInByItselfAndReachesQuickData)
     const QString url = QStringLiteral("orvpro://admin:%1@127.0.0.1:%2?CryptData=noData&hasPass=1")
                             .arg(QString::fromLatin1(passwordB64))
                             .arg(sim().httpPort());
-    runUntilQuickData(writeLaunchFile(url), passwordB64);
+    runUntilQuickData(writeLaunchFile(url), passwordB64, "user: " + passwordB64 + " decodedUser: admin");
 }
