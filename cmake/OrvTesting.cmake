@@ -89,6 +89,17 @@ function(orv_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK;EXPECTED_SKIPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # The test sources themselves (those in a tests/ folder) are compiled at
+  # -O1 in optimised builds: at -O2 GoogleTest's macros and the large fixtures
+  # took about half the build's compile time, twice what they take at -O1. The
+  # code under test, library sources a program compiles in included, keeps the
+  # build's level.
+  foreach(_src IN LISTS T_SOURCES)
+    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(_abs MATCHES "/tests/")
+      set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+    endif()
+  endforeach()
   orv_add_test(NAME ${name} COMMAND ${name} EXPECTED_SKIPS ${T_EXPECTED_SKIPS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
