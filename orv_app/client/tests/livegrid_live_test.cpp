@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -407,6 +408,72 @@ TEST_F(LiveGridTest, AFullWindowTileDrawsEachPictureInOneWindowFrame)
     ASSERT_GE(sent, 30) << "the camera did not play";
     EXPECT_GE(shown, sent * 9 / 10 - 2) << "pictures were replaced before the render thread drew them";
     EXPECT_LE(frames, shown + shown / 5 + 2) << "more than one window frame per picture";
+    grid->emptyGrid();
+    deleteRemovedTiles();
+}
+
+// A tile that grows switches from the sub to the main stream without a
+// blank picture: the old stream's last picture stays until the new one's
+// first (window screenshots of the tile from the switch on).
+TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
+{
+    if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        GTEST_SKIP() << "needs an X server with OpenGL: screenshots of the drawn window (its Xvfb twin runs it)";
+    // A cell of a 10 x 6 matrix: the 640 x 360 sub stream.
+    grid->insertRowCol(true, QPoint(0, 5));
+    grid->insertRowCol(false, QPoint(9, 0));
+    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    QQuickItem* tile = dropCamera(0);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->property("streamId").toInt(), 1);
+    QObject* player = playerOf(tile);
+    ASSERT_TRUE(waitFor([&] { return player->property("resolution").toSize() == QSize(640, 360); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return surfaceOf(tile)->framePresented(); }, 20000)) << describe({tile});
+    // How much the middle of a shot varies (the picture, without the caption
+    // bar and the overlays along the tile's edges): a blank picture does not.
+    auto spread = [](const QImage& whole) {
+        const QImage shot = whole.copy(whole.width() / 4, whole.height() / 4, whole.width() / 2, whole.height() / 2);
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2) {
+                const double v = qGray(shot.pixel(x, y));
+                sum += v;
+                squares += v * v;
+                ++n;
+            }
+        return n ? std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))) : 0.0;
+    };
+    const QImage before = tileShot(tile);
+    ASSERT_GT(spread(before), 20.0) << "the sub stream's picture is not shown";
+    // The grid's inserted row and column go: the tile fills the grid and
+    // its automatic choice goes to the main stream.
+    grid->deleteRowCol(true, QPoint(0, 5));
+    grid->deleteRowCol(false, QPoint(9, 0));
+    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    QMetaObject::invokeMethod(tile, "autoSelectStream");
+    ASSERT_EQ(tile->property("streamId").toInt(), 0);
+    // Screenshots until the main stream's picture shows.
+    int shots = 0;
+    double least = 1e9;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QImage shot = tileShot(tile);
+            least = std::min(least, spread(shot));
+            ++shots;
+            return player->property("resolution").toSize() == QSize(1280, 720) && tile->property("streamId") == 0 &&
+                   surfaceOf(tile)->sourceRect().width() == 1280;
+        },
+        20000))
+        << "the main stream's picture never came";
+    // And a little longer, while the new stream's first pictures are drawn.
+    for (int i = 0; i < 10; ++i) {
+        orvtest::pump(50);
+        least = std::min(least, spread(tileShot(tile)));
+        ++shots;
+    }
+    EXPECT_GE(shots, 2);
+    EXPECT_GT(least, 20.0) << "a blank picture was shown during the switch (" << shots << " screenshots)";
     grid->emptyGrid();
     deleteRemovedTiles();
 }
