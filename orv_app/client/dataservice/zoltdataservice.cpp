@@ -1,6 +1,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "dataservice/zoltnam.h"
 #include "dataservice/centeroauthsetting.h"
+#include "dataservice/federateboxnotifygate.h"
 #include "dataservice/federateboxreleaser.h"
 
 #include "agentpinlookup.h"
@@ -262,6 +263,9 @@ ZoltDataService::~ZoltDataService()
     waited.start();
     while (FederateBoxReleaser::Pending() > 0 && waited.elapsed() < 10000)
         QThread::msleep(10);
+    // A box whose last call outlasts the wait still holds the notify target
+    // it was given: from here on the gate drops what it reports.
+    FederateBoxNotifyGate::close(this);
     FinishFederateBoxReleases();
 }
 

@@ -9,6 +9,7 @@
 // abortLoopExec, and survives the service's deletion; a sign-in started
 // during a wait supersedes it through the request ids.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/federateboxnotifygate.h"
 
 #include "appstate/globaldata.h"
 #include "discovery/discoverytypes.h"
@@ -202,7 +203,7 @@ int ZoltDataService::createArdunAgent()
     qDebug().noquote() << "FederateBox Init result:" << hex(r);
     if (r != 0)
         return 0;
-    box->SetNotify(this);
+    box->SetNotify(FederateBoxNotifyGate::of(this));
     applyDumpLogSetting();
     return 1;
 }

@@ -1,5 +1,6 @@
 // Session start, stop and renewal, the login notice and the local-address probe.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/federateboxnotifygate.h"
 #include "dataservice/zoltconcurrentrun.h"
 
 #include "appstate/globaldata.h"
@@ -121,7 +122,7 @@ void ZoltDataService::reconnect()
             setConnectStatus(Connecting);
         qDebug() << "reconnect";
         emit connecting();
-        b->SetNotify(this);
+        b->SetNotify(FederateBoxNotifyGate::of(this));
         b->Start(-1);
         if (m_reconnectTimer.isActive()) {
             m_reconnectTimer.stop();

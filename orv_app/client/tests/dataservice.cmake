@@ -19,6 +19,13 @@ orv_add_gtest(dataservice_release_test
 if(TARGET dataservice_release_test)
   set_target_properties(dataservice_release_test PROPERTIES AUTOMOC ON)
 endif()
+# The service deleted while a box it let go is still being released (a
+# program of its own: it deletes the singleton).
+orv_add_gtest(dataservice_teardown_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_teardown_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
 orv_add_gtest(dataservice_localmulti_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
