@@ -14,6 +14,7 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -841,6 +842,10 @@ namespace {
 // window draw and input through: a tile costs some tens of milliseconds, so
 // a turn stays well under a tenth of a second.
 constexpr int kTileTurnBudgetMs = 30;
+// When the window's frames hold the GUI thread longer between two turns (a
+// slow scene), a turn may take a quarter of that gap, up to this: the tiles
+// then do not come one per window frame.
+constexpr int kTileTurnLongestMs = 80;
 } // namespace
 
 void ZoltDynamicGridView::startTileBatch(std::function<bool()> makeNext, std::function<void()> finish,
@@ -857,6 +862,7 @@ void ZoltDynamicGridView::startTileBatch(std::function<bool()> makeNext, std::fu
     batch->cancelled = std::move(cancelled);
     batch->remaining = count;
     m_tileBatch = batch;
+    m_tileBatchGap.invalidate();
     runTileBatch(false);
 }
 
@@ -868,21 +874,25 @@ void ZoltDynamicGridView::runTileBatch(bool all)
     m_tileBatchTimer.stop();
     QElapsedTimer turn;
     turn.start();
+    const qint64 gap = m_tileBatchGap.isValid() ? m_tileBatchGap.elapsed() : 0;
+    const qint64 budget = std::clamp<qint64>(gap / 4, kTileTurnBudgetMs, kTileTurnLongestMs);
     bool more = true;
     m_inTileBatch = true;
     while (more && m_tileBatch == batch) {
         more = batch->makeNext();
         --batch->remaining;
-        if (!all && turn.elapsed() >= kTileTurnBudgetMs)
+        if (!all && turn.elapsed() >= budget)
             break;
     }
     m_inTileBatch = false;
     if (m_tileBatch != batch)
         return; // emptied meanwhile
     if (more && batch->remaining > 0) {
+        m_tileBatchGap.start();
         m_tileBatchTimer.start();
         return;
     }
+    m_tileBatchGap.invalidate();
     batch->remaining = 0;
     m_tileBatch.reset();
     batch->finish();
@@ -897,6 +907,7 @@ void ZoltDynamicGridView::cancelPendingTiles()
 {
     const std::shared_ptr<TileBatch> batch = std::exchange(m_tileBatch, nullptr);
     m_tileBatchTimer.stop();
+    m_tileBatchGap.invalidate();
     if (batch && batch->cancelled)
         batch->cancelled();
 }

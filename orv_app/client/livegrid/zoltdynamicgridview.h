@@ -502,6 +502,7 @@ private:
     double m_loadStreamScale = 0;
     std::shared_ptr<TileBatch> m_tileBatch;
     QTimer m_tileBatchTimer;
+    QElapsedTimer m_tileBatchGap; // since the last turn of the pending batch ended
     bool m_inTileBatch = false;
     bool m_fullScreenMode = false;
     bool m_isResizeItem = false;
