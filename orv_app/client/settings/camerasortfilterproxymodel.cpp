@@ -324,40 +324,76 @@ void CameraSortFilterProxyModel::apply(const QList<Row>& next)
     for (int i = 0; sameShape && i < next.size(); ++i)
         sameShape = next.at(i).id == m_rows.at(i).id && next.at(i).isServerFolder == m_rows.at(i).isServerFolder;
     if (!sameShape) {
-        QSet<QString> keys;
-        for (const Row& r : next)
-            keys.insert(r.key);
+        QHash<QString, int> target; // key -> row in the new list
+        target.reserve(next.size());
+        for (int i = 0; i < next.size(); ++i)
+            target.insert(next.at(i).key, i);
         // Rows that went, a run at a time.
         for (int i = 0; i < m_rows.size();) {
-            if (keys.contains(m_rows.at(i).key)) {
+            if (target.contains(m_rows.at(i).key)) {
                 ++i;
                 continue;
             }
             int last = i;
-            while (last + 1 < m_rows.size() && !keys.contains(m_rows.at(last + 1).key))
+            while (last + 1 < m_rows.size() && !target.contains(m_rows.at(last + 1).key))
                 ++last;
             beginRemoveRows({}, i, last);
             m_rows.erase(m_rows.begin() + i, m_rows.begin() + last + 1);
             endRemoveRows();
         }
-        // New and moved rows, one at a time, in the new order.
-        for (int i = 0; i < next.size(); ++i) {
-            const QString key = next.at(i).key;
-            if (i < m_rows.size() && m_rows.at(i).key == key)
-                continue;
-            for (int j = i + 1; j < m_rows.size(); ++j) {
-                if (m_rows.at(j).key == key) {
-                    beginRemoveRows({}, j, j);
-                    m_rows.removeAt(j);
-                    endRemoveRows();
-                    break;
-                }
+        // The rows that stay, put into their new order at once: a sort
+        // moves nearly every row, and moving them one by one costs a
+        // quadratic search and a view update per row (seconds for a Center's
+        // cameras); a single layout change keeps the delegates and the
+        // persistent indexes.
+        bool ordered = true;
+        for (int i = 1; ordered && i < m_rows.size(); ++i)
+            ordered = target.value(m_rows.at(i - 1).key) < target.value(m_rows.at(i).key);
+        if (!ordered) {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            const QModelIndexList from = persistentIndexList();
+            QStringList oldKeys;
+            oldKeys.reserve(from.size());
+            for (const QModelIndex& ix : from)
+                oldKeys << (ix.row() < m_rows.size() ? m_rows.at(ix.row()).key : QString());
+            std::sort(m_rows.begin(), m_rows.end(), [&target](const Row& a, const Row& b) {
+                return target.value(a.key) < target.value(b.key);
+            });
+            QHash<QString, int> rowOf;
+            rowOf.reserve(m_rows.size());
+            for (int i = 0; i < m_rows.size(); ++i)
+                rowOf.insert(m_rows.at(i).key, i);
+            QModelIndexList to;
+            to.reserve(from.size());
+            for (int k = 0; k < from.size(); ++k) {
+                const int row = rowOf.value(oldKeys.at(k), -1);
+                to << (row < 0 ? QModelIndex() : index(row, from.at(k).column()));
             }
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, next.at(i));
-            endInsertRows();
+            changePersistentIndexList(from, to);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         }
-        if (m_rows.size() != next.size()) {
+        // New rows, a run at a time: the rows kept are in order now, so a
+        // row of the new list that is not the next kept one is new.
+        QSet<QString> kept;
+        kept.reserve(m_rows.size());
+        for (const Row& r : std::as_const(m_rows))
+            kept.insert(r.key);
+        for (int i = 0; i < next.size(); ++i) {
+            if (i < m_rows.size() && m_rows.at(i).key == next.at(i).key)
+                continue;
+            int last = i;
+            while (last + 1 < next.size() && !kept.contains(next.at(last + 1).key))
+                ++last;
+            beginInsertRows({}, i, last);
+            for (int k = i; k <= last; ++k)
+                m_rows.insert(k, next.at(k));
+            endInsertRows();
+            i = last;
+        }
+        bool same = m_rows.size() == next.size();
+        for (int i = 0; same && i < next.size(); ++i)
+            same = m_rows.at(i).key == next.at(i).key;
+        if (!same) {
             beginResetModel();
             m_rows = next;
             endResetModel();

@@ -162,6 +162,65 @@ TEST(CameraList, FiltersGiveAFlatSortedList)
     EXPECT_EQ(f.rows(), QStringLiteral("Garage"));
 }
 
+// A sort change reorders the rows in one layout change (no row-by-row moves,
+// which cost seconds at a Center's size), in the order the sort names; a
+// persistent index follows its camera, also through a change that reorders,
+// removes and adds rows at once.
+TEST(CameraList, SortChangesReorderInOneLayoutChange)
+{
+    Fixture f;
+    QObject* b = f.server("g2", "Beta");
+    QObject* a = f.server("g1", "Alpha");
+    f.camera("c1", "door", 3, "g1");
+    f.camera("c2", "Yard", 1, "g1");
+    f.camera("c3", "Attic", 2, "g1");
+    f.camera("c4", "Gate", 2, "g2");
+    f.camera("c5", "bay", 1, "g2");
+    f.model.setSourceModel(&f.source);
+    f.model.setAutonomies({b, a});
+    f.model.refresh();
+    ASSERT_EQ(f.rows(), QStringLiteral("F:Alpha,Yard,Attic,door,F:Beta,bay,Gate"));
+    const QPersistentModelIndex door(f.model.index(3));
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+    QSignalSpy layout(&f.model, &QAbstractItemModel::layoutChanged);
+    const struct {
+        int order;
+        const char* rows;
+        int doorRow;
+    } orders[] = {
+        {CameraSortFilterProxyModel::ByIndexDescending, "F:Alpha,door,Attic,Yard,F:Beta,Gate,bay", 1},
+        {CameraSortFilterProxyModel::NameAscending, "F:Alpha,Attic,door,Yard,F:Beta,bay,Gate", 2},
+        {CameraSortFilterProxyModel::NameDescending, "F:Alpha,Yard,door,Attic,F:Beta,Gate,bay", 2},
+        {CameraSortFilterProxyModel::ById, "F:Alpha,door,Yard,Attic,F:Beta,Gate,bay", 1},
+        {CameraSortFilterProxyModel::ByIndexAscending, "F:Alpha,Yard,Attic,door,F:Beta,bay,Gate", 3},
+    };
+    int layouts = 0;
+    for (const auto& o : orders) {
+        f.model.setSortOrder(o.order);
+        EXPECT_EQ(f.rows(), QString::fromLatin1(o.rows)) << o.order;
+        EXPECT_EQ(layout.count(), ++layouts) << o.order;
+        EXPECT_EQ(door.row(), o.doorRow) << o.order;
+    }
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+
+    // The flat list of a filter: the folders go, the cameras reorder.
+    f.model.setSortOrder(CameraSortFilterProxyModel::NameDescending);
+    f.model.setFilterText(QStringLiteral("a"));
+    EXPECT_EQ(f.rows(), QStringLiteral("Yard,Gate,bay,Attic"));
+    EXPECT_FALSE(door.isValid());
+    const QPersistentModelIndex bay(f.model.index(2));
+    // Cleared: the folders and "door" come back, in the grouped order.
+    f.model.setSortOrder(CameraSortFilterProxyModel::NameAscending);
+    f.model.setFilterText({});
+    EXPECT_EQ(f.rows(), QStringLiteral("F:Alpha,Attic,door,Yard,F:Beta,bay,Gate"));
+    EXPECT_EQ(bay.row(), 5);
+    EXPECT_EQ(reset.count(), 0);
+}
+
 TEST(CameraList, SourceChangesRebuildOnceAfterTheBurst)
 {
     Fixture f;

@@ -1,7 +1,8 @@
 // Figures of the camera list model for a large Center: 256 servers with 64
 // cameras each (16,384 channel objects in a TreeModel): a full grouped
 // rebuild, a rebuild after one camera changed, and one filter keystroke of the
-// camera search (flat list) and its clearing. Prints figures; times nothing.
+// camera search (flat list) and its clearing, and sort changes of the whole
+// grouped list (each one GUI-thread turn). Prints figures; times nothing.
 #include "settings/camerasortfilterproxymodel.h"
 #include "settings/treemodel.h"
 
@@ -56,5 +57,7 @@ int main(int argc, char** argv)
     measure("filter keystroke \"7 \" -> \"7 o\"", [&] { model.setFilterText(QStringLiteral("7 o")); });
     measure("filter cleared (back to grouped)", [&] { model.setFilterText(QString()); });
     measure("sort by name descending", [&] { model.setSortOrder(CameraSortFilterProxyModel::NameDescending); });
+    measure("sort by name ascending", [&] { model.setSortOrder(CameraSortFilterProxyModel::NameAscending); });
+    measure("sort back by index", [&] { model.setSortOrder(CameraSortFilterProxyModel::ByIndexAscending); });
     return 0;
 }
