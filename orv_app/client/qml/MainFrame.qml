@@ -527,6 +527,7 @@ Item {
                 gridViewMargins: 0
                 timelinePanel: timelinePanel
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
+                onShowCameraPage: function(channelID) { Ardun.ZoltCameraWebPage.openCameraWebPage(channelID) }
                 // not over a full-screen grid
                 onShowFisheyeDewarpHint: function(pos, target) {
                     if (main_root.isFullScreen || main_root.isSubWindowFrame)

@@ -875,6 +875,32 @@ TEST(CameraTabInMainFrame, RuleCheckConfirmsOrBlocksAndViewTabsOpen)
 }
 
 
+// The live grid's tile menu "Camera home page" reaches the main frame, which
+// opens that camera's page as the camera tab does; an unknown camera opens
+// nothing.
+TEST(CameraTabInMainFrame, LiveTileCameraHomePageOpensTheCamerasAddress)
+{
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/cameratab_mainframe_rules_test.qml");
+    ASSERT_TRUE(window);
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    QQuickItem* grid = itemInTree(frame, "dynamicGridView");
+    ASSERT_TRUE(grid);
+    QStringList ids = ds()->channelTable().keys();
+    ids.sort();
+    ASSERT_FALSE(ids.isEmpty());
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+    ASSERT_TRUE(QMetaObject::invokeMethod(grid, "showCameraPage", Q_ARG(QString, ids.at(0))));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls.at(0).toString(QUrl::FullyEncoded), QStringLiteral("http://127.0.0.1:80"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(grid, "showCameraPage", Q_ARG(QString, QStringLiteral("no-such-camera"))));
+    EXPECT_EQ(catcher.urls.size(), 1);
+    window.reset();
+    orvtest::pump(50);
+}
+
 // "Camera home page" of the camera menu opens the camera's own page through
 // the desktop's URL handler: scheme, host and port, nothing of the session.
 TEST_F(CameraTabTest, CameraHomePageOpensTheCamerasAddress)
