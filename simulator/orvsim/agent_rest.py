@@ -18,6 +18,8 @@ with 401 even when the session is alive. Every handler honours the request fault
 * "slow": wait ``delay`` seconds, then answer normally;
 * "close": drop the connection without an answer;
 * "oversized": answer 200 with ``size`` bytes of "x";
+* "padded": answer normally (or ``body``), padded with spaces to ``size``
+  bytes by the server (see `context.Faults`);
 * "server_error": answer ``status`` (default 500) with the server's own error
   body for ``field`` = ``value``: "intra_code" as
   {"error":{"errors":[{"intra_code":v}],"message":m}}, "statusCode" as
@@ -62,6 +64,9 @@ async def fault_response(fault) -> object:
         return Response.json(body, int(fault.get("status", 500)))
     if kind == "oversized":
         return Response(200, b"x" * int(fault.get("size", 16 * 1024 * 1024)), "application/octet-stream")
+    if kind == "padded" and "body" in fault:
+        # Padded later by the server; the body stands in for the handler's.
+        return Response(200, str(fault["body"]), "application/json")
     from .rest import apply_fault
     r = apply_fault(fault)
     return PASS if r is None else r

@@ -14,8 +14,12 @@ Tests switch faults through the control API; modules ask `ctx.faults`:
   "close": drop the connection without an answer; "oversized": answer 200
   with ``size`` bytes; "return_code": a JSON reply whose ``error_code`` is
   ``code`` (negative); "empty_sid": the sign-in succeeds but hands out an
-  empty session id (authLogin.cgi) or access token (``/auth/token``)),
-  matched by ``path`` (exact), ``path_prefix`` and ``method`` when given.
+  empty session id (authLogin.cgi) or access token (``/auth/token``);
+  "padded": the normal answer, its body filled with trailing spaces up to
+  ``size`` bytes (still valid JSON), sent without Content-Length and closed
+  at the end when ``unsized`` is true; ``body`` answers that text instead
+  of the handler), matched by ``path`` (exact),
+  ``path_prefix`` and ``method`` when given.
 * ``ctx.faults.take_stream(server=..., channel=..., stream=...)`` -> rule dict or
   None, for live streams. Kinds used by the live module: "stop_sending",
   "close_mid_frame", "unknown_fourcc", "oversized_length", "negative_return"
@@ -112,7 +116,11 @@ class Faults:
             if "server" in r and r["server"] != server:
                 return False
             return True
-        return self._take("request", match)
+        fired = self._take("request", match)
+        if fired and fired.get("kind") == "padded":
+            # Applied by the HTTP server to whatever the handler answers.
+            request.padding = fired
+        return fired
 
     def take_stream(self, server: Optional[str] = None, channel: Optional[int] = None,
                     stream: Optional[int] = None) -> Optional[Dict[str, Any]]:

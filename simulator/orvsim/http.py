@@ -219,6 +219,7 @@ class Response:
         self.headers = list(headers or [])
         self.close = close
         self.delay = delay
+        self.unsized = False  # no Content-Length: the body ends with the connection
 
     @classmethod
     def json(cls, obj, status: int = 200, **kw) -> "Response":
@@ -236,7 +237,7 @@ class Response:
         names = {k.lower() for k, _ in self.headers}
         if self.content_type and "content-type" not in names:
             lines.append(f"Content-Type: {self.content_type}")
-        if "content-length" not in names:
+        if "content-length" not in names and not self.unsized:
             lines.append(f"Content-Length: {len(self.body)}")
         if self.close:
             lines.append("Connection: close")
@@ -459,6 +460,13 @@ class HttpServer:
                     response = await self._run(handler, request, reader, writer)
                 if response is None:
                     break
+                padding = getattr(request, "padding", None)
+                if padding:
+                    size = int(padding.get("size", 9 * 1024 * 1024))
+                    response.body += b" " * max(0, size - len(response.body))
+                    if padding.get("unsized"):
+                        response.unsized = True
+                        response.close = True
                 if response.delay:
                     await asyncio.sleep(response.delay)
                 keep = request.keep_alive and not response.close

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QMetaEnum>
 #include <QNetworkReply>
+#include <QRegularExpression>
 
 namespace {
 
@@ -53,13 +54,28 @@ void dropPendingReply(QPointer<QNetworkReply>& reply, QObject* receiver)
 
 void capReplySize(QNetworkReply* reply)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > QArdunAutonomy::MaxReplyBytes || total > QArdunAutonomy::MaxReplyBytes) {
-            qWarning().noquote() << "reply above" << QArdunAutonomy::MaxReplyBytes
-                                 << "bytes dropped:" << reply->url().path();
-            reply->abort();
-        }
-    });
+    // Checked as soon as the headers announce a length and on every arrival
+    // of data, while an abort still fails the reply. The progress signal
+    // alone is not enough: Qt sends it at most every 100 ms, so a reply that
+    // arrives whole between two of them gets it only once it has finished,
+    // when abort() no longer changes it and the reply would be read as
+    // a success.
+    auto check = [reply] {
+        if (reply->isFinished())
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.toLongLong() <= QArdunAutonomy::MaxReplyBytes &&
+            reply->bytesAvailable() <= QArdunAutonomy::MaxReplyBytes)
+            return;
+        // The licence-plate path carries the session in a path segment.
+        static const QRegularExpression token(QStringLiteral("(zsauth_token/)[^/]*"));
+        QString path = reply->url().path();
+        path.replace(token, QStringLiteral("\\1***"));
+        qWarning().noquote() << "reply above" << QArdunAutonomy::MaxReplyBytes << "bytes dropped:" << path;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
 }
 
 // ---- construction ----

@@ -28,8 +28,13 @@ void networkLog(const QString& guid, const QString& text)
 
 QString masked(const QString& url)
 {
+    // The licence-plate path carries the session as a path segment, which
+    // the query masking does not see.
+    static const QRegularExpression token(QStringLiteral("(zsauth_token/)[^/?#]*"));
+    QString out = url;
+    out.replace(token, QStringLiteral("\\1***"));
     ZoltDataService* ds = ZoltDataService::instance();
-    return ds ? ds->maskUrlSecrets(url) : url;
+    return ds ? ds->maskUrlSecrets(out) : out;
 }
 
 QString statusText(QNetworkReply* reply)

@@ -25,9 +25,12 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -804,6 +807,94 @@ TEST_F(SignedIn, LicencePlateRepliesReachTheControlOnlyForTheLatestQuery)
     }
     EXPECT_EQ(1, control.replies.size());
     ds()->setSearchManager(nullptr);
+}
+
+// A token, health, export or licence-plate reply above the 8 MiB cap is
+// aborted and handled as a failed request, whether its length is announced
+// or only seen as it arrives; the same reply padded to 1 MiB is taken. The
+// padding is trailing spaces, so the reply is otherwise valid.
+TEST_F(SignedIn, RepliesAboveTheSizeCapAreAbortedAndFailed)
+{
+    auto* login = qobject_cast<QArdunAutonomy*>(ds()->getLoginAutonomy());
+    ASSERT_TRUE(login);
+    QObject manager;
+    PlateControl control;
+    manager.setProperty("licensePlateControl", QVariant::fromValue<QObject*>(&control));
+    ds()->setSearchManager(&manager);
+    auto unset = qScopeGuard([] {
+        ds()->setSearchManager(nullptr);
+        g_sim->control("DELETE", "/faults");
+        g_sim->control("DELETE", "/exports");
+    });
+    const QJsonObject storage{{"space_list", QJsonArray{space("R1", 7, 100, 80, 90)}}};
+    std::unique_ptr<QArdunAutonomy> server;
+    int task = 0;
+    struct Request {
+        const char* name;
+        const char* pathPrefix;
+        const char* body; // the answer to pad, or the simulator's own
+        std::function<void()> prepare; // before the fault is set
+        std::function<void()> send;
+        std::function<bool()> taken;
+    } requests[] = {
+        {"token", "/orvpro/apis/nats_config.cgi", R"({"ret_code": 0, "orv-nats-token": "tok"})",
+         [&] { server = polledServer(false); }, [&] { server->getNatsToken(); },
+         [&] { return server->hasNatsToken(); }},
+        {"health", "/orvpro/apis/storage.cgi", nullptr,
+         [&] {
+             // The object polls once at once; that poll finds nothing.
+             setHealthReply("storage", QJsonObject{{"space_list", QJsonArray{}}});
+             server = polledServer(false);
+             ASSERT_TRUE(orvtest::waitFor([&] { return server->pendingHealthReplies() <= 0; }, 10000));
+             setHealthReply("storage", storage);
+         },
+         [&] { server->refreshHealthIssues(); },
+         [&] { return !server->storageErrorList().isEmpty(); }},
+        {"export", "/orvpro/recording/v1/func/export", nullptr, [] {},
+         [&] {
+             ++task;
+             exportsControl({{"server", "nvr1"}, {"tasks", QJsonArray{QJsonObject{{"id", QStringLiteral("CAP%1").arg(task)}}}}});
+             login->queryExportByServerTaskList();
+         },
+         [&] { return ds()->backgroundTask(QStringLiteral("CAP%1").arg(task)) != nullptr; }},
+        {"licence plates", "/orvpro/iva/v1/vehicle/license_plate", nullptr, [] {},
+         [&] {
+             control.replies.clear();
+             exportsControl({{"server", "nvr1"}, {"plates", QJsonArray{QJsonObject{{"plate", "AB123"}}}}, {"plate_delay", 0}});
+             login->queryALPR("?order_by=detect_time&page=1");
+         },
+         [&] { return !control.replies.isEmpty(); }},
+    };
+    const QString sid = ds()->getSessionId();
+    ASSERT_FALSE(sid.isEmpty());
+    const int sidLines = linesWith(sid);
+    const struct {
+        int size;
+        bool unsized;
+        bool taken;
+    } sizes[] = {{1 << 20, false, true}, {9 << 20, false, false}, {9 << 20, true, false}};
+    for (const Request& r : requests) {
+        for (const auto& s : sizes) {
+            const std::string what = std::string(r.name) + " " + std::to_string(s.size) + (s.unsized ? " unsized" : "");
+            QJsonObject rule{{"kind", "padded"}, {"size", s.size}, {"unsized", s.unsized},
+                             {"path_prefix", r.pathPrefix}, {"count", 1}};
+            if (r.body)
+                rule["body"] = QString::fromLatin1(r.body);
+            r.prepare();
+            addFault(rule);
+            const int dropped = linesWith("bytes dropped:");
+            r.send();
+            ASSERT_TRUE(orvtest::waitFor([&] { return r.taken() || linesWith("bytes dropped:") > dropped; }, 20000))
+                << what;
+            orvtest::pump(200);
+            EXPECT_EQ(s.taken, r.taken()) << what;
+            EXPECT_EQ(s.taken ? dropped : dropped + 1, linesWith("bytes dropped:")) << what;
+            g_sim->control("DELETE", "/faults");
+            server.reset();
+        }
+    }
+    // The dropped licence-plate path is logged without its session.
+    EXPECT_EQ(sidLines, linesWith(sid));
 }
 
 // ---- watermark setting item ----
