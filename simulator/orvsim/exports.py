@@ -1,15 +1,27 @@
-"""Export tasks the server runs by itself and its licence-plate search.
+"""Export tasks the server runs by itself, its licence-plate search and the
+smart-search status.
 
 ``<prefix>/recording/v1/func/export?act=get_task`` answers ``{"result":
 [task, …]}`` from the scenario server's ``"export_tasks"`` (default: none);
 ``<prefix>/iva/v1/vehicle/license_plate/zsauth_type/<n>/zsauth_token/<sid>?…``
-checks the session token carried in the path and answers ``{"query": the
-query text, "data": [plate, …]}`` from ``"license_plates"``. Both need a valid
-session. Control ``POST /exports {"server": name, "tasks": […] | "raw": text,
-"plates": […], "plate_delay": seconds}`` replaces the answers (``raw`` is sent
-as it is, to test unreadable replies); ``GET /exports`` lists the queries
-received (path and query, auth type) per server. Request faults (``/faults``)
-apply to both paths.
+checks the session token carried in the path and answers a page of the
+server's plate reads: ``{"success": true, "content_size": n,
+"content_unlimited_size": total, "content": [read, …]}``. The reads are made
+once per server from its cameras whose scenario entry has ``"plates": n``
+(n reads spread over the camera's last recorded hour, one a minute back from
+its end), ordered by ``detect_time``; the query's ``license_plate`` (part of
+the plate), ``guid`` (channel ids, comma-separated), ``date_from``/``date_to``
+(ms), ``offset`` and ``limit`` (default 99) select the page.
+``<prefix>/apis/smartSearch.cgi?act=getIvaInfo`` answers ``error_code`` 0 with
+versions and functions while the server announces ``ai_search``/``SmartSearch``
+enabled, else ``error_code`` 0xC4000105.
+All need a valid session. Control ``POST /exports {"server": name, "tasks":
+[…] | "raw": text, "plates": [read, …], "plate_delay": seconds, "plate_pad":
+bytes}`` replaces the answers (``raw`` is sent as it is, to test unreadable
+replies; ``plates`` replaces the server's reads; ``plate_pad`` adds a filler
+member of that many bytes to each plate answer); ``GET /exports`` lists the
+queries received (path and query, auth type) per server. Request faults
+(``/faults``) apply to every path.
 """
 
 from __future__ import annotations
@@ -23,6 +35,7 @@ from .http import Response
 _lock = threading.Lock()
 _state: Dict[str, Dict[str, Any]] = {}
 _received: Dict[str, list] = {}
+_reads: Dict[str, list] = {}
 
 
 def _config(server) -> Dict[str, Any]:
@@ -33,6 +46,50 @@ def _config(server) -> Dict[str, Any]:
 def _note(server, entry: dict) -> None:
     with _lock:
         _received.setdefault(server.name, []).append(entry)
+
+
+def _plate_reads(server) -> list:
+    """The server's plate reads, oldest first; made once, then kept."""
+    from . import recording
+    with _lock:
+        made = _reads.get(server.name)
+        if made is not None:
+            return made
+    reads = []
+    for cam in server.cameras:
+        n = int((cam.raw or {}).get("plates", 0))
+        if n <= 0:
+            continue
+        span = recording.spans(cam)[-1]
+        end = span[1] or recording.now_ms()
+        for i in range(n):
+            when = max(span[0], end - (i + 1) * 60000)
+            reads.append({
+                "oid": f"{cam.channel:02d}{i:05d}", "guid": cam.guid, "source_camera": cam.name,
+                "camera_brand": "SIM", "license_plate": f"SIM{cam.channel}{i:03d}",
+                "detect_time": when, "access": "allow" if i % 2 == 0 else "deny",
+                "detect_area": "Gate", "vehicle_direction": "in" if i % 3 else "out",
+                "license_plate_region": "EU"})
+    reads.sort(key=lambda r: (r["detect_time"], r["oid"]))
+    with _lock:
+        return _reads.setdefault(server.name, reads)
+
+
+def _plate_page(reads: list, q: dict) -> dict:
+    plate = q.get("license_plate", "")
+    guids = [g for g in q.get("guid", "").split(",") if g]
+    try:
+        since = int(q.get("date_from", 0) or 0)
+        until = int(q.get("date_to", 0) or 0)
+        offset = max(0, int(q.get("offset", 0) or 0))
+        limit = max(0, int(q.get("limit", 99) or 99))
+    except ValueError:
+        return {"success": False, "error_hex": "0xC4000101", "error_message": "bad number"}
+    hits = [r for r in reads
+            if (not plate or plate in r["license_plate"]) and (not guids or r["guid"] in guids)
+            and (not since or r["detect_time"] >= since) and (not until or r["detect_time"] <= until)]
+    page = hits[offset:offset + limit]
+    return {"success": True, "content_size": len(page), "content_unlimited_size": len(hits), "content": page}
 
 
 def register(router, ctx, server) -> None:
@@ -74,11 +131,35 @@ def register(router, ctx, server) -> None:
         delay = float(cfg.get("plate_delay", 0))
         if delay > 0:
             await asyncio.sleep(delay)
-        return Response.json({"query": query,
-                              "data": cfg.get("plates", request.server.raw.get("license_plates", []))})
+        reads = cfg["plates"] if "plates" in cfg else _plate_reads(request.server)
+        answer = _plate_page(reads, request.query)
+        pad = int(cfg.get("plate_pad", 0))
+        if pad > 0:
+            answer["padding"] = "x" * pad
+        return Response.json(answer)
+
+    async def smart_search(ctx_, request, reader, writer) -> Response:
+        from .agent_rest import PASS, fault_response
+        r = await fault_response(ctx.faults.take_request(request))
+        if r is not PASS:
+            return r
+        if ctx.sessions.validate(request) is None:
+            return Response.json({"error_code": -1, "error_message": "no session"}, 401)
+        act = request.query.get("act", "")
+        _note(request.server, {"kind": "smartsearch", "act": act})
+        if act != "getIvaInfo":
+            return Response.json({"error_code": 0xC4000101, "error_message": "unknown act"})
+        fns = ((request.server.raw.get("services") or {}).get("ai_search") or {}).get("functions") or []
+        on = any(f.get("name") == "SmartSearch" and f.get("status") not in ("disable", "uninstall") for f in fns)
+        if not on:
+            return Response.json({"error_code": 0xC4000105, "error_message": "smart search is not running"})
+        return Response.json({"error_code": 0, "error_message": "", "current_version": "1.2.0",
+                              "latest_version": "1.3.0",
+                              "functions": [{"main_function": "motion_search"}]})
 
     router.add(prefix + "/recording/v1/func/export", tasks, ("GET",))
     router.add_prefix(plates_path + "/", plates, ("GET",))
+    router.add(prefix + "/apis/smartSearch.cgi", smart_search, ("GET",))
 
 
 def control(method: str, body: dict) -> dict:
@@ -86,7 +167,7 @@ def control(method: str, body: dict) -> dict:
         name = str(body.get("server", ""))
         with _lock:
             cfg = _state.setdefault(name, {})
-            for key in ("tasks", "raw", "plates", "plate_delay"):
+            for key in ("tasks", "raw", "plates", "plate_delay", "plate_pad"):
                 if key in body:
                     cfg[key] = body[key]
             if "tasks" in body:

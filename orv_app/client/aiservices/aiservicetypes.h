@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QAbstractListModel>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
 
 #include "qaiservice.h"
 
@@ -36,10 +39,55 @@ public:
     QVariant data(const QModelIndex&, int) const override { return {}; }
 };
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Smart-search client of one server; the server object is its parent. The
+// server object writes the support flag from the server's service table and
+// asks for the status when it turns on; a successful status reply makes the
+// service available.
 class QSmartSearchService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool available READ available WRITE setAvailable NOTIFY availableChanged)
+    Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY versionsChanged)
+    Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY versionsChanged)
+    Q_PROPERTY(QString functions READ functions NOTIFY functionsChanged)
 public:
-    explicit QSmartSearchService(QObject* parent = nullptr) : QObject(parent) {}
+    explicit QSmartSearchService(QObject* parent = nullptr);
+
+    // The stored availability; reads false while the server is not connected.
+    bool available() const;
+    void setAvailable(bool on);
+    bool supported() const { return m_supported; }
+    void setSupported(bool on) { m_supported = on; }
+    QString currentVersion() const { return m_currentVersion; }
+    QString latestVersion() const { return m_latestVersion; }
+    QString functions() const { return m_functions; }
+    // The server object's manager; requests go through it.
+    void setNetworkManager(QNetworkAccessManager* nam) { m_nam = nam; }
+
+    // Asks the server's smart-search CGI for its IVA information; a reply
+    // with error code 0 makes the service available. One request at a time.
+    Q_INVOKABLE void checkStatus();
+    // Disconnects, aborts and deletes the pending status request.
+    void dropPendingReply();
+
+signals:
+    void availableChanged();
+    void versionsChanged();
+    void functionsChanged();
+
+private:
+    void onIvaInfoReply();
+    void applyIvaInfo(qint64 code, const QJsonObject& reply);
+
+    bool m_available = false;
+    bool m_supported = false;
+    QString m_currentVersion;
+    QString m_latestVersion;
+    QString m_functions;
+    QPointer<QNetworkAccessManager> m_nam;
+    QPointer<QNetworkReply> m_ivaInfoReply;
 };
 
 class QDeepSearchJob : public QObject {

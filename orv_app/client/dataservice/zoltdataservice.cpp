@@ -1,4 +1,5 @@
 #include "dataservice/zoltdataservice.h"
+#include "search/qardunsearchcontrols.h"
 #include "dataservice/zoltnam.h"
 #include "dataservice/centeroauthsetting.h"
 #include "dataservice/federateboxnotifygate.h"
@@ -116,6 +117,11 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
         emit appNameChanged();
         emit appIdChanged();
     });
+    // The search controls live as long as the service; the server objects
+    // reach them through it.
+    auto* searches = new QArdunSearchManager(this);
+    QQmlEngine::setObjectOwnership(searches, QQmlEngine::CppOwnership);
+    setSearchManager(searches);
     QQmlEngine::setObjectOwnership(m_accessright, QQmlEngine::CppOwnership);
     connect(this, &ZoltDataService::notifyAccessRightUpdate, this, &ZoltDataService::onNotifyAccessRightUpdate);
     // The rights ask for the lists they need again.

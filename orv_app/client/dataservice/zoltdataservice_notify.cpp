@@ -2,6 +2,7 @@
 // threads (the notification thread, agent and pool threads): they store what a
 // notice carries under a mutex and queue the GUI-thread work; they never touch
 // a QML-facing object themselves.
+#include "search/qardunsearchcontrols.h"
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
@@ -534,6 +535,21 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
                 m_serverInfo.metadata = r.metadata;
             }
             queue("onNotifyBookmarkAllData");
+        } else if (reason == 6001 && r.metadata) {
+            // The server's metadata types, for the metadata control.
+            auto* manager = qobject_cast<QArdunSearchManager*>(m_iface.searchManager);
+            if (QArdunMetaDataControl* control = manager ? manager->metaDataControl() : nullptr) {
+                QVariantList types;
+                for (const auto& t : r.metadata->zudav_list)
+                    if (t)
+                        types.append(QVariantMap{{QStringLiteral("type"), QString::fromStdString(t->type)},
+                                                 {QStringLiteral("zudav_id"), QString::fromStdString(t->zudav_id)},
+                                                 {QStringLiteral("zudav_name"), QString::fromStdString(t->zudav_name)}});
+                const QString server = QString::fromStdString(r.system_information.server.server_id);
+                const QString key = inLocalMultiServerMode() ? server : QString();
+                control->storeMetaDataTypes(key, types);
+                QMetaObject::invokeMethod(control, "onNotifyMetaDataType", Qt::QueuedConnection, Q_ARG(QString, key));
+            }
         }
         break;
     case Event_Rule: QMetaObject::invokeMethod(this, "notifyEventRuleChanged", Qt::QueuedConnection); break;

@@ -1,4 +1,6 @@
 #include "serverautonomy/qardunautonomy.h"
+#include "aiservices/aiservicetypes.h"
+#include "search/qardunsearchcontrols.h"
 
 #include "aiservices/aiservicetypes.h"
 #include "appstate/zolthttp1nam.h"
@@ -151,6 +153,7 @@ void QArdunAutonomy::init(bool sessionWiring)
         }
     }
     m_smartSearch = new QSmartSearchService(this);
+    m_smartSearch->setNetworkManager(m_networkManager);
 }
 
 QArdunAutonomy::~QArdunAutonomy()
@@ -520,6 +523,29 @@ bool QArdunAutonomy::updateServiceSupport(const ArdunAgentData::SystemInformatio
     if (ds)
         ds->refreshSupportExportByServer();
 
+    // Smart search: a server that starts offering it is asked whether it runs.
+    const bool smart = isServiceSupported(QStringLiteral("ai_search"), QStringLiteral("SmartSearch"),
+                                          QStringLiteral("motion_search_by_roi"));
+    if (m_smartSearch && smart != m_smartSearch->supported()) {
+        m_smartSearch->setSupported(smart);
+        if (smart) {
+            qDebug() << "smartSearchEnable, check available";
+            QMetaObject::invokeMethod(m_smartSearch, &QSmartSearchService::checkStatus, Qt::QueuedConnection);
+        } else {
+            m_smartSearch->setAvailable(false);
+        }
+    }
+
+    auto* searches = ds ? qobject_cast<QArdunSearchManager*>(ds->searchManager()) : nullptr;
+    // Licence-plate search: in a Center session any server that offers it
+    // turns it on and none turns it off; otherwise the server updated last decides.
+    const bool plates = isServiceSupported(QStringLiteral("license_plate_verifier"),
+                                           QStringLiteral("license_plate_verifier"), QStringLiteral("query_metadata"));
+    if (QArdunLicensePlateControl* control = searches ? searches->licensePlateControl() : nullptr) {
+        if (!ds->isFederate() || plates)
+            control->setIsSupported(plates);
+    }
+
     const bool nats = isServiceSupported(QStringLiteral("nats"), QStringLiteral("nats"), QStringLiteral("nats_server"));
     if (nats) {
         qDebug().noquote() << m_ip << "nats supported";
@@ -550,6 +576,12 @@ bool QArdunAutonomy::updateServiceSupport(const ArdunAgentData::SystemInformatio
         cancelNatsSteps();
         releaseNatsClient(true);
         clearAiServiceLists();
+    }
+    // Sessions of several servers ask each for its metadata types.
+    if (searches && (ds->isFederate() || ds->inLocalMultiServerMode())) {
+        searches->metaDataControl()->queryMetaDataType(m_guid);
+        if (isServiceSupported(QStringLiteral("vendra"), QStringLiteral("vendra"), QStringLiteral("logistics")))
+            searches->vdMetaDataControl()->queryMetaDataColumn(m_guid);
     }
     if (supportsDiskCgi() != diskBefore && !m_sid.isEmpty() && canPollHealth())
         QMetaObject::invokeMethod(this, &QArdunAutonomy::refreshHealthIssues, Qt::QueuedConnection);
@@ -637,6 +669,8 @@ void QArdunAutonomy::resetConnection()
     clearHealthIssues();
     dropPendingReply(m_exportTaskReply, this);
     dropPendingReply(m_alprReply, this);
+    if (m_smartSearch)
+        m_smartSearch->dropPendingReply();
     dropPendingReply(m_pendingTokenReply, this);
     disconnect(m_rightConnection);
     disconnect(m_connectingConnection);

@@ -776,20 +776,25 @@ TEST_F(SignedIn, LicencePlateRepliesReachTheControlOnlyForTheLatestQuery)
     auto* login = qobject_cast<QArdunAutonomy*>(ds()->getLoginAutonomy());
     ASSERT_TRUE(login);
     g_sim->control("DELETE", "/exports");
+    QObject* productManager = ds()->searchManager();
     QObject manager;
     PlateControl control;
     manager.setProperty("licensePlateControl", QVariant::fromValue<QObject*>(&control));
     ds()->setSearchManager(&manager);
 
-    exportsControl({{"server", "nvr1"}, {"plates", QJsonArray{QJsonObject{{"plate", "AB123"}}}}, {"plate_delay", 0.5}});
-    login->queryALPR("?order_by=detect_time&page=1");
-    login->queryALPR("?order_by=detect_time&page=2");
+    exportsControl({{"server", "nvr1"},
+                    {"plates", QJsonArray{QJsonObject{{"oid", "1"}, {"license_plate", "AB123"}},
+                                          QJsonObject{{"oid", "2"}, {"license_plate", "CD456"}}}},
+                    {"plate_delay", 0.5}});
+    login->queryALPR("?order_by=detect_time&license_plate=CD");
+    login->queryALPR("?order_by=detect_time&license_plate=AB");
     ASSERT_TRUE(orvtest::waitFor([&] { return !control.replies.isEmpty(); }, 10000));
     orvtest::pump(1000);
     ASSERT_EQ(1, control.replies.size()); // the first reply was dropped with its request
     const QJsonObject reply = QJsonDocument::fromJson(control.replies.first()).object();
-    EXPECT_EQ("order_by=detect_time&page=2", reply.value("query").toString().toStdString());
-    EXPECT_EQ("AB123", reply.value("data").toArray().at(0).toObject().value("plate").toString().toStdString());
+    EXPECT_TRUE(reply.value("success").toBool());
+    ASSERT_EQ(1, reply.value("content").toArray().size());
+    EXPECT_EQ("AB123", reply.value("content").toArray().at(0).toObject().value("license_plate").toString().toStdString());
     const QJsonArray asked = receivedQueries("plates");
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ("0", asked.last().toObject().value("auth_type").toString().toStdString());
@@ -806,7 +811,7 @@ TEST_F(SignedIn, LicencePlateRepliesReachTheControlOnlyForTheLatestQuery)
         EXPECT_EQ(before, receivedQueries("plates").size()) << type;
     }
     EXPECT_EQ(1, control.replies.size());
-    ds()->setSearchManager(nullptr);
+    ds()->setSearchManager(productManager);
 }
 
 // A token, health, export or licence-plate reply above the 8 MiB cap is
@@ -817,12 +822,13 @@ TEST_F(SignedIn, RepliesAboveTheSizeCapAreAbortedAndFailed)
 {
     auto* login = qobject_cast<QArdunAutonomy*>(ds()->getLoginAutonomy());
     ASSERT_TRUE(login);
+    QObject* productManager = ds()->searchManager();
     QObject manager;
     PlateControl control;
     manager.setProperty("licensePlateControl", QVariant::fromValue<QObject*>(&control));
     ds()->setSearchManager(&manager);
-    auto unset = qScopeGuard([] {
-        ds()->setSearchManager(nullptr);
+    auto unset = qScopeGuard([productManager] {
+        ds()->setSearchManager(productManager);
         g_sim->control("DELETE", "/faults");
         g_sim->control("DELETE", "/exports");
     });

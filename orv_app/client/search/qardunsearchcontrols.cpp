@@ -1,0 +1,408 @@
+#include "search/qardunsearchcontrols.h"
+
+#include "dataservice/zoltdataservice.h"
+#include "serverdata/noticereason.h"
+#include "serverobjects/qardunemap.h"
+#include "serverobjects/qardunlayoutcell.h"
+#include "serverobjects/qardunview.h"
+#include "serverautonomy/qardunautonomy.h"
+#include "sessionbox/ifederatebox.h"
+#include "settings/treemodel.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QUuid>
+
+// ---- result item ----
+
+QArdunMetaDataItem::QArdunMetaDataItem(const QString& guid, const QString& channelID, const QString& deviceName,
+                                       const QString& deviceType, const QString& content, qlonglong timestamp,
+                                       const QString& description, QObject* parent)
+    : QObject(parent), m_guid(guid), m_channelID(channelID), m_timestamp(timestamp), m_deviceName(deviceName),
+      m_deviceType(deviceType), m_content(content), m_description(description)
+{
+}
+
+void QArdunMetaDataItem::updateData(const QString& channelID, const QString& deviceName, const QString& deviceType,
+                                    const QString& content, qlonglong timestamp, const QString& description)
+{
+    auto set = [this](auto& member, const auto& value, void (QArdunMetaDataItem::*signal)()) {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*signal)();
+    };
+    set(m_channelID, channelID, &QArdunMetaDataItem::channelIDChanged);
+    set(m_deviceName, deviceName, &QArdunMetaDataItem::deviceNameChanged);
+    set(m_deviceType, deviceType, &QArdunMetaDataItem::deviceTypeChanged);
+    set(m_content, content, &QArdunMetaDataItem::contentChanged);
+    set(m_timestamp, timestamp, &QArdunMetaDataItem::timestampChanged);
+    set(m_description, description, &QArdunMetaDataItem::descriptionChanged);
+}
+
+// ---- base ----
+
+void QArdunSearchBaseControl::setSearchStatus(SearchStatus s)
+{
+    if (m_searchStatus == s)
+        return;
+    m_searchStatus = s;
+    emit searchStatusChanged();
+}
+
+void QArdunSearchBaseControl::setSmartSearchTotalCount(int n)
+{
+    if (m_smartSearchTotalCount == n)
+        return;
+    m_smartSearchTotalCount = n;
+    emit smartSearchTotalCountChanged();
+}
+
+void QArdunSearchBaseControl::setSmartSearchQueryTime(qint64 secs)
+{
+    if (m_smartSearchQueryTime == secs)
+        return;
+    m_smartSearchQueryTime = secs;
+    emit smartSearchQueryTimeChanged();
+}
+
+void QArdunSearchBaseControl::setSmartSearchKeyWord(const QString& text)
+{
+    if (m_smartSearchKeyWord == text)
+        return;
+    m_smartSearchKeyWord = text;
+    emit smartSearchKeyWordChanged();
+}
+
+void QArdunSearchBaseControl::clearSearchParam()
+{
+    setSmartSearchKeyWord(QString());
+    m_smartSearchLimit = 50;
+    m_smartSearchTimeDiff = 0;
+    m_smartSearchStartTime = 0;
+    m_smartSearchEndTime = 0;
+    m_smartSearchSpecifyTime = false;
+    m_searchCommandID.clear();
+}
+
+void QArdunSearchBaseControl::removeAllSearchResult()
+{
+    setSmartSearchTotalCount(0);
+    m_smartSearchReceivedCount = 0;
+    m_smartSearchBeginSecs = 0;
+    setSmartSearchQueryTime(0);
+    setSearchStatus(NotStart);
+}
+
+// ---- licence-plate search ----
+
+QArdunLicensePlateControl::QArdunLicensePlateControl(QObject* parent) : QArdunSearchBaseControl(parent)
+{
+    m_model = new TreeModel(QStringList{QStringLiteral("Name")}, this);
+}
+
+void QArdunLicensePlateControl::setIsSupported(bool on)
+{
+    if (m_isSupported == on)
+        return;
+    m_isSupported = on;
+    emit isSupportedChanged();
+}
+
+int QArdunLicensePlateControl::resultCount() const
+{
+    return m_model->rowCount();
+}
+
+void QArdunLicensePlateControl::clearSearchParam()
+{
+    removeAllSearchResult();
+    QArdunSearchBaseControl::clearSearchParam();
+}
+
+void QArdunLicensePlateControl::removeAllSearchResult()
+{
+    const QList<QArdunMetaDataItem*> items = m_index.values();
+    QTimer::singleShot(1000, this, [items] {
+        for (QArdunMetaDataItem* i : items)
+            i->deleteLater();
+    });
+    m_model->removeAllRows();
+    m_index.clear();
+    QArdunSearchBaseControl::removeAllSearchResult();
+}
+
+void QArdunLicensePlateControl::addMetaData(QString guid, QString channelID, QString deviceName, QString deviceType,
+                                            QString content, qlonglong timestamp, QString description)
+{
+    if (QArdunMetaDataItem* known = m_index.value(guid)) {
+        known->updateData(channelID, deviceName, deviceType, content, timestamp, description);
+        return;
+    }
+    auto* item = new QArdunMetaDataItem(guid, channelID, deviceName, deviceType, content, timestamp, description, this);
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    m_model->insertRow(0, QVariant::fromValue<QObject*>(item));
+    m_index.insert(guid, item);
+}
+
+QStringList QArdunLicensePlateControl::expandScope() const
+{
+    QStringList out;
+    auto add = [&out](const QString& id) {
+        if (!id.isEmpty() && !out.contains(id))
+            out.append(id);
+    };
+    ZoltDataService* ds = ZoltDataService::instance();
+    for (const QString& entry : m_resourceList) {
+        if (m_resourceType == QLatin1String("Camera")) {
+            add(entry);
+        } else if (m_resourceType == QLatin1String("View") && ds) {
+            if (QArdunView* view = ds->getViewById(entry))
+                for (QArdunLayoutCell* cell : view->cells())
+                    if (cell && (cell->cellType() == QArdunLayoutCell::Normal ||
+                                 cell->cellType() == QArdunLayoutCell::VendorFisheye))
+                        add(cell->property("channelID").toString());
+        } else if (m_resourceType == QLatin1String("E-map") && ds) {
+            if (QArdunEMap* map = ds->getEMapById(entry))
+                for (QObject* icon : map->icons())
+                    if (icon)
+                        add(icon->property("channelID").toString());
+        }
+    }
+    return out;
+}
+
+QString QArdunLicensePlateControl::queryText(const QStringList& channels) const
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const bool center = ds && ds->isFederate();
+    QString q = QStringLiteral("?order_by=detect_time");
+    if (!m_smartSearchKeyWord.isEmpty())
+        q += QStringLiteral("&license_plate=%1").arg(m_smartSearchKeyWord);
+    if (!channels.isEmpty() && !m_resourceType.isEmpty())
+        q += QStringLiteral("&guid=%1").arg(channels.join(QLatin1Char(',')));
+    if (m_smartSearchSpecifyTime && m_smartSearchStartTime > 0 && m_smartSearchEndTime > m_smartSearchStartTime)
+        q += QStringLiteral("&date_from=%1&date_to=%2").arg(m_smartSearchStartTime).arg(m_smartSearchEndTime);
+    q += QStringLiteral("&limit=%1").arg(m_smartSearchLimit);
+    if (!center && m_smartSearchReceivedCount != 0)
+        q += QStringLiteral("&offset=%1").arg(m_smartSearchReceivedCount);
+    return q;
+}
+
+void QArdunLicensePlateControl::queryMetaData(QString licensePlate, QDateTime start, QDateTime end,
+                                              qlonglong timeDiff, bool specifyTime, QString resourceType,
+                                              QStringList resourceList)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const bool center = ds && ds->isFederate();
+    m_smartSearchTimeDiff = timeDiff;
+    m_smartSearchSpecifyTime = specifyTime;
+    m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
+    setSmartSearchKeyWord(licensePlate);
+    m_smartSearchStartTime = start.isValid() ? start.toMSecsSinceEpoch() : 0;
+    m_smartSearchEndTime = end.isValid() ? end.toMSecsSinceEpoch() : 0;
+    m_smartSearchLimit = center ? 20 : 99;
+    m_resourceType = resourceType;
+    m_resourceList = resourceList;
+    const QStringList channels = expandScope();
+    setSearchStatus(Searching);
+    const QString q = queryText(channels);
+    if (!ds)
+        return;
+    auto offers = [](QObject* a) {
+        bool yes = false;
+        if (!a || a->property("type").toInt() >= 9)
+            return false;
+        QMetaObject::invokeMethod(a, "isServiceSupported", Q_RETURN_ARG(bool, yes),
+                                  Q_ARG(QString, QStringLiteral("license_plate_verifier")),
+                                  Q_ARG(QString, QStringLiteral("license_plate_verifier")),
+                                  Q_ARG(QString, QStringLiteral("query_metadata")));
+        return yes;
+    };
+    QList<QObject*> targets;
+    if (center) {
+        QList<QObject*> candidates;
+        if (resourceType.isEmpty()) {
+            for (QObject* a : ds->autonomyObjects())
+                candidates.append(a);
+        } else {
+            for (const QString& c : channels)
+                candidates.append(ds->getAutonomyByChannelID(c));
+        }
+        for (QObject* a : candidates)
+            if (offers(a) && !targets.contains(a))
+                targets.append(a);
+    } else if (QObject* a = ds->getAutonomy(QString())) {
+        targets.append(a);
+    }
+    for (QObject* a : targets)
+        QMetaObject::invokeMethod(a, "queryALPR", Q_ARG(QString, q));
+}
+
+void QArdunLicensePlateControl::queryNextMetaData()
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    if ((ds && ds->isFederate()) || m_smartSearchReceivedCount >= m_smartSearchTotalCount)
+        return;
+    setSearchStatus(Searching);
+    m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
+    setSmartSearchQueryTime(0);
+    queryMetaData(m_smartSearchKeyWord,
+                  m_smartSearchStartTime > 0 ? QDateTime::fromMSecsSinceEpoch(m_smartSearchStartTime) : QDateTime(),
+                  m_smartSearchEndTime > 0 ? QDateTime::fromMSecsSinceEpoch(m_smartSearchEndTime) : QDateTime(),
+                  m_smartSearchTimeDiff, m_smartSearchSpecifyTime, m_resourceType, m_resourceList);
+}
+
+void QArdunLicensePlateControl::onReceiveMetaData(QByteArray body)
+{
+    if (m_smartSearchQueryTime <= 0)
+        setSmartSearchQueryTime(QDateTime::currentSecsSinceEpoch() - m_smartSearchBeginSecs);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "alpr parse error at" << error.offset << ":" << error.errorString();
+        qDebug().noquote() << body;
+        setSearchStatus(Finished);
+        return;
+    }
+    const QJsonObject o = doc.object();
+    if (!o.isEmpty()) {
+        if (!o.value(QLatin1String("success")).toBool(false)) {
+            qDebug().noquote() << "ALPR return error" << o.value(QLatin1String("error_hex")).toString()
+                               << o.value(QLatin1String("error_message")).toString();
+        } else {
+            ZoltDataService* ds = ZoltDataService::instance();
+            const bool center = ds && ds->isFederate();
+            m_smartSearchReceivedCount += o.value(QLatin1String("content_size")).toInt(0);
+            const int total = o.value(QLatin1String("content_unlimited_size")).toInt(0);
+            if (center) {
+                if (total != 0)
+                    setSmartSearchTotalCount(m_smartSearchTotalCount + total);
+            } else {
+                setSmartSearchTotalCount(total);
+            }
+            const QJsonArray content = o.value(QLatin1String("content")).toArray();
+            for (const QJsonValue& v : content) {
+                const QJsonObject r = v.toObject();
+                auto s = [&r](const char* key) {
+                    const QJsonValue x = r.value(QLatin1String(key));
+                    return x.isDouble() ? QString::number(qint64(x.toDouble())) : x.toString();
+                };
+                QString detail;
+                const std::pair<const char*, const char*> labels[] = {{"access", QT_TR_NOOP("Access")},
+                                                                      {"detect_area", QT_TR_NOOP("Detect Area")},
+                                                                      {"vehicle_direction",
+                                                                       QT_TR_NOOP("Vehicle Direction")},
+                                                                      {"license_plate_region", QT_TR_NOOP("Region")}};
+                for (const auto& [key, label] : labels)
+                    if (!s(key).isEmpty())
+                        detail += tr(label) + QStringLiteral(": ") + s(key) + QStringLiteral("\r\n");
+                detail += s("camera_brand") + QLatin1Char(' ') + s("source_camera");
+                addMetaData(s("oid") + s("guid"), s("guid"), s("source_camera"), QStringLiteral("ALPR"),
+                            s("license_plate"), qint64(r.value(QLatin1String("detect_time")).toDouble()), detail);
+            }
+        }
+    }
+    setSearchStatus(Finished);
+}
+
+// ---- metadata types ----
+
+QList<QArdunMetaDataType*> QArdunMetaDataControl::metaDataTypes(const QString& autonomyID) const
+{
+    return m_types.value(autonomyID);
+}
+
+QStringList QArdunMetaDataControl::getMetaDataTypeList(QString autonomyID) const
+{
+    QStringList names;
+    for (QArdunMetaDataType* t : m_types.value(autonomyID))
+        names.append(t->zudavName());
+    return names;
+}
+
+void QArdunMetaDataControl::setMetaDataTypeReady(bool on)
+{
+    if (m_metaDataTypeReady == on)
+        return;
+    m_metaDataTypeReady = on;
+    emit metaDataTypeReadyChanged();
+}
+
+void QArdunMetaDataControl::storeMetaDataTypes(const QString& autonomyID, const QVariantList& types)
+{
+    QMutexLocker lock(&m_mutex);
+    m_storedTypes.insert(autonomyID, types);
+}
+
+void QArdunMetaDataControl::queryMetaDataType(QString autonomySn)
+{
+    setMetaDataTypeReady(false);
+    ZoltDataService* ds = ZoltDataService::instance();
+    if (!ds || ds->isFederate())
+        return;
+    const FederateBoxRef box = ds->federateBoxRef();
+    if (!box)
+        return;
+    auto r = std::make_shared<ArdunAgentData::NoticeReason::NoticeReason6000>();
+    r->type = 6;
+    r->action = 6001;
+    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    // The server id travels with the request only where the box serves several servers.
+    Q_UNUSED(autonomySn);
+    box->QueryServerData(r);
+}
+
+void QArdunMetaDataControl::onNotifyMetaDataType(QString autonomyID)
+{
+    QVariantList types;
+    {
+        QMutexLocker lock(&m_mutex);
+        types = m_storedTypes.take(autonomyID);
+    }
+    QList<QArdunMetaDataType*>& list = m_types[autonomyID];
+    for (QArdunMetaDataType* t : std::as_const(list))
+        t->deleteLater();
+    list.clear();
+    for (const QVariant& v : types) {
+        const QVariantMap m = v.toMap();
+        auto* t = new QArdunMetaDataType(m.value(QStringLiteral("type")).toString(),
+                                         m.value(QStringLiteral("zudav_id")).toString(),
+                                         m.value(QStringLiteral("zudav_name")).toString(), this);
+        QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
+        list.append(t);
+    }
+    emit metaDataSourceListChanged();
+    setMetaDataTypeReady(true);
+}
+
+void QArdunVendraMetaDataControl::queryMetaDataColumn(QString autonomySn)
+{
+    qDebug().noquote() << "queryMetaDataColumn" << autonomySn;
+    m_asked.append(autonomySn);
+}
+
+// ---- manager ----
+
+QArdunSearchManager::QArdunSearchManager(QObject* parent)
+    : QObject(parent), m_metaData(new QArdunMetaDataControl(false, this)),
+      m_bookmark(new QArdunMetaDataControl(true, this)), m_face(new QArdunFaceSearchControl(this)),
+      m_vd(new QArdunVendraMetaDataControl(this)), m_plate(new QArdunLicensePlateControl(this))
+{
+    for (QObject* c : {static_cast<QObject*>(m_metaData), static_cast<QObject*>(m_bookmark),
+                       static_cast<QObject*>(m_face), static_cast<QObject*>(m_vd), static_cast<QObject*>(m_plate)})
+        QQmlEngine::setObjectOwnership(c, QQmlEngine::CppOwnership);
+}
+
+void QArdunSearchManager::setSearchType(SearchType t)
+{
+    if (m_searchType == t)
+        return;
+    m_searchType = t;
+    emit searchTypeChanged();
+}
