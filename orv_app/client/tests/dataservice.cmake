@@ -114,6 +114,11 @@ orv_add_gtest(dataservice_eventfilter_test
   LIBS orv_registry orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice
   TIMEOUT 60)
+orv_add_gtest(dataservice_eventfilter_live_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_live_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
 orv_add_gtest(dataservice_resources_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_resources_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
