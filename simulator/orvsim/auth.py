@@ -138,6 +138,13 @@ async def auth_login(ctx, request, reader, writer) -> Response:
             if u.account_token and secrets.compare_digest(u.account_token, token) and \
                (not p.get("zid_user_id") or p.get("zid_user_id") == u.raw.get("account_user_id", p.get("zid_user_id"))):
                 return _success(ctx, server, u, p, p.get("remme") == "1")
+        # A token the account service no longer honours answers the code a
+        # user entry gives it (-3: the account must sign in again).
+        for u in server.users:
+            refused = u.raw.get("refused_account_tokens", {})
+            for t, ret in refused.items():
+                if secrets.compare_digest(str(t), token):
+                    return xml_reply({"authPassed": "0", "access_token_ret": str(int(ret))})
         return xml_reply({"authPassed": "0", "access_token_ret": "-1"})
 
     name = p.get("user", "")

@@ -11,7 +11,8 @@ A scenario is JSON::
         "users": [{"name": "admin", "password": "admin", "rights": {...},
                    "two_step": "none" | "code" | "forced",
                    "security_code": "123456", "security_answer": "blue",
-                   "account_token": "..."}],
+                   "account_token": "...",
+                   "refused_account_tokens": {"<token>": -3}}],  # answered code
         "cameras": [{"channel": 1, "name": "Lobby", "live_type": 101,
                      "streams": [{"index": 0, "codec": "h264", "width": 640,
                                   "height": 360, "fps": 15}],

@@ -113,6 +113,75 @@ TEST(DataServiceSignIn, PasswordWrongPasswordAndTwoStep)
     ds()->logout();
 }
 
+// The second step by the security answer; an account whose server enforces
+// two-step verification (the server hands out no session, the box goes);
+// the account-token sign-in with a valid token, one the account service
+// wants signed in again (-3), one it refuses otherwise, and no token at all.
+TEST(DataServiceSignIn, TwoStepByAnswerEnforcedTwoStepAndAccountTokens)
+{
+    clearFaults();
+    ZoltDataService* s = ds();
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        ASSERT_TRUE(signIn(QStringLiteral("secure"), QStringLiteral("secure")));
+        EXPECT_FALSE(s->twoStepAuthentication(false, QStringLiteral("red")));
+        EXPECT_TRUE(s->getSessionId().isEmpty());
+        EXPECT_TRUE(s->twoStepAuthentication(false, QStringLiteral("blue")));
+        EXPECT_EQ(codes(result), (QList<uint>{0xD2300114, 0xD2300115, 0}));
+        EXPECT_FALSE(s->getSessionId().isEmpty());
+        s->logout();
+    }
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        EXPECT_FALSE(signIn(QStringLiteral("guard"), QStringLiteral("guard")));
+        EXPECT_EQ(codes(result), QList<uint>{0xD2300118});
+        EXPECT_EQ(s->federateBox(), nullptr);
+        EXPECT_TRUE(s->getSessionId().isEmpty());
+    }
+
+    GlobalData* gd = GlobalData::instance();
+    ASSERT_NE(gd, nullptr);
+    const QString userID = QStringLiteral("zid-owner");
+    const struct {
+        const char* token;
+        bool ok;
+        int reauth;
+        QList<int> failed;
+    } rows[] = {
+        {"ACCT-VALID", true, 0, {}},
+        {"ACCT-EXPIRED", false, 1, {}},
+        {"ACCT-SUSPENDED", false, 0, {-5}},
+        {"", false, 1, {}},
+    };
+    s->setUserID(userID);
+    s->setUseZidLogin(true);
+    for (const auto& row : rows) {
+        gd->accountDevices().removeZIDAccountHistory(userID);
+        if (*row.token)
+            ASSERT_TRUE(gd->accountDevices().writeZIDAccountToDB(userID, QStringLiteral("owner@example.com"), QString(),
+                                                                 QString::fromLatin1(row.token), QStringLiteral("R")));
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        QSignalSpy reauth(s, &ZoltDataService::zidReauthRequiredOnConnect);
+        QSignalSpy failed(s, &ZoltDataService::zidLoginFailed);
+        EXPECT_EQ(signIn(QString(), QString()), row.ok) << row.token;
+        EXPECT_EQ(reauth.count(), row.reauth) << row.token;
+        QList<int> failures;
+        for (const auto& args : failed)
+            failures << args.at(0).toInt();
+        EXPECT_EQ(failures, row.failed) << row.token;
+        EXPECT_EQ(codes(result), row.ok ? QList<uint>{0} : QList<uint>{}) << row.token;
+        EXPECT_EQ(s->getSessionId().isEmpty(), !row.ok) << row.token;
+        // A refused token releases the box; without a token the server is
+        // never asked.
+        if (!row.ok && *row.token)
+            EXPECT_EQ(s->federateBox(), nullptr) << row.token;
+        s->logout();
+    }
+    gd->accountDevices().removeZIDAccountHistory(userID);
+    s->setUseZidLogin(false);
+    s->setUserID(QString());
+}
+
 // A password sign-in and a two-step one leave their server in the
 // connection history, which the agent reads back as a server the operator
 // has signed in to; a refused sign-in leaves none. The password is kept,
