@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,42 @@ TEST_F(Searches, LicencePlateSupportFollowsTheServersTable)
         EXPECT_EQ(c.supported, plates->isSupported()) << c.status;
         EXPECT_EQ(c.signals_, changed.count()) << c.status;
     }
+}
+
+// In a Center session any server that offers licence-plate search turns it
+// on and none turns it off; each server's update asks the metadata control
+// for its types and, for a logistics-box server, the logistics columns.
+TEST_F(Searches, CenterSessionsOnlyTurnPlatesOnAndAskEachServerForItsTypes)
+{
+    QArdunLicensePlateControl* plates = searches()->licensePlateControl();
+    QArdunMetaDataControl* meta = searches()->metaDataControl();
+    QArdunAutonomy* login = ds()->loginAutonomy();
+    meta->queryMetaDataType();
+    ASSERT_TRUE(orvtest::waitFor([meta] { return meta->metaDataTypeReady(); }, 10000));
+    const ServiceSupport off = table("disable", "enable");
+    ServiceSupport on = table("enable", "enable");
+    on.services.push_back({"vendra", "", {fn("vendra", "enable", {"logistics"})}});
+
+    // Direct session: the server updated last decides; no type request.
+    ASSERT_TRUE(login->updateServiceSupport(&off));
+    EXPECT_FALSE(plates->isSupported());
+    EXPECT_TRUE(meta->metaDataTypeReady());
+    EXPECT_TRUE(searches()->vdMetaDataControl()->askedServers().isEmpty());
+
+    ds()->setIsFederate(true);
+    auto back = qScopeGuard([&] {
+        ds()->setIsFederate(false);
+        ASSERT_TRUE(login->updateServiceSupport(&on));
+    });
+    ASSERT_TRUE(login->updateServiceSupport(&off));
+    EXPECT_FALSE(plates->isSupported());
+    EXPECT_FALSE(meta->metaDataTypeReady()); // asked again (a Center answers through its own box)
+    EXPECT_TRUE(searches()->vdMetaDataControl()->askedServers().isEmpty());
+    ASSERT_TRUE(login->updateServiceSupport(&on));
+    EXPECT_TRUE(plates->isSupported());
+    EXPECT_EQ(QStringList{login->guid()}, searches()->vdMetaDataControl()->askedServers());
+    ASSERT_TRUE(login->updateServiceSupport(&off));
+    EXPECT_TRUE(plates->isSupported()); // never turned off in a Center session
 }
 
 TEST_F(Searches, PlateQueryPagesDeliverTheServersReadsInOrderAndEnd)
