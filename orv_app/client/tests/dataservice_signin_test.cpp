@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -180,6 +181,50 @@ TEST(DataServiceSignIn, TwoStepByAnswerEnforcedTwoStepAndAccountTokens)
     gd->accountDevices().removeZIDAccountHistory(userID);
     s->setUseZidLogin(false);
     s->setUserID(QString());
+}
+
+// A network-OS server signs in with its token service: the access token is
+// the session the server issued, with its type and refresh token kept;
+// logout drops them; a wrong password is refused and releases the box.
+TEST(DataServiceSignIn, NetworkOsTokenSignInAndLogout)
+{
+    clearFaults();
+    ZoltDataService* s = ds();
+    auto sessionAlive = [](const QString& credential) {
+        const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/sessions")))
+                                   .array();
+        for (const auto& v : all) {
+            const QJsonObject o = v.toObject();
+            if (o.value("credential").toString() == credential)
+                return o.value("kind").toString() == QLatin1String("daros") && o.value("alive").toBool();
+        }
+        return false;
+    };
+    s->setNasOSType(ZoltDataService::Daros);
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        ASSERT_TRUE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
+        EXPECT_EQ(codes(result), QList<uint>{0});
+        const QString token = s->getSessionId();
+        ASSERT_FALSE(token.isEmpty());
+        EXPECT_EQ(s->darosTokenType(), QStringLiteral("Bearer"));
+        EXPECT_FALSE(s->refreshToken().isEmpty());
+        EXPECT_TRUE(sessionAlive(token));
+        s->logout();
+        EXPECT_TRUE(s->getSessionId().isEmpty());
+        EXPECT_TRUE(s->darosTokenType().isEmpty());
+    }
+    s->setNasOSType(ZoltDataService::Daros); // logout went back to the default kind
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("wrong")));
+        ASSERT_EQ(result.count(), 1);
+        EXPECT_NE(result.at(0).at(0).toUInt(), 0u);
+        EXPECT_TRUE(s->getSessionId().isEmpty());
+        EXPECT_EQ(s->federateBox(), nullptr);
+    }
+    s->logout();
+    s->setNasOSType(ZoltDataService::Meros);
 }
 
 // A password sign-in and a two-step one leave their server in the
