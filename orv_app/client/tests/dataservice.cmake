@@ -170,13 +170,6 @@ orv_add_gtest(dataservice_routes_test
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice
   TIMEOUT 120)
-# Figures of a Center sign-in through the data service over a generated
-# Center (servers x cameras, with or without the servers' lists in the
-# Center's quick data); see the program's head. Not a test.
-if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
-  add_executable(dataservice_center_bench ${CMAKE_CURRENT_LIST_DIR}/dataservice_center_bench.cpp)
-  target_link_libraries(dataservice_center_bench PRIVATE orv_dataservice orv_simfixture orv_client_testsupport Qt6::Gui)
-endif()
 orv_add_gtest(dataservice_routes_center_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_center_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui

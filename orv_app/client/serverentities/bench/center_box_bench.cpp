@@ -7,7 +7,7 @@
 // longest turn of its event loop, which turns every 5 ms.
 // Prints figures; nothing here is a pass/fail limit.
 //
-//   orv_center_load_bench [servers=64] [cameras=16]
+//   orv_center_box_bench [servers=64] [cameras=16]
 #include "SimulatorFixture.h"
 #include "cardunagent.h"
 #include "cfederatebox.h"
