@@ -18,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <set>
+#include <unordered_map>
 
 using namespace ArdunAgentData;
 using ArdunAgentData::NoticeReason::NoticeReason11001;
@@ -1392,19 +1393,26 @@ void CFederateBox::notifyQuickData()
         m_record.notice_reason.type = 2;
         center->GetServerObject(m_record.system_information);
         if (m_centerChannelsReceived.load()) {
-            ChannelList marked;
+            // The Center's channels by their server, in list order: one pass
+            // over the list instead of one per server (256 servers of 64
+            // cameras held the GUI thread for hundreds of milliseconds).
+            std::unordered_map<std::string, std::vector<std::shared_ptr<ChannelInformation::ChannelObj>*>> byServer;
+            for (auto& ch : m_record.channel_information.channel_list)
+                if (ch)
+                    byServer[ch->federation_id].push_back(&ch);
             for (const auto& [key, e] : all) {
                 const AutonomyConnectInfo info = infoOf(e);
                 ChannelList collected;
-                for (auto& ch : m_record.channel_information.channel_list) {
-                    if (!ch || ch->federation_id != info.serverKey)
-                        continue;
-                    auto copy = std::make_shared<ChannelInformation::ChannelObj>(*ch);
-                    copy->federation_guid = info.extraText3;
-                    copy->server_alias_name = info.extraFlag ? info.extraText4 : info.name;
-                    collected.push_back(copy);
-                    ch = copy;
-                }
+                const auto found = byServer.find(info.serverKey);
+                if (found != byServer.end())
+                    for (std::shared_ptr<ChannelInformation::ChannelObj>* slot : found->second) {
+                        auto& ch = *slot;
+                        auto copy = std::make_shared<ChannelInformation::ChannelObj>(*ch);
+                        copy->federation_guid = info.extraText3;
+                        copy->server_alias_name = info.extraFlag ? info.extraText4 : info.name;
+                        collected.push_back(copy);
+                        ch = copy;
+                    }
                 {
                     QWriteLocker channels(&m_channelLock);
                     for (const auto& ch : collected)
