@@ -51,6 +51,7 @@
 #include <atomic>
 #include <utility>
 #include <deque>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -379,6 +380,13 @@ public:
     TreeModel* cameraModel() const { return m_cameraModel; }
     QObject* cameraModelObject() const;
     QMap<QString, QArdunChannel*> channelTable() const { return m_channelTable; }
+    // A channel list longer than this is made into channel objects and rows
+    // this many per turn of the event loop, so that a Center's thousands of
+    // cameras do not hold the window still; what waits on the channels runs
+    // once the last batch is in.
+    static constexpr int kChannelBuildBatch = 512;
+    void setChannelBuildBatch(int channels) { m_channelBuildBatch = std::max(1, channels); }
+    bool channelBuildPending() const { return m_channelBuild.active; }
     QString localIp() const { return m_localIp; }
     void setSessionFlags(bool isFederate, bool isKeldrum, bool isGuard);
     void setWebLogin(bool web) { m_isWebLogin = web; }
@@ -1097,6 +1105,13 @@ private:
     // Table entry and timeline links of a new channel object; a row too unless
     // the caller lays the rows out itself.
     void adoptChannel(QArdunChannel* ch, bool appendRow);
+    // The batched build of updateChannelAll: one batch, the end of the
+    // build, and work that must see the whole list (run now when no build
+    // is under way, else queued in order after it).
+    void buildChannelBatch(quint64 generation);
+    void finishChannelBuild();
+    bool deferWhileChannelsBuild(std::function<void()> then);
+    void finishQuickData();
     // sortedCameraModel over cameraModel, with the session's rights.
     void setupCameraListModel();
     // sortedViewModel over viewModel, with the session's view rights.
@@ -1246,6 +1261,17 @@ private:
     mutable QMutex m_serverInfoMutex;
     ArdunAgentData::ArdunServerInfo m_serverInfo;
     QMap<QString, QArdunChannel*> m_channelTable;
+    struct ChannelBuild {
+        bool active = false;
+        quint64 generation = 0;
+        ArdunAgentData::ChannelObjList list;
+        qsizetype next = 0;
+        QStringList stale;
+        QSet<QString> seen;
+        QList<QArdunChannel*> keptRemoved;
+        QList<std::function<void()>> after;
+    } m_channelBuild;
+    int m_channelBuildBatch = kChannelBuildBatch;
     QMap<QString, BookmarkQuery> m_mapBookmarkCount;
     QMap<QString, QMap<QString, QArdunBookmarkData*>> m_bookmarkCache;
     TreeModel* m_cameraModel = nullptr;

@@ -57,46 +57,85 @@ QArdunChannel* ZoltDataService::addRemovedChannel(const ChannelInformation::Remo
 
 void ZoltDataService::updateChannelAll()
 {
+    // A newer list waits for the build of the one before: that build still
+    // holds the removed cameras it took out of the model.
+    if (deferWhileChannelsBuild([this] { updateChannelAll(); }))
+        return;
     ChannelObjList list;
     {
         QMutexLocker lock(&m_serverInfoMutex);
         list = m_serverInfo.channel_information.channel_list;
     }
     qDebug() << "update all channel" << list.size();
+    ChannelBuild& b = m_channelBuild;
+    b.active = true;
+    b.list = std::move(list);
+    b.next = 0;
+    b.stale.clear();
+    b.seen.clear();
+    b.keptRemoved.clear();
     // Removed and failover-removed channels are not in this list by nature;
     // their own lists retire them, so they are never stale here.
-    QStringList stale;
     for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it) {
         if (!it.value() || !it.value()->isRemoved())
-            stale << it.key();
+            b.stale << it.key();
     }
-    QList<QArdunChannel*> keptRemoved;
     for (int r = 0; r < m_cameraModel->rowCount(); ++r) {
         auto* ch = qobject_cast<QArdunChannel*>(m_cameraModel->itemAt(r).value<QObject*>());
         if (ch && ch->isRemoved())
-            keptRemoved << ch;
+            b.keptRemoved << ch;
     }
     m_cameraModel->removeAllRows();
-    for (const auto& rec : list) {
+    buildChannelBatch(b.generation);
+}
+
+void ZoltDataService::buildChannelBatch(quint64 generation)
+{
+    ChannelBuild& b = m_channelBuild;
+    // A logout (or the end of this build) since this batch was queued.
+    if (!b.active || b.generation != generation)
+        return;
+    const qsizetype end = std::min<qsizetype>(qsizetype(b.list.size()), b.next + m_channelBuildBatch);
+    while (b.next < end) {
+        // A copy: a slot of cameraAdded may log out, which drops the list.
+        const auto rec = b.list[size_t(b.next++)];
         if (!rec || rec->manufacturer.umsid == kPlaceholderUmsid)
             continue;
         const QString id = QString::fromStdString(rec->channel_guid);
         if (id.isEmpty())
             continue;
-        stale.removeAll(id);
+        b.seen.insert(id);
         QArdunChannel* ch = m_channelTable.value(id);
         if (ch) {
             ch->updateFromChannelObj(rec.get());
-            keptRemoved.removeAll(ch);
+            b.keptRemoved.removeAll(ch);
         } else {
             ch = new QArdunChannel(rec.get(), this);
             adoptChannel(ch, false);
+            if (!b.active || b.generation != generation) {
+                // Logged out from a slot of cameraAdded: the session's
+                // objects are gone, and this one goes with them.
+                ch->deleteLater();
+                return;
+            }
         }
         m_cameraModel->insertRow(m_cameraModel->rowCount(), row(ch));
     }
-    for (QArdunChannel* ch : std::as_const(keptRemoved))
+    if (b.next < qsizetype(b.list.size())) {
+        QTimer::singleShot(0, this, [this, generation] { buildChannelBatch(generation); });
+        return;
+    }
+    finishChannelBuild();
+}
+
+void ZoltDataService::finishChannelBuild()
+{
+    ChannelBuild& b = m_channelBuild;
+    for (QArdunChannel* ch : std::as_const(b.keptRemoved))
         m_cameraModel->insertRow(m_cameraModel->rowCount(), row(ch));
-    for (const QString& id : std::as_const(stale)) {
+    for (const QString& id : std::as_const(b.stale)) {
+        if (b.seen.contains(id))
+            continue;
         if (isChannelTookover(id)) {
             qDebug().noquote() << QStringLiteral("chID %1 is took over , so skip removed process").arg(id);
             continue;
@@ -105,11 +144,30 @@ void ZoltDataService::updateChannelAll()
         if (QArdunChannel* ch = m_channelTable.take(id))
             deleteLaterAfter(ch, 1000);
     }
+    b.active = false;
+    b.list = {};
+    b.stale.clear();
+    b.seen.clear();
+    b.keptRemoved.clear();
     emit cameraModelChanged();
+    // What waited for the whole list, in the order it came; one of them may
+    // start the next build, and the rest then wait for that one.
+    while (!b.active && !b.after.isEmpty())
+        b.after.takeFirst()();
+}
+
+bool ZoltDataService::deferWhileChannelsBuild(std::function<void()> then)
+{
+    if (!m_channelBuild.active)
+        return false;
+    m_channelBuild.after.append(std::move(then));
+    return true;
 }
 
 void ZoltDataService::updateFailoverChannel()
 {
+    if (deferWhileChannelsBuild([this] { updateFailoverChannel(); }))
+        return;
     RemovedChannelList list;
     {
         QMutexLocker lock(&m_serverInfoMutex);
@@ -140,6 +198,8 @@ void ZoltDataService::updateFailoverChannel()
 
 void ZoltDataService::updateRemovedChannel()
 {
+    if (deferWhileChannelsBuild([this] { updateRemovedChannel(); }))
+        return;
     RemovedChannelList list;
     {
         QMutexLocker lock(&m_serverInfoMutex);

@@ -133,6 +133,8 @@ void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
 
 void ZoltDataService::onNotifyStreamChange()
 {
+    if (deferWhileChannelsBuild([this] { onNotifyStreamChange(); }))
+        return;
     while (const auto change = m_pendingStreamChanges.take()) {
         const QString channelID = QString::fromStdString(change->channel_guid);
         const int code = change->stream_info.multi_stream_ret;

@@ -341,6 +341,13 @@ void ZoltDataService::updateQuickData()
                           .arg(m_port)
                           .arg(m_user, appVersion, text(server.version)));
     updateChannelAll();
+    // The session counts as ready once every channel object is in.
+    if (!deferWhileChannelsBuild([this] { finishQuickData(); }))
+        finishQuickData();
+}
+
+void ZoltDataService::finishQuickData()
+{
     if (m_supportExportByServer && m_autonomies.login)
         m_autonomies.login->queryExportByServerTaskList();
     setQuickDataReady(true);
@@ -357,4 +364,3 @@ void ZoltDataService::updateQuickData()
         if (FederateBoxRef box = federateBoxRef())
             QThreadPool::globalInstance()->start([this, box = std::move(box)] { queryFailoverGroupStatus(box.get()); });
 }
-

@@ -35,6 +35,8 @@ void ZoltDataService::addChannel(const std::shared_ptr<ChannelInformation::Chann
 
 void ZoltDataService::onNotifyCameraChange()
 {
+    if (deferWhileChannelsBuild([this] { onNotifyCameraChange(); }))
+        return;
     bool changed = false;
     bool removedAny = false;
     while (auto rec = m_pendingCameraChanges.take()) {
@@ -555,6 +557,8 @@ void ZoltDataService::onNotifyBookmarkAllData()
 
 void ZoltDataService::onNotifyChannelStatusData()
 {
+    if (deferWhileChannelsBuild([this] { onNotifyChannelStatusData(); }))
+        return;
     if (m_logoutInProgress)
         return;
     QStringList started;
@@ -599,6 +603,8 @@ void ZoltDataService::onNotifyChannelStatusData()
 
 void ZoltDataService::onNotifyPTZInfoUpdate()
 {
+    if (deferWhileChannelsBuild([this] { onNotifyPTZInfoUpdate(); }))
+        return;
     qDebug() << "Update ptz info";
     while (auto rec = m_pendingPtz.take()) {
         const QString id = QString::fromStdString(rec->channel_guid);

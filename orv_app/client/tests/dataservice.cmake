@@ -187,3 +187,10 @@ orv_add_gtest(dataservice_webplugin_test
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::WebSockets
   LABELS dataservice
   TIMEOUT 120)
+# The batched build of a long channel list against the one-pass build, and a
+# logout during it.
+orv_add_gtest(dataservice_channelbuild_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channelbuild_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
