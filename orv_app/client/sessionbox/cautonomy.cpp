@@ -2,6 +2,7 @@
 #include "serverversion.h"
 
 #include "cardunreleaser.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,6 +11,26 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Runs f on the thread of ctx and waits for it (or at once on ctx's own
+// thread). The carrier orders the caller's writes before f and the flag
+// orders f's effects before the caller's next step, as Qt's own hand-off is
+// invisible to a thread checker.
+template <class F> void runAndWait(QObject* ctx, Qt::ConnectionType type, F f)
+{
+    std::atomic_bool done{false};
+    QMetaObject::invokeMethod(ctx, videoplayer::HandOff([&f, &done] {
+                                  f();
+                                  done.store(true, std::memory_order_release);
+                              }),
+                              type);
+    (void)done.load(std::memory_order_acquire);
+}
+
+} // namespace
 
 using namespace ArdunAgentData;
 
@@ -87,8 +108,7 @@ CAutonomy::~CAutonomy()
 {
     if (m_boxThread.isRunning()) {
         QTimer* timer = m_sidTimer;
-        QMetaObject::invokeMethod(
-            timer, [timer] { timer->stop(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(timer, "stop", Qt::BlockingQueuedConnection);
         m_boxThread.quit();
         m_boxThread.wait();
     }
@@ -206,8 +226,7 @@ bool CAutonomy::Uninit()
         if (QThread::currentThread() == &m_boxThread)
             timer->stop();
         else
-            QMetaObject::invokeMethod(
-                timer, [timer] { timer->stop(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(timer, "stop", Qt::BlockingQueuedConnection);
     }
     Stop();
     {
@@ -409,8 +428,7 @@ bool CAutonomy::keepAliveActive() const
 {
     bool active = false;
     QTimer* timer = m_sidTimer;
-    QMetaObject::invokeMethod(
-        timer, [timer, &active] { active = timer->isActive(); }, keepAliveConnection());
+    runAndWait(timer, keepAliveConnection(), [timer, &active] { active = timer->isActive(); });
     return active;
 }
 
@@ -418,8 +436,8 @@ int CAutonomy::keepAliveRemainingMs() const
 {
     int remaining = -1;
     QTimer* timer = m_sidTimer;
-    QMetaObject::invokeMethod(
-        timer, [timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; }, keepAliveConnection());
+    runAndWait(timer, keepAliveConnection(),
+               [timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; });
     return remaining;
 }
 
@@ -583,16 +601,16 @@ int32_t CAutonomy::OnConnected()
     if (CArduneQueryProcess* queue = m_queryProcess.load())
         queue->RequestCapabilityList();
     QMetaObject::invokeMethod(this, "enabledExtendSid");
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_loadingTimer || m_stopped)
-            return;
-        if (m_connState.load() == 0)
-            if (CArduneQueryProcess* queue = m_queryProcess.load())
-                queue->RequestServerLoading();
-        m_loadingTimer = new QTimer;
-        connect(m_loadingTimer, &QTimer::timeout, this, &CAutonomy::queryServerLoading);
-        m_loadingTimer->start(m_timing.loadingPollMs);
-    });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this] {
+                                  if (m_loadingTimer || m_stopped)
+                                      return;
+                                  if (m_connState.load() == 0)
+                                      if (CArduneQueryProcess* queue = m_queryProcess.load())
+                                          queue->RequestServerLoading();
+                                  m_loadingTimer = new QTimer;
+                                  connect(m_loadingTimer, &QTimer::timeout, this, &CAutonomy::queryServerLoading);
+                                  m_loadingTimer->start(m_timing.loadingPollMs);
+                              }));
     return 0;
 }
 
@@ -709,10 +727,10 @@ int32_t CAutonomy::OnNoticeData(ArdunServerInfo* info)
     case NoticeType::View_Layout:
         if (sub == 5000) {
             queue->MarkTopicLoaded(11);
-            QMetaObject::invokeMethod(this, [this] {
-                m_viewFailures = 0;
-                m_viewDelayMs = m_timing.retryMs;
-            });
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this] {
+                                          m_viewFailures = 0;
+                                          m_viewDelayMs = m_timing.retryMs;
+                                      }));
         }
         forward(info);
         break;
@@ -743,10 +761,10 @@ int32_t CAutonomy::OnNoticeData(ArdunServerInfo* info)
     case NoticeType::EMap:
         if (sub == 7000) {
             queue->MarkTopicLoaded(12);
-            QMetaObject::invokeMethod(this, [this] {
-                m_emapFailures = 0;
-                m_emapDelayMs = m_timing.retryMs;
-            });
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this] {
+                                          m_emapFailures = 0;
+                                          m_emapDelayMs = m_timing.retryMs;
+                                      }));
         }
         forward(info);
         break;
@@ -998,34 +1016,38 @@ int32_t CAutonomy::OnErrorCode(const NoticeErrorRecord& error)
         emapId = m_emapRequestId;
     }
     if (error.command_id == quickId) {
-        QMetaObject::invokeMethod(this, [this, record, code]() mutable {
-            if (m_stopped)
-                return;
-            if (m_quickDataRetries < m_timing.quickDataRetryLimit) {
-                qDebug() << "Retry query quick data due to error:" << QString::number(code, 16)
-                         << QString::fromStdString(record.host) << m_quickDataRetries;
-                ++m_quickDataRetries;
-                m_quickDataRetryTimer.start();
-                return;
-            }
-            qDebug() << "Query quick data error:" << QString::number(code, 16) << QString::fromStdString(record.host);
-            record.error_code = static_cast<int32_t>(kQuickDataFailed);
-            reportError(record);
-        });
+        QMetaObject::invokeMethod(this, videoplayer::HandOff([this, record, code]() mutable {
+                                      if (m_stopped)
+                                          return;
+                                      if (m_quickDataRetries < m_timing.quickDataRetryLimit) {
+                                          qDebug()
+                                              << "Retry query quick data due to error:" << QString::number(code, 16)
+                                              << QString::fromStdString(record.host) << m_quickDataRetries;
+                                          ++m_quickDataRetries;
+                                          m_quickDataRetryTimer.start();
+                                          return;
+                                      }
+                                      qDebug() << "Query quick data error:" << QString::number(code, 16)
+                                               << QString::fromStdString(record.host);
+                                      record.error_code = static_cast<int32_t>(kQuickDataFailed);
+                                      reportError(record);
+                                  }));
         return 0;
     }
     if (!viewId.empty() && error.command_id == viewId) {
-        QMetaObject::invokeMethod(this, [this, viewId, code] {
-            if (!m_stopped)
-                listRetry(m_viewRetryTimer, m_viewFailures, m_viewDelayMs, viewId, code, "view");
-        });
+        QMetaObject::invokeMethod(this, videoplayer::HandOff([this, viewId, code] {
+                                      if (!m_stopped)
+                                          listRetry(m_viewRetryTimer, m_viewFailures, m_viewDelayMs, viewId, code,
+                                                    "view");
+                                  }));
         return 0;
     }
     if (!emapId.empty() && error.command_id == emapId) {
-        QMetaObject::invokeMethod(this, [this, emapId, code] {
-            if (!m_stopped)
-                listRetry(m_emapRetryTimer, m_emapFailures, m_emapDelayMs, emapId, code, "emap");
-        });
+        QMetaObject::invokeMethod(this, videoplayer::HandOff([this, emapId, code] {
+                                      if (!m_stopped)
+                                          listRetry(m_emapRetryTimer, m_emapFailures, m_emapDelayMs, emapId, code,
+                                                    "emap");
+                                  }));
         return 0;
     }
     if (error.command_id.empty() && code == kAccessRightEmpty) {
@@ -1142,12 +1164,12 @@ void CAutonomy::scheduleKeepAlive(int64_t intervalMs)
 {
     const int64_t delay = KeepAliveDelay(intervalMs, m_tokenExpiresAt.load(), m_timing.nowMs());
     QTimer* timer = m_sidTimer;
-    QMetaObject::invokeMethod(timer, [timer, delay] {
-        if (!timer->isActive())
-            qDebug() << "start extend sid";
-        timer->setInterval(static_cast<int>(delay));
-        timer->start();
-    });
+    QMetaObject::invokeMethod(timer, videoplayer::HandOff([timer, delay] {
+                                  if (!timer->isActive())
+                                      qDebug() << "start extend sid";
+                                  timer->setInterval(static_cast<int>(delay));
+                                  timer->start();
+                              }));
 }
 
 void CAutonomy::enabledExtendSid()
@@ -1159,11 +1181,11 @@ void CAutonomy::enabledExtendSid()
 void CAutonomy::disabeExtendSid()
 {
     QTimer* timer = m_sidTimer;
-    QMetaObject::invokeMethod(timer, [timer] {
-        if (timer->isActive())
-            qDebug() << "stop extend sid";
-        timer->stop();
-    });
+    QMetaObject::invokeMethod(timer, videoplayer::HandOff([timer] {
+                                  if (timer->isActive())
+                                      qDebug() << "stop extend sid";
+                                  timer->stop();
+                              }));
     m_quickDataRetryTimer.stop();
     m_viewRetryTimer.stop();
     m_emapRetryTimer.stop();

@@ -2,6 +2,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 orv_add_gtest(dataservice_login_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_login_test.cpp
   LIBS orv_dataservice Qt6::Test
+  LABELS threaded
   TIMEOUT 60
   RESOURCE_LOCK agent_loopback_ports)
 orv_add_gtest(dataservice_session_test
@@ -92,7 +93,7 @@ orv_add_gtest(dataservice_trust_test
 orv_add_gtest(dataservice_serverinfo_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_serverinfo_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 60)
 orv_add_gtest(dataservice_actionicon_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_actionicon_test.cpp
@@ -168,7 +169,7 @@ orv_add_gtest(dataservice_logs_test
 orv_add_gtest(dataservice_routes_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 orv_add_gtest(dataservice_routes_center_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_center_test.cpp
@@ -185,7 +186,7 @@ orv_add_gtest(dataservice_dumplog_test
 orv_add_gtest(dataservice_webplugin_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_webplugin_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::WebSockets
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 # The batched build of a long channel list against the one-pass build, and a
 # logout during it.
