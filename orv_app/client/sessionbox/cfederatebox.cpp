@@ -77,6 +77,21 @@ void CFederateBox::SetTiming(const Timing& t)
     timing() = t;
 }
 
+namespace {
+QMutex g_factoryMutex;
+CFederateBox::EntityFactory& entityFactory()
+{
+    static CFederateBox::EntityFactory f;
+    return f;
+}
+} // namespace
+
+void CFederateBox::SetEntityFactory(EntityFactory factory)
+{
+    QMutexLocker lock(&g_factoryMutex);
+    entityFactory() = std::move(factory);
+}
+
 QEvent::Type CFederateBox::ReleaseEventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -1725,7 +1740,17 @@ IRuledServerEntity* CFederateBox::AddOrUpdateAutonomy(std::shared_ptr<AutonomyLi
     if (IRuledServerEntity* e = FindEntityByServerKey(p.serial))
         return e;
     IRuledServerEntity* entity = nullptr;
-    if (p.serverType >= 0 && p.serverType <= 5) {
+    EntityFactory factory;
+    {
+        QMutexLocker lock(&g_factoryMutex);
+        factory = entityFactory();
+    }
+    if (factory)
+        entity = factory(p.serial, p.id, p.serverType);
+    if (entity) {
+        if (auto* o = dynamic_cast<QObject*>(entity))
+            o->moveToThread(thread());
+    } else if (p.serverType >= 0 && p.serverType <= 5) {
         auto* r = new CRuledAutonomy(p.serial, p.id, this, false);
         r->moveToThread(thread());
         entity = r;

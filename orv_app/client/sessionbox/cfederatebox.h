@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -62,6 +63,11 @@ public:
         int entityDeleteDelayMs = 1000;
     };
     static void SetTiming(const Timing& t);
+    // Makes the entity of a listed server instead of the built-in kinds
+    // when it returns one (tests script servers with it); empty: built-ins.
+    using EntityFactory =
+        std::function<IRuledServerEntity*(const std::string& lid, const std::string& guid, int32_t serverType)>;
+    static void SetEntityFactory(EntityFactory factory);
     static Timing DefaultTiming() { return Timing{}; }
     static QEvent::Type ReleaseEventType();
 

@@ -191,8 +191,8 @@ TEST(DataServiceSignIn, NetworkOsTokenSignInAndLogout)
     clearFaults();
     ZoltDataService* s = ds();
     auto sessionAlive = [](const QString& credential) {
-        const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/sessions")))
-                                   .array();
+        const QJsonArray all =
+            QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/sessions"))).array();
         for (const auto& v : all) {
             const QJsonObject o = v.toObject();
             if (o.value("credential").toString() == credential)
@@ -267,8 +267,8 @@ TEST(DataServiceSignIn, SuccessfulSignInsAreRecordedForTheLoginPageAndTheAgent)
     ASSERT_TRUE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
     admin = entriesOf(QStringLiteral("admin"));
     ASSERT_EQ(admin.size(), 1);
-    EXPECT_TRUE(admin.first().startsWith(QStringLiteral("http://admin:admin@127.0.0.1:%1@Front%20desk@")
-                                             .arg(g_sim->httpPort())))
+    EXPECT_TRUE(admin.first().startsWith(
+        QStringLiteral("http://admin:admin@127.0.0.1:%1@Front%20desk@").arg(g_sim->httpPort())))
         << admin.first().toStdString();
     ds()->logout();
     ZoltSetting::instance()->setProperty("savePwd", false);
@@ -913,9 +913,17 @@ TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
     // Calls that would end the process, start a session or start another
     // program (the problem-report program, the desktop's browser) are left
     // out; their own tests catch what they start.
-    const QSet<QByteArray> notCalled = {"run",          "reconnect", "sleep", "authentication", "setupArdunAgent",
-                                        "continueLogin", "openAssistPanel", "openGuardWebPage", "openORVProWebPage",
-                                        "openPairedGuardWebPage", "downloadClientInstaller"};
+    const QSet<QByteArray> notCalled = {"run",
+                                        "reconnect",
+                                        "sleep",
+                                        "authentication",
+                                        "setupArdunAgent",
+                                        "continueLogin",
+                                        "openAssistPanel",
+                                        "openGuardWebPage",
+                                        "openORVProWebPage",
+                                        "openPairedGuardWebPage",
+                                        "downloadClientInstaller"};
     QSet<QByteArray> called;
     for (const MethodRow& row : kMethods) {
         // (A method that shares its name with a property is the property in

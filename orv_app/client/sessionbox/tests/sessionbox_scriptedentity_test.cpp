@@ -1,0 +1,241 @@
+// The Center box against the simulator's Center with one listed server
+// played by a scripted entity that records the box's calls: the box gives
+// a server's own answers (a server that has no information to give answers
+// none), routes by that server, and stops and lets go of it with the box.
+#include "sessionbox_testsupport.h"
+
+#include "cfederatebox.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace boxtest;
+
+namespace {
+
+const std::string kRs1Lid = "00000000000000000000000000000A01";
+const std::string kRs2Lid = "00000000000000000000000000000A02";
+
+// One recording server as the box sees it; every call is recorded.
+class ScriptedEntity : public QObject, public IRuledServerEntity {
+public:
+    struct Script {
+        bool serverObject = true; // GetServerObject answers
+        std::string version = "7.7.7.7";
+    };
+    struct Record {
+        std::mutex m;
+        std::vector<std::string> calls;
+        bool destroyed = false;
+        int count(const std::string& name)
+        {
+            std::lock_guard<std::mutex> l(m);
+            return int(std::count(calls.begin(), calls.end(), name));
+        }
+    };
+
+    ScriptedEntity(std::string lid, std::string guid, int32_t type, Script script, std::shared_ptr<Record> rec)
+        : m_lid(std::move(lid)), m_guid(std::move(guid)), m_type(type), m_script(std::move(script)),
+          m_rec(std::move(rec))
+    {
+    }
+    ~ScriptedEntity() override
+    {
+        std::lock_guard<std::mutex> l(m_rec->m);
+        m_rec->destroyed = true;
+    }
+
+    uint32_t Connect(IServerEnityNotify*, int32_t, const char*, int32_t, const char*, int32_t, const char*, const char*,
+                     int32_t, const char*, const char*) override
+    {
+        return note("Connect", 0);
+    }
+    bool Disconnect() override { return note("Disconnect", true); }
+    uint32_t SetEntityNotify(IServerEntityNotify*) override { return note("SetEntityNotify", 0); }
+    uint32_t Run(int32_t) override { return note("Run", 0); }
+    uint32_t Stop() override { return note("Stop", 0); }
+    uint32_t RestartWS() override { return note("RestartWS", 0); }
+    uint32_t CancelRequest(int32_t) override { return note("CancelRequest", 0); }
+    int32_t GetConnectStatus() override { return note("GetConnectStatus", 0); }
+    bool GetControl(int32_t, void** control) override
+    {
+        if (control)
+            *control = nullptr;
+        return note("GetControl", false);
+    }
+    uint32_t SendNoticeRequest(SpReason) override { return note("SendNoticeRequest", 0); }
+    bool IsNoticeSupported(int32_t, int32_t) override { return note("IsNoticeSupported", false); }
+    uint32_t RequestViewList(int32_t, std::string) override { return note("RequestViewList", 0); }
+    uint32_t RequestEmapList(int32_t, std::string) override { return note("RequestEmapList", 0); }
+    uint32_t GetServerData(int32_t, ArdunAgentData::ArdunServerInfo*) override { return note("GetServerData", 1); }
+    bool GetAutonomyList(ArdunAgentData::AutonomyListObjs&) override { return note("GetAutonomyList", false); }
+    bool GetAccessRight(ArdunAgentData::AccessRightObj&) override { return note("GetAccessRight", false); }
+    bool GetPtzList(ArdunAgentData::LongResponseData::PtzInfoList&) override { return note("GetPtzList", false); }
+    bool
+    GetRemovedChannelList(std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::RemovedChannelObj>>&) override
+    {
+        return note("GetRemovedChannelList", false);
+    }
+    bool GetFailoverChannelList(
+        std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::RemovedChannelObj>>&) override
+    {
+        return note("GetFailoverChannelList", false);
+    }
+    bool GetServerObject(ArdunAgentData::SystemInformationObj& out) override
+    {
+        if (m_script.serverObject)
+            out.server.version = m_script.version;
+        return note("GetServerObject", m_script.serverObject);
+    }
+    bool GetChannelList(ChannelList&) override { return note("GetChannelList", false); }
+    bool GetFisheyeSupport(ArdunAgentData::SystemInformation::FisheyeSupportObj&) override
+    {
+        return note("GetFisheyeSupport", false);
+    }
+    bool GetFisheyeParam(const std::string&, int32_t, int32_t, FisheyeDewarpParam*) override
+    {
+        return note("GetFisheyeParam", false);
+    }
+    bool GetProjectionParam(uint32_t, uint32_t, int32_t, ProjectionParam*) override
+    {
+        return note("GetProjectionParam", false);
+    }
+    uint32_t GetAutonomyInfo(AutonomyConnectInfo* out) override
+    {
+        if (out) {
+            out->serverKey = out->lid = m_lid;
+            out->extraText3 = m_guid;
+            out->serverType = m_type;
+            out->name = "scripted";
+            out->host = "127.0.0.1";
+        }
+        return 0; // not recorded: the box reads it for every lookup
+    }
+    uint32_t EnableLog(bool, bool, std::wstring, int32_t) override { return note("EnableLog", 0); }
+    uint32_t WriteLog(std::string) override { return note("WriteLog", 0); }
+    void SetChannelList(ChannelList) override { note("SetChannelList", 0); }
+    bool IsDataReady(ArdunAgentData::NoticeReason::NoticeReasonBase) override { return note("IsDataReady", false); }
+    bool UpdateAutonomy(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj>) override
+    {
+        return note("UpdateAutonomy", true);
+    }
+    void SetInitialLoading(bool) override { note("SetInitialLoading", 0); }
+    bool IsInitialLoading() override { return false; }
+    void SetOnline(bool) override { note("SetOnline", 0); }
+    bool IsOnline() override { return false; }
+    uint32_t SetDataNotify(IFederateBoxNotify* n) override
+    {
+        return note(n ? "SetDataNotify" : "SetDataNotify(null)", 0);
+    }
+    void SetServerName(std::string) override { note("SetServerName", 0); }
+    void SetActiveLid(std::string) override { note("SetActiveLid", 0); }
+    void SetActiveGuid(std::string) override { note("SetActiveGuid", 0); }
+    void SetChannelStatusMuted(bool) override { note("SetChannelStatusMuted", 0); }
+    uint32_t UpdateSession(std::string) override { return note("UpdateSession", 0); }
+    void StartLocal(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj>) override { note("StartLocal", 0); }
+
+private:
+    template <class T> T note(const char* name, T value)
+    {
+        std::lock_guard<std::mutex> l(m_rec->m);
+        m_rec->calls.emplace_back(name);
+        return value;
+    }
+    std::string m_lid, m_guid;
+    int32_t m_type;
+    Script m_script;
+    std::shared_ptr<Record> m_rec;
+};
+
+class ScriptedEntityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim().control("DELETE", "/faults");
+        CFederateBox::Timing t;
+        t.quickDataCountdownMs = 2000;
+        t.entityDeleteDelayMs = 10;
+        CFederateBox::SetTiming(t);
+    }
+    void TearDown() override
+    {
+        CFederateBox::SetEntityFactory({});
+        CFederateBox::SetTiming(CFederateBox::DefaultTiming());
+        pump(100);
+    }
+};
+
+} // namespace
+
+// rs2 is scripted, rs1 and rs3 are the real entities on the simulator. A
+// scripted server that has its information answers with it; one that has
+// none makes the box answer none (not an empty success), for that server
+// only.
+TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
+{
+    const struct {
+        const char* what;
+        bool serverObject;
+    } rows[] = {{"has its information", true}, {"has none", false}};
+    for (const auto& row : rows) {
+        auto rec = std::make_shared<ScriptedEntity::Record>();
+        ScriptedEntity::Script script;
+        script.serverObject = row.serverObject;
+        CFederateBox::SetEntityFactory(
+            [rec, script](const std::string& lid, const std::string& guid, int32_t type) -> IRuledServerEntity* {
+                if (lid != kRs2Lid)
+                    return nullptr;
+                return new ScriptedEntity(lid, guid, type, script, rec);
+            });
+        Sink sink;
+        auto* box = new CFederateBox;
+        ASSERT_EQ(box->Init(0, "localhost", sim().httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
+        ASSERT_EQ(box->SetNotify(&sink), 0u);
+        ASSERT_EQ(box->AuthLogin(1, false, true, std::make_shared<ArdunAgentData::AuthLoginData>()), 0u);
+        ASSERT_EQ(box->Start(7), 0u);
+        ASSERT_TRUE(waitFor([&] { return box->AutonomyCount() == 3 && rec->count("Run") >= 1; }, 30000)) << row.what;
+
+        // Routed by server to the scripted entity, which the box set up.
+        AutonomyConnectInfo info;
+        ASSERT_EQ(box->GetAutonomyInfo(kRs2Lid, &info), 0u) << row.what;
+        EXPECT_EQ(info.name, "scripted") << row.what;
+        EXPECT_GE(rec->count("SetDataNotify"), 1) << row.what;
+
+        ArdunAgentData::SystemInformationObj server;
+        const int asked = rec->count("GetServerObject");
+        EXPECT_EQ(box->GetServerInfo(kRs2Lid, &server), row.serverObject) << row.what;
+        EXPECT_EQ(rec->count("GetServerObject"), asked + 1) << row.what;
+        if (row.serverObject)
+            EXPECT_EQ(server.server.version, "7.7.7.7");
+        // The real server next to it is not affected.
+        ArdunAgentData::SystemInformationObj rs1;
+        EXPECT_TRUE(waitFor([&] { return box->GetServerInfo(kRs1Lid, &rs1) && !rs1.server.version.empty(); }))
+            << row.what;
+
+        // Stopping the box stops the entity and cuts its notices first.
+        box->Stop();
+        {
+            std::lock_guard<std::mutex> l(rec->m);
+            auto cut = std::find(rec->calls.begin(), rec->calls.end(), "SetDataNotify(null)");
+            auto stop = std::find(rec->calls.begin(), rec->calls.end(), "Stop");
+            ASSERT_NE(cut, rec->calls.end()) << row.what;
+            ASSERT_NE(stop, rec->calls.end()) << row.what;
+            EXPECT_LT(cut - rec->calls.begin(), stop - rec->calls.begin()) << row.what;
+        }
+        releaseFromOwnThread(box);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                std::lock_guard<std::mutex> l(rec->m);
+                return rec->destroyed;
+            },
+            20000))
+            << row.what << ": the scripted entity was never let go";
+        pump(200);
+    }
+}
