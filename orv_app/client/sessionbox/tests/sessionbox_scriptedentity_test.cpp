@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace boxtest;
+using ChannelList = IServerEntity::ChannelList;
 
 namespace {
 
@@ -206,6 +207,16 @@ TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
         ASSERT_EQ(box->GetAutonomyInfo(kRs2Lid, &info), 0u) << row.what;
         EXPECT_EQ(info.name, "scripted") << row.what;
         EXPECT_GE(rec->count("SetDataNotify"), 1) << row.what;
+        // A server the list does not hold has no route.
+        AutonomyConnectInfo none;
+        EXPECT_EQ(box->GetAutonomyInfo("00000000000000000000000000000FFF", &none), 0xD3100427u) << row.what;
+        ArdunAgentData::SystemInformationObj noServer;
+        EXPECT_FALSE(box->GetServerInfo("00000000000000000000000000000FFF", &noServer)) << row.what;
+        // The camera list of a server is asked of that server's entity.
+        ChannelList cameras;
+        const int lists = rec->count("GetChannelList");
+        EXPECT_FALSE(box->GetCameraList(kRs2Lid, cameras)) << row.what;
+        EXPECT_EQ(rec->count("GetChannelList"), lists + 1) << row.what;
 
         ArdunAgentData::SystemInformationObj server;
         const int asked = rec->count("GetServerObject");
