@@ -16,6 +16,7 @@
 #include <QMutexLocker>
 #include <QQmlEngine>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 // ---- result item ----
@@ -183,7 +184,9 @@ QString QArdunLicensePlateControl::queryText(const QStringList& channels) const
     const bool center = ds && ds->isFederate();
     QString q = QStringLiteral("?order_by=detect_time");
     if (!m_smartSearchKeyWord.isEmpty())
-        q += QStringLiteral("&license_plate=%1").arg(m_smartSearchKeyWord);
+        // Typed by the operator: percent-encoded, so that a "&", "#" or "="
+        // in it stays part of the plate instead of starting another field.
+        q += QStringLiteral("&license_plate=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_smartSearchKeyWord)));
     if (!channels.isEmpty() && !m_resourceType.isEmpty())
         q += QStringLiteral("&guid=%1").arg(channels.join(QLatin1Char(',')));
     if (m_smartSearchSpecifyTime && m_smartSearchStartTime > 0 && m_smartSearchEndTime > m_smartSearchStartTime)

@@ -192,8 +192,9 @@ TEST_F(Searches, PlateQueryPagesDeliverTheServersReadsInOrderAndEnd)
         const int read = 149 - i; // read n is n minutes before the end
         SCOPED_TRACE(i);
         EXPECT_EQ(QString("SIM1%1").arg(149 - read, 3, 10, QChar('0')), items[i]->content());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(items[i - 1]->timestamp(), items[i]->timestamp());
+        }
         EXPECT_EQ(channel, items[i]->channelID());
         EXPECT_EQ("ALPR", items[i]->deviceType());
         EXPECT_EQ("Entrance", items[i]->deviceName());
@@ -211,6 +212,21 @@ TEST_F(Searches, PlateQueryPagesDeliverTheServersReadsInOrderAndEnd)
     ASSERT_TRUE(orvtest::waitFor(finished, 10000));
     EXPECT_EQ(10, plates->smartSearchTotalCount());
     EXPECT_EQ(10, plates->resultCount());
+}
+
+TEST_F(Searches, APlateWithQuerySeparatorsStaysOnePlate)
+{
+    QArdunLicensePlateControl* plates = searches()->licensePlateControl();
+    auto finished = [plates] { return plates->searchStatus() == QArdunSearchBaseControl::Finished; };
+    const int before = received("plates").size();
+    plates->queryMetaData("SIM1&limit=1#x", {}, {}, 0, false, "", {});
+    ASSERT_TRUE(orvtest::waitFor(finished, 10000));
+    const QJsonArray queries = received("plates");
+    ASSERT_EQ(before + 1, queries.size());
+    EXPECT_EQ(QString("order_by=detect_time&license_plate=SIM1%26limit%3D1%23x&limit=99"),
+              queries.last().toObject().value("query").toString());
+    // No read carries that text: the typed separators did not shorten the page or the plate.
+    EXPECT_EQ(0, plates->resultCount());
 }
 
 TEST_F(Searches, UnreadableOrFailedPlateAnswersFinishWithoutResults)
