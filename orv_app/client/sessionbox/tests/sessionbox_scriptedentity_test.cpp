@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <mutex>
 #include <set>
 #include <string>
@@ -229,8 +231,25 @@ TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
         EXPECT_TRUE(waitFor([&] { return box->GetServerInfo(kRs1Lid, &rs1) && !rs1.server.version.empty(); }))
             << row.what;
 
+        // A server's later notice reaches the session while the box runs;
+        // one that comes in after the box stopped (a logout) is dropped.
+        auto count18 = [&] {
+            std::lock_guard<std::mutex> l(sink.m);
+            return int(std::count_if(sink.notices.begin(), sink.notices.end(),
+                                     [](const auto& n) { return n.first == 18; }));
+        };
+        ArdunAgentData::ArdunServerInfo update;
+        update.notice_reason.type = 18;
+        const EntityKey later{6, kRs2Lid};
+        const int before = count18();
+        EXPECT_EQ(box->ServerUpdateData(later, &update), 0u) << row.what;
+        EXPECT_EQ(count18(), before + 1) << row.what;
+
         // Stopping the box stops the entity and cuts its notices first.
         box->Stop();
+        EXPECT_EQ(box->ServerUpdateData(later, &update), 0xD3000006u) << row.what;
+        pump(50);
+        EXPECT_EQ(count18(), before + 1) << row.what << ": a notice after the stop reached the session";
         {
             std::lock_guard<std::mutex> l(rec->m);
             auto cut = std::find(rec->calls.begin(), rec->calls.end(), "SetDataNotify(null)");
