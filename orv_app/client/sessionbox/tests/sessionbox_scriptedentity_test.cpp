@@ -26,7 +26,7 @@ const std::string kRs1Lid = "00000000000000000000000000000A01";
 const std::string kRs2Lid = "00000000000000000000000000000A02";
 
 // One recording server as the box sees it; every call is recorded.
-class ScriptedEntity : public QObject, public IRuledServerEntity {
+class ScriptedEntity : public QObject, public IRuledServerEntity, public IProxyControl {
 public:
     struct Script {
         bool serverObject = true; // GetServerObject answers
@@ -66,11 +66,19 @@ public:
     uint32_t RestartWS() override { return note("RestartWS", 0); }
     uint32_t CancelRequest(int32_t) override { return note("CancelRequest", 0); }
     int32_t GetConnectStatus() override { return note("GetConnectStatus", 0); }
-    bool GetControl(int32_t, void** control) override
+    bool GetControl(int32_t kind, void** control) override
     {
-        if (control)
-            *control = nullptr;
-        return note("GetControl", false);
+        if (!control)
+            return false;
+        *control = kind == ControlProxy ? static_cast<IProxyControl*>(this) : nullptr;
+        return note("GetControl", *control != nullptr);
+    }
+    // IProxyControl
+    void SetProxyConfig(std::shared_ptr<ArdunAgentData::ProxyConfig>) override { note("SetProxyConfig", 0); }
+    void SetWsOverride(std::string url) override { note(("SetWsOverride " + url).c_str(), 0); }
+    void SetHttpOverride(std::string host, int32_t port, bool, std::string) override
+    {
+        note(("SetHttpOverride " + host + ":" + std::to_string(port)).c_str(), 0);
     }
     uint32_t SendNoticeRequest(SpReason) override { return note("SendNoticeRequest", 0); }
     bool IsNoticeSupported(int32_t, int32_t) override { return note("IsNoticeSupported", false); }
@@ -179,7 +187,7 @@ protected:
 // rs2 is scripted, rs1 and rs3 are the real entities on the simulator. A
 // scripted server that has its information answers with it; one that has
 // none makes the box answer none (not an empty success), for that server
-// only.
+// only; routes, the proxy's WebSocket address and late notices.
 TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
 {
     const struct {
@@ -230,6 +238,24 @@ TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
         ArdunAgentData::SystemInformationObj rs1;
         EXPECT_TRUE(waitFor([&] { return box->GetServerInfo(kRs1Lid, &rs1) && !rs1.server.version.empty(); }))
             << row.what;
+
+        // The WebSocket address through the Center's proxy goes to the
+        // server it names, which reconnects its socket; another server's,
+        // or no server's, leaves it alone.
+        const std::string ws = "wss://127.0.0.1:9/proxy/" + kRs2Lid + "/ws";
+        const int restarts = rec->count("RestartWS");
+        box->SetAutonomyWSOverride(kRs1Lid, "wss://127.0.0.1:9/proxy/other/ws");
+        box->SetAutonomyWSOverride("", ws);
+        EXPECT_EQ(rec->count("RestartWS"), restarts) << row.what;
+        box->SetAutonomyWSOverride(kRs2Lid, ws);
+        EXPECT_EQ(rec->count("SetWsOverride " + ws), 1) << row.what;
+        EXPECT_EQ(rec->count("RestartWS"), restarts + 1) << row.what;
+        {
+            std::lock_guard<std::mutex> l(rec->m);
+            auto set = std::find(rec->calls.begin(), rec->calls.end(), "SetWsOverride " + ws);
+            auto restart = std::find(set, rec->calls.end(), "RestartWS");
+            EXPECT_NE(restart, rec->calls.end()) << row.what << ": the socket restarted before the new address";
+        }
 
         // A server's later notice reaches the session while the box runs;
         // one that comes in after the box stopped (a logout) is dropped.
