@@ -5,6 +5,7 @@
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunemap.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDebug>
 #include <QDir>
@@ -14,7 +15,7 @@
 
 void ZoltDataService::startEMapImageDownload(const QString& guid, const QString& path, const QByteArray& hash)
 {
-    QThreadPool::globalInstance()->start([this, guid, path, hash] { downloadEMapImage(guid, path, hash); });
+    videoplayer::startOnPool([this, guid, path, hash] { downloadEMapImage(guid, path, hash); });
 }
 
 bool ZoltDataService::downloadEMapImage(const QString& guid, const QString& path, const QByteArray& hash)

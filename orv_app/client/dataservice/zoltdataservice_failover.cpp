@@ -10,6 +10,7 @@
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverobjects/qardunchannel.h"
 #include "sessionbox/cfederatebox.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -141,7 +142,7 @@ void ZoltDataService::onNotifyFailoverStatus(int type)
         return;
     QPointer<ZoltDataService> self(this);
     const quint64 generation = box.generation();
-    QThreadPool::globalInstance()->start([self, this, box = std::move(box), generation]() mutable {
+    videoplayer::startOnPool([self, this, box = std::move(box), generation]() mutable {
         auto status = queryFailoverGroupStatus(box.get());
         box.reset();
         QMetaObject::invokeMethod(

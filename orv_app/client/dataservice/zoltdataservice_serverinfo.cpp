@@ -9,6 +9,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunguardserverinfo.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDebug>
 #include <QImage>
@@ -362,5 +363,5 @@ void ZoltDataService::finishQuickData()
     // answer itself. The task holds the box while it asks.
     if (!m_isFederate && !m_isGuard && !m_isKeldrum)
         if (FederateBoxRef box = federateBoxRef())
-            QThreadPool::globalInstance()->start([this, box = std::move(box)] { queryFailoverGroupStatus(box.get()); });
+            videoplayer::startOnPool([this, box = std::move(box)] { queryFailoverGroupStatus(box.get()); });
 }

@@ -128,7 +128,7 @@ orv_add_gtest(dataservice_resources_test
 orv_add_gtest(dataservice_timezone_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timezone_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 60)
 orv_add_gtest(dataservice_relay_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relay_test.cpp
@@ -139,7 +139,7 @@ orv_add_gtest(dataservice_relay_test
 orv_add_gtest(dataservice_tasks_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_tasks_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_tasks_test)
   set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
