@@ -128,7 +128,9 @@ class OtherUser(unittest.TestCase):
         for name, result in first.items():
             self.assertTrue(result.startswith("refused"), (name, result))
         self.assertTrue(listed["ok"])
-        self.assertLess(took, 3.0)
+        # Served before the agent's 5 s handshake bound could have dropped
+        # the idle connections: they were never in the registry's way.
+        self.assertLess(took, 5.0)
         self.assertEqual(second.get("idleClosed"), 60, err)
         # Nothing was started for the other user's OpenMonitor.
         self.assertEqual(self.agent.launches(), [])

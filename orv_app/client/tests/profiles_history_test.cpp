@@ -50,7 +50,10 @@ TEST_F(ConnectionHistory, HistoryEntriesSplitUnambiguously)
         EXPECT_EQ(gd().connectionHistory().getConnectionHostName(host, QString::fromUtf8(c.user)),
                   QString::fromUtf8(c.hostName));
     }
-    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").last().contains("Zo%C3%AB:@"));
+    // The user's name is percent-encoded in its entry (found by its port: the
+    // three writes may straddle a second, so the order by time is no guide).
+    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").filter("8003").value(0).contains(
+        "Zo%C3%AB:@"));
 }
 
 TEST_F(ConnectionHistory, HistoryRingKeepsHundredNewest)
