@@ -203,7 +203,9 @@ void ZoltDataService::clearData()
     clearBackgroundTasks();
 
     // A channel build under way ends here, with whatever waited for it.
-    m_channelBuild = ChannelBuild{false, m_channelBuild.generation + 1};
+    ChannelBuild fresh;
+    fresh.generation = m_channelBuild.generation + 1;
+    m_channelBuild = std::move(fresh);
     // (The model is emptied at once: row by row, a large list costs seconds.)
     m_cameraModel->clear();
     for (QArdunChannel* ch : std::as_const(m_channelTable))
