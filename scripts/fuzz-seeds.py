@@ -305,6 +305,13 @@ def recording_file_seeds() -> None:
     for name, (video, kind, audio, extra) in rows.items():
         save(folder, name + ".ovx", ovxfile.build_ovx(video, 64, 48, 10, audio_kind=kind, audio_frames=audio,
                                                       sample_rate=8000, **extra))
+    # An audio stream header claiming 0x7FFFFFFF frames: each packet's share
+    # of the duration is then beyond any int (the reader once converted it
+    # unchecked; the checker of a float-to-int overflow sees it from the seed).
+    endless = bytearray(ovxfile.build_ovx(plain, 64, 48, 10, audio_kind="faac", audio_frames=aac, sample_rate=8000))
+    auds = endless.find(b"auds")
+    endless[auds + 32:auds + 36] = (0x7FFFFFFF).to_bytes(4, "little")
+    save(folder, "faac_endless_audio.ovx", bytes(endless))
 
 
 def nats_session(port: int, sends: list, settle: float = 0.3) -> bytes:
