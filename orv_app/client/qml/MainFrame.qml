@@ -984,8 +984,10 @@ Item {
         dataService.viewDataReady = true
     }
     function initSearchManager() {
-        if (dataService.hasLogManagementRight === true && dataService.isMultiServerMode !== true)
-            console.log("search manager not built")
+        const multi = dataService.localMultiServerControl
+        if (!!dataService.accessright && dataService.accessright.logManagementRight === true
+                && !(multi && multi.isLocalMultiServer === true) && dataService.searchManager)
+            dataService.searchManager.init()
     }
     // What the frame knows of the login's cameras and views. The lists come
     // from the data service once its models exist; until then they are empty.

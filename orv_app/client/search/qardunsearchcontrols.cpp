@@ -402,6 +402,14 @@ QArdunSearchManager::QArdunSearchManager(QObject* parent)
         QQmlEngine::setObjectOwnership(c, QQmlEngine::CppOwnership);
 }
 
+void QArdunSearchManager::init()
+{
+    m_metaData->queryMetaDataType(QString());
+    ZoltDataService* ds = ZoltDataService::instance();
+    if (ds && ds->isServiceSupported(QStringLiteral("vendra"), QStringLiteral("vendra"), QStringLiteral("logistics")))
+        m_vd->queryMetaDataColumn(QString());
+}
+
 void QArdunSearchManager::setSearchType(SearchType t)
 {
     if (m_searchType == t)

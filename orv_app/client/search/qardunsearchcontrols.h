@@ -248,6 +248,9 @@ public:
     QArdunLicensePlateControl* licensePlateControl() const { return m_plate; }
     SearchType searchType() const { return m_searchType; }
     void setSearchType(SearchType t);
+    // Once the signed-in server's view data is ready: its metadata types,
+    // and its logistics-box columns where the server offers that service.
+    Q_INVOKABLE void init();
 
 signals:
     void searchTypeChanged();

@@ -8,6 +8,7 @@
 // qApp for a QApplication because the widgets module is linked.
 #undef QT_WIDGETS_LIB
 
+#include "search/qardunsearchcontrols.h"
 #include "panel_testsupport.h"
 
 #include "aiservices/qaiservice.h"
@@ -1242,6 +1243,9 @@ TEST(MainFrameStart, TheFirstViewInitialisesTheEventRulesAndQueriesTheBackground
     g_previousHandler = qInstallMessageHandler(keepFrameMessages);
     const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
     ASSERT_TRUE(ds()->viewDataReady());
+    auto* search = qobject_cast<QArdunSearchManager*>(ds()->searchManager());
+    ASSERT_TRUE(search);
+    QSignalSpy typesAsked(search->metaDataControl(), &QArdunMetaDataControl::metaDataTypeReadyChanged);
     QMetaObject::invokeMethod(frame, "initView");
 
     EXPECT_TRUE(rules->property("active").toBool());
@@ -1249,6 +1253,11 @@ TEST(MainFrameStart, TheFirstViewInitialisesTheEventRulesAndQueriesTheBackground
     EXPECT_EQ(frame->property("backgroundTaskModel").value<QObject*>(), ds()->bgTaskModel());
     EXPECT_TRUE(orvtest::waitFor([&] { return exportTaskQueries() == queriesBefore + 1; }));
     EXPECT_TRUE(orvtest::waitFor([] { return ds()->backgroundTask("start-task") != nullptr; }));
+    // The searches start only for a user with the log-management right,
+    // which this one lacks: no metadata type query.
+    ASSERT_FALSE(ds()->accessright()->logManagementRight());
+    orvtest::pump(300);
+    EXPECT_EQ(typesAsked.count(), 0);
     for (const QString& m : g_frameMessages)
         EXPECT_FALSE(m.contains(QStringLiteral("not built")) && m.contains(QStringLiteral("event rules")))
             << m.toStdString();

@@ -245,6 +245,29 @@ TEST_F(Searches, UnreadableOrFailedPlateAnswersFinishWithoutResults)
     EXPECT_EQ(0, plates->smartSearchTotalCount());
 }
 
+// The main window's start of the searches: the signed-in server's metadata
+// types, and its logistics-box columns only where it offers that service.
+TEST_F(Searches, InitAsksForTheTypesAndTheColumnsOfALogisticsServer)
+{
+    QArdunMetaDataControl* meta = searches()->metaDataControl();
+    QArdunVendraMetaDataControl* columns = searches()->vdMetaDataControl();
+    QArdunAutonomy* login = ds()->loginAutonomy();
+    ServiceSupport logistics = table("enable", "enable");
+    logistics.services.push_back({"vendra", "", {fn("vendra", "enable", {"logistics"})}});
+    const ServiceSupport plain = table("enable", "enable");
+    auto back = qScopeGuard([&] { login->updateServiceSupport(&logistics); });
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered);
+        ASSERT_TRUE(login->updateServiceSupport(offered ? &logistics : &plain));
+        const QStringList before = columns->askedServers();
+        searches()->init();
+        EXPECT_FALSE(meta->metaDataTypeReady());
+        ASSERT_TRUE(orvtest::waitFor([meta] { return meta->metaDataTypeReady(); }, 10000));
+        EXPECT_EQ(QStringList({"Bookmark", "Generic"}), meta->getMetaDataTypeList());
+        EXPECT_EQ(offered ? before + QStringList{QString()} : before, columns->askedServers());
+    }
+}
+
 TEST_F(Searches, MetaDataTypesAnswerTheServersSources)
 {
     QArdunMetaDataControl* meta = searches()->metaDataControl();
