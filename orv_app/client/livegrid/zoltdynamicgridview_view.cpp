@@ -132,11 +132,6 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         for (int col : std::as_const(m_listInsertedCol))
             area = area.united(QRect(col, area.top(), 1, 1));
         m_loadStreamScale = fitScaleFor(area);
-        // Tiles that come over several turns are drawn while they come: the
-        // view is fitted to the area they will fill from the start, not
-        // drawn far away at full size until the last one.
-        if (load->cells.size() > 1)
-            autoMoveGridCompoPosition(false, false, area, true);
     }
     // The lock holds from the start; tiles made later take it as they come
     // and a change made meanwhile (selectLockMode) is kept.
