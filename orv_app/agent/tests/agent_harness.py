@@ -185,7 +185,7 @@ def connect(port, origin=None, cafile=None, **kw):
     secure = port in (9143, 9184)
     url = ("wss" if secure else "ws") + "://127.0.0.1:%d" % CURRENT_PORTS.get(port, port)
     return websockets.connect(url, origin=origin, ssl=tls_context(cafile) if secure else None,
-                              open_timeout=5, close_timeout=1, **kw)
+                              **{"open_timeout": 5, "close_timeout": 1, **kw})
 
 
 async def request(ws, obj, timeout=5.0):

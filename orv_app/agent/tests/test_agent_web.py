@@ -452,7 +452,11 @@ class Limits(unittest.TestCase):
             self.assertEqual(r["socket_id"], 9)
             grown = vm_hwm_kib(agent.proc.pid) - before
             print("agent peak memory growth after three 10 MB messages: %d KiB" % grown)
-            self.assertLess(grown, 64 * 1024)
+            # Under AddressSanitizer freed memory is held in its quarantine
+            # (256 MiB by default), so the peak says nothing of what the agent
+            # keeps; the plain run checks it.
+            if not os.environ.get("ASAN_OPTIONS"):
+                self.assertLess(grown, 64 * 1024)
         finally:
             agent.stop()
             logs = agent.service_log + agent.debug_log()
