@@ -125,7 +125,7 @@ QEvent::Type CAutonomy::ReleaseEventType()
 
 bool CAutonomy::event(QEvent* e)
 {
-    if (e->type() == ReleaseEventType()) {
+    if (m_releaseHandOff.isRelease(e, ReleaseEventType())) {
         // Delivered after every call queued here before the release; nothing
         // touches the box once this returns (as with a deferred delete).
         delete this;

@@ -13,6 +13,7 @@
 
 #include "cardunequeryprocess.h"
 #include "ifederatebox.h"
+#include "releasehandoff.h"
 #include "supporttables.h"
 #include "relay/relaylibrary.h"
 
@@ -55,6 +56,7 @@ public:
     // Posted to a box released from another thread; the box deletes itself on
     // receiving it.
     static QEvent::Type ReleaseEventType();
+    ReleaseHandOff& releaseHandOff() { return m_releaseHandOff; }
     bool event(QEvent* e) override;
 
     // IFederateBox
@@ -290,4 +292,5 @@ private:
     std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxyConfig;
     std::atomic_bool m_detachTimedOut{false};
     std::atomic_bool m_stopped{false};
+    ReleaseHandOff m_releaseHandOff;
 };

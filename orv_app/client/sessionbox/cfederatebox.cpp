@@ -116,7 +116,7 @@ CFederateBox::~CFederateBox()
 
 bool CFederateBox::event(QEvent* e)
 {
-    if (e->type() == ReleaseEventType()) {
+    if (m_releaseHandOff.isRelease(e, ReleaseEventType())) {
         delete this;
         return true;
     }

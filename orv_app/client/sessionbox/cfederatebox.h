@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ifederatebox.h"
+#include "releasehandoff.h"
 #include "iserverentity.h"
 
 #include <QEvent>
@@ -70,6 +71,7 @@ public:
     static void SetEntityFactory(EntityFactory factory);
     static Timing DefaultTiming() { return Timing{}; }
     static QEvent::Type ReleaseEventType();
+    ReleaseHandOff& releaseHandOff() { return m_releaseHandOff; }
 
     CFederateBox();
     ~CFederateBox() override;
@@ -318,4 +320,5 @@ private:
     std::map<std::string, bool> m_spareQuickFlags;
     std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxy;
     mutable QMutex m_proxyMutex;
+    ReleaseHandOff m_releaseHandOff;
 };

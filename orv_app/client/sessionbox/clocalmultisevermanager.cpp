@@ -99,7 +99,7 @@ CLocalMultiSeverManager::~CLocalMultiSeverManager()
 
 bool CLocalMultiSeverManager::event(QEvent* e)
 {
-    if (e->type() == ReleaseEventType()) {
+    if (m_releaseHandOff.isRelease(e, ReleaseEventType())) {
         delete this;
         return true;
     }

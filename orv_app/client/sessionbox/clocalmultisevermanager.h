@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ifederatebox.h"
+#include "releasehandoff.h"
 #include "iserverentity.h"
 
 #include <QEvent>
@@ -53,6 +54,7 @@ public:
     static void SetTiming(const Timing& t);
     static Timing DefaultTiming() { return Timing{}; }
     static QEvent::Type ReleaseEventType();
+    ReleaseHandOff& releaseHandOff() { return m_releaseHandOff; }
 
     CLocalMultiSeverManager();
     ~CLocalMultiSeverManager() override;
@@ -280,4 +282,5 @@ private:
     std::atomic<bool> m_started{false};
     QTimer m_memberStart;
     std::map<std::string, Entry> m_pendingStarts; // GUI thread
+    ReleaseHandOff m_releaseHandOff;
 };

@@ -45,8 +45,11 @@ template <class Box> bool releaseOnItsThread(IFederateBox* box)
     QThread* home = b->thread();
     if (!home || home == QThread::currentThread() || home->isFinished())
         delete b;
-    else
-        QCoreApplication::postEvent(b, new QEvent(Box::ReleaseEventType()));
+    else {
+        auto* release = new QEvent(Box::ReleaseEventType());
+        b->releaseHandOff().posting(); // after the event is built, before it is sent
+        QCoreApplication::postEvent(b, release);
+    }
     return true;
 }
 

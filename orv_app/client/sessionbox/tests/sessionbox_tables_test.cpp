@@ -3,6 +3,7 @@
 #include "cardunequeryprocess.h"
 #include "cautonomy.h"
 #include "supporttables.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -531,8 +532,9 @@ TEST(Factory, ManyReleasesWhileCallsAreQueued)
         releasers.emplace_back([b, &delivered] {
             for (int k = 0; k < 20; ++k) {
                 QMetaObject::invokeMethod(b, "disabeExtendSid", Qt::QueuedConnection);
-                QMetaObject::invokeMethod(
-                    b, [&delivered] { ++delivered; }, Qt::QueuedConnection);
+                // Carried with its own release/acquire order (Qt's queue
+                // is invisible to the thread checker).
+                videoplayer::postTo(b, [&delivered] { ++delivered; });
             }
             IFederateBox* box = b;
             box->Stop();
