@@ -33,6 +33,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -750,10 +751,25 @@ TEST(ShellWindow, GetLogsWritesTheChosenArchiveOrNoneWhenCancelled)
     });
     auto disconnectShown = qScopeGuard([&] { QObject::disconnect(shownWhile); });
 
-    // The top panel's entry asks for the archive.
-    ASSERT_TRUE(call("collectLogs").toBool());
-    EXPECT_TRUE(chooser->property("visible").toBool());
-    QMetaObject::invokeMethod(chooser, "reject");
+    // The top panel's entry asks for the archive, offered in the export
+    // folder of the settings, or the documents folder when none is set, under
+    // a time-stamped name.
+    ZoltSetting* setting = ZoltSetting::instance();
+    const QString exportFolderBefore = setting->exportClientPath();
+    auto restoreExportFolder = qScopeGuard([&] { setting->setExportClientPath(exportFolderBefore); });
+    QTemporaryDir exportFolder;
+    const QRegularExpression archiveName(QStringLiteral("^Logs_\\d{8}_\\d{6}\\.zip$"));
+    for (const QString& folder : {exportFolder.path(), QString()}) {
+        setting->setExportClientPath(folder);
+        const QString offered = folder.isEmpty() ? gd->documentDirPath() : folder;
+        ASSERT_TRUE(call("collectLogs").toBool());
+        EXPECT_TRUE(chooser->property("visible").toBool());
+        EXPECT_EQ(chooser->property("currentFolder").toUrl().toLocalFile(), offered);
+        const QFileInfo file(chooser->property("selectedFile").toUrl().toLocalFile());
+        EXPECT_EQ(file.absolutePath(), offered) << "the name is offered in the folder, not as the folder";
+        EXPECT_TRUE(archiveName.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
+        QMetaObject::invokeMethod(chooser, "reject");
+    }
     const QString archive = out.filePath(QStringLiteral("client logs.zip"));
     ASSERT_TRUE(call("archiveChosen", QUrl::fromLocalFile(archive)).toBool());
     ASSERT_TRUE(waitFor([&] { return !flow->property("running").toBool(); }, 30000));
