@@ -1245,6 +1245,12 @@ TEST(MainFrameStart, TheFirstViewInitialisesTheEventRulesAndQueriesTheBackground
     ASSERT_TRUE(ds()->viewDataReady());
     auto* search = qobject_cast<QArdunSearchManager*>(ds()->searchManager());
     ASSERT_TRUE(search);
+    // The searches start only for a user with the log-management right:
+    // first without it.
+    QArdunAccessRight* rights = ds()->accessright();
+    const bool rightBefore = rights->logManagementRight();
+    const auto restoreRight = qScopeGuard([&] { rights->setLogManagementRight(rightBefore); });
+    rights->setLogManagementRight(false);
     QSignalSpy typesAsked(search->metaDataControl(), &QArdunMetaDataControl::metaDataTypeReadyChanged);
     QMetaObject::invokeMethod(frame, "initView");
 
@@ -1253,11 +1259,15 @@ TEST(MainFrameStart, TheFirstViewInitialisesTheEventRulesAndQueriesTheBackground
     EXPECT_EQ(frame->property("backgroundTaskModel").value<QObject*>(), ds()->bgTaskModel());
     EXPECT_TRUE(orvtest::waitFor([&] { return exportTaskQueries() == queriesBefore + 1; }));
     EXPECT_TRUE(orvtest::waitFor([] { return ds()->backgroundTask("start-task") != nullptr; }));
-    // The searches start only for a user with the log-management right,
-    // which this one lacks: no metadata type query.
-    ASSERT_FALSE(ds()->accessright()->logManagementRight());
+    // Without the right: no metadata type query.
     orvtest::pump(300);
     EXPECT_EQ(typesAsked.count(), 0);
+    // With it the frame's start asks the server for its metadata types, and
+    // their answer makes them ready.
+    rights->setLogManagementRight(true);
+    QMetaObject::invokeMethod(frame, "initSearchManager");
+    EXPECT_TRUE(orvtest::waitFor([&] { return search->metaDataControl()->metaDataTypeReady(); }));
+    EXPECT_GT(typesAsked.count(), 0);
     for (const QString& m : g_frameMessages)
         EXPECT_FALSE(m.contains(QStringLiteral("not built")) && m.contains(QStringLiteral("event rules")))
             << m.toStdString();
