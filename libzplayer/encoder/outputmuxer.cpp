@@ -445,6 +445,8 @@ int32_t OutputMuxerContext::WriteVideoFrame(const AVFrame* source, int64_t timeM
     const int64_t n = timeMs == -1 ? w.packetCounter : av_rescale_q_rnd(timeMs, kMs, w.codec->time_base, kRounding);
     frame->pts = n > w.lastFrameTimestamp ? n : w.lastFrameTimestamp + 1;
     frame->pkt_dts = frame->pts;
+    if (w.framesSent++ > 0)
+        w.frameSpacing = frame->pts - w.lastFrameTimestamp;
     w.lastFrameTimestamp = frame->pts;
     if (!avcodec_is_open(w.codec)) {
         av_log(&logClass, AV_LOG_ERROR, "(%u) codec is not open.\n", instance);
@@ -524,6 +526,8 @@ int32_t OutputMuxerContext::EncodeVideo(VideoStreamWriter& w, AVFrame* frame)
         packet->pts = frame->pts;
     if (packet->dts == 0)
         packet->dts = frame->pts;
+    if (packet->duration <= 0)
+        packet->duration = w.frameSpacing;
     ret = 0;
     if (packet->size > 0) {
         ret = WritePacketRescaled(output, w.stream, w.codec, packet);
@@ -609,6 +613,8 @@ int32_t OutputMuxerContext::WriteTrailer()
     for (auto& e : videoStreams) {
         VideoStreamWriter& w = *e.writer;
         DrainEncoder(w.codec, [&](AVPacket* p) {
+            if (p->duration <= 0)
+                p->duration = w.frameSpacing;
             if (WritePacketRescaled(output, w.stream, w.codec, p) >= 0)
                 w.lastWrittenDts = p->dts;
         });

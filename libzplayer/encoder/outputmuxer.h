@@ -43,6 +43,12 @@ struct VideoStreamWriter {
     std::shared_ptr<AVFrame> converted;
     int64_t packetCounter = 0;
     int64_t lastFrameTimestamp = 0;
+    // Codec ticks between the last two pictures sent, the duration of
+    // encoded packets that carry none: without one the last picture in
+    // presentation order would end where it starts, and an MP4 edit list
+    // would cut it off.
+    int64_t frameSpacing = 1;
+    int64_t framesSent = 0;
     int64_t lastWrittenDts = AV_NOPTS_VALUE;
 };
 

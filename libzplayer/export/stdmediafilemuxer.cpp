@@ -99,6 +99,14 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, FreeCodecContext>;
 
 } // namespace
 
+bool VideoTimesGoBack(const std::vector<int64_t>& timestampsMs)
+{
+    for (size_t i = 1; i < timestampsMs.size(); ++i)
+        if (timestampsMs[i] < timestampsMs[i - 1])
+            return true;
+    return false;
+}
+
 bool IsValidStdMuxerSettings(const MuxerFileSettings& s)
 {
     if (s.path.empty())
@@ -324,6 +332,12 @@ int32_t CStdMediaFileMuxer::Open(int32_t sourceWidth, int32_t sourceHeight, int3
     m_sourceHeight = sourceHeight;
     m_outputSize = MuxerOutputSize(m_settings, requestedWidth, requestedHeight);
     m_callback = std::move(callback);
+    // A server may report no picture size; nothing can be written then, and
+    // the refusal comes before any file is touched.
+    if (m_outputSize.width <= 0 || m_outputSize.height <= 0) {
+        m_log.Error("create muxer: invalid output size %d x %d", m_outputSize.width, m_outputSize.height);
+        return kFailed;
+    }
 
     int32_t ret = kNoVideoCodec;
     bool done = false;
@@ -352,8 +366,8 @@ int32_t CStdMediaFileMuxer::Open(int32_t sourceWidth, int32_t sourceHeight, int3
     return kOk;
 }
 
-int32_t CStdMediaFileMuxer::BuildVideoContext(const AVCodec* encoder, const uint8_t* config, int32_t configSize,
-                                              AVCodecContext** out)
+int32_t CStdMediaFileMuxer::BuildVideoContext(const AVCodec* encoder, bool encode, const uint8_t* config,
+                                              int32_t configSize, AVCodecContext** out)
 {
     *out = nullptr;
     CodecContextPtr c(avcodec_alloc_context3(encoder));
@@ -365,7 +379,9 @@ int32_t CStdMediaFileMuxer::BuildVideoContext(const AVCodec* encoder, const uint
     c->height = m_outputSize.height;
     c->time_base = AVRational{1, 60};
     c->pix_fmt = PickPixelFormat(encoder);
-    if (config && configSize > 0) {
+    // A source's configuration describes the copied packets only; an encoder
+    // makes its own, and a foreign one would make its packets unreadable.
+    if (config && configSize > 0 && !encode) {
         c->extradata = static_cast<uint8_t*>(av_mallocz(size_t(configSize) + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!c->extradata)
             return kOutOfMemory;
@@ -376,16 +392,18 @@ int32_t CStdMediaFileMuxer::BuildVideoContext(const AVCodec* encoder, const uint
         c->thread_count = 1;
     m_videoOptions = BuildMuxerVideoOptions(c.get(), m_videoCodecId, encoder->name);
     if (!m_videoOptions.empty()) {
-        const int r = av_opt_set_from_string(c.get(), m_videoOptions.c_str(), nullptr, "=", ";");
-        if (r < 0) {
-            // A private option is found through the search-children flag.
-            AVDictionary* dict = nullptr;
-            av_dict_parse_string(&dict, m_videoOptions.c_str(), "=", ";", 0);
-            const AVDictionaryEntry* e = nullptr;
-            while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
-                av_opt_set(c.get(), e->key, e->value, AV_OPT_SEARCH_CHILDREN);
+        AVDictionary* dict = nullptr;
+        if (av_dict_parse_string(&dict, m_videoOptions.c_str(), "=", ";", 0) < 0) {
             av_dict_free(&dict);
+            return kFailed;
         }
+        // Options the context does not know are left to the encoder's open,
+        // which gets the same text.
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
+            if (av_opt_find(c.get(), e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN))
+                av_opt_set(c.get(), e->key, e->value, AV_OPT_SEARCH_CHILDREN);
+        av_dict_free(&dict);
     }
     const AVCodec* codec = c->codec ? c->codec : avcodec_find_encoder(c->codec_id);
     if (c->codec_id == AV_CODEC_ID_NONE || c->codec_type != AVMEDIA_TYPE_VIDEO || !codec ||
@@ -413,7 +431,7 @@ int32_t CStdMediaFileMuxer::CreateStreams(const AVCodec* encoder, bool encode, c
     }
     m_log.Debug("create video codec context %s %d x %d ...", encoder->name, m_outputSize.width, m_outputSize.height);
     AVCodecContext* raw = nullptr;
-    int32_t ret = BuildVideoContext(encoder, config, configSize, &raw);
+    int32_t ret = BuildVideoContext(encoder, encode, config, configSize, &raw);
     CodecContextPtr context(raw);
     if (ret != kOk) {
         m_log.Error("create video codec context (%s): 0x%08x", m_videoOptions, static_cast<uint32_t>(ret));
@@ -710,7 +728,8 @@ int64_t CStdMediaFileMuxer::GetFileSize() const
 {
     if (!m_muxer || !m_muxer->output || !m_muxer->output->pb || (m_muxer->output->oformat->flags & AVFMT_NOFILE))
         return -1;
-    return avio_size(m_muxer->output->pb);
+    // What is on disk, and what the I/O buffer still holds beyond it.
+    return std::max<int64_t>(avio_size(m_muxer->output->pb), avio_tell(m_muxer->output->pb));
 }
 
 } // namespace zplayer

@@ -34,6 +34,13 @@ namespace zplayer {
 // already of the output size and pixel format).
 using MuxerFrameCallback = std::function<void(AVFrame*)>;
 
+// True when frame times in the order the frames come (decoding order) go
+// back: a stream with B-frames. A copy of such a stream is written with
+// decoding time = presentation time, which puts every B-frame after the
+// frame it should precede; the exporter re-encodes it instead when the
+// times of the buffered first GOP go back.
+bool VideoTimesGoBack(const std::vector<int64_t>& timestampsMs);
+
 // Settings a standard writer accepts: AVI with MJPEG, MPEG-4 or H.264 and
 // any audio; MP4 with MPEG-4, H.264, HEVC or AV1 and audio 0, 1, 4 or 5; a
 // path.
@@ -143,7 +150,7 @@ protected:
 private:
     int32_t CreateStreams(const AVCodec* encoder, bool encode, const uint8_t* config, int32_t configSize,
                           const AudioSampleInfo& audio);
-    int32_t BuildVideoContext(const AVCodec* encoder, const uint8_t* config, int32_t configSize,
+    int32_t BuildVideoContext(const AVCodec* encoder, bool encode, const uint8_t* config, int32_t configSize,
                               AVCodecContext** context);
     int32_t AddAudio(const AudioSampleInfo& audio);
 };
