@@ -3,6 +3,6 @@
 # recording-file reader.
 orv_add_gtest(export_stdmuxer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_stdmuxer_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_encoder zplayer_export
+  LIBS zplayer_base zplayer_player zplayer_fisheye zplayer_encoder zplayer_export
   LABELS libzplayer export
   TIMEOUT 300)
