@@ -16,3 +16,12 @@ orv_add_gtest(export_exporter_dlopen_test
   TIMEOUT 120)
 target_include_directories(export_exporter_dlopen_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include)
 add_dependencies(export_exporter_dlopen_test zplayer zfisheye)
+
+orv_add_gtest(export_exporter_nofisheye_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_exporter_nofisheye_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_fisheye zplayer_encoder zplayer_export
+  LABELS libzplayer export)
+target_include_directories(export_exporter_nofisheye_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+# A folder of its own, where no libzfisheye.so lies beside the program.
+set_target_properties(export_exporter_nofisheye_test PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/exportnofisheye)
