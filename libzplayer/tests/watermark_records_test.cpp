@@ -110,7 +110,8 @@ int Verify(Kind kind, uint64_t index, const Bytes& data, const WatermarkKey& key
 {
     // An exact-size heap copy: a read past the end is a sanitizer report.
     std::unique_ptr<uint8_t[]> copy(new uint8_t[data.size() + (data.empty() ? 1 : 0)]);
-    std::memcpy(copy.get(), data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(copy.get(), data.data(), data.size());
     if (kind == Kind::Av1)
         return VerifyAv1Watermark(index, copy.get(), data.size(), key);
     return VerifyH26xWatermark(index, copy.get(), data.size(), Prefixed(kind), IsH264(kind), key);
@@ -594,7 +595,8 @@ TEST(WatermarkRecords, CutAndRandomInput)
     };
     auto copyOf = [](const Bytes& b, size_t n) {
         std::unique_ptr<uint8_t[]> c(new uint8_t[n ? n : 1]);
-        std::memcpy(c.get(), b.data(), n);
+        if (n > 0)
+            std::memcpy(c.get(), b.data(), n);
         return c;
     };
     // Every cut of the signed inputs: none verifies once the record is cut.

@@ -22,6 +22,12 @@ void Expect(bool ok, const char* what)
     }
 }
 
+void Copy(std::vector<uint8_t>& buffer, const uint8_t* data, size_t size)
+{
+    if (size > 0)
+        std::memcpy(buffer.data(), data, size);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,18 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> buffer(size + 64 + kJpegCommentSize);
     for (bool lp : {false, true})
         for (bool h264 : {false, true}) {
-            std::memcpy(buffer.data(), data, size);
+            Copy(buffer, data, size);
             const int64_t n = AddH26xWatermark(index, buffer.data(), buffer.size(), size, lp, h264, key);
             if (n > 0)
                 Expect(VerifyH26xWatermark(index, buffer.data(), static_cast<size_t>(n), lp, h264, key) == 1,
                        "a signed H.26x frame does not verify");
         }
-    std::memcpy(buffer.data(), data, size);
+    Copy(buffer, data, size);
     int64_t n = AddAv1Watermark(index, buffer.data(), buffer.size(), size, key);
     if (n > 0)
         Expect(VerifyAv1Watermark(index, buffer.data(), static_cast<size_t>(n), key) == 1,
                "a signed AV1 frame does not verify");
-    std::memcpy(buffer.data(), data, size);
+    Copy(buffer, data, size);
     n = AddJpegWatermark(index, buffer.data(), buffer.size(), size);
     if (n > 0)
         Expect(VerifyJpegWatermark(index, buffer.data(), static_cast<size_t>(n)) == 1,
