@@ -41,8 +41,8 @@ class QQmlApplicationEngine;
 class QLogFile;
 namespace zplayer {
 struct IQMediaService;
+struct IQMediaToolkit;
 }
-class IQMediaToolkit;
 class CGpuUsage;
 
 // The client's process-wide application state: its folders, machine facts,
@@ -148,9 +148,9 @@ public:
         // invokable invalidateDisplayLuidMap()) with the graphics model, parented to parent.
         std::function<QObject*(const QString& graphicCardModel, QObject* parent)> createHwAccelChecker;
         // Creates the media toolkit, returning one reference or null.
-        std::function<IQMediaToolkit*()> createMediaToolkit;
+        std::function<zplayer::IQMediaToolkit*()> createMediaToolkit;
         // Releases the reference createMediaToolkit returned.
-        std::function<void(IQMediaToolkit*)> releaseMediaToolkit;
+        std::function<void(zplayer::IQMediaToolkit*)> releaseMediaToolkit;
         // Prunes the dump folder; run once on the global thread pool.
         std::function<void()> pruneDumpFolder;
         // Creates and initialises the log file manager for a log folder; null when
@@ -232,7 +232,7 @@ public:
     QObject* hwAccelChecker() const { return m_hwAccelChecker; }
     QThread* audioThread() const { return m_audioThread; }
     QThread* usageThread() const { return m_usageThread; }
-    IQMediaToolkit* mediaToolkit() const { return m_mediaToolkit; }
+    zplayer::IQMediaToolkit* mediaToolkit() const { return m_mediaToolkit; }
     QLogFile* logFile() const { return m_logFile; }
     QQmlApplicationEngine* engine() const { return m_engine; }
     // Non-owning; published by start-up's media service holder.
@@ -694,7 +694,7 @@ private:
     QTimer m_frameRateTimer;
     QPointer<QThread> m_audioThread;
     QObject* m_hwAccelChecker = nullptr;
-    IQMediaToolkit* m_mediaToolkit = nullptr;
+    zplayer::IQMediaToolkit* m_mediaToolkit = nullptr;
     ZoltUsbManager* m_usbManager = nullptr;
     zplayer::IQMediaService* m_mediaService = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;

@@ -15,6 +15,7 @@
 #include "settings/zoltsetting.h"
 #include "startup/cautoinitmediaservice.h"
 #include "startup/enginecalls.h"
+#include "startup/mediatoolkithooks.h"
 #include "videoplayer/enginetlspins.h"
 #include "startup/eventfilter.h"
 #include "startup/renderbackendchoice.h"
@@ -97,7 +98,6 @@ void installCookieFilter(QWebEngineCookieStore* store)
     store->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) { return !request.thirdParty; });
 }
 
-// The media toolkit the players share; one reference held by GlobalData.
 // The settings singleton once start-up made it; GlobalData reads settings
 // through it from the GUI thread and, for the load-balance switch, from its
 // usage thread.
@@ -119,17 +119,7 @@ GlobalData::Hooks engineHooks(PFN_ZPlayerCreateInstance create)
     hooks.readSetting = &readSetting;
     if (!create)
         return hooks;
-    hooks.createMediaToolkit = [create]() -> IQMediaToolkit* {
-        static constexpr ZIID kIidMediaToolkit = zcom::MakeGuid("5F44D691-7CEE-4034-AEE8-10985B49E2A5");
-        void* out = nullptr;
-        if (ZFAILED(create(&zplayer::CLSID_MediaToolkit, &kIidMediaToolkit, &out)))
-            return nullptr;
-        return static_cast<IQMediaToolkit*>(out);
-    };
-    hooks.releaseMediaToolkit = [](IQMediaToolkit* toolkit) {
-        if (toolkit)
-            reinterpret_cast<IQUnknown*>(toolkit)->Release();
-    };
+    setMediaToolkitHooks(hooks, create);
     return hooks;
 }
 

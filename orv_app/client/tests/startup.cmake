@@ -33,3 +33,13 @@ orv_add_gtest(startup_restart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_restart_test.cpp
   LIBS orv_startup orv_appstate Qt6::Test
   TIMEOUT 120)
+
+# The media toolkit GlobalData holds: the real libzplayer.so of the build's
+# bin folder, loaded as start-up loads it.
+orv_add_gtest(startup_mediatoolkit_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_mediatoolkit_test.cpp
+  LIBS orv_startup orv_appstate
+  TIMEOUT 60)
+if(TARGET startup_mediatoolkit_test)
+  add_dependencies(startup_mediatoolkit_test zplayer zfisheye)
+endif()
