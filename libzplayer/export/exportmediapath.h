@@ -1,0 +1,196 @@
+// The media path of a playback export: what happens to each frame the export
+// loop takes from its buffer. It picks and creates the file writer for the
+// first video frame of a file (standard, watermarking, dewarping or the
+// recording-file writer), decides whether video and audio are copied or
+// decoded and encoded again, decodes, dewarps and hands pictures to the
+// caller's drawing event (2102), and writes packets or pictures.
+//
+// Every decoded picture and audio block is written with its own time, which
+// travels through the decoder with the packet (B-frames and frame threads
+// reorder and delay pictures), and closing a file first drains the decoders
+// into the writer, so no picture of the file's tail is lost.
+//
+// The exporter owns one CExportMediaPath and answers its host questions
+// (settings, output names, the sink, the fisheye control). Used on the
+// export thread only.
+#pragma once
+
+#include "export/mediafilemuxer.h"
+#include "export/stdmediafilemuxer.h"
+#include "fisheye/fisheyerenderer.h"
+#include "player/codec/ffmpeg_codec.h"
+#include "player/mediaframe.h"
+
+#include "core/utils/log_utils.h"
+
+#include <zcom/zcom_ext.h>
+#include <zplayer/exporterinterfaces.h>
+#include <zplayer/fisheyeinterfaces.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct AVFrame;
+struct AVPacket;
+
+namespace zplayer {
+
+// The export settings the media path reads (property ids in brackets).
+struct ExportMediaPathSettings {
+    uint32_t transcodeThreads = 1;         // 30002
+    bool processVideoFrameNotify = false;  // 30003
+    bool forceTranscode = false;           // 30009
+    uint32_t forceWidth = 0;               // 30010
+    uint32_t forceHeight = 0;              // 30011
+    bool keepOriginalAudio = false;        // 30012
+    ExportOriginalAudioInfo originalAudio{}; // 30013
+};
+
+// What the media path asks of its exporter.
+class IExportMediaPathHost {
+public:
+    virtual const MediaFileInfo& MediaPathFileInfo() = 0;
+    virtual ExportMediaPathSettings MediaPathSettings() = 0;
+    // Path of the next output file for a file format (2 ".avi", 3 ".mp4",
+    // 4 ".ovx", else no extension).
+    virtual std::string MediaPathOutputPath(int32_t fileFormat) = 0;
+    // Audio description of the buffered stream.
+    virtual AudioSampleInfo MediaPathAudioSampleInfo() = 0;
+    // A frame time as the exporter's log lines show it.
+    virtual std::string MediaPathTimeText(int64_t timeMs) = 0;
+    virtual bool MediaPathHasSink() = 0;
+    // Event to the sink on the export thread (2102, 2105); the sink may
+    // change the payload.
+    virtual void MediaPathFireEvent(uint32_t id, void* payload) = 0;
+    // The exporter's own fisheye control and dewarp object (null: none).
+    virtual IZFisheyeCtrl* MediaPathFisheyeCtrl() = 0;
+    virtual IQZoltFisheyeCtrl* MediaPathFisheyeLens() = 0;
+    // The dewarp object's suggested output size for its current input.
+    virtual ZRESULT MediaPathDewarpedSize(uint32_t* width, uint32_t* height) = 0;
+
+protected:
+    ~IExportMediaPathHost() = default;
+};
+
+// Writer settings for the first video frame (libavcodec codec id) of a file:
+// automatic file format picks AVI with MJPEG (and mu-law) for MJPEG and
+// MxPEG sources, MP4 with the source's codec (and AAC) for MPEG-4, H.264,
+// HEVC and AV1, nothing for other sources; AVI and MP4 take the record's own
+// video and audio formats. The path is left empty.
+MuxerFileSettings BuildExportMuxerSettings(const MediaFileInfo& info, int32_t codecId);
+
+// Output size of a dewarped export from the dewarp object's suggestion (0:
+// none, 200 x 200 then): scaled so that the longer side is 3000, each side
+// limited to 3000 and rounded up to a multiple of 32.
+VideoSize FisheyeExportOutputSize(uint32_t suggestedWidth, uint32_t suggestedHeight);
+
+// Samples in one copied audio packet: 1024 for AAC, else bytes x 8 / (bits
+// per sample x channels); 0 when the server gave no bits or no channels.
+int32_t ExportAudioPacketSamples(int32_t codecId, int32_t bytes, int32_t bitsPerSample, int32_t channels);
+
+// The watermarking writers live in a folder above this one; they register
+// their creation functions here at load time. Same arguments as
+// CStdMediaFileMuxer::Create without the codec configuration bytes.
+using WatermarkMuxerCreateFunc = int32_t (*)(const log4cplus::Logger& logger, uint32_t instance, int32_t sourceWidth,
+                                             int32_t sourceHeight, int32_t requestedWidth, int32_t requestedHeight,
+                                             const MuxerFileSettings& settings, MuxerFrameCallback callback,
+                                             bool encode, const AudioSampleInfo& audio,
+                                             std::shared_ptr<IMediaFileMuxer>& muxer);
+enum class WatermarkMuxerKind { MjpegAvi, H26xMp4 };
+void RegisterWatermarkMuxerCreator(WatermarkMuxerKind kind, WatermarkMuxerCreateFunc create);
+WatermarkMuxerCreateFunc GetWatermarkMuxerCreator(WatermarkMuxerKind kind);
+
+class CExportMediaPath {
+public:
+    CExportMediaPath(IExportMediaPathHost& host, const CLogger1& log);
+    ~CExportMediaPath();
+    CExportMediaPath(const CExportMediaPath&) = delete;
+    CExportMediaPath& operator=(const CExportMediaPath&) = delete;
+
+    // The export renderer's construction result (libzfisheye loaded, its
+    // output frame allocated).
+    ZRESULT FisheyeRendererInitResult() const;
+
+    // ---- the exporter's media-path operations
+    bool IsVideoFormatChanged(const MediaFrameInfo& frame);
+    // Drains the decoders into the open writer, then finishes the file and
+    // resets the per-file state.
+    void CloseMediaFileMuxer();
+    int32_t CreateMuxerForVideoFrame(const MediaFrame& frame);
+    int32_t CreateStdMuxer(const MediaFrame& frame, int32_t codecId);
+    int32_t CreateWatermarkMJPEGAVIMuxer(const MediaFrame& frame, int32_t codecId);
+    int32_t CreateWatermarkH26xMP4Muxer(const MediaFrame& frame, int32_t codecId);
+    int32_t CreateStdFisheyeMuxer(int32_t codecId, int32_t width, int32_t height);
+    int32_t CreateWatermarkFisheyeMJPEGAVIMuxer(int32_t codecId, int32_t width, int32_t height);
+    int32_t CreateWatermarkFisheyeH26xMP4Muxer(int32_t codecId, int32_t width, int32_t height);
+    // 0: written; 1: nothing written (no picture yet, no audio wanted); else
+    // the failure.
+    int32_t MuxStdVideo(const MediaFrame& frame, int64_t outputTimeMs);
+    int32_t MuxStdAudio(const MediaFrame& frame);
+    int32_t CreateOvxMuxerForVideoFrame(const MediaFrame& frame);
+    int32_t CreateOvxMuxer(uint32_t fourcc, int32_t width, int32_t height);
+    int32_t MuxOvxVideo(const MediaFrame& frame, int64_t outputTimeMs);
+    // frame: as stored, its 56-byte frame header in front.
+    int32_t MuxOvxAudio(const MediaFrame& frame);
+    void NotifyProcessVideoFrame(AVFrame* picture);
+    ZRESULT SetupFisheyeRenderer(int32_t mountType, int32_t viewType, int32_t width, int32_t height);
+
+    // ---- state the exporter reports
+    const std::shared_ptr<IMediaFileMuxer>& Muxer() const { return m_muxer; }
+    bool TranscodeVideo() const { return m_transcodeVideo; }
+    bool TranscodeAudio() const { return m_transcodeAudio; }
+    bool FisheyeActive() const { return m_fisheyeActive; }
+    const MediaFrameInfo& LastVideoFrame() const { return m_lastVideo; }
+    const MediaFrameInfo& LastAudioFrame() const { return m_lastAudio; }
+    const MediaFrameInfo& LastFrame() const { return m_lastFrame; }
+    void ForgetFrames();
+
+private:
+    struct VideoDecision {
+        bool transcode = true;
+        uint32_t threads = 1;
+    };
+    MuxerFrameCallback FrameCallback(const ExportMediaPathSettings& s);
+    VideoDecision DecideVideo(const MuxerFileSettings& settings, const MediaFrameInfo& frame,
+                              const ExportMediaPathSettings& s, bool haveCallback) const;
+    VideoSize RequestedSize(const MediaFrameInfo& frame, const ExportMediaPathSettings& s) const;
+    int32_t CreateWatermarkMuxer(WatermarkMuxerKind kind, const char* what, const char* invalidText,
+                                 const MediaFrame* frame, int32_t codecId, int32_t width, int32_t height,
+                                 bool fisheye);
+    // Writes one decoded picture (dewarped first when the file is) with its
+    // own time.
+    int32_t WritePicture(AVFrame* picture);
+    int32_t WriteAudioBlock(AVFrame* block, int64_t fallbackMs, const char* what);
+    int32_t DecodeAudio(const MediaFrameInfo& info, const uint8_t* payload, int32_t size, const char* initText,
+                        const char* writeText);
+    // The payload of a frame (after its extension) as a packet stamped with
+    // `timeMs`; false when the frame holds no such bytes.
+    bool PreparePacket(const MediaFrame& frame, int32_t skip, int64_t timeMs);
+    void CloseVideoDecoder();
+    void CloseAudioDecoder();
+
+    IExportMediaPathHost& m_host;
+    CLogger1 m_log;
+    std::shared_ptr<IMediaFileMuxer> m_muxer;
+    bool m_transcodeVideo = true;
+    bool m_transcodeAudio = true;
+    bool m_fisheyeActive = false;
+    ffmpeg::VideoDecoderContext m_videoDecoder;
+    ffmpeg::AudioDecoderContext m_audioDecoder;
+    std::unique_ptr<zcom_ext::CComObjectStackEx<CZoltFisheyeRenderer>> m_renderer;
+    VideoSize m_rendererOutput;
+    // Input size last given to the exporter's own dewarp object.
+    VideoSize m_dewarpInput;
+    AVPacket* m_packet = nullptr;
+    MediaFrameInfo m_lastVideo;
+    MediaFrameInfo m_lastAudio;
+    MediaFrameInfo m_lastFrame;
+    bool m_haveLastVideo = false;
+    // Time of the packet last sent to the video decoder: a picture that
+    // comes out without one of its own takes it.
+    int64_t m_lastVideoTime = 0;
+};
+
+} // namespace zplayer
