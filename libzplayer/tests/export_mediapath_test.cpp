@@ -1,0 +1,714 @@
+// The export media path: frames described from ffmpeg-made media (H.264 and
+// HEVC with B-frames, MJPEG, AAC, G.711) go through the writer choice, copy
+// or re-encode, and the files are read back by ffprobe: every picture of the
+// input is in the file, each at its own time.
+#include "export/exportmediapath.h"
+
+#include "encoder_test_support.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zplayer;
+using encodertest::Shell;
+using encodertest::Temp;
+
+constexpr int32_t kWriter = static_cast<int32_t>(0xD1040300u);
+constexpr int32_t kUnsupportedVideo = static_cast<int32_t>(0xD1040004u);
+constexpr int32_t kUnsupportedAudio = static_cast<int32_t>(0xD1040006u);
+
+// ------------------------------------------------------------ media
+
+// One clip made by ffmpeg, cached for the program's run.
+std::string Clip(const std::string& name, const std::string& args)
+{
+    const std::string path = Temp(name);
+    if (!std::filesystem::exists(path))
+        Shell("ffmpeg -loglevel error -y " + args + " " + path);
+    return path;
+}
+
+std::string H264BFrames()
+{
+    return Clip("h264b.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -c:v libx264 -bf 3 -g 25 "
+                            "-pix_fmt yuv420p -preset veryfast");
+}
+std::string HevcBFrames()
+{
+    return Clip("hevcb.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 40 -c:v libx265 -x265-params "
+                            "bframes=3:keyint=20:log-level=error -pix_fmt yuv420p -preset veryfast");
+}
+std::string Mjpeg()
+{
+    return Clip("mjpeg.avi", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 -c:v mjpeg -pix_fmt yuvj420p");
+}
+// 2 s of AAC at 16 kHz, ADTS framed.
+std::string AacAdts()
+{
+    return Clip("tone.aac", "-f lavfi -i sine=frequency=440:sample_rate=16000:duration=2 -c:a aac -b:a 32k");
+}
+// 2 s of G.711 mu-law at 8 kHz.
+std::string MuLaw()
+{
+    return Clip("tone.mulaw.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 -c:a pcm_mulaw");
+}
+
+// The frames of a file's first stream as a server would describe them:
+// decoding order, presentation times in ms.
+std::vector<MediaFrame> ReadFrames(const std::string& path, int32_t mediaType)
+{
+    std::vector<MediaFrame> frames;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return frames;
+    avformat_find_stream_info(input, nullptr);
+    const AVStream* stream = input->streams[0];
+    const AVCodecParameters* par = stream->codecpar;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == 0 && packet->size > 0) {
+            MediaFrameInfo info;
+            const bool video = par->codec_type == AVMEDIA_TYPE_VIDEO;
+            info.kind = video ? MEDIA_KIND_VIDEO : MEDIA_KIND_AUDIO;
+            info.mediaType = info.inputMediaType = mediaType;
+            info.keyFrame = (packet->flags & AV_PKT_FLAG_KEY) ? 1u : 0u;
+            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            info.timestamp = 1700000000000LL + av_rescale_q(pts, stream->time_base, AVRational{1, 1000});
+            info.payloadSize = packet->size;
+            if (video) {
+                info.width = par->width;
+                info.height = par->height;
+            } else {
+                info.sampleRate = par->sample_rate;
+                info.bitsPerSample = uint16_t(par->codec_id == AV_CODEC_ID_AAC ? 16 : par->bits_per_coded_sample);
+                info.channels = uint16_t(par->ch_layout.nb_channels);
+            }
+            info.codecId = par->codec_id;
+            MediaFrame f;
+            f.Assign(info, packet->data);
+            frames.push_back(std::move(f));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+    return frames;
+}
+
+// Splits a long PCM frame list into packets of `bytes` (a server's 40 ms
+// G.711 packets).
+std::vector<MediaFrame> Rechunk(const std::vector<MediaFrame>& in, int32_t bytes, int32_t msPerPacket)
+{
+    std::vector<uint8_t> all;
+    for (const MediaFrame& f : in)
+        all.insert(all.end(), f.packet.data, f.packet.data + f.packet.size);
+    std::vector<MediaFrame> out;
+    for (size_t pos = 0; pos + size_t(bytes) <= all.size(); pos += size_t(bytes)) {
+        MediaFrameInfo info = in.front().info;
+        info.payloadSize = bytes;
+        info.timestamp = in.front().info.timestamp + int64_t(out.size()) * msPerPacket;
+        MediaFrame f;
+        f.Assign(info, all.data() + pos);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// Two ADTS frames per packet, as servers send 2048 samples at a time.
+std::vector<MediaFrame> PairAac(const std::vector<MediaFrame>& in)
+{
+    std::vector<MediaFrame> out;
+    for (size_t i = 0; i + 1 < in.size(); i += 2) {
+        std::vector<uint8_t> both(in[i].packet.data, in[i].packet.data + in[i].packet.size);
+        both.insert(both.end(), in[i + 1].packet.data, in[i + 1].packet.data + in[i + 1].packet.size);
+        MediaFrameInfo info = in[i].info;
+        info.payloadSize = int32_t(both.size());
+        MediaFrame f;
+        f.Assign(info, both.data());
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ ffprobe
+
+struct Probe {
+    std::string codec;
+    int width = 0, height = 0;
+    std::vector<double> times; // presentation times of the stream's packets, sorted
+    int64_t audioSamples = 0; // sum of the packets' durations
+    int64_t bytes = 0;        // sum of the packets' sizes
+};
+
+Probe ProbeStream(const std::string& path, const char* selector)
+{
+    Probe p;
+    std::istringstream head(Shell(std::string("ffprobe -v error -select_streams ") + selector +
+                                  " -show_entries stream=codec_name,width,height -of csv=p=0 " + path));
+    std::string line;
+    if (std::getline(head, line)) {
+        std::vector<std::string> parts;
+        std::stringstream ss(line);
+        std::string part;
+        while (std::getline(ss, part, ','))
+            parts.push_back(part);
+        if (!parts.empty())
+            p.codec = parts[0];
+        if (parts.size() >= 3 && !parts[1].empty()) {
+            p.width = std::atoi(parts[1].c_str());
+            p.height = std::atoi(parts[2].c_str());
+        }
+    }
+    std::istringstream packets(Shell(std::string("ffprobe -v error -select_streams ") + selector +
+                                     " -show_entries packet=pts_time,duration,size -of csv=p=0 " + path));
+    while (std::getline(packets, line)) {
+        std::vector<std::string> parts;
+        std::stringstream ss(line);
+        std::string part;
+        while (std::getline(ss, part, ','))
+            parts.push_back(part);
+        if (parts.size() < 3 || parts[0].empty() || parts[0] == "N/A")
+            continue;
+        p.times.push_back(std::stod(parts[0]));
+        p.audioSamples += std::atoll(parts[1].c_str());
+        p.bytes += std::atoll(parts[2].c_str());
+    }
+    std::sort(p.times.begin(), p.times.end());
+    return p;
+}
+
+// Distinct input presentation times relative to the first, in s.
+std::vector<double> InputTimes(const std::vector<MediaFrame>& frames)
+{
+    std::vector<int64_t> t;
+    for (const MediaFrame& f : frames)
+        t.push_back(f.info.timestamp);
+    std::sort(t.begin(), t.end());
+    std::vector<double> out;
+    for (int64_t v : t)
+        out.push_back(double(v - t.front()) / 1000.0);
+    return out;
+}
+
+// ------------------------------------------------------------ host
+
+class TestHost : public IExportMediaPathHost {
+public:
+    TestHost()
+    {
+        std::memset(&info, 0, sizeof info);
+        info.fileFormat = MFF_AUTO;
+        info.videoFormat = MFVF_AUTO;
+        std::snprintf(info.folder, sizeof info.folder, "%s", std::filesystem::temp_directory_path().c_str());
+    }
+    void Name(const std::string& base)
+    {
+        std::snprintf(info.baseName, sizeof info.baseName, "%s",
+                      std::filesystem::path(Temp(base)).filename().c_str());
+    }
+
+    const MediaFileInfo& MediaPathFileInfo() override { return info; }
+    ExportMediaPathSettings MediaPathSettings() override { return settings; }
+    std::string MediaPathOutputPath(int32_t format) override
+    {
+        const char* ext = format == 2 ? ".avi" : format == 3 ? ".mp4" : format == 4 ? ".ovx" : "";
+        lastPath = std::string(info.folder) + "/" + info.baseName + ext;
+        return lastPath;
+    }
+    AudioSampleInfo MediaPathAudioSampleInfo() override { return audio; }
+    std::string MediaPathTimeText(int64_t ms) override { return std::to_string(ms); }
+    bool MediaPathHasSink() override { return sink; }
+    void MediaPathFireEvent(uint32_t id, void* payload) override
+    {
+        events.push_back(id);
+        if (id == MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME) {
+            auto* d = static_cast<ExportProcessVideoFrameEventData*>(payload);
+            drawnTimes.push_back(d->presentationTimeMs);
+            // The caller draws: a dark block in the corner.
+            for (int y = 0; y < 16 && y < d->height; ++y)
+                std::memset(d->planes[0] + y * d->lineSizes[0], 16, 16);
+        }
+    }
+    IZFisheyeCtrl* MediaPathFisheyeCtrl() override { return nullptr; }
+    IQZoltFisheyeCtrl* MediaPathFisheyeLens() override { return nullptr; }
+    ZRESULT MediaPathDewarpedSize(uint32_t*, uint32_t*) override { return ZCOM_E_FAIL; }
+
+    MediaFileInfo info;
+    ExportMediaPathSettings settings;
+    AudioSampleInfo audio{8000, 8, 1};
+    bool sink = false;
+    std::vector<uint32_t> events;
+    std::vector<int64_t> drawnTimes;
+    std::string lastPath;
+};
+
+CLogger1 Log()
+{
+    return CLogger1("exp.test", 1);
+}
+
+// Runs video (and audio, interleaved by time) through the std path; the
+// output times are the frames' own.
+int32_t Export(CExportMediaPath& path, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio = {})
+{
+    int32_t r = path.CreateMuxerForVideoFrame(video.front());
+    if (r != 0)
+        return r;
+    size_t a = 0;
+    for (const MediaFrame& f : video) {
+        while (a < audio.size() && audio[a].info.timestamp <= f.info.timestamp)
+            EXPECT_GE(path.MuxStdAudio(audio[a++]), 0);
+        r = path.MuxStdVideo(f, f.info.timestamp);
+        EXPECT_TRUE(r == 0 || r == 1) << std::hex << r;
+    }
+    while (a < audio.size())
+        EXPECT_GE(path.MuxStdAudio(audio[a++]), 0);
+    path.CloseMediaFileMuxer();
+    return 0;
+}
+
+// ------------------------------------------------------------ tables
+
+TEST(ExportMediaPathTables, WriterSettingsPerFileFormat)
+{
+    struct Row {
+        int32_t fileFormat, video, audio, codec;
+        int32_t container, videoCodec, audioSel;
+    } rows[] = {
+        {1, 1, 1, AV_CODEC_ID_MJPEG, 2, 2, 2}, {1, 1, 0, AV_CODEC_ID_MJPEG, 2, 2, 0},
+        {1, 1, 1, AV_CODEC_ID_MXPEG, 2, 2, 2}, {1, 1, 1, AV_CODEC_ID_MPEG4, 3, 3, 4},
+        {1, 1, 1, AV_CODEC_ID_H264, 3, 4, 4},  {1, 1, 0, AV_CODEC_ID_H264, 3, 4, 0},
+        {1, 1, 1, AV_CODEC_ID_HEVC, 3, 5, 4},  {1, 1, 1, AV_CODEC_ID_AV1, 3, 6, 4},
+        {1, 1, 1, AV_CODEC_ID_VP8, 0, 0, 0},   {2, 2, 2, AV_CODEC_ID_H264, 2, 2, 2},
+        {3, 5, 4, AV_CODEC_ID_H264, 3, 5, 4},  {3, 4, 0, AV_CODEC_ID_MJPEG, 3, 4, 0},
+    };
+    for (const Row& r : rows) {
+        MediaFileInfo info{};
+        info.fileFormat = r.fileFormat;
+        info.videoFormat = r.video;
+        info.audioFormat = r.audio;
+        info.videoSize = 5;
+        info.keepAspectRatio = 1;
+        const MuxerFileSettings s = BuildExportMuxerSettings(info, r.codec);
+        EXPECT_EQ(s.container, r.container) << r.fileFormat << " " << r.codec;
+        EXPECT_EQ(s.videoCodec, r.videoCodec) << r.fileFormat << " " << r.codec;
+        EXPECT_EQ(s.audio, r.audioSel) << r.fileFormat << " " << r.codec;
+        EXPECT_EQ(s.resolutionPreset, 5);
+        EXPECT_TRUE(s.keepAspectRatio);
+        EXPECT_EQ(s.reserved, 0);
+    }
+}
+
+TEST(ExportMediaPathTables, DewarpedOutputSize)
+{
+    struct Row {
+        uint32_t w, h;
+        int32_t ow, oh;
+    } rows[] = {{1920, 1920, 3008, 3008}, {1600, 800, 3008, 1504}, {200, 200, 3008, 3008},
+                {0, 0, 3008, 3008},       {800, 1600, 1504, 3008}, {4000, 3000, 3008, 2272}};
+    for (const Row& r : rows) {
+        const VideoSize s = FisheyeExportOutputSize(r.w, r.h);
+        EXPECT_EQ(s.width, r.ow) << r.w << "x" << r.h;
+        EXPECT_EQ(s.height, r.oh) << r.w << "x" << r.h;
+        EXPECT_EQ(s.width % 32, 0);
+        EXPECT_EQ(s.height % 32, 0);
+    }
+}
+
+TEST(ExportMediaPathTables, CopiedAudioSampleCount)
+{
+    struct Row {
+        int32_t codec, bytes, bits, channels, samples;
+    } rows[] = {
+        {AV_CODEC_ID_AAC, 371, 16, 1, 1024},      {AV_CODEC_ID_PCM_MULAW, 320, 8, 1, 320},
+        {AV_CODEC_ID_PCM_MULAW, 640, 8, 2, 320},   {AV_CODEC_ID_PCM_S16LE, 640, 16, 1, 320},
+        // A server that describes its audio with no channels or no bits.
+        {AV_CODEC_ID_PCM_MULAW, 320, 8, 0, 0},     {AV_CODEC_ID_PCM_MULAW, 320, 0, 1, 0},
+        {AV_CODEC_ID_PCM_MULAW, 0, 8, 1, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ExportAudioPacketSamples(r.codec, r.bytes, r.bits, r.channels), r.samples)
+            << r.codec << " " << r.bytes << " " << r.bits << " " << r.channels;
+}
+
+// ------------------------------------------------------------ video
+
+struct VideoCase {
+    const char* name;
+    std::string (*clip)();
+    int32_t mediaType;
+    int32_t fileFormat, videoFormat;
+    const char* codec;
+};
+
+class ExportMediaPathReencode : public ::testing::TestWithParam<VideoCase> {};
+
+// Re-encoding (forced at the source size, so the copy test alone would copy):
+// every input picture is in the file, at its own time, also the pictures the
+// decoder still held when the file was closed.
+TEST_P(ExportMediaPathReencode, EveryPictureAtItsOwnTime)
+{
+    const VideoCase& c = GetParam();
+    const std::vector<MediaFrame> frames = ReadFrames(c.clip(), c.mediaType);
+    ASSERT_GT(frames.size(), 20u) << "ffmpeg made no clip";
+    TestHost host;
+    host.info.fileFormat = c.fileFormat;
+    host.info.videoFormat = c.videoFormat;
+    host.Name(std::string("reencode-") + c.name);
+    host.settings.forceTranscode = true;
+    host.settings.forceWidth = uint32_t(frames.front().info.width);
+    host.settings.forceHeight = uint32_t(frames.front().info.height);
+    CExportMediaPath path(host, Log());
+    ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
+    EXPECT_TRUE(path.TranscodeVideo());
+    const std::string file = host.lastPath;
+    for (const MediaFrame& f : frames) {
+        const int32_t r = path.MuxStdVideo(f, f.info.timestamp);
+        ASSERT_TRUE(r == 0 || r == 1) << std::hex << r;
+    }
+    path.CloseMediaFileMuxer();
+    EXPECT_FALSE(path.Muxer());
+    EXPECT_TRUE(path.TranscodeVideo()) << "reset with the file";
+
+    const Probe p = ProbeStream(file, "v:0");
+    EXPECT_EQ(p.codec, c.codec);
+    EXPECT_EQ(p.width, frames.front().info.width);
+    const std::vector<double> in = InputTimes(frames);
+    ASSERT_EQ(p.times.size(), in.size()) << "pictures lost";
+    for (size_t i = 0; i < in.size(); ++i)
+        // The writer counts in 1/60 s: within two of its ticks, less than a
+        // frame apart.
+        EXPECT_NEAR(p.times[i] - p.times.front(), in[i], 0.034) << "picture " << i;
+    // Rising, no two pictures at one time.
+    for (size_t i = 1; i < p.times.size(); ++i)
+        EXPECT_GT(p.times[i], p.times[i - 1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ExportMediaPathReencode,
+                         ::testing::Values(VideoCase{"h264", &H264BFrames, MEDIASUBTYPE_H264, MFF_AUTO, MFVF_AUTO, "h264"},
+                                           VideoCase{"hevc", &HevcBFrames, MEDIASUBTYPE_HEVC, MFF_AUTO, MFVF_AUTO, "hevc"},
+                                           VideoCase{"mjpeg", &Mjpeg, MEDIASUBTYPE_JPEG, MFF_AUTO, MFVF_AUTO, "mjpeg"},
+                                           VideoCase{"h264tompeg4", &H264BFrames, MEDIASUBTYPE_H264, MFF_MP4,
+                                                     MFVF_MPEG4, "mpeg4"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The drawing event: one 2102 per picture, each with the picture's own
+// time, and what the sink draws is encoded.
+TEST(ExportMediaPathDrawing, EveryPictureReachesTheSinkWithItsTime)
+{
+    const std::vector<MediaFrame> frames = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
+    ASSERT_GT(frames.size(), 20u);
+    TestHost host;
+    host.Name("drawing");
+    host.sink = true;
+    host.settings.processVideoFrameNotify = true;
+    CExportMediaPath path(host, Log());
+    ASSERT_EQ(Export(path, frames), 0);
+    const Probe p = ProbeStream(host.lastPath, "v:0");
+    EXPECT_EQ(p.times.size(), frames.size());
+    ASSERT_EQ(host.drawnTimes.size(), frames.size());
+    std::vector<int64_t> expected;
+    for (const MediaFrame& f : frames)
+        expected.push_back(f.info.timestamp);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(host.drawnTimes, expected) << "in presentation order, each with its own time";
+    // The block the sink drew is in the file.
+    const std::string luma = Shell("ffmpeg -v error -i " + host.lastPath +
+                                   " -frames:v 1 -vf crop=8:8:4:4,format=gray -f rawvideo - | od -An -tu1 | head -1");
+    std::istringstream values(luma);
+    int v = 0, n = 0, sum = 0;
+    while (values >> v) {
+        sum += v;
+        ++n;
+    }
+    ASSERT_GT(n, 0);
+    EXPECT_LT(sum / n, 40) << luma;
+}
+
+// Without anything that forces it, a copyable stream is copied; a forced size
+// re-encodes; a frame callback re-encodes.
+TEST(ExportMediaPathDecision, CopyOrReencode)
+{
+    const std::vector<MediaFrame> frames = ReadFrames(Mjpeg(), MEDIASUBTYPE_JPEG);
+    ASSERT_FALSE(frames.empty());
+    struct Row {
+        bool force;
+        uint32_t w, h;
+        bool sink, notify;
+        bool transcode;
+    } rows[] = {{false, 0, 0, false, false, false}, {true, 0, 0, false, false, false},
+                {true, 320, 0, false, false, false}, {true, 160, 120, false, false, true},
+                {false, 0, 0, true, true, true},     {false, 0, 0, false, true, false}};
+    int i = 0;
+    for (const Row& r : rows) {
+        TestHost host;
+        host.Name("decision-" + std::to_string(i++));
+        host.settings.forceTranscode = r.force;
+        host.settings.forceWidth = r.w;
+        host.settings.forceHeight = r.h;
+        host.sink = r.sink;
+        host.settings.processVideoFrameNotify = r.notify;
+        CExportMediaPath path(host, Log());
+        ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
+        EXPECT_EQ(path.TranscodeVideo(), r.transcode) << i;
+        EXPECT_EQ(path.Muxer()->GetFileType(), MUXER_CONTAINER_AVI);
+        for (const MediaFrame& f : frames)
+            EXPECT_GE(path.MuxStdVideo(f, f.info.timestamp), 0);
+        path.CloseMediaFileMuxer();
+        const Probe p = ProbeStream(host.lastPath, "v:0");
+        EXPECT_EQ(p.codec, "mjpeg");
+        EXPECT_EQ(p.times.size(), frames.size()) << i;
+        EXPECT_EQ(p.width, r.transcode && r.w ? int(r.w) : 320) << i;
+    }
+}
+
+TEST(ExportMediaPathDecision, RefusedSources)
+{
+    TestHost host;
+    host.Name("refused");
+    CExportMediaPath path(host, Log());
+    MediaFrame none;
+    MediaFrameInfo info;
+    info.kind = MEDIA_KIND_VIDEO;
+    info.mediaType = 0x1234;
+    info.width = 320;
+    info.height = 240;
+    info.keyFrame = 1;
+    info.payloadSize = 4;
+    const uint8_t bytes[4] = {0, 0, 0, 1};
+    none.Assign(info, bytes);
+    EXPECT_EQ(path.CreateMuxerForVideoFrame(none), kUnsupportedVideo) << "no codec";
+    info.codecId = AV_CODEC_ID_VP8;
+    none.Assign(info, bytes);
+    EXPECT_EQ(path.CreateMuxerForVideoFrame(none), kWriter) << "automatic format has no container for it";
+    EXPECT_FALSE(path.Muxer());
+    EXPECT_FALSE(std::filesystem::exists(host.lastPath));
+}
+
+TEST(ExportMediaPathDecision, FormatChange)
+{
+    TestHost host;
+    CExportMediaPath path(host, Log());
+    MediaFrameInfo a;
+    a.kind = MEDIA_KIND_VIDEO;
+    a.mediaType = MEDIASUBTYPE_H264;
+    a.width = 320;
+    a.height = 240;
+    EXPECT_FALSE(path.IsVideoFormatChanged(a)) << "no frame yet";
+    MediaFrame f;
+    a.payloadSize = 1;
+    const uint8_t b = 0;
+    f.Assign(a, &b);
+    path.MuxStdVideo(f, 0); // no writer: remembered, nothing written
+    MediaFrameInfo same = a, size = a, codec = a, lens = a, mount = a;
+    size.height = 288;
+    codec.mediaType = MEDIASUBTYPE_HEVC;
+    lens.fisheyeValue = 3;
+    mount.fisheyeMountType = 2;
+    EXPECT_FALSE(path.IsVideoFormatChanged(same));
+    EXPECT_TRUE(path.IsVideoFormatChanged(size));
+    EXPECT_TRUE(path.IsVideoFormatChanged(codec));
+    EXPECT_TRUE(path.IsVideoFormatChanged(lens));
+    EXPECT_FALSE(path.IsVideoFormatChanged(mount)) << "mount counts only while dewarping";
+}
+
+// ------------------------------------------------------------ audio
+
+// Two AAC frames in one packet decode into two blocks: both are written, and
+// the audio track holds the whole input.
+TEST(ExportMediaPathAudio, EveryDecodedBlockIsWritten)
+{
+    const std::vector<MediaFrame> video = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
+    std::vector<MediaFrame> aac = ReadFrames(AacAdts(), MEDIASUBTYPE_AAC);
+    ASSERT_GT(aac.size(), 20u);
+    const int64_t shift = video.front().info.timestamp - aac.front().info.timestamp;
+    for (MediaFrame& f : aac)
+        f.info.timestamp += shift;
+    const std::vector<MediaFrame> paired = PairAac(aac);
+    TestHost host;
+    host.info.audioFormat = MFAF_AUTO;
+    host.info.fileFormat = MFF_MP4;
+    host.info.videoFormat = MFVF_H264;
+    host.audio = {16000, 16, 1};
+    host.Name("aac-pairs");
+    CExportMediaPath path(host, Log());
+    ASSERT_EQ(Export(path, video, paired), 0);
+    const Probe a = ProbeStream(host.lastPath, "a:0");
+    EXPECT_EQ(a.codec, "aac");
+    ASSERT_FALSE(a.times.empty());
+    // The video lasts 2 s, the audio 2 s from the same start.
+    const double covered = a.times.back() - a.times.front();
+    EXPECT_GT(covered, 1.8) << "only " << a.times.size() << " audio packets";
+}
+
+// G.711 mu-law, decoded and re-encoded as AAC into MP4, and copied into AVI
+// beside MJPEG.
+TEST(ExportMediaPathAudio, MuLawReencodedAndCopied)
+{
+    std::vector<MediaFrame> law = Rechunk(ReadFrames(MuLaw(), MEDIASUBTYPE_G711U), 320, 40);
+    ASSERT_GT(law.size(), 40u);
+    {
+        const std::vector<MediaFrame> video = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
+        std::vector<MediaFrame> a;
+        for (const MediaFrame& f : law) {
+            MediaFrame c;
+            c = f;
+            c.info.timestamp += video.front().info.timestamp - law.front().info.timestamp;
+            a.push_back(std::move(c));
+        }
+        TestHost host;
+        host.info.audioFormat = MFAF_AUTO;
+        host.info.fileFormat = MFF_MP4;
+        host.info.videoFormat = MFVF_H264;
+        host.Name("mulaw-aac");
+        CExportMediaPath path(host, Log());
+        ASSERT_EQ(Export(path, video, a), 0);
+        const Probe p = ProbeStream(host.lastPath, "a:0");
+        EXPECT_EQ(p.codec, "aac");
+        ASSERT_FALSE(p.times.empty());
+        EXPECT_GT(p.times.back() - p.times.front(), 1.8);
+    }
+    {
+        const std::vector<MediaFrame> video = ReadFrames(Mjpeg(), MEDIASUBTYPE_JPEG);
+        std::vector<MediaFrame> a;
+        for (const MediaFrame& f : law) {
+            MediaFrame c;
+            c = f;
+            c.info.timestamp += video.front().info.timestamp - law.front().info.timestamp;
+            a.push_back(std::move(c));
+        }
+        TestHost host;
+        host.info.audioFormat = MFAF_AUTO;
+        host.settings.originalAudio = {uint32_t(MEDIASUBTYPE_G711U), 8000, 8, 1};
+        host.Name("mulaw-copy");
+        CExportMediaPath path(host, Log());
+        ASSERT_EQ(path.CreateMuxerForVideoFrame(video.front()), 0);
+        EXPECT_FALSE(path.TranscodeAudio()) << "mu-law goes into AVI as it is";
+        int written = 0;
+        for (const MediaFrame& f : a)
+            written += path.MuxStdAudio(f) == 0;
+        for (const MediaFrame& f : video)
+            path.MuxStdVideo(f, f.info.timestamp);
+        path.CloseMediaFileMuxer();
+        EXPECT_EQ(written, int(a.size()));
+        const Probe p = ProbeStream(host.lastPath, "a:0");
+        EXPECT_EQ(p.codec, "pcm_mulaw");
+        EXPECT_EQ(p.bytes, int64_t(a.size()) * 320) << "one byte a sample";
+    }
+}
+
+// A server that gives its G.711 audio no channel count: the copied packets
+// have no countable samples and are not written (no division by zero).
+TEST(ExportMediaPathAudio, ZeroChannelCountWritesNoSamples)
+{
+    std::vector<MediaFrame> law = Rechunk(ReadFrames(MuLaw(), MEDIASUBTYPE_G711U), 320, 40);
+    ASSERT_FALSE(law.empty());
+    const std::vector<MediaFrame> video = ReadFrames(Mjpeg(), MEDIASUBTYPE_JPEG);
+    TestHost host;
+    host.info.audioFormat = MFAF_AUTO;
+    host.settings.originalAudio = {uint32_t(MEDIASUBTYPE_G711U), 8000, 8, 1};
+    host.Name("mulaw-nochannels");
+    CExportMediaPath path(host, Log());
+    ASSERT_EQ(path.CreateMuxerForVideoFrame(video.front()), 0);
+    ASSERT_FALSE(path.TranscodeAudio());
+    for (MediaFrame& f : law) {
+        f.info.channels = 0;
+        f.info.timestamp = video.front().info.timestamp;
+        EXPECT_EQ(path.MuxStdAudio(f), 1);
+    }
+    MediaFrame noCodec;
+    noCodec = law.front();
+    noCodec.info.codecId = 0;
+    EXPECT_EQ(path.MuxStdAudio(noCodec), kUnsupportedAudio);
+    for (const MediaFrame& f : video)
+        path.MuxStdVideo(f, f.info.timestamp);
+    path.CloseMediaFileMuxer();
+    const Probe p = ProbeStream(host.lastPath, "v:0");
+    EXPECT_EQ(p.times.size(), video.size());
+    EXPECT_EQ(ProbeStream(host.lastPath, "a:0").bytes, 0);
+}
+
+// ------------------------------------------------------------ watermark writers
+
+// A watermark writer given a forced size encodes, as the standard writer
+// does: a copied stream could not have that size.
+struct RecordedCreate {
+    bool called = false;
+    bool encode = false;
+    int32_t rw = 0, rh = 0;
+};
+RecordedCreate g_recorded;
+
+int32_t RecordingWatermarkCreate(const log4cplus::Logger& logger, uint32_t instance, int32_t sw, int32_t sh,
+                                 int32_t rw, int32_t rh, const MuxerFileSettings& settings,
+                                 MuxerFrameCallback callback, bool encode, const AudioSampleInfo& audio,
+                                 std::shared_ptr<IMediaFileMuxer>& muxer)
+{
+    g_recorded = {true, encode, rw, rh};
+    std::shared_ptr<CStdMediaFileMuxer> std;
+    const int32_t r = CStdMediaFileMuxer::Create(logger, instance, sw, sh, rw, rh, settings, std::move(callback),
+                                                 encode, nullptr, 0, audio, std);
+    muxer = std;
+    return r;
+}
+
+TEST(ExportMediaPathWatermark, ForcedSizeReencodes)
+{
+    const std::vector<MediaFrame> frames = ReadFrames(Mjpeg(), MEDIASUBTYPE_JPEG);
+    ASSERT_FALSE(frames.empty());
+    RegisterWatermarkMuxerCreator(WatermarkMuxerKind::MjpegAvi, &RecordingWatermarkCreate);
+    struct Row {
+        bool force;
+        bool encode;
+        int width;
+    } rows[] = {{false, false, 320}, {true, true, 160}};
+    for (const Row& r : rows) {
+        TestHost host;
+        host.info.fileFormat = MFF_AVI;
+        host.info.videoFormat = MFVF_MJPEG;
+        host.info.watermark = 1;
+        host.Name(std::string("watermark-") + (r.force ? "forced" : "plain"));
+        host.settings.forceTranscode = r.force;
+        host.settings.forceWidth = 160;
+        host.settings.forceHeight = 120;
+        g_recorded = {};
+        CExportMediaPath path(host, Log());
+        ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
+        EXPECT_TRUE(g_recorded.called);
+        EXPECT_EQ(g_recorded.encode, r.encode);
+        EXPECT_EQ(path.TranscodeVideo(), r.encode);
+        for (const MediaFrame& f : frames)
+            EXPECT_GE(path.MuxStdVideo(f, f.info.timestamp), 0);
+        path.CloseMediaFileMuxer();
+        const Probe p = ProbeStream(host.lastPath, "v:0");
+        EXPECT_EQ(p.width, r.width);
+        EXPECT_EQ(p.times.size(), frames.size());
+    }
+    RegisterWatermarkMuxerCreator(WatermarkMuxerKind::MjpegAvi, nullptr);
+    TestHost host;
+    host.info.fileFormat = MFF_AVI;
+    host.info.videoFormat = MFVF_MJPEG;
+    host.info.watermark = 1;
+    host.Name("watermark-none");
+    CExportMediaPath path(host, Log());
+    EXPECT_EQ(path.CreateMuxerForVideoFrame(frames.front()), kWriter) << "no watermark writer registered";
+    host.info.fileFormat = MFF_MP4;
+    host.info.videoFormat = MFVF_H264;
+    EXPECT_EQ(path.CreateMuxerForVideoFrame(frames.front()), kWriter) << "MJPEG into a watermarked MP4";
+}
+
+} // namespace

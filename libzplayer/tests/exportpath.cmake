@@ -1,0 +1,7 @@
+# The export media path: writer choice, copy or re-encode, decoding, the
+# drawing event and audio, on ffmpeg-made media read back by ffprobe.
+orv_add_gtest(export_mediapath_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_mediapath_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_encoder zplayer_fisheye zplayer_export
+  LABELS libzplayer export
+  TIMEOUT 300)
