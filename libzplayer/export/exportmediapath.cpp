@@ -434,8 +434,14 @@ CExportMediaPath::VideoDecision CExportMediaPath::DecideVideo(const MuxerFileSet
         d.transcode = false;
         d.threads = 1;
         // A forced output size cannot be had by copying: every writer that
-        // is given it encodes.
-        if (s.forceTranscode && s.forceWidth != 0 && s.forceHeight != 0) {
+        // is given it encodes. A stream with B-frames neither: the writer
+        // stamps copied packets with one time, and its B-frames would land
+        // after the frames they precede.
+        const bool forcedSize = s.forceTranscode && s.forceWidth != 0 && s.forceHeight != 0;
+        const bool reordered = VideoTimesGoBack(m_host.MediaPathFirstGopVideoTimes());
+        if (forcedSize || reordered) {
+            if (reordered && !forcedSize)
+                m_log.Info("video times go back within the first GOP (B-frames): re-encode instead of copy");
             d.transcode = true;
             d.threads = s.transcodeThreads;
         }

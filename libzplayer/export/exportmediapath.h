@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFrame;
 struct AVPacket;
@@ -58,6 +59,10 @@ public:
     virtual std::string MediaPathOutputPath(int32_t fileFormat) = 0;
     // Audio description of the buffered stream.
     virtual AudioSampleInfo MediaPathAudioSampleInfo() = 0;
+    // Times of the video frames of the first buffered GOP, in the order they
+    // come (empty when unknown): a copy of a stream whose times go back
+    // would put its B-frames out of place, so it is re-encoded.
+    virtual std::vector<int64_t> MediaPathFirstGopVideoTimes() = 0;
     // A frame time as the exporter's log lines show it.
     virtual std::string MediaPathTimeText(int64_t timeMs) = 0;
     virtual bool MediaPathHasSink() = 0;

@@ -47,6 +47,11 @@ std::string H264BFrames()
     return Clip("h264b.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -c:v libx264 -bf 3 -g 25 "
                             "-pix_fmt yuv420p -preset veryfast");
 }
+std::string H264NoBFrames()
+{
+    return Clip("h264.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -c:v libx264 -bf 0 -g 25 "
+                           "-pix_fmt yuv420p -preset veryfast");
+}
 std::string HevcBFrames()
 {
     return Clip("hevcb.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 40 -c:v libx265 -x265-params "
@@ -243,6 +248,7 @@ public:
                 std::memset(d->planes[0] + y * d->lineSizes[0], 16, 16);
         }
     }
+    std::vector<int64_t> MediaPathFirstGopVideoTimes() override { return gopTimes; }
     IZFisheyeCtrl* MediaPathFisheyeCtrl() override { return nullptr; }
     IQZoltFisheyeCtrl* MediaPathFisheyeLens() override { return nullptr; }
     ZRESULT MediaPathDewarpedSize(uint32_t*, uint32_t*) override { return ZCOM_E_FAIL; }
@@ -253,6 +259,7 @@ public:
     bool sink = false;
     std::vector<uint32_t> events;
     std::vector<int64_t> drawnTimes;
+    std::vector<int64_t> gopTimes;
     std::string lastPath;
 };
 
@@ -473,6 +480,54 @@ TEST(ExportMediaPathDecision, CopyOrReencode)
         EXPECT_EQ(p.codec, "mjpeg");
         EXPECT_EQ(p.times.size(), frames.size()) << i;
         EXPECT_EQ(p.width, r.transcode && r.w ? int(r.w) : 320) << i;
+    }
+}
+
+// The times of the first GOP: a stream whose times go back (B-frames) is
+// re-encoded, one whose times rise is copied; both keep every picture at its
+// own time.
+TEST(ExportMediaPathDecision, CopyUnlessTheFirstGopGoesBack)
+{
+    struct Row {
+        const char* name;
+        std::string (*clip)();
+        bool transcode;
+    } rows[] = {{"bframes", &H264BFrames, true}, {"nobframes", &H264NoBFrames, false}};
+    for (const Row& r : rows) {
+        const std::vector<MediaFrame> frames = ReadFrames(r.clip(), MEDIASUBTYPE_H264);
+        ASSERT_GT(frames.size(), 25u);
+        TestHost host;
+        host.Name(std::string("gop-") + r.name);
+        for (size_t i = 0; i < 25; ++i)
+            host.gopTimes.push_back(frames[i].info.timestamp);
+        CExportMediaPath path(host, Log());
+        ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
+        EXPECT_EQ(path.TranscodeVideo(), r.transcode) << r.name;
+        for (const MediaFrame& f : frames)
+            EXPECT_GE(path.MuxStdVideo(f, f.info.timestamp), 0);
+        path.CloseMediaFileMuxer();
+        const Probe p = ProbeStream(host.lastPath, "v:0");
+        EXPECT_EQ(p.codec, "h264") << r.name;
+        const std::vector<double> in = InputTimes(frames);
+        ASSERT_EQ(p.times.size(), in.size()) << r.name;
+        for (size_t i = 0; i < in.size(); ++i)
+            EXPECT_NEAR(p.times[i] - p.times.front(), in[i], 0.034) << r.name << " picture " << i;
+        // Presentation order matches decoding order only for the stream
+        // without B-frames; the file's own order must put each packet where
+        // its time says.
+        const std::string order = Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts,dts -of csv=p=0 " +
+                                        host.lastPath);
+        std::istringstream lines(order);
+        std::string line;
+        int64_t lastDts = INT64_MIN;
+        while (std::getline(lines, line)) {
+            const size_t comma = line.find(',');
+            const int64_t pts = std::atoll(line.c_str());
+            const int64_t dts = std::atoll(line.c_str() + comma + 1);
+            EXPECT_GE(pts, dts) << r.name << ": a packet shown before it is decoded";
+            EXPECT_GT(dts, lastDts) << r.name;
+            lastDts = dts;
+        }
     }
 }
 
