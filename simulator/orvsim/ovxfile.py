@@ -2,15 +2,19 @@
 
 An ovx file is a RIFF AVI file whose video chunks each carry the 56-byte frame
 header of the live stream (see ``media``) in front of the coded picture; a
-header alone (payload size 0) is a filler entry without a picture.  Audio
-chunks carry raw codec frames without a header; the stream's WAVE format tag
-names the codec: 0xFAAC and 0x0AAC (AAC, one ADTS frame per chunk) or 1
-(16-bit PCM).  The index (``idx1``) has one entry per chunk, key frames
+header alone (payload size 0) is a filler entry without a picture.  The video
+is H.264 ("w264"), HEVC ("w265") or MJPEG ("QIVG"); with B-frames the chunks
+are in decoding order and each frame header carries the picture's
+presentation time, as a recording does.  Audio chunks carry raw codec frames
+without a header; the stream's WAVE format tag names the codec: 0xFAAC and
+0x0AAC (AAC, one ADTS frame per chunk), 1 (16-bit PCM), 7 (G.711 mu-law) or
+6 (G.711 A-law).  The index (``idx1``) has one entry per chunk, key frames
 flagged.
 
 Command line, used by the engine's tests to make fixtures::
 
-    python3 -m orvsim.ovxfile OUT [--audio faac|0aac|pcm|none] [--seconds N]
+    python3 -m orvsim.ovxfile OUT [--video h264|h265|mjpeg] [--bframes N]
+        [--audio faac|0aac|pcm|g711u|g711a|none] [--seconds N]
         [--gop N] [--fps N] [--filler-every N] [--stale-index video:N|audio:N]
         [--zero-audio rate|channels|bits] [--size WxH] [--cache DIR]
 """
@@ -24,11 +28,12 @@ import sys
 from pathlib import Path
 from typing import Optional
 
-from .media import (AAC_SAMPLES_PER_FRAME, AudioSpec, MediaCache, VideoSpec,
+from .media import (AAC_SAMPLES_PER_FRAME, G711_CHUNK_MS, AudioSpec, MediaCache, VideoSpec,
                     pack_frame_header)
 
-WAVE_TAGS = {"faac": 0xFAAC, "0aac": 0x0AAC, "pcm": 0x0001}
+WAVE_TAGS = {"faac": 0xFAAC, "0aac": 0x0AAC, "pcm": 0x0001, "g711u": 0x0007, "g711a": 0x0006}
 VIDEO_FOURCC = b"w264"
+VIDEO_FOURCCS = {"h264": b"w264", "h265": b"w265", "mjpeg": b"QIVG"}
 AVIIF_KEYFRAME = 0x10
 PCM_CHUNK_MS = 40
 
@@ -56,10 +61,12 @@ def pcm_chunks(sample_rate: int, seconds: int) -> list[bytes]:
 def build_ovx(video_units, width: int, height: int, fps: int, *,
               audio_kind: Optional[str] = None, audio_frames: Optional[list[bytes]] = None,
               sample_rate: int = 16000, channels: int = 1, start_ms: int = 1_700_000_000_000,
-              filler_every: int = 0, stale_index: Optional[tuple] = None, zero_audio: str = "") -> bytes:
+              filler_every: int = 0, stale_index: Optional[tuple] = None, zero_audio: str = "",
+              video_fourcc: bytes = VIDEO_FOURCC) -> bytes:
     """The bytes of an ovx file.
 
-    ``video_units`` are (coded picture, key) pairs in decoding order; with
+    ``video_units`` are (coded picture, key) pairs, or (coded picture, key,
+    presentation index) triples, in decoding order; with
     ``filler_every`` N a header-only entry follows every N-th picture; with
     ``stale_index`` ("video" or "audio", N) the index is damaged (see the code);
     ``zero_audio`` ("rate", "channels" or "bits") writes that field of the audio
@@ -81,15 +88,17 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
 
     audio_frames = audio_frames or []
     audio_ms = (AAC_SAMPLES_PER_FRAME * 1000.0 / sample_rate) if audio_kind in ("faac", "0aac") \
-        else float(PCM_CHUNK_MS)
+        else float(G711_CHUNK_MS if audio_kind in ("g711u", "g711a") else PCM_CHUNK_MS)
     a = 0
-    for n, (picture, key) in enumerate(video_units):
-        t = start_ms + round(n * frame_ms)
-        header = pack_frame_header(VIDEO_FOURCC, key, width, height, t, len(picture))
+    for n, unit in enumerate(video_units):
+        picture, key = unit[0], unit[1]
+        shown = unit[2] if len(unit) > 2 and unit[2] >= 0 else n
+        t = start_ms + round(shown * frame_ms)
+        header = pack_frame_header(video_fourcc, key, width, height, t, len(picture))
         add(b"00dc", header + picture, key)
         video_chunks += 1
         if filler_every and (n + 1) % filler_every == 0:
-            add(b"00dc", pack_frame_header(VIDEO_FOURCC, False, width, height, t, 0), False)
+            add(b"00dc", pack_frame_header(video_fourcc, False, width, height, t, 0), False)
             video_chunks += 1
         # Audio interleaved by time.
         while audio_kind and a < len(audio_frames) and a * audio_ms <= (n + 1) * frame_ms:
@@ -112,18 +121,20 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
                 if tag == (b"00dc" if damaged == "video" else b"01wb") and len(listed) > n:
                     index.extend(listed[-1] + listed[n - 1])
     streams = 2 if audio_kind else 1
-    largest = max(len(p) for p, _ in video_units) + 56
+    largest = max(len(u[0]) for u in video_units) + 56
     avih = struct.pack("<IIIIIIIIII16x", int(1_000_000 / fps), 0, 0, 0x10, len(video_units), 0, streams,
                        largest, width, height)
-    vstrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", VIDEO_FOURCC, 0, 0, 0, 0, 1, fps, 0, video_chunks,
+    vstrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", video_fourcc, 0, 0, 0, 0, 1, fps, 0, video_chunks,
                         largest, 0xFFFFFFFF, 0, 0, 0, width, height)
-    vstrf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, VIDEO_FOURCC, width * height * 3, 0, 0, 0, 0)
+    vstrf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, video_fourcc, width * height * 3, 0, 0, 0, 0)
     hdrl = _chunk(b"avih", avih) + _list(b"strl", _chunk(b"strh", vstrh) + _chunk(b"strf", vstrf))
     if audio_kind:
         tag = WAVE_TAGS[audio_kind]
         if audio_kind == "pcm":
             scale, rate, sample_size, block, bits = 2 * channels, 2 * channels * sample_rate, 2 * channels, \
                 2 * channels, 16
+        elif audio_kind in ("g711u", "g711a"):
+            scale, rate, sample_size, block, bits = channels, channels * sample_rate, channels, channels, 8
         else:
             scale, rate, sample_size, block, bits = AAC_SAMPLES_PER_FRAME, sample_rate, 0, 1, 16
         length = len(audio_frames) if sample_size == 0 else sum(len(f) for f in audio_frames) // sample_size
@@ -133,7 +144,7 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
         if zero_audio:
             fields[zero_audio] = 0
         astrf = struct.pack("<HHIIHHH", tag, fields["channels"], fields["rate"],
-                            rate if audio_kind == "pcm" else 4000, block, fields["bits"], 0)
+                            rate if audio_kind in ("pcm", "g711u", "g711a") else 4000, block, fields["bits"], 0)
         hdrl += _list(b"strl", _chunk(b"strh", astrh) + _chunk(b"strf", astrf))
     body = _list(b"hdrl", hdrl) + _list(b"movi", bytes(movi)) + _chunk(b"idx1", bytes(index))
     return b"RIFF" + struct.pack("<I", len(body) + 4) + b"AVI " + body
@@ -141,19 +152,27 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
 
 def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int = 10, fps: int = 25,
              width: int = 320, height: int = 240, filler_every: int = 0, stale_index: Optional[tuple] = None,
-             zero_audio: str = "", cache: Optional[str] = None) -> Path:
+             zero_audio: str = "", cache: Optional[str] = None, video: str = "h264", bframes: int = 0) -> Path:
     media = MediaCache(cache)
-    clip = media.video(VideoSpec(codec="h264", width=width, height=height, fps=fps, gop=gop, seconds=seconds))
-    units = [(u.data, u.key) for u in clip.units]
+    if video == "mjpeg":
+        # Every JPEG picture is a key frame.
+        units = [(p, True) for p in media.jpegs(width, height, seconds * fps)]
+    else:
+        clip = media.video(VideoSpec(codec=video, width=width, height=height, fps=fps, gop=gop, seconds=seconds,
+                                     bframes=bframes))
+        units = [(u.data, u.key, u.order) for u in clip.units]
     frames = None
     rate = 16000
     if audio in ("faac", "0aac"):
         frames = media.audio(AudioSpec(codec="aac", sample_rate=rate, channels=1, seconds=seconds)).frames
     elif audio == "pcm":
         frames = pcm_chunks(rate, seconds)
+    elif audio in ("g711u", "g711a"):
+        rate = 8000
+        frames = media.audio(AudioSpec(codec=audio, sample_rate=rate, channels=1, seconds=seconds)).frames
     data = build_ovx(units, width, height, fps, audio_kind=None if audio == "none" else audio,
                      audio_frames=frames, sample_rate=rate, filler_every=filler_every, stale_index=stale_index,
-                     zero_audio=zero_audio)
+                     zero_audio=zero_audio, video_fourcc=VIDEO_FOURCCS[video])
     out = Path(out)
     tmp = out.with_name(out.name + ".part")
     tmp.write_bytes(data)
@@ -164,7 +183,9 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(description="Write a recording file (.ovx) from the simulator's clips.")
     parser.add_argument("out")
-    parser.add_argument("--audio", default="faac", choices=["faac", "0aac", "pcm", "none"])
+    parser.add_argument("--audio", default="faac", choices=["faac", "0aac", "pcm", "g711u", "g711a", "none"])
+    parser.add_argument("--video", default="h264", choices=sorted(VIDEO_FOURCCS))
+    parser.add_argument("--bframes", type=int, default=0, help="B-frames between references (H.264, HEVC)")
     parser.add_argument("--seconds", type=int, default=2)
     parser.add_argument("--gop", type=int, default=10)
     parser.add_argument("--fps", type=int, default=25)
@@ -186,7 +207,7 @@ def main(argv=None) -> int:
         stale = (kind, int(n))
     make_ovx(args.out, audio=args.audio, seconds=args.seconds, gop=args.gop, fps=args.fps, width=width,
              height=height, filler_every=args.filler_every, stale_index=stale,
-             zero_audio=args.zero_audio, cache=args.cache)
+             zero_audio=args.zero_audio, cache=args.cache, video=args.video, bframes=args.bframes)
     return 0
 
 
