@@ -21,6 +21,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -133,6 +134,35 @@ std::vector<uint8_t> ParameterSets(const uint8_t* data, size_t size, bool hevc)
     }
     return out;
 }
+
+// Presentation times of copied pictures for containers that store them
+// (Matroska, MP4). A recording's chunks are in decoding order and its file
+// times rise with that order; with B-frames a picture is shown at its frame
+// header's time, which is taken relative to the key frame that starts its
+// group, anchored at that key frame's file time. Decoding times then run
+// `reorder` ticks behind the file times, so that none is after its picture's
+// presentation. A frame header whose time strays more than a second from the
+// file's keeps the file time.
+struct PresentationClock {
+    AVRational timeBase{1, 1000};
+    int64_t keyTick = AV_NOPTS_VALUE;
+    int64_t keyHeaderMs = 0;
+    int64_t reorder = 0; // stream ticks
+
+    int64_t Presentation(const AVPacket* picture, const MediaFrameInfo& frame)
+    {
+        const int64_t tick = picture->pts;
+        if (tick == AV_NOPTS_VALUE)
+            return tick;
+        if (frame.IsKey() || keyTick == AV_NOPTS_VALUE) {
+            keyTick = tick;
+            keyHeaderMs = frame.timestamp;
+        }
+        const int64_t shown = keyTick + av_rescale_q(frame.timestamp - keyHeaderMs, AVRational{1, 1000}, timeBase);
+        const int64_t limit = av_rescale_q(1000, AVRational{1, 1000}, timeBase);
+        return (shown > tick + limit || shown < tick - limit) ? tick : shown;
+    }
+};
 
 struct InputCloser {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
@@ -467,6 +497,9 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
     }
 
     const bool hasVideo = info.videoStream >= 0;
+    PresentationClock clock;
+    int64_t reorderTicks = 0;
+    bool reordered = false;
     if (hasVideo) {
         const AVCodecID id = static_cast<AVCodecID>(info.videoCodec);
         // Packets are copied: the encoder only describes the stream. The
@@ -516,21 +549,40 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
             return ZCOM_E_NOTSUPPORTED;
         }
         m_log.Info("Convert: create video stream with codec: %s", avcodec_get_name(id));
-        if (id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC) {
-            // The parameter sets of the first key frame become the stream's
-            // configuration, which MP4 and Matroska want in the header.
+        const bool parameterSets = id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC;
+        // AVI keeps no presentation times: the decoder orders the pictures.
+        const bool presentation = std::string(muxer->output->oformat->name) != "avi";
+        clock.timeBase = stream->time_base;
+        if (parameterSets || presentation) {
+            // One pass over the first group of pictures: the parameter sets
+            // of its key frame become the stream's configuration (MP4 and
+            // Matroska want them in the header), and how far its pictures
+            // are shown before their file time gives the reordering delay.
             std::vector<uint8_t> sets;
             std::atomic<bool> abort{false};
+            PresentationClock probe = clock;
+            int keys = 0;
+            int pictures = 0;
             WalkZoltFile(
                 input, abort,
                 [&](const AVStream*, const AVPacket*, const wendix::FrameHeader&, const MediaFrameInfo& frame,
                     const AVPacket* picture) {
-                    if (!frame.IsKey() || frame.extensionSize < 0 || frame.extensionSize > picture->size)
+                    if (keys == 0 && !frame.IsKey())
                         return;
-                    sets = ParameterSets(picture->data + frame.extensionSize,
-                                         static_cast<size_t>(picture->size - frame.extensionSize),
-                                         id == AV_CODEC_ID_HEVC);
-                    abort = true;
+                    if (frame.IsKey() && ++keys == 2) {
+                        abort = true;
+                        return;
+                    }
+                    if (keys == 1 && frame.IsKey() && parameterSets && frame.extensionSize >= 0 &&
+                        frame.extensionSize <= picture->size)
+                        sets = ParameterSets(picture->data + frame.extensionSize,
+                                             static_cast<size_t>(picture->size - frame.extensionSize),
+                                             id == AV_CODEC_ID_HEVC);
+                    const int64_t shown = probe.Presentation(picture, frame);
+                    if (shown != AV_NOPTS_VALUE)
+                        reorderTicks = std::max(reorderTicks, picture->pts - shown);
+                    if (!presentation || ++pictures >= 300)
+                        abort = true;
                 },
                 [](const AVStream*, const AVPacket*) {});
             if (!sets.empty()) {
@@ -543,6 +595,9 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
                 ctx->extradata_size = static_cast<int>(sets.size());
             }
         }
+        // Without reordering the file times are the presentation times.
+        reordered = presentation && reorderTicks > 0;
+        clock.reorder = reorderTicks;
         if ((ret = muxer->AddVideoStream(ctx.get(), "", false)) < 0) {
             m_log.Error("Convert: return fail cuz failed to create video stream: %s.", AvErrorText(ret).c_str());
             return ZCOM_E_FAILED;
@@ -611,7 +666,32 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
         m_log.Error("Convert: return oom cuz failed to allocate muxer.");
         return ZCOM_E_OUTOFMEMORY;
     }
-    const auto encodeAudio = [&](const AVFrame* frame, int64_t pts) {
+    // Every decoded block is written with its own time (ms): its packet's
+    // file time, plus the samples the packet gave before it; blocks of a
+    // packet without a time, and those drained at the end, follow on.
+    int64_t audioNextMs = 0;
+    int64_t audioNextSamples = 0; // samples past audioNextMs
+    // AAC chunks of the kinds FAAC and QAAC are numbered in file order, as
+    // the recording-file reader counts them; FAAC packets last the file's
+    // duration shared out over them.
+    const bool numberedAudio = info.audioCode == F("FAAC") || info.audioCode == F("QAAC");
+    int64_t audioNumber = 0;
+    AVRational audioTimeBase{1, 1000};
+    if (hasOutputAudio) {
+        const AVStream* stream = input->streams[info.audioStream];
+        audioTimeBase = stream->time_base;
+        const int entries = avformat_index_get_entries_count(stream);
+        const int64_t durationMs = input->duration > 0 ? input->duration / 1000 : 0;
+        if (info.audioCode == F("FAAC") && entries > 0 && durationMs > 0) {
+            const double perPacket = static_cast<double>(durationMs) / entries + 0.5;
+            if (perPacket >= 1.0 && perPacket < 2147483648.0)
+                audioTimeBase = AVRational{static_cast<int>(perPacket), 1000};
+        }
+    }
+    const auto encodeAudio = [&](AVFrame* frame, int64_t pts) {
+        const int rate = frame->sample_rate > 0 ? frame->sample_rate : 1;
+        frame->pts = audioNextMs + audioNextSamples * 1000 / rate;
+        audioNextSamples += frame->nb_samples;
         const int r = muxer->WriteAudioFrame(frame);
         if (r < 0)
             m_log.Error("Convert: failed to add audio frame (%lld): %s.", static_cast<long long>(pts),
@@ -625,16 +705,35 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
             const AVPacket* picture) {
             if (!hasVideo || frame.extensionSize < 0 || frame.extensionSize > picture->size)
                 return;
-            const int64_t ms = av_rescale_q_rnd(picture->pts, stream->time_base, AVRational{1, 1000}, kNearest);
-            const int r = muxer->WriteVideoPacket(picture->data + frame.extensionSize,
-                                                  picture->size - frame.extensionSize, frame.IsKey(), ms);
+            int r;
+            if (reordered) {
+                AVPacket* copy = av_packet_clone(picture);
+                if (!copy) {
+                    r = AVERROR(ENOMEM);
+                } else {
+                    copy->data += frame.extensionSize;
+                    copy->size -= frame.extensionSize;
+                    const int64_t shown = clock.Presentation(picture, frame);
+                    copy->dts = picture->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : picture->pts - clock.reorder;
+                    copy->pts = shown == AV_NOPTS_VALUE ? copy->dts : std::max(shown, copy->dts);
+                    copy->flags = frame.IsKey() ? AV_PKT_FLAG_KEY : 0;
+                    copy->pos = -1;
+                    r = muxer->WriteVideoPacket(copy, -1);
+                    av_packet_free(&copy);
+                }
+            } else {
+                const int64_t ms = av_rescale_q_rnd(picture->pts, stream->time_base, AVRational{1, 1000}, kNearest);
+                r = muxer->WriteVideoPacket(picture->data + frame.extensionSize, picture->size - frame.extensionSize,
+                                            frame.IsKey(), ms);
+            }
             if (r < 0)
                 m_log.Error("Convert: failed to write video packet (%lld): %s.",
                             static_cast<long long>(picture->pts), AvErrorText(r).c_str());
             else if (r > 0)
                 ++videoWritten;
         },
-        [&](const AVStream*, const AVPacket* packet) {
+        [&](const AVStream* stream, const AVPacket* packet) {
+            const int64_t number = audioNumber++;
             if (!audioOn)
                 return;
             MediaFrame frame;
@@ -658,6 +757,12 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
             coded->data = frame.packet.data + frame.info.extensionSize;
             coded->size = frame.info.payloadSize - frame.info.extensionSize;
             coded->pts = coded->dts = AV_NOPTS_VALUE;
+            if (numberedAudio || packet->pts != AV_NOPTS_VALUE) {
+                audioNextMs = numberedAudio
+                                  ? av_rescale_q_rnd(number, audioTimeBase, AVRational{1, 1000}, kNearest)
+                                  : av_rescale_q_rnd(packet->pts, stream->time_base, AVRational{1, 1000}, kNearest);
+                audioNextSamples = 0;
+            }
             // Every block the packet decodes into is encoded: a decoder with
             // delay gives back more than one now and then.
             if (decoder->SendPacket(coded) >= 0)

@@ -17,6 +17,11 @@ Command line, used by the engine's tests to make fixtures::
         [--audio faac|0aac|pcm|g711u|g711a|none] [--seconds N]
         [--gop N] [--fps N] [--filler-every N] [--stale-index video:N|audio:N]
         [--zero-audio rate|channels|bits] [--size WxH] [--cache DIR]
+        [--fourcc CODE] [--headers-only] [--aac-per-chunk N]
+
+``--fourcc`` writes another video code over the codec's own, ``--headers-only``
+keeps only the frame headers (a recording whose pictures were all lost), and
+``--aac-per-chunk`` packs that many ADTS frames into each audio chunk.
 """
 
 from __future__ import annotations
@@ -62,7 +67,7 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
               audio_kind: Optional[str] = None, audio_frames: Optional[list[bytes]] = None,
               sample_rate: int = 16000, channels: int = 1, start_ms: int = 1_700_000_000_000,
               filler_every: int = 0, stale_index: Optional[tuple] = None, zero_audio: str = "",
-              video_fourcc: bytes = VIDEO_FOURCC) -> bytes:
+              video_fourcc: bytes = VIDEO_FOURCC, aac_per_chunk: int = 1) -> bytes:
     """The bytes of an ovx file.
 
     ``video_units`` are (coded picture, key) pairs, or (coded picture, key,
@@ -87,7 +92,7 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
         index.extend(entry)
 
     audio_frames = audio_frames or []
-    audio_ms = (AAC_SAMPLES_PER_FRAME * 1000.0 / sample_rate) if audio_kind in ("faac", "0aac") \
+    audio_ms = (aac_per_chunk * AAC_SAMPLES_PER_FRAME * 1000.0 / sample_rate) if audio_kind in ("faac", "0aac") \
         else float(G711_CHUNK_MS if audio_kind in ("g711u", "g711a") else PCM_CHUNK_MS)
     a = 0
     for n, unit in enumerate(video_units):
@@ -136,7 +141,7 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
         elif audio_kind in ("g711u", "g711a"):
             scale, rate, sample_size, block, bits = channels, channels * sample_rate, channels, channels, 8
         else:
-            scale, rate, sample_size, block, bits = AAC_SAMPLES_PER_FRAME, sample_rate, 0, 1, 16
+            scale, rate, sample_size, block, bits = aac_per_chunk * AAC_SAMPLES_PER_FRAME, sample_rate, 0, 1, 16
         length = len(audio_frames) if sample_size == 0 else sum(len(f) for f in audio_frames) // sample_size
         astrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"auds", b"\0\0\0\0", 0, 0, 0, 0, scale, rate, 0, length,
                             max(len(f) for f in audio_frames), 0xFFFFFFFF, sample_size, 0, 0, 0, 0)
@@ -152,7 +157,8 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
 
 def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int = 10, fps: int = 25,
              width: int = 320, height: int = 240, filler_every: int = 0, stale_index: Optional[tuple] = None,
-             zero_audio: str = "", cache: Optional[str] = None, video: str = "h264", bframes: int = 0) -> Path:
+             zero_audio: str = "", cache: Optional[str] = None, video: str = "h264", bframes: int = 0,
+             fourcc: Optional[bytes] = None, headers_only: bool = False, aac_per_chunk: int = 1) -> Path:
     media = MediaCache(cache)
     if video == "mjpeg":
         # Every JPEG picture is a key frame.
@@ -161,10 +167,14 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
         clip = media.video(VideoSpec(codec=video, width=width, height=height, fps=fps, gop=gop, seconds=seconds,
                                      bframes=bframes))
         units = [(u.data, u.key, u.order) for u in clip.units]
+    if headers_only:
+        units = [(b"",) + tuple(u[1:]) for u in units]
     frames = None
     rate = 16000
     if audio in ("faac", "0aac"):
         frames = media.audio(AudioSpec(codec="aac", sample_rate=rate, channels=1, seconds=seconds)).frames
+        if aac_per_chunk > 1:
+            frames = [b"".join(frames[i:i + aac_per_chunk]) for i in range(0, len(frames), aac_per_chunk)]
     elif audio == "pcm":
         frames = pcm_chunks(rate, seconds)
     elif audio in ("g711u", "g711a"):
@@ -172,7 +182,8 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
         frames = media.audio(AudioSpec(codec=audio, sample_rate=rate, channels=1, seconds=seconds)).frames
     data = build_ovx(units, width, height, fps, audio_kind=None if audio == "none" else audio,
                      audio_frames=frames, sample_rate=rate, filler_every=filler_every, stale_index=stale_index,
-                     zero_audio=zero_audio, video_fourcc=VIDEO_FOURCCS[video])
+                     zero_audio=zero_audio, video_fourcc=fourcc or VIDEO_FOURCCS[video],
+                     aac_per_chunk=aac_per_chunk if audio in ("faac", "0aac") else 1)
     out = Path(out)
     tmp = out.with_name(out.name + ".part")
     tmp.write_bytes(data)
@@ -186,6 +197,9 @@ def main(argv=None) -> int:
     parser.add_argument("--audio", default="faac", choices=["faac", "0aac", "pcm", "g711u", "g711a", "none"])
     parser.add_argument("--video", default="h264", choices=sorted(VIDEO_FOURCCS))
     parser.add_argument("--bframes", type=int, default=0, help="B-frames between references (H.264, HEVC)")
+    parser.add_argument("--fourcc", default="", help="the video code written instead of the codec's own")
+    parser.add_argument("--headers-only", action="store_true", help="video chunks with the frame header alone")
+    parser.add_argument("--aac-per-chunk", type=int, default=1, help="ADTS frames in each AAC audio chunk")
     parser.add_argument("--seconds", type=int, default=2)
     parser.add_argument("--gop", type=int, default=10)
     parser.add_argument("--fps", type=int, default=25)
@@ -207,7 +221,9 @@ def main(argv=None) -> int:
         stale = (kind, int(n))
     make_ovx(args.out, audio=args.audio, seconds=args.seconds, gop=args.gop, fps=args.fps, width=width,
              height=height, filler_every=args.filler_every, stale_index=stale,
-             zero_audio=args.zero_audio, cache=args.cache, video=args.video, bframes=args.bframes)
+             zero_audio=args.zero_audio, cache=args.cache, video=args.video, bframes=args.bframes,
+             fourcc=args.fourcc.encode().ljust(4, b"\0")[:4] if args.fourcc else None,
+             headers_only=args.headers_only, aac_per_chunk=max(1, args.aac_per_chunk))
     return 0
 
 

@@ -1,0 +1,484 @@
+// The recording-file converter (class-table row 14) on ".ovx" files the
+// simulator writes (H.264 and HEVC with B-frames, MJPEG; AAC, G.711 and PCM
+// audio): the output container and codecs by video codec, every picture
+// copied with rising times, the audio re-encoded whole, the parameter sets
+// in the header, the "-std" name, the path setters and the output buffer,
+// the disk-space rule, and failures that leave no file behind and an
+// existing output as it was. The recording-file player plays each input as
+// the control.
+#include "core/classtable.h"
+#include "players/zoltfilemediastreamplayer.h"
+#include "stdfile_test_support.h"
+#include "toolkit/zoltmediafileconverter.h"
+
+#include <zplayer/fileconverterinterfaces.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace zplayer;
+using enginetest::WaitFor;
+using filetest::FileSource;
+using filetest::Owner;
+namespace fs = std::filesystem;
+
+namespace {
+
+::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new enginetest::EngineEnvironment("conv_test_", ""));
+
+// A recording file made once by the simulator's writer (`args` after the
+// output path).
+std::string OvxFile(const std::string& name, const std::string& args)
+{
+    const char* bin = std::getenv("ORV_BINARY_DIR");
+    const char* src = std::getenv("ORV_SOURCE_DIR");
+    if (!bin || !src)
+        return {};
+    const fs::path dir = fs::path(bin) / "test-media" / "ovx";
+    fs::create_directories(dir);
+    const fs::path file = dir / name;
+    if (!fs::exists(file)) {
+        const std::string command = "cd '" + std::string(src) + "/simulator' && python3 -m orvsim.ovxfile '" +
+                                    file.string() + "' " + args + " --cache '" + (dir / "clips").string() + "'";
+        if (std::system(command.c_str()) != 0)
+            return {};
+    }
+    return file.string();
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            out += line;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// "h264,video\npcm_mulaw,audio\n" of a file.
+std::string ProbeCodecs(const std::string& path)
+{
+    return RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + path + "'");
+}
+
+// Presentation times (s) of the decoded pictures, in display order; NaN
+// for a picture without one (AVI keeps no presentation times: ffmpeg's own
+// copy of a B-frame stream into AVI leaves its last pictures without).
+std::vector<double> PictureTimes(const std::string& path)
+{
+    std::vector<double> times;
+    for (const std::string& line : Lines(RunCommand("ffprobe -v error -select_streams v -show_entries "
+                                                    "frame=best_effort_timestamp_time -of csv=p=0 '" +
+                                                    path + "'")))
+        times.push_back(line.rfind("N/A", 0) == 0 ? std::nan("") : std::atof(line.c_str()));
+    return times;
+}
+
+// The times that are there rise; `all` when every picture must have one.
+void ExpectRising(const std::vector<double>& times, bool all)
+{
+    double last = -1e9;
+    size_t missing = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (std::isnan(times[i])) {
+            ++missing;
+            continue;
+        }
+        EXPECT_GT(times[i], last) << "picture " << i;
+        last = times[i];
+    }
+    if (all)
+        EXPECT_EQ(missing, 0u);
+    else
+        EXPECT_LE(missing, 2u);
+}
+
+// Decoded audio samples of the file's audio stream and the packets' times.
+int64_t AudioSamples(const std::string& path)
+{
+    int64_t total = 0;
+    for (const std::string& line :
+         Lines(RunCommand("ffprobe -v error -select_streams a -show_entries frame=nb_samples -of csv=p=0 '" + path + "'")))
+        total += std::atoll(line.c_str());
+    return total;
+}
+
+std::vector<double> AudioPacketTimes(const std::string& path)
+{
+    std::vector<double> times;
+    for (const std::string& line :
+         Lines(RunCommand("ffprobe -v error -select_streams a -show_entries packet=pts_time -of csv=p=0 '" + path + "'")))
+        times.push_back(std::atof(line.c_str()));
+    return times;
+}
+
+std::string StreamTag(const std::string& path, const std::string& key)
+{
+    std::string s = RunCommand("ffprobe -v error -show_entries format_tags=" + key + " -of default=nw=1:nk=1 '" + path + "'");
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+zcom::ComPtr<IQZoltMediaFileConverter> NewConverter()
+{
+    zcom::ComPtr<IQZoltMediaFileConverter> converter;
+    EXPECT_EQ(CreateClassInstance(&CLSID_ZoltMediaFileConverter, &IID_IQZoltMediaFileConverter, converter.PutVoid()),
+              ZCOM_S_OK);
+    return converter;
+}
+
+// An empty folder of its own for one case.
+fs::path Folder(const std::string& name)
+{
+    const char* bin = std::getenv("ORV_BINARY_DIR");
+    const fs::path dir = fs::path(bin ? bin : "/tmp") / "test-media" / "converted" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string OutputPath(IQZoltMediaFileConverter& converter)
+{
+    char buffer[4096] = {};
+    if (converter.GetOutputFilePath(buffer, sizeof buffer) != ZCOM_S_OK)
+        return {};
+    return buffer;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pictures the recording-file player shows of a recording, played untimed.
+size_t PlayedPictures(const std::string& path)
+{
+    Owner owner;
+    auto player = std::static_pointer_cast<CZoltFileMediaStreamPlayer>(CreateZoltFileMediaStreamPlayer(3, 0));
+    owner.Attach(*player);
+    const FileMediaSourceInfo record = FileSource(path, MEDIA_SOURCE_ZOLT_FILE);
+    EXPECT_EQ(player->SetMediaSource(&record, sizeof record), ZCOM_S_OK) << path;
+    player->EnableTimeControl(false, 0);
+    EXPECT_EQ(player->Play(0), ZCOM_S_OK);
+    EXPECT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+    EXPECT_EQ(player->Stop(), ZCOM_S_OK);
+    owner.closed = true;
+    player->SetSampleCallbacks(nullptr, nullptr);
+    player->SetEvent(nullptr);
+    return owner.Video().size();
+}
+
+} // namespace
+
+// Each codec into its container: every picture of the recording copied (the
+// count the player shows of the input), times rising in display order also
+// with B-frames, the audio re-encoded for its whole length.
+TEST(ZoltMediaFileConverter, ConvertsEachRecordingIntoItsContainer)
+{
+    const struct {
+        const char* name;
+        const char* args;
+        const char* extension;
+        const char* codecs;
+        int sampleRate; // 0: no audio expected
+        bool playerControl;
+    } rows[] = {
+        {"h264_b2_0aac", "--video h264 --bframes 2 --audio 0aac", ".avi", "h264,video\npcm_mulaw,audio\n", 16000,
+         false},
+        {"h264_g711u", "--video h264 --audio g711u", ".avi", "h264,video\npcm_mulaw,audio\n", 8000, true},
+        {"h265_b2_0aac", "--video h265 --bframes 2 --audio 0aac", ".mkv", "hevc,video\naac,audio\n", 16000, false},
+        {"h265_g711a", "--video h265 --audio g711a", ".mkv", "hevc,video\naac,audio\n", 8000, true},
+        {"mjpeg_pcm", "--video mjpeg --audio pcm", ".avi", "mjpeg,video\npcm_mulaw,audio\n", 16000, true},
+        {"h264_none", "--video h264 --audio none", ".avi", "h264,video\n", 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string input = OvxFile(std::string(row.name) + ".ovx", row.args);
+        ASSERT_FALSE(input.empty());
+        if (row.playerControl) {
+            EXPECT_EQ(PlayedPictures(input), 50u);
+        }
+        const fs::path dir = Folder(row.name);
+        auto converter = NewConverter();
+        ASSERT_TRUE(converter.Get());
+        ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+        ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+        ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+        const std::string output = OutputPath(*converter.Get());
+        EXPECT_EQ(output, (dir / (std::string("clip") + row.extension)).string());
+        // Nothing but the output is left in the folder.
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{std::string("clip") + row.extension});
+        EXPECT_EQ(ProbeCodecs(output), row.codecs);
+        EXPECT_EQ(StreamTag(output, "Copyright"), "ORV Client");
+        const std::vector<double> times = PictureTimes(output);
+        ASSERT_EQ(times.size(), 50u);
+        const bool avi = std::string(row.extension) == ".avi";
+        ExpectRising(times, !avi);
+        if (!avi) {
+            EXPECT_NEAR(times.back() - times.front(), 49 * 0.040, 0.002);
+        }
+        if (row.sampleRate != 0) {
+            // 2 s of audio; AAC input adds its last frame's fill.
+            const int64_t samples = AudioSamples(output);
+            EXPECT_GE(samples, row.sampleRate * 2 * 98 / 100);
+            EXPECT_LE(samples, row.sampleRate * 2 + 3 * 1024);
+            const std::vector<double> audio = AudioPacketTimes(output);
+            ASSERT_GT(audio.size(), 1u);
+            for (size_t i = 1; i < audio.size(); ++i)
+                EXPECT_GT(audio[i], audio[i - 1]) << i;
+        }
+    }
+}
+
+// An AAC chunk of two ADTS frames decodes into two blocks: both are encoded,
+// so the output keeps the whole length of the sound.
+TEST(ZoltMediaFileConverter, EncodesEveryBlockAPacketDecodesInto)
+{
+    for (const char* video : {"h264", "h265"}) {
+        SCOPED_TRACE(video);
+        const std::string name = std::string(video) + "_0aac_x2";
+        const std::string input =
+            OvxFile(name + ".ovx", std::string("--video ") + video + " --audio 0aac --aac-per-chunk 2");
+        ASSERT_FALSE(input.empty());
+        const fs::path dir = Folder(name);
+        auto converter = NewConverter();
+        ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+        ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+        ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+        const int64_t samples = AudioSamples(OutputPath(*converter.Get()));
+        EXPECT_GE(samples, 16000 * 2 * 98 / 100);
+        EXPECT_LE(samples, 16000 * 2 + 3 * 1024);
+    }
+}
+
+// H.264 and HEVC outputs carry the first key frame's parameter sets as the
+// stream's configuration.
+TEST(ZoltMediaFileConverter, TakesTheParameterSetsOfTheFirstKeyFrame)
+{
+    const std::string h264 = OvxFile("h264_b2_0aac.ovx", "--video h264 --bframes 2 --audio 0aac");
+    const std::string h265 = OvxFile("h265_b2_0aac.ovx", "--video h265 --bframes 2 --audio 0aac");
+    ASSERT_FALSE(h264.empty());
+    ASSERT_FALSE(h265.empty());
+    for (const std::string& input : {h264, h265}) {
+        SCOPED_TRACE(input);
+        const fs::path dir = Folder("extradata");
+        auto converter = NewConverter();
+        ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+        ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+        ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+        const std::string size = RunCommand("ffprobe -v error -select_streams v -show_entries stream=extradata_size "
+                                     "-of csv=p=0 '" +
+                                     OutputPath(*converter.Get()) + "'");
+        EXPECT_GT(std::atoi(size.c_str()), 10) << size;
+    }
+}
+
+// An output name that makes the output path the input's (ignoring case)
+// gets "-std" before the extension; the input is left as it was.
+TEST(ZoltMediaFileConverter, OutputOntoItsInputGetsTheStdName)
+{
+    const std::string source = OvxFile("h264_g711u.ovx", "--video h264 --audio g711u");
+    ASSERT_FALSE(source.empty());
+    for (const char* inputName : {"rec.avi", "REC.AVI"}) {
+        SCOPED_TRACE(inputName);
+        const fs::path dir = Folder("std");
+        const fs::path input = dir / inputName;
+        fs::copy_file(source, input);
+        const std::string before = ReadAll(input);
+        auto converter = NewConverter();
+        ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+        ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "rec"), ZCOM_S_OK);
+        ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+        EXPECT_EQ(OutputPath(*converter.Get()), (dir / "rec-std.avi").string());
+        EXPECT_EQ(ProbeCodecs((dir / "rec-std.avi").string()), "h264,video\npcm_mulaw,audio\n");
+        EXPECT_TRUE(ReadAll(input) == before);
+    }
+}
+
+// The setters' checks, the output buffer's rules and the interfaces.
+TEST(ZoltMediaFileConverter, ChecksPathsBuffersAndInterfaces)
+{
+    auto converter = NewConverter();
+    ASSERT_TRUE(converter.Get());
+    void* other = reinterpret_cast<void*>(1);
+    const ZIID unknownIid = zcom::MakeGuid("11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(converter->QueryInterface(&unknownIid, &other), ZCOM_E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(converter->QueryInterface(&IID_IQZoltMediaFileConverter, nullptr), ZCOM_E_POINTER);
+
+    const struct {
+        const char* path;
+        ZRESULT result;
+    } inputs[] = {
+        {"/x/a.avi", ZCOM_S_OK}, {"/x/a.AVI", ZCOM_S_OK}, {"/x/a.Ovx", ZCOM_S_OK}, {"/x/a.avi2", ZCOM_E_FAIL},
+        {"/x/a.av", ZCOM_E_FAIL}, {"/x/a", ZCOM_E_FAIL},  {"/x/a.mp4", ZCOM_E_FAIL}, {"", ZCOM_E_INVALIDARG},
+    };
+    for (const auto& row : inputs)
+        EXPECT_EQ(converter->SetInputFilePath(row.path), row.result) << row.path;
+    EXPECT_EQ(converter->SetInputFilePath(nullptr), ZCOM_E_POINTER);
+    EXPECT_EQ(converter->SetOutputFilePath(nullptr, "a"), ZCOM_E_POINTER);
+    EXPECT_EQ(converter->SetOutputFilePath("/tmp", nullptr), ZCOM_E_POINTER);
+    EXPECT_EQ(converter->SetOutputFilePath("", "a"), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(converter->SetOutputFilePath("/tmp", ""), ZCOM_E_INVALIDARG);
+
+    char buffer[64] = {};
+    EXPECT_EQ(converter->GetOutputFilePath(nullptr, 10), ZCOM_E_POINTER);
+    EXPECT_EQ(converter->GetOutputFilePath(buffer, 0), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(converter->GetOutputFilePath(buffer, -1), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(converter->GetOutputFilePath(buffer, sizeof buffer), ZCOM_E_FAIL); // before any conversion
+
+    // The last good input path stays after refused ones: the missing
+    // "/x/a.Ovx" is what Convert reports.
+    EXPECT_EQ(converter->SetOutputFilePath("/tmp", "a"), ZCOM_S_OK);
+    EXPECT_EQ(converter->Convert(), ZCOM_E_FAIL);
+
+    const std::string input = OvxFile("h264_g711u.ovx", "--video h264 --audio g711u");
+    ASSERT_FALSE(input.empty());
+    EXPECT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+    EXPECT_EQ(converter->SetOutputFilePath("/nonexistent-folder-of-the-test", "a"), ZCOM_S_OK);
+    EXPECT_EQ(converter->Convert(), ZCOM_E_FAIL);
+
+    const fs::path dir = Folder("buffer");
+    ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "b"), ZCOM_S_OK);
+    ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+    const std::string path = (dir / "b.avi").string();
+    std::vector<char> exact(path.size(), 'x');
+    EXPECT_EQ(converter->GetOutputFilePath(exact.data(), static_cast<int32_t>(exact.size())),
+              ZCOM_E_BUFFER_TOO_SMALL);
+    std::vector<char> fits(path.size() + 1, 'x');
+    ASSERT_EQ(converter->GetOutputFilePath(fits.data(), static_cast<int32_t>(fits.size())), ZCOM_S_OK);
+    EXPECT_EQ(std::string(fits.data()), path);
+}
+
+// Failures after the output path was chosen: nothing new stays in the
+// folder, the output path is cleared, and a file that was already at the
+// output path keeps its bytes. A recording whose pictures were all lost
+// writes no video and fails; so does a codec the container cannot hold.
+TEST(ZoltMediaFileConverter, FailureKeepsAnExistingOutput)
+{
+    const struct {
+        const char* name;
+        const char* args;
+        const char* extension;
+        ZRESULT result;
+    } rows[] = {
+        {"headers_only", "--video h264 --audio g711u --headers-only", ".avi", ZCOM_E_FAILED},
+        {"headers_only_mkv", "--video h265 --audio none --headers-only", ".mkv", ZCOM_E_FAILED},
+        {"mxpeg", "--video mjpeg --fourcc QXPG --audio none", ".mp4", ZCOM_E_NOTSUPPORTED},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string input = OvxFile(std::string(row.name) + ".ovx", row.args);
+        ASSERT_FALSE(input.empty());
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "over an existing file" : "into an empty folder");
+            const fs::path dir = Folder(row.name);
+            const fs::path output = dir / (std::string("clip") + row.extension);
+            if (existing)
+                std::ofstream(output, std::ios::binary) << "an earlier export the user keeps";
+            auto converter = NewConverter();
+            ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+            ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+            EXPECT_EQ(converter->Convert(), row.result);
+            char buffer[256];
+            EXPECT_EQ(converter->GetOutputFilePath(buffer, sizeof buffer), ZCOM_E_FAIL);
+            if (existing) {
+                EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{output.filename().string()});
+                EXPECT_EQ(ReadAll(output), "an earlier export the user keeps");
+            } else {
+                EXPECT_TRUE(FolderEntries(dir).empty());
+            }
+        }
+    }
+}
+
+// A successful conversion replaces a file of the output's name.
+TEST(ZoltMediaFileConverter, SuccessReplacesAnExistingOutput)
+{
+    const std::string input = OvxFile("h264_g711u.ovx", "--video h264 --audio g711u");
+    ASSERT_FALSE(input.empty());
+    const fs::path dir = Folder("replace");
+    std::ofstream(dir / "clip.avi", std::ios::binary) << "old";
+    auto converter = NewConverter();
+    ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+    ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+    ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"clip.avi"});
+    EXPECT_EQ(ProbeCodecs((dir / "clip.avi").string()), "h264,video\npcm_mulaw,audio\n");
+}
+
+// Damaged inputs end in a result code, never a crash, and leave nothing
+// behind: bytes that are no AVI file, a file cut inside its header, and a
+// file cut in its middle (converted as far as it goes: the pictures before
+// the cut, a file ffprobe reads).
+TEST(ZoltMediaFileConverter, DamagedInputFailsCleanly)
+{
+    const std::string source = OvxFile("h264_b2_0aac.ovx", "--video h264 --bframes 2 --audio 0aac");
+    ASSERT_FALSE(source.empty());
+    const std::string bytes = ReadAll(source);
+    const struct {
+        const char* name;
+        std::string data;
+    } rows[] = {
+        {"garbage", std::string(4096, '\x5a')},
+        {"cut_header", bytes.substr(0, 300)},
+        {"cut_half", bytes.substr(0, bytes.size() / 2)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = Folder(std::string("damaged_") + row.name);
+        const fs::path input = dir / "in.ovx";
+        std::ofstream(input, std::ios::binary) << row.data;
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        auto converter = NewConverter();
+        ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+        ASSERT_EQ(converter->SetOutputFilePath(out.c_str(), "clip"), ZCOM_S_OK);
+        const ZRESULT rc = converter->Convert();
+        if (std::string(row.name) == "cut_half") {
+            ASSERT_EQ(rc, ZCOM_S_OK);
+            const std::vector<double> times = PictureTimes((out / "clip.avi").string());
+            EXPECT_GT(times.size(), 5u);
+            EXPECT_LT(times.size(), 50u);
+        } else {
+            EXPECT_EQ(rc, ZCOM_E_FAILED);
+            EXPECT_TRUE(FolderEntries(out).empty());
+        }
+    }
+}
