@@ -233,6 +233,11 @@ TEST(ZoltMediaFileConverter, ConvertsEachRecordingIntoItsContainer)
         {"h265_b2_0aac", "--video h265 --bframes 2 --audio 0aac", ".mkv", "hevc,video\naac,audio\n", 16000, false},
         {"h265_g711a", "--video h265 --audio g711a", ".mkv", "hevc,video\naac,audio\n", 8000, true},
         {"h264_none", "--video h264 --audio none", ".avi", "h264,video\n", 0, false},
+        // Sound alone goes into MP4 as AAC.
+        {"none_0aac", "--video none --audio 0aac", ".mp4", "aac,audio\n", 16000, false},
+        // FAAC chunks that hold no audio box do not tell their codec: the
+        // file keeps its video alone.
+        {"h264_faac", "--video h264 --audio faac", ".avi", "h264,video\n", 0, false},
     };
     for (const auto& row : rows)
         ExpectConverted(row);
@@ -270,10 +275,11 @@ void ExpectConverted(const ConvertCase& row)
         EXPECT_EQ(ProbeCodecs(output), row.codecs);
         EXPECT_EQ(StreamTag(output, "Copyright"), "ORV Client");
         const std::vector<double> times = PictureTimes(output);
-        ASSERT_EQ(times.size(), 50u);
+        const bool video = std::string(row.codecs).find(",video") != std::string::npos;
+        ASSERT_EQ(times.size(), video ? 50u : 0u);
         const bool avi = std::string(row.extension) == ".avi";
         ExpectRising(times, !avi);
-        if (!avi) {
+        if (video && !avi) {
             EXPECT_NEAR(times.back() - times.front(), 49 * 0.040, 0.002);
         }
         if (row.sampleRate != 0) {

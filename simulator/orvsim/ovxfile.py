@@ -13,7 +13,7 @@ flagged.
 
 Command line, used by the engine's tests to make fixtures::
 
-    python3 -m orvsim.ovxfile OUT [--video h264|h265|mjpeg] [--bframes N]
+    python3 -m orvsim.ovxfile OUT [--video h264|h265|mjpeg|none] [--bframes N]
         [--audio faac|0aac|pcm|g711u|g711a|none] [--seconds N]
         [--gop N] [--fps N] [--filler-every N] [--stale-index video:N|audio:N]
         [--zero-audio rate|channels|bits] [--size WxH] [--cache DIR]
@@ -82,7 +82,9 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
     index = bytearray()
     video_chunks = 0
 
-    entries = {b"00dc": [], b"01wb": []}
+    # Without video the audio is stream 0.
+    audio_tag = b"01wb" if video_units else b"00wb"
+    entries = {b"00dc": [], audio_tag: []}
 
     def add(tag: bytes, data: bytes, key: bool):
         offset = 4 + len(movi)  # from the "movi" fourcc, as AVI writers do
@@ -107,10 +109,10 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
             video_chunks += 1
         # Audio interleaved by time.
         while audio_kind and a < len(audio_frames) and a * audio_ms <= (n + 1) * frame_ms:
-            add(b"01wb", audio_frames[a], True)
+            add(audio_tag, audio_frames[a], True)
             a += 1
     while audio_kind and a < len(audio_frames):
-        add(b"01wb", audio_frames[a], True)
+        add(audio_tag, audio_frames[a], True)
         a += 1
 
     if stale_index:
@@ -125,14 +127,17 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
                 index.extend(b"".join(listed[:n]))
                 if tag == (b"00dc" if damaged == "video" else b"01wb") and len(listed) > n:
                     index.extend(listed[-1] + listed[n - 1])
-    streams = 2 if audio_kind else 1
-    largest = max(len(u[0]) for u in video_units) + 56
+    streams = (1 if video_units else 0) + (1 if audio_kind else 0)
+    largest = max([len(u[0]) + 56 for u in video_units] + [len(f) for f in audio_frames])
     avih = struct.pack("<IIIIIIIIII16x", int(1_000_000 / fps), 0, 0, 0x10, len(video_units), 0, streams,
-                       largest, width, height)
-    vstrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", video_fourcc, 0, 0, 0, 0, 1, fps, 0, video_chunks,
-                        largest, 0xFFFFFFFF, 0, 0, 0, width, height)
-    vstrf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, video_fourcc, width * height * 3, 0, 0, 0, 0)
-    hdrl = _chunk(b"avih", avih) + _list(b"strl", _chunk(b"strh", vstrh) + _chunk(b"strf", vstrf))
+                       largest, width if video_units else 0, height if video_units else 0)
+    hdrl = _chunk(b"avih", avih)
+    if video_units:
+        vstrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", video_fourcc, 0, 0, 0, 0, 1, fps, 0, video_chunks,
+                            largest, 0xFFFFFFFF, 0, 0, 0, width, height)
+        vstrf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, video_fourcc, width * height * 3, 0, 0, 0,
+                            0)
+        hdrl += _list(b"strl", _chunk(b"strh", vstrh) + _chunk(b"strf", vstrf))
     if audio_kind:
         tag = WAVE_TAGS[audio_kind]
         if audio_kind == "pcm":
@@ -160,7 +165,9 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
              zero_audio: str = "", cache: Optional[str] = None, video: str = "h264", bframes: int = 0,
              fourcc: Optional[bytes] = None, headers_only: bool = False, aac_per_chunk: int = 1) -> Path:
     media = MediaCache(cache)
-    if video == "mjpeg":
+    if video == "none":
+        units = []
+    elif video == "mjpeg":
         # Every JPEG picture is a key frame.
         units = [(p, True) for p in media.jpegs(width, height, seconds * fps)]
     else:
@@ -182,7 +189,7 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
         frames = media.audio(AudioSpec(codec=audio, sample_rate=rate, channels=1, seconds=seconds)).frames
     data = build_ovx(units, width, height, fps, audio_kind=None if audio == "none" else audio,
                      audio_frames=frames, sample_rate=rate, filler_every=filler_every, stale_index=stale_index,
-                     zero_audio=zero_audio, video_fourcc=fourcc or VIDEO_FOURCCS[video],
+                     zero_audio=zero_audio, video_fourcc=fourcc or VIDEO_FOURCCS.get(video, VIDEO_FOURCC),
                      aac_per_chunk=aac_per_chunk if audio in ("faac", "0aac") else 1)
     out = Path(out)
     tmp = out.with_name(out.name + ".part")
@@ -195,7 +202,8 @@ def main(argv=None) -> int:
     parser = argparse.ArgumentParser(description="Write a recording file (.ovx) from the simulator's clips.")
     parser.add_argument("out")
     parser.add_argument("--audio", default="faac", choices=["faac", "0aac", "pcm", "g711u", "g711a", "none"])
-    parser.add_argument("--video", default="h264", choices=sorted(VIDEO_FOURCCS))
+    parser.add_argument("--video", default="h264", choices=sorted(VIDEO_FOURCCS) + ["none"],
+                        help="the video codec, or none for a recording of sound alone")
     parser.add_argument("--bframes", type=int, default=0, help="B-frames between references (H.264, HEVC)")
     parser.add_argument("--fourcc", default="", help="the video code written instead of the codec's own")
     parser.add_argument("--headers-only", action="store_true", help="video chunks with the frame header alone")
