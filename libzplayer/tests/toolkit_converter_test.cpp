@@ -486,13 +486,22 @@ TEST(ZoltMediaFileConverter, DamagedInputFailsCleanly)
     const std::string source = OvxFile("h264_b2_0aac.ovx", "--video h264 --bframes 2 --audio 0aac");
     ASSERT_FALSE(source.empty());
     const std::string bytes = ReadAll(source);
+    // Every 251st byte after the file's header inverted: frame headers with
+    // sizes past their chunk, pictures and audio frames with damage inside.
+    std::string flipped = bytes;
+    for (size_t i = 1024; i < flipped.size(); i += 251)
+        flipped[i] = static_cast<char>(~flipped[i]);
     const struct {
         const char* name;
         std::string data;
+        int outcome; // -1 fails, 1 converts, 0 either
     } rows[] = {
-        {"garbage", std::string(4096, '\x5a')},
-        {"cut_header", bytes.substr(0, 300)},
-        {"cut_half", bytes.substr(0, bytes.size() / 2)},
+        {"garbage", std::string(4096, '\x5a'), -1},
+        {"cut_header", bytes.substr(0, 300), -1},
+        {"cut_first_picture", bytes.substr(0, 2048), 0},
+        {"cut_half", bytes.substr(0, bytes.size() / 2), 1},
+        {"cut_last_bytes", bytes.substr(0, bytes.size() - 7), 1},
+        {"flipped", flipped, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -505,11 +514,19 @@ TEST(ZoltMediaFileConverter, DamagedInputFailsCleanly)
         ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
         ASSERT_EQ(converter->SetOutputFilePath(out.c_str(), "clip"), ZCOM_S_OK);
         const ZRESULT rc = converter->Convert();
-        if (std::string(row.name) == "cut_half") {
-            ASSERT_EQ(rc, ZCOM_S_OK);
+        if (row.outcome != 0) {
+            EXPECT_EQ(rc == ZCOM_S_OK, row.outcome > 0) << std::hex << rc;
+        }
+        if (rc == ZCOM_S_OK) {
+            // What was readable is a file ffprobe reads, the pictures before
+            // the damage with it.
+            EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"clip.avi"});
             const std::vector<double> times = PictureTimes((out / "clip.avi").string());
-            EXPECT_GT(times.size(), 5u);
-            EXPECT_LT(times.size(), 50u);
+            EXPECT_GT(times.size(), 0u);
+            EXPECT_LE(times.size(), 50u);
+            if (std::string(row.name) == "cut_half") {
+                EXPECT_GT(times.size(), 5u);
+            }
         } else {
             EXPECT_EQ(rc, ZCOM_E_FAILED);
             EXPECT_TRUE(FolderEntries(out).empty());
