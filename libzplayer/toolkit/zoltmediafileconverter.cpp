@@ -174,8 +174,8 @@ struct CodecContextDeleter {
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 
-} // namespace
-
+// libavcodec codec id of one of the system's four-character codes (0 for a
+// code without one, such as "FAAC", whose packets tell their codec).
 uint32_t ConverterCodecIdFromFourcc(uint32_t fourcc)
 {
     switch (fourcc) {
@@ -211,6 +211,8 @@ uint32_t ConverterCodecIdFromFourcc(uint32_t fourcc)
     default: return AV_CODEC_ID_NONE;
     }
 }
+
+} // namespace
 
 CZoltMediaFileConverter::CZoltMediaFileConverter() : m_log("zf_conv", g_converters.Next())
 {

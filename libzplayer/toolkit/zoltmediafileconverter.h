@@ -32,10 +32,6 @@ struct ConvertFileInfo {
     uint32_t audioCodec = 0;
 };
 
-// libavcodec codec id of one of the system's four-character codes (0 for a
-// code without one, such as "FAAC", whose packets tell their codec).
-uint32_t ConverterCodecIdFromFourcc(uint32_t fourcc);
-
 class CZoltMediaFileConverter : public IQZoltMediaFileConverter,
                                 public zcom::CObjectRoot<zcom::CSingleThreadModel> {
 public:
