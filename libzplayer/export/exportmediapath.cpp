@@ -167,10 +167,19 @@ WatermarkMuxerCreateFunc GetWatermarkMuxerCreator(WatermarkMuxerKind kind)
 
 // ---------------------------------------------------------------------------
 
-CExportMediaPath::CExportMediaPath(IExportMediaPathHost& host, const CLogger1& log) : m_host(host), m_log(log)
+CExportMediaPath::CExportMediaPath(IExportMediaPathHost& host, const CLogger1& log, const ExportMediaPathState& state)
+    : m_host(host),
+      m_log(log),
+      m_muxer(state.muxer),
+      m_transcodeVideo(state.transcodeVideo),
+      m_transcodeAudio(state.transcodeAudio),
+      m_fisheyeActive(state.fisheyeActive),
+      m_lastVideo(state.lastVideo),
+      m_lastAudio(state.lastAudio),
+      m_lastFrame(state.lastFrame),
+      m_renderer(state.renderer)
 {
     m_packet = av_packet_alloc();
-    m_renderer = std::make_unique<zcom_ext::CComObjectStackEx<CZoltFisheyeRenderer>>();
 }
 
 CExportMediaPath::~CExportMediaPath()
@@ -189,12 +198,11 @@ void CExportMediaPath::ForgetFrames()
     m_lastVideo = MediaFrameInfo{};
     m_lastAudio = MediaFrameInfo{};
     m_lastFrame = MediaFrameInfo{};
-    m_haveLastVideo = false;
 }
 
 bool CExportMediaPath::IsVideoFormatChanged(const MediaFrameInfo& frame)
 {
-    if (!m_haveLastVideo)
+    if (m_lastVideo.kind != MEDIA_KIND_VIDEO)
         return false;
     if (frame.mediaType != m_lastVideo.mediaType || frame.width != m_lastVideo.width ||
         frame.height != m_lastVideo.height || frame.fisheyeValue != m_lastVideo.fisheyeValue)
@@ -729,7 +737,6 @@ int32_t CExportMediaPath::MuxStdVideo(const MediaFrame& f, int64_t outputTimeMs)
     const MediaFrameInfo& frame = f.info;
     m_lastVideo = frame;
     m_lastFrame = frame;
-    m_haveLastVideo = true;
     if (!m_muxer)
         return kUnexpected;
     if (!m_transcodeVideo) {

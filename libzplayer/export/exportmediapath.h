@@ -107,9 +107,41 @@ enum class WatermarkMuxerKind { MjpegAvi, H26xMp4 };
 void RegisterWatermarkMuxerCreator(WatermarkMuxerKind kind, WatermarkMuxerCreateFunc create);
 WatermarkMuxerCreateFunc GetWatermarkMuxerCreator(WatermarkMuxerKind kind);
 
+// The per-file state the exporter keeps and reports (status record, event
+// 2101): the media path works on it in place. The renderer may be null (no
+// dewarping).
+struct ExportMediaPathState {
+    std::shared_ptr<IMediaFileMuxer>& muxer;
+    bool& transcodeVideo;
+    bool& transcodeAudio;
+    bool& fisheyeActive;
+    MediaFrameInfo& lastVideo;
+    MediaFrameInfo& lastAudio;
+    MediaFrameInfo& lastFrame;
+    CZoltFisheyeRenderer* renderer;
+};
+
+// That state owned by the caller, for a media path outside an exporter.
+struct ExportMediaPathOwnState {
+    ExportMediaPathOwnState() : renderer(std::make_unique<zcom_ext::CComObjectStackEx<CZoltFisheyeRenderer>>()) {}
+    ExportMediaPathState Refs()
+    {
+        return {muxer, transcodeVideo, transcodeAudio, fisheyeActive, lastVideo, lastAudio, lastFrame,
+                renderer.get()};
+    }
+    std::shared_ptr<IMediaFileMuxer> muxer;
+    bool transcodeVideo = true;
+    bool transcodeAudio = true;
+    bool fisheyeActive = false;
+    MediaFrameInfo lastVideo;
+    MediaFrameInfo lastAudio;
+    MediaFrameInfo lastFrame;
+    std::unique_ptr<zcom_ext::CComObjectStackEx<CZoltFisheyeRenderer>> renderer;
+};
+
 class CExportMediaPath {
 public:
-    CExportMediaPath(IExportMediaPathHost& host, const CLogger1& log);
+    CExportMediaPath(IExportMediaPathHost& host, const CLogger1& log, const ExportMediaPathState& state);
     ~CExportMediaPath();
     CExportMediaPath(const CExportMediaPath&) = delete;
     CExportMediaPath& operator=(const CExportMediaPath&) = delete;
@@ -178,21 +210,20 @@ private:
 
     IExportMediaPathHost& m_host;
     CLogger1 m_log;
-    std::shared_ptr<IMediaFileMuxer> m_muxer;
-    bool m_transcodeVideo = true;
-    bool m_transcodeAudio = true;
-    bool m_fisheyeActive = false;
+    std::shared_ptr<IMediaFileMuxer>& m_muxer;
+    bool& m_transcodeVideo;
+    bool& m_transcodeAudio;
+    bool& m_fisheyeActive;
+    MediaFrameInfo& m_lastVideo;
+    MediaFrameInfo& m_lastAudio;
+    MediaFrameInfo& m_lastFrame;
+    CZoltFisheyeRenderer* m_renderer;
     ffmpeg::VideoDecoderContext m_videoDecoder;
     ffmpeg::AudioDecoderContext m_audioDecoder;
-    std::unique_ptr<zcom_ext::CComObjectStackEx<CZoltFisheyeRenderer>> m_renderer;
     VideoSize m_rendererOutput;
     // Input size last given to the exporter's own dewarp object.
     VideoSize m_dewarpInput;
     AVPacket* m_packet = nullptr;
-    MediaFrameInfo m_lastVideo;
-    MediaFrameInfo m_lastAudio;
-    MediaFrameInfo m_lastFrame;
-    bool m_haveLastVideo = false;
     // Time of the packet last sent to the video decoder: a picture that
     // comes out without one of its own takes it.
     int64_t m_lastVideoTime = 0;

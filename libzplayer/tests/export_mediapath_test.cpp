@@ -379,7 +379,8 @@ TEST_P(ExportMediaPathReencode, EveryPictureAtItsOwnTime)
     host.settings.forceTranscode = true;
     host.settings.forceWidth = uint32_t(frames.front().info.width);
     host.settings.forceHeight = uint32_t(frames.front().info.height);
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
     EXPECT_TRUE(path.TranscodeVideo());
     const std::string file = host.lastPath;
@@ -423,7 +424,8 @@ TEST(ExportMediaPathDrawing, EveryPictureReachesTheSinkWithItsTime)
     host.Name("drawing");
     host.sink = true;
     host.settings.processVideoFrameNotify = true;
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     ASSERT_EQ(Export(path, frames), 0);
     const Probe p = ProbeStream(host.lastPath, "v:0");
     EXPECT_EQ(p.times.size(), frames.size());
@@ -469,7 +471,8 @@ TEST(ExportMediaPathDecision, CopyOrReencode)
         host.settings.forceHeight = r.h;
         host.sink = r.sink;
         host.settings.processVideoFrameNotify = r.notify;
-        CExportMediaPath path(host, Log());
+        ExportMediaPathOwnState state;
+        CExportMediaPath path(host, Log(), state.Refs());
         ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
         EXPECT_EQ(path.TranscodeVideo(), r.transcode) << i;
         EXPECT_EQ(path.Muxer()->GetFileType(), MUXER_CONTAINER_AVI);
@@ -500,7 +503,8 @@ TEST(ExportMediaPathDecision, CopyUnlessTheFirstGopGoesBack)
         host.Name(std::string("gop-") + r.name);
         for (size_t i = 0; i < 25; ++i)
             host.gopTimes.push_back(frames[i].info.timestamp);
-        CExportMediaPath path(host, Log());
+        ExportMediaPathOwnState state;
+        CExportMediaPath path(host, Log(), state.Refs());
         ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
         EXPECT_EQ(path.TranscodeVideo(), r.transcode) << r.name;
         for (const MediaFrame& f : frames)
@@ -535,7 +539,8 @@ TEST(ExportMediaPathDecision, RefusedSources)
 {
     TestHost host;
     host.Name("refused");
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     MediaFrame none;
     MediaFrameInfo info;
     info.kind = MEDIA_KIND_VIDEO;
@@ -557,7 +562,8 @@ TEST(ExportMediaPathDecision, RefusedSources)
 TEST(ExportMediaPathDecision, FormatChange)
 {
     TestHost host;
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     MediaFrameInfo a;
     a.kind = MEDIA_KIND_VIDEO;
     a.mediaType = MEDIASUBTYPE_H264;
@@ -600,7 +606,8 @@ TEST(ExportMediaPathAudio, EveryDecodedBlockIsWritten)
     host.info.videoFormat = MFVF_H264;
     host.audio = {16000, 16, 1};
     host.Name("aac-pairs");
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     ASSERT_EQ(Export(path, video, paired), 0);
     const Probe a = ProbeStream(host.lastPath, "a:0");
     EXPECT_EQ(a.codec, "aac");
@@ -630,7 +637,8 @@ TEST(ExportMediaPathAudio, MuLawReencodedAndCopied)
         host.info.fileFormat = MFF_MP4;
         host.info.videoFormat = MFVF_H264;
         host.Name("mulaw-aac");
-        CExportMediaPath path(host, Log());
+        ExportMediaPathOwnState state;
+        CExportMediaPath path(host, Log(), state.Refs());
         ASSERT_EQ(Export(path, video, a), 0);
         const Probe p = ProbeStream(host.lastPath, "a:0");
         EXPECT_EQ(p.codec, "aac");
@@ -650,7 +658,8 @@ TEST(ExportMediaPathAudio, MuLawReencodedAndCopied)
         host.info.audioFormat = MFAF_AUTO;
         host.settings.originalAudio = {uint32_t(MEDIASUBTYPE_G711U), 8000, 8, 1};
         host.Name("mulaw-copy");
-        CExportMediaPath path(host, Log());
+        ExportMediaPathOwnState state;
+        CExportMediaPath path(host, Log(), state.Refs());
         ASSERT_EQ(path.CreateMuxerForVideoFrame(video.front()), 0);
         EXPECT_FALSE(path.TranscodeAudio()) << "mu-law goes into AVI as it is";
         int written = 0;
@@ -677,7 +686,8 @@ TEST(ExportMediaPathAudio, ZeroChannelCountWritesNoSamples)
     host.info.audioFormat = MFAF_AUTO;
     host.settings.originalAudio = {uint32_t(MEDIASUBTYPE_G711U), 8000, 8, 1};
     host.Name("mulaw-nochannels");
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     ASSERT_EQ(path.CreateMuxerForVideoFrame(video.front()), 0);
     ASSERT_FALSE(path.TranscodeAudio());
     for (MediaFrame& f : law) {
@@ -741,7 +751,8 @@ TEST(ExportMediaPathWatermark, ForcedSizeReencodes)
         host.settings.forceWidth = 160;
         host.settings.forceHeight = 120;
         g_recorded = {};
-        CExportMediaPath path(host, Log());
+        ExportMediaPathOwnState state;
+        CExportMediaPath path(host, Log(), state.Refs());
         ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
         EXPECT_TRUE(g_recorded.called);
         EXPECT_EQ(g_recorded.encode, r.encode);
@@ -759,7 +770,8 @@ TEST(ExportMediaPathWatermark, ForcedSizeReencodes)
     host.info.videoFormat = MFVF_MJPEG;
     host.info.watermark = 1;
     host.Name("watermark-none");
-    CExportMediaPath path(host, Log());
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
     EXPECT_EQ(path.CreateMuxerForVideoFrame(frames.front()), kWriter) << "no watermark writer registered";
     host.info.fileFormat = MFF_MP4;
     host.info.videoFormat = MFVF_H264;
