@@ -36,6 +36,7 @@ constexpr int32_t kEncoder = static_cast<int32_t>(0xD1040301u);
 
 constexpr AVRational kMilliseconds{1, 1000};
 
+
 std::atomic<WatermarkMuxerCreateFunc> g_watermarkMjpegAvi{nullptr};
 std::atomic<WatermarkMuxerCreateFunc> g_watermarkH26xMp4{nullptr};
 
@@ -52,16 +53,6 @@ const char* CodecName(int32_t codecId)
 char KeyLetter(const MediaFrameInfo& frame)
 {
     return frame.IsKey() ? 'I' : 'P';
-}
-
-std::string FourccText(uint32_t fourcc)
-{
-    std::string s(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((fourcc >> (8 * i)) & 0xFF);
-        s[size_t(i)] = c ? c : ' ';
-    }
-    return s;
 }
 
 int32_t RoundUp32(int32_t v)
@@ -153,6 +144,40 @@ int32_t ExportAudioPacketSamples(int32_t codecId, int32_t bytes, int32_t bitsPer
     if (bytes <= 0 || bitsPerFrame <= 0)
         return 0;
     return static_cast<int32_t>(int64_t(bytes) * 8 / bitsPerFrame);
+}
+
+std::vector<uint8_t> ExportParameterSets(int32_t codecId, const uint8_t* data, int32_t size)
+{
+    std::vector<uint8_t> out;
+    if (!data || size < 4 || (codecId != AV_CODEC_ID_H264 && codecId != AV_CODEC_ID_HEVC))
+        return out;
+    const uint8_t* end = data + size;
+    const auto nextStart = [&](const uint8_t* p) {
+        for (; end - p >= 3; ++p)
+            if (p[0] == 0 && p[1] == 0 && p[2] == 1)
+                return p;
+        return end;
+    };
+    const uint8_t* code = nextStart(data);
+    while (code < end) {
+        const uint8_t* unit = code + 3;
+        const uint8_t* next = nextStart(unit);
+        const uint8_t* unitEnd = next;
+        // The zero in front of a four-byte start code belongs to it.
+        while (unitEnd > unit && next < end && unitEnd[-1] == 0)
+            --unitEnd;
+        if (unitEnd > unit) {
+            const int type = codecId == AV_CODEC_ID_H264 ? (unit[0] & 0x1f) : ((unit[0] >> 1) & 0x3f);
+            const bool wanted = codecId == AV_CODEC_ID_H264 ? (type == 7 || type == 8) : (type >= 32 && type <= 34);
+            if (wanted) {
+                static constexpr uint8_t kStart[4] = {0, 0, 0, 1};
+                out.insert(out.end(), kStart, kStart + 4);
+                out.insert(out.end(), unit, unitEnd);
+            }
+        }
+        code = next;
+    }
+    return out;
 }
 
 void RegisterWatermarkMuxerCreator(WatermarkMuxerKind kind, WatermarkMuxerCreateFunc create)
@@ -249,7 +274,9 @@ void CExportMediaPath::CloseMediaFileMuxer()
             int32_t failure = kOk;
             m_audioDecoder.Drain([&](AVFrame* block) {
                 if (failure == kOk) {
-                    const int32_t r = WriteAudioBlock(block, m_lastAudio.timestamp, "std");
+                    const int32_t r = WriteAudioBlock(
+                        block, m_lastAudio.timestamp,
+                        m_muxer->GetFileType() == MUXER_FILE_TYPE_RECORDING ? "ovx" : "std");
                     if (r < 0)
                         failure = r;
                 }
@@ -491,10 +518,7 @@ int32_t CExportMediaPath::CreateStdMuxer(const MediaFrame& f, int32_t codecId)
     if (!d.transcode && frame.IsKey()) {
         int32_t size = 0;
         const uint8_t* payload = Payload(f, &size);
-        if (payload && codecId == AV_CODEC_ID_H264)
-            config = ffmpeg::ExtractH264ParameterSets(payload, payload + size);
-        else if (payload && codecId == AV_CODEC_ID_HEVC)
-            config = ffmpeg::ExtractHevcParameterSets(payload, payload + size);
+        config = ExportParameterSets(codecId, payload, size);
     }
     const VideoSize requested = RequestedSize(frame, s);
     const char* state = d.transcode ? "opened" : "unopened";

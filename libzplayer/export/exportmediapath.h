@@ -95,6 +95,12 @@ VideoSize FisheyeExportOutputSize(uint32_t suggestedWidth, uint32_t suggestedHei
 // per sample x channels); 0 when the server gave no bits or no channels.
 int32_t ExportAudioPacketSamples(int32_t codecId, int32_t bytes, int32_t bitsPerSample, int32_t channels);
 
+// The codec's parameter sets in a key frame's Annex B payload (H.264 SPS and
+// PPS; HEVC VPS, SPS and PPS), each behind a four-byte start code; empty for
+// other codecs. Three- and four-byte start codes both end a unit (cameras
+// commonly use three-byte ones after the parameter sets).
+std::vector<uint8_t> ExportParameterSets(int32_t codecId, const uint8_t* data, int32_t size);
+
 // The watermarking writers live in a folder above this one; they register
 // their creation functions here at load time. Same arguments as
 // CStdMediaFileMuxer::Create without the codec configuration bytes.

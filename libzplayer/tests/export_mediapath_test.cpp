@@ -3,6 +3,7 @@
 // or re-encode, and the files are read back by ffprobe: every picture of the
 // input is in the file, each at its own time.
 #include "export/exportmediapath.h"
+#include "fisheye/fisheyectrlimpl.h"
 
 #include "encoder_test_support.h"
 
@@ -12,10 +13,12 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <log4cplus/configurator.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -51,6 +54,13 @@ std::string H264NoBFrames()
 {
     return Clip("h264.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -c:v libx264 -bf 0 -g 25 "
                            "-pix_fmt yuv420p -preset veryfast");
+}
+// A fisheye picture made by ffmpeg's v360 filter from its test pattern.
+std::string FisheyeClip()
+{
+    return Clip("fisheye.ts", "-f lavfi -i testsrc2=size=1280x640:rate=15 -frames:v 8 -vf "
+                              "v360=input=e:output=fisheye:h_fov=180:v_fov=180:w=480:h=480,format=yuv420p "
+                              "-c:v libx264 -bf 2 -g 8 -preset veryfast");
 }
 std::string HevcBFrames()
 {
@@ -240,6 +250,14 @@ public:
     void MediaPathFireEvent(uint32_t id, void* payload) override
     {
         events.push_back(id);
+        if (id == MEDIA_EVENT_EXPORT_QUERY_FISHEYE_CONFIG)
+            queried = *static_cast<ExportQueryFisheyeConfigEventData*>(payload);
+        if (id == MEDIA_EVENT_EXPORT_QUERY_FISHEYE_CONFIG && answerFisheye) {
+            auto* q = static_cast<ExportQueryFisheyeConfigEventData*>(payload);
+            q->answered = 1;
+            const float lens[4] = {0.5f, 0.5f, 90.0f, 0.0f};
+            std::memcpy(q->lens, lens, sizeof lens);
+        }
         if (id == MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME) {
             auto* d = static_cast<ExportProcessVideoFrameEventData*>(payload);
             drawnTimes.push_back(d->presentationTimeMs);
@@ -249,9 +267,12 @@ public:
         }
     }
     std::vector<int64_t> MediaPathFirstGopVideoTimes() override { return gopTimes; }
-    IZFisheyeCtrl* MediaPathFisheyeCtrl() override { return nullptr; }
-    IQZoltFisheyeCtrl* MediaPathFisheyeLens() override { return nullptr; }
-    ZRESULT MediaPathDewarpedSize(uint32_t*, uint32_t*) override { return ZCOM_E_FAIL; }
+    IZFisheyeCtrl* MediaPathFisheyeCtrl() override { return ctrl; }
+    IQZoltFisheyeCtrl* MediaPathFisheyeLens() override { return lens; }
+    ZRESULT MediaPathDewarpedSize(uint32_t* w, uint32_t* h) override
+    {
+        return dewarpedSize ? dewarpedSize(w, h) : ZCOM_E_FAIL;
+    }
 
     MediaFileInfo info;
     ExportMediaPathSettings settings;
@@ -261,10 +282,21 @@ public:
     std::vector<int64_t> drawnTimes;
     std::vector<int64_t> gopTimes;
     std::string lastPath;
+    IZFisheyeCtrl* ctrl = nullptr;
+    IQZoltFisheyeCtrl* lens = nullptr;
+    std::function<ZRESULT(uint32_t*, uint32_t*)> dewarpedSize;
+    bool answerFisheye = false;
+    ExportQueryFisheyeConfigEventData queried{};
 };
 
+// The media path's own log lines on the console: a failing case shows why.
 CLogger1 Log()
 {
+    static const bool configured = [] {
+        log4cplus::BasicConfigurator::doConfigure();
+        return true;
+    }();
+    (void)configured;
     return CLogger1("exp.test", 1);
 }
 
@@ -350,6 +382,34 @@ TEST(ExportMediaPathTables, CopiedAudioSampleCount)
     for (const Row& r : rows)
         EXPECT_EQ(ExportAudioPacketSamples(r.codec, r.bytes, r.bits, r.channels), r.samples)
             << r.codec << " " << r.bytes << " " << r.bits << " " << r.channels;
+}
+
+TEST(ExportMediaPathTables, ParameterSets)
+{
+    using Bytes = std::vector<uint8_t>;
+    struct Row {
+        int32_t codec;
+        Bytes in, out;
+    } rows[] = {
+        // Four-byte start codes throughout.
+        {AV_CODEC_ID_H264, {0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3, 0, 0, 0, 1, 0x65, 9, 9},
+         {0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3}},
+        // Three-byte start codes after the sets: the picture is not a set.
+        {AV_CODEC_ID_H264, {0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3, 0, 0, 1, 0x06, 5, 0, 0, 1, 0x65, 9, 9},
+         {0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3}},
+        // Three-byte start codes everywhere.
+        {AV_CODEC_ID_H264, {0, 0, 1, 0x67, 1, 0, 0, 1, 0x68, 3, 0, 0, 1, 0x65, 9},
+         {0, 0, 0, 1, 0x67, 1, 0, 0, 0, 1, 0x68, 3}},
+        // HEVC VPS, SPS, PPS, then a slice.
+        {AV_CODEC_ID_HEVC, {0, 0, 0, 1, 0x40, 1, 7, 0, 0, 0, 1, 0x42, 1, 8, 0, 0, 0, 1, 0x44, 1, 0, 0, 1, 0x26, 1, 9},
+         {0, 0, 0, 1, 0x40, 1, 7, 0, 0, 0, 1, 0x42, 1, 8, 0, 0, 0, 1, 0x44, 1}},
+        {AV_CODEC_ID_MJPEG, {0, 0, 0, 1, 0x67, 1}, {}},
+        {AV_CODEC_ID_H264, {0, 0, 1}, {}},
+        {AV_CODEC_ID_H264, {0x65, 1, 2, 3}, {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ExportParameterSets(r.codec, r.in.data(), int32_t(r.in.size())), r.out) << r.codec;
+    EXPECT_TRUE(ExportParameterSets(AV_CODEC_ID_H264, nullptr, 10).empty());
 }
 
 // ------------------------------------------------------------ video
@@ -585,6 +645,79 @@ TEST(ExportMediaPathDecision, FormatChange)
     EXPECT_TRUE(path.IsVideoFormatChanged(codec));
     EXPECT_TRUE(path.IsVideoFormatChanged(lens));
     EXPECT_FALSE(path.IsVideoFormatChanged(mount)) << "mount counts only while dewarping";
+}
+
+// ------------------------------------------------------------ dewarping
+
+// The exporter's own fisheye control over the library's OpenGL viewer, as the
+// exporters carry it: the real libzfisheye beside the program.
+class TestFisheyeCtrl : public CZoltOGLFisheyeImpl<TestFisheyeCtrl>,
+                        public zcom::CObjectRoot<zcom::CSingleThreadModel> {
+public:
+    ZCOM_BEGIN_INTERFACE_MAP(TestFisheyeCtrl)
+    ZCOM_INTERFACE_ENTRY(IZFisheyeCtrl)
+    ZCOM_INTERFACE_ENTRY(IQZoltFisheyeCtrl)
+    ZCOM_END_INTERFACE_MAP()
+    ZRESULT DewarpedSize(uint32_t* w, uint32_t* h)
+    {
+        std::lock_guard lock(FisheyeLock());
+        return m_camera ? m_camera->GetDewarpedSize(w, h) : ZCOM_E_FAIL;
+    }
+};
+
+// A fisheye stream with dewarping on: the sink answers the lens query, the
+// file is written from dewarped pictures at the dewarp object's suggestion
+// scaled up to 3000 and rounded to 32, every picture in it. Without an
+// answer the same stream is written as it is.
+TEST(ExportMediaPathFisheye, DewarpedWhenTheSinkAnswers)
+{
+    const std::vector<MediaFrame> source = ReadFrames(FisheyeClip(), MEDIASUBTYPE_H264);
+    ASSERT_EQ(source.size(), 8u);
+    std::vector<MediaFrame> frames;
+    for (const MediaFrame& f : source) {
+        MediaFrame c;
+        c = f;
+        c.info.fisheyeValue = 0x11;
+        frames.push_back(std::move(c));
+    }
+    zcom_ext::CComObjectStackEx<TestFisheyeCtrl> ctrl;
+    if (ZFAILED(ctrl.InitializeFisheye()))
+        GTEST_SKIP() << "libzfisheye is not beside the program";
+    ASSERT_EQ(ctrl.SetMountType(2), 0);
+    ASSERT_EQ(ctrl.SetViewType(1), 0);
+    ASSERT_EQ(ctrl.SetDewarpEnabled(1), 0);
+
+    for (bool answer : {true, false}) {
+        TestHost host;
+        host.Name(answer ? "fisheye-dewarped" : "fisheye-plain");
+        host.sink = true;
+        host.answerFisheye = answer;
+        host.ctrl = &ctrl;
+        host.lens = &ctrl;
+        host.dewarpedSize = [&](uint32_t* w, uint32_t* h) { return ctrl.DewarpedSize(w, h); };
+        ExportMediaPathOwnState state;
+        ASSERT_EQ(state.renderer->InitResult(), 0);
+        CExportMediaPath path(host, Log(), state.Refs());
+        ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
+        ASSERT_EQ(std::count(host.events.begin(), host.events.end(), MEDIA_EVENT_EXPORT_QUERY_FISHEYE_CONFIG), 1);
+        EXPECT_EQ(host.queried.frameWidth, 480u);
+        EXPECT_EQ(host.queried.lensType, 0x11u);
+        EXPECT_EQ(path.FisheyeActive(), answer);
+        uint32_t sw = 0, sh = 0;
+        ASSERT_EQ(ctrl.DewarpedSize(&sw, &sh), 0);
+        const VideoSize expected = answer ? FisheyeExportOutputSize(sw, sh) : VideoSize{480, 480};
+        for (const MediaFrame& f : frames)
+            ASSERT_GE(path.MuxStdVideo(f, f.info.timestamp), 0);
+        path.CloseMediaFileMuxer();
+        const Probe p = ProbeStream(host.lastPath, "v:0");
+        EXPECT_EQ(p.width, expected.width) << answer;
+        EXPECT_EQ(p.height, expected.height) << answer;
+        EXPECT_EQ(p.times.size(), frames.size()) << answer;
+        if (answer) {
+            EXPECT_EQ(std::max(p.width, p.height), 3008);
+            EXPECT_EQ(p.width % 32, 0);
+        }
+    }
 }
 
 // ------------------------------------------------------------ audio

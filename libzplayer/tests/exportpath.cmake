@@ -5,3 +5,7 @@ orv_add_gtest(export_mediapath_test
   LIBS zplayer_base zplayer_player zplayer_encoder zplayer_fisheye zplayer_export
   LABELS libzplayer export
   TIMEOUT 300)
+# libzfisheye beside the program for the dewarped export.
+if(TARGET export_mediapath_test)
+  add_dependencies(export_mediapath_test zfisheye)
+endif()
