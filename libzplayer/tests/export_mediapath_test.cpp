@@ -4,6 +4,7 @@
 // input is in the file, each at its own time.
 #include "export/exportmediapath.h"
 #include "fisheye/fisheyectrlimpl.h"
+#include "core/media/wendix_records.h"
 
 #include "encoder_test_support.h"
 
@@ -167,6 +168,7 @@ struct Probe {
     std::vector<double> times; // presentation times of the stream's packets, sorted
     int64_t audioSamples = 0; // sum of the packets' durations
     int64_t bytes = 0;        // sum of the packets' sizes
+    size_t packets = 0;       // with or without a time
 };
 
 Probe ProbeStream(const std::string& path, const char* selector)
@@ -196,11 +198,14 @@ Probe ProbeStream(const std::string& path, const char* selector)
         std::string part;
         while (std::getline(ss, part, ','))
             parts.push_back(part);
-        if (parts.size() < 3 || parts[0].empty() || parts[0] == "N/A")
+        if (parts.size() < 3)
+            continue;
+        ++p.packets;
+        p.bytes += std::atoll(parts[2].c_str());
+        if (parts[0].empty() || parts[0] == "N/A")
             continue;
         p.times.push_back(std::stod(parts[0]));
         p.audioSamples += std::atoll(parts[1].c_str());
-        p.bytes += std::atoll(parts[2].c_str());
     }
     std::sort(p.times.begin(), p.times.end());
     return p;
@@ -838,6 +843,101 @@ TEST(ExportMediaPathAudio, ZeroChannelCountWritesNoSamples)
     const Probe p = ProbeStream(host.lastPath, "v:0");
     EXPECT_EQ(p.times.size(), video.size());
     EXPECT_EQ(ProbeStream(host.lastPath, "a:0").bytes, 0);
+}
+
+// ------------------------------------------------------------ recording file
+
+// A frame as the recording file stores it: the 56-byte frame header, the
+// extension, the data.
+MediaFrame MakerFrame(const MediaFrame& f, uint32_t fourcc, const uint8_t* extension, uint32_t extensionSize)
+{
+    wendix::FrameHeader h{};
+    h.fourcc = fourcc;
+    h.keyFrame = f.info.IsKey() ? 1u : 0u;
+    h.timestamp = f.info.timestamp;
+    if (f.info.kind == MEDIA_KIND_VIDEO) {
+        h.width = uint32_t(f.info.width);
+        h.height = uint32_t(f.info.height);
+    }
+    h.extensionSize = extensionSize;
+    h.payloadSize = extensionSize + uint32_t(f.packet.size);
+    std::vector<uint8_t> bytes(sizeof h);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    bytes.insert(bytes.end(), extension, extension + extensionSize);
+    bytes.insert(bytes.end(), f.packet.data, f.packet.data + f.packet.size);
+    MediaFrameInfo info = f.info;
+    info.payloadSize = int32_t(bytes.size());
+    info.extensionSize = 0;
+    MediaFrame out;
+    out.Assign(info, bytes.data());
+    return out;
+}
+
+constexpr uint32_t Fourcc(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+
+// A recording-file export: video frames go in whole, header included, under
+// the system's code (never re-encoded); the audio is decoded from the stored
+// frames and written as mu-law, all of it.
+TEST(ExportMediaPathRecordingFile, FramesWholeAudioDecoded)
+{
+    const std::vector<MediaFrame> video = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
+    const std::vector<MediaFrame> law = Rechunk(ReadFrames(MuLaw(), MEDIASUBTYPE_G711U), 320, 40);
+    ASSERT_FALSE(video.empty());
+    ASSERT_FALSE(law.empty());
+    std::vector<MediaFrame> maker;
+    for (const MediaFrame& f : video)
+        maker.push_back(MakerFrame(f, Fourcc('Q', '2', '6', '4'), nullptr, 0));
+    const wendix::AudioDescription d{8000, 8, 1};
+    std::vector<MediaFrame> audio;
+    for (const MediaFrame& f : law) {
+        MediaFrame c;
+        c = f;
+        c.info.timestamp += video.front().info.timestamp - law.front().info.timestamp;
+        audio.push_back(MakerFrame(c, Fourcc('G', '7', '1', '1'), reinterpret_cast<const uint8_t*>(&d), sizeof d));
+    }
+    TestHost host;
+    host.info.fileFormat = MFF_OVX;
+    host.info.audioFormat = MFAF_AUTO;
+    host.Name("recording");
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
+    ASSERT_EQ(path.CreateOvxMuxerForVideoFrame(maker.front()), 0);
+    EXPECT_FALSE(path.TranscodeVideo());
+    EXPECT_FALSE(path.TranscodeAudio());
+    EXPECT_EQ(path.Muxer()->GetFileType(), MUXER_FILE_TYPE_RECORDING);
+    size_t a = 0;
+    for (const MediaFrame& f : maker) {
+        while (a < audio.size() && audio[a].info.timestamp <= f.info.timestamp)
+            EXPECT_EQ(path.MuxOvxAudio(audio[a++]), 0);
+        EXPECT_EQ(path.MuxOvxVideo(f, f.info.timestamp), 0);
+    }
+    while (a < audio.size())
+        EXPECT_EQ(path.MuxOvxAudio(audio[a++]), 0);
+    MediaFrame cut;
+    cut.Assign([] {
+        MediaFrameInfo i;
+        i.payloadSize = 20;
+        return i;
+    }(), std::vector<uint8_t>(20).data());
+    EXPECT_EQ(path.MuxOvxAudio(cut), static_cast<int32_t>(0xD1000008u)) << "shorter than its frame header";
+    path.CloseMediaFileMuxer();
+    EXPECT_TRUE(host.lastPath.size() > 4 && host.lastPath.substr(host.lastPath.size() - 4) == ".ovx");
+    const std::string tags = Shell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string -of "
+                                   "csv=p=0 " + host.lastPath);
+    EXPECT_NE(tags.find("Q264"), std::string::npos) << tags;
+    const Probe v = ProbeStream(host.lastPath, "v:0");
+    EXPECT_GE(v.packets, video.size()) << "every frame (gaps are filled)";
+    // Every frame went in whole: its header and data, byte for byte.
+    int64_t total = 0;
+    for (const MediaFrame& f : maker)
+        total += f.packet.size;
+    EXPECT_GE(v.bytes, total);
+    const Probe m = ProbeStream(host.lastPath, "a:0");
+    EXPECT_EQ(m.codec, "pcm_mulaw");
+    EXPECT_EQ(m.bytes, int64_t(audio.size()) * 320);
 }
 
 // ------------------------------------------------------------ watermark writers
