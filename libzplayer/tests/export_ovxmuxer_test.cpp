@@ -472,3 +472,53 @@ TEST(OvxMuxer, ReadBackByTheRecordingFileReaderAndPlayer)
     player->SetSampleCallbacks(nullptr, nullptr);
     player->SetEvent(nullptr);
 }
+
+// Camera streams of other kinds through the reader's walk: H.264 with
+// B-frames (chunks in decoding order), HEVC and JPEG pictures come back byte
+// for byte with their headers' codes.
+TEST(OvxMuxer, EveryKindOfPictureComesBackWhole)
+{
+    struct Row {
+        const char* code;
+        const char* args;
+        const char* format;
+    } rows[] = {{"Q264", "-c:v libx264 -bf 2 -g 10", "h264"},
+                {"Q265", "-c:v libx265 -bf 2 -g 10 -x265-params log-level=none", "hevc"},
+                {"zJPG", "-c:v mjpeg", "mjpeg"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        const auto pictures = Pictures(r.args, r.format);
+        ASSERT_EQ(pictures.size(), 50u);
+        const std::string out = Temp(std::string("kind-") + r.code + ".ovx");
+        {
+            auto m = Make(Settings(r.code, out));
+            ASSERT_TRUE(m);
+            for (size_t i = 0; i < pictures.size(); ++i)
+                ASSERT_EQ(Write(*m, Whole(r.code, pictures[i].first, pictures[i].second, int64_t(i) * 40),
+                                int64_t(i) * 40),
+                          0);
+            // The last picture, at 1960 ms, falls on tick 118: 119 entries.
+            EXPECT_EQ(m->GetWrittenVideoCount(), 119);
+        }
+        const CLogger2 log("ovx.test", 0, 0);
+        ZoltFileContext file;
+        ASSERT_EQ(file.Open(out, log, "test"), 0);
+        EXPECT_EQ(file.VideoEntries(), 119);
+        size_t seen = 0;
+        std::atomic<bool> abort{false};
+        WalkZoltFile(
+            file.format, abort,
+            [&](const AVStream*, const AVPacket*, const wendix::FrameHeader& header, const MediaFrameInfo& info,
+                const AVPacket* picture) {
+                ASSERT_LT(seen, pictures.size());
+                EXPECT_EQ(header.fourcc, FourccFromText(r.code));
+                EXPECT_EQ(info.IsKey(), pictures[seen].second) << seen;
+                const auto& want = pictures[seen].first;
+                ASSERT_EQ(size_t(picture->size), want.size()) << seen;
+                EXPECT_EQ(std::memcmp(picture->data, want.data(), want.size()), 0) << seen;
+                ++seen;
+            },
+            nullptr);
+        EXPECT_EQ(seen, pictures.size());
+    }
+}
