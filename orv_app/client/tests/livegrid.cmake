@@ -36,7 +36,7 @@ if(ORV_BUILD_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_fill_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
     LABELS livegrid simulator
-    TIMEOUT 300)
+    TIMEOUT 900)
   if(TARGET livegrid_fill_test)
     add_dependencies(livegrid_fill_test zplayer)
   endif()

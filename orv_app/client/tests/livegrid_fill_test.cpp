@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <set>
 
@@ -69,6 +71,15 @@ void printWarnings(QtMsgType type, const QMessageLogContext&, const QString& tex
 {
     if (type != QtDebugMsg)
         fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// A bound for waiting on the tiles: three times longer under
+// AddressSanitizer, where each of the hundred players decodes several times
+// slower and a loaded machine starves the GUI thread's turns (the bounds
+// only end a run that would never finish; a passing run is not slower).
+int tileBound(int ms)
+{
+    return std::getenv("ASAN_OPTIONS") ? 3 * ms : ms;
 }
 
 class FillTest : public ::testing::Test {
@@ -160,7 +171,7 @@ TEST_F(FillTest, AHundredCameraDropComesOverSeveralTurnsAndStopsAtTheLimit)
     EXPECT_EQ(atLimit.count(), 1);
 
     turns.start();
-    ASSERT_TRUE(waitFor([&] { return grid->pendingTileCount() == 0 && !grid->createAnimationRunning(); }, 90000));
+    ASSERT_TRUE(waitFor([&] { return grid->pendingTileCount() == 0 && !grid->createAnimationRunning(); }, tileBound(90000)));
     turns.stop();
     EXPECT_GE(countsSeen.size(), 2u) << "the tiles came in fewer than three turns";
     EXPECT_EQ(atLimit.count(), 1);
@@ -170,7 +181,7 @@ TEST_F(FillTest, AHundredCameraDropComesOverSeveralTurnsAndStopsAtTheLimit)
     expectPlaced(n, 10);
     EXPECT_EQ(grid->activeVideoItemID(), first->property("guid").toString()) << "a drop on an empty grid";
     // The last tile made plays as the first does.
-    EXPECT_TRUE(waitFor([&] { return shows(first) && shows(tileOf(channel(n - 1))); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return shows(first) && shows(tileOf(channel(n - 1))); }, tileBound(30000)));
     // At the limit now.
     EXPECT_EQ(grid->createLiveChannelByAutoPos(channel(n)), nullptr);
     EXPECT_EQ(atLimit.count(), 2);
@@ -203,12 +214,12 @@ TEST_F(FillTest, AnEightyOneCellViewComesOverSeveralTurns)
     EXPECT_GT(madeAtOnce, 0);
     EXPECT_LT(madeAtOnce, 81) << "every tile was made in the load's own turn";
     EXPECT_EQ(layout.count(), 0) << "the load's last steps wait for its last tile";
-    ASSERT_TRUE(waitFor([&] { return grid->pendingTileCount() == 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return grid->pendingTileCount() == 0; }, tileBound(60000)));
     EXPECT_EQ(layout.count(), 1);
     expectPlaced(81, 9);
     EXPECT_EQ(grid->matrixRect(), QRect(0, 0, 9, 9));
     EXPECT_EQ(grid->activeVideoItemID(), firstGuid);
-    EXPECT_TRUE(waitFor([&] { return shows(tileOf(channel(0))) && shows(tileOf(channel(80))); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return shows(tileOf(channel(0))) && shows(tileOf(channel(80))); }, tileBound(30000)));
 
     // A view emptied while it loads makes no further tile.
     grid->emptyGrid();
