@@ -4,6 +4,7 @@
 
 #include "encoder_test_support.h"
 
+#include "player/mediaformats.h"
 #include "zcom/result_codes.h"
 
 extern "C" {
@@ -28,6 +29,12 @@ namespace {
 using namespace zplayer;
 using encodertest::Shell;
 using encodertest::Temp;
+
+// The engine's sub type of a codec, whatever constant its tables use.
+int32_t SubType(AVCodecID id)
+{
+    return MediaTypeFromAVCodecId(id);
+}
 
 MuxerFileSettings Settings(int container, int video, int audio, std::string path, int preset = 0,
                            bool keep = false)
@@ -108,7 +115,7 @@ TEST(StdMuxerSizes, OutputSizeTable)
 TEST(StdMuxerSizes, CopyTest)
 {
     MediaFrameInfo h264;
-    h264.mediaType = MEDIASUBTYPE_H264;
+    h264.mediaType = SubType(AV_CODEC_ID_H264);
     h264.width = 704;
     h264.height = 576;
     EXPECT_TRUE(Settings(3, 4, 0, "a.mp4").CanWriteVideoPacket(h264));
@@ -120,7 +127,7 @@ TEST(StdMuxerSizes, CopyTest)
     EXPECT_TRUE(Settings(3, 4, 0, "a.mp4", 5, false).CanWriteVideoPacket(h264));
 
     MediaFrameInfo hevc;
-    hevc.mediaType = MEDIASUBTYPE_HEVC;
+    hevc.mediaType = SubType(AV_CODEC_ID_HEVC);
     hevc.width = 1920;
     hevc.height = 1080;
     EXPECT_TRUE(Settings(3, 5, 0, "a.mp4").CanWriteVideoPacket(hevc));
@@ -128,7 +135,7 @@ TEST(StdMuxerSizes, CopyTest)
     EXPECT_TRUE(Settings(3, 5, 0, "a.mp4").CanWriteVideoPacket(hevc));
 
     MediaFrameInfo none;
-    none.mediaType = MEDIASUBTYPE_H264;
+    none.mediaType = SubType(AV_CODEC_ID_H264);
     EXPECT_FALSE(Settings(3, 4, 0, "a.mp4").CanWriteVideoPacket(none)) << "a frame without a size";
     EXPECT_FALSE(Settings(3, 4, 0, "a.mp4", 5, true).CanWriteVideoPacket(none));
 }
@@ -380,11 +387,11 @@ TEST(StdMuxerFiles, CopiedPacketsKeepEveryFrame)
         int32_t mediaType;
         const char* expect;
     } cases[] = {
-        {"h264-nob.ts", "-c:v libx264 -bf 0 -g 25 -an", 3, 4, 0, MEDIASUBTYPE_H264, "h264,video,320,240\n"},
-        {"hevc.ts", "-c:v libx265 -bf 0 -g 25 -x265-params log-level=none -an", 3, 5, 0, MEDIASUBTYPE_HEVC,
+        {"h264-nob.ts", "-c:v libx264 -bf 0 -g 25 -an", 3, 4, 0, SubType(AV_CODEC_ID_H264), "h264,video,320,240\n"},
+        {"hevc.ts", "-c:v libx265 -bf 0 -g 25 -x265-params log-level=none -an", 3, 5, 0, SubType(AV_CODEC_ID_HEVC),
          "hevc,video,320,240\n"},
-        {"mjpeg.avi", "-c:v mjpeg -an", 2, 2, 0, MEDIASUBTYPE_JPEG, "mjpeg,video,320,240\n"},
-        {"h264avi.ts", "-c:v libx264 -bf 0 -g 25 -an", 2, 4, 0, MEDIASUBTYPE_H264, "h264,video,320,240\n"},
+        {"mjpeg.avi", "-c:v mjpeg -an", 2, 2, 0, SubType(AV_CODEC_ID_MJPEG), "mjpeg,video,320,240\n"},
+        {"h264avi.ts", "-c:v libx264 -bf 0 -g 25 -an", 2, 4, 0, SubType(AV_CODEC_ID_H264), "h264,video,320,240\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,7 +509,7 @@ TEST(StdMuxerFiles, BFrameStreamsAreToldAndReEncoded)
     auto muxer = Make(Settings(3, 4, 0, copied), b, false);
     ASSERT_TRUE(muxer);
     for (const Packet& p : b.video)
-        ASSERT_EQ(muxer->WriteVideoPacket(Info(b, p, MEDIASUBTYPE_H264), p.data.data(), p.ptsMs), 0);
+        ASSERT_EQ(muxer->WriteVideoPacket(Info(b, p, SubType(AV_CODEC_ID_H264)), p.data.data(), p.ptsMs), 0);
     muxer.reset();
     const auto copiedTimes = DisplayTimes(copied);
     EXPECT_FALSE(std::is_sorted(copiedTimes.begin(), copiedTimes.end())) << "the copy is in order after all";
@@ -570,13 +577,13 @@ TEST(StdMuxerFiles, MjpegAndMuLawCopiedIntoAvi)
                       0);
             samples += int64_t(m.audio[a].data.size());
         }
-        ASSERT_EQ(muxer->WriteVideoPacket(Info(m, m.video[i], MEDIASUBTYPE_JPEG), m.video[i].data.data(),
+        ASSERT_EQ(muxer->WriteVideoPacket(Info(m, m.video[i], SubType(AV_CODEC_ID_MJPEG)), m.video[i].data.data(),
                                           5000 + int64_t(i) * 40),
                   0);
     }
-    EXPECT_EQ(muxer->WriteVideoPacket(Info(m, m.video[0], MEDIASUBTYPE_JPEG), nullptr, 0),
+    EXPECT_EQ(muxer->WriteVideoPacket(Info(m, m.video[0], SubType(AV_CODEC_ID_MJPEG)), nullptr, 0),
               static_cast<int32_t>(0xD1000005u));
-    MediaFrameInfo other = Info(m, m.video[0], MEDIASUBTYPE_JPEG);
+    MediaFrameInfo other = Info(m, m.video[0], SubType(AV_CODEC_ID_MJPEG));
     other.width = 640;
     EXPECT_EQ(muxer->WriteVideoPacket(other, m.video[0].data.data(), 0), kFail) << "another size";
     muxer.reset();
@@ -596,7 +603,7 @@ TEST(StdMuxerFiles, MjpegAndMuLawCopiedIntoAvi)
     muxer = Make(Settings(2, 2, 1, Temp("callback.avi")), m, false, &result,
                  [&](AVFrame*) { ++calls; });
     ASSERT_TRUE(muxer);
-    EXPECT_EQ(muxer->WriteVideoPacket(Info(m, m.video[0], MEDIASUBTYPE_JPEG), m.video[0].data.data(), 0), kFail);
+    EXPECT_EQ(muxer->WriteVideoPacket(Info(m, m.video[0], SubType(AV_CODEC_ID_MJPEG)), m.video[0].data.data(), 0), kFail);
 }
 
 // The frame callback sees a copy of every picture of the output size and
