@@ -707,26 +707,27 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
             const AVPacket* picture) {
             if (!hasVideo || frame.extensionSize < 0 || frame.extensionSize > picture->size)
                 return;
-            int r;
-            if (reordered) {
-                AVPacket* copy = av_packet_clone(picture);
-                if (!copy) {
-                    r = AVERROR(ENOMEM);
-                } else {
-                    copy->data += frame.extensionSize;
-                    copy->size -= frame.extensionSize;
+            // The coded data stays in the demuxer's packet (a new reference
+            // to it, no copy), past the frame's extension.
+            AVPacket* copy = av_packet_clone(picture);
+            int r = AVERROR(ENOMEM);
+            if (copy) {
+                copy->data += frame.extensionSize;
+                copy->size -= frame.extensionSize;
+                copy->flags = frame.IsKey() ? AV_PKT_FLAG_KEY : 0;
+                copy->pos = -1;
+                copy->duration = 0;
+                if (reordered) {
                     const int64_t shown = clock.Presentation(picture, frame);
                     copy->dts = picture->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : picture->pts - clock.reorder;
                     copy->pts = shown == AV_NOPTS_VALUE ? copy->dts : std::max(shown, copy->dts);
-                    copy->flags = frame.IsKey() ? AV_PKT_FLAG_KEY : 0;
-                    copy->pos = -1;
                     r = muxer->WriteVideoPacket(copy, -1);
-                    av_packet_free(&copy);
+                } else {
+                    copy->pts = copy->dts = AV_NOPTS_VALUE;
+                    r = muxer->WriteVideoPacket(
+                        copy, av_rescale_q_rnd(picture->pts, stream->time_base, AVRational{1, 1000}, kNearest));
                 }
-            } else {
-                const int64_t ms = av_rescale_q_rnd(picture->pts, stream->time_base, AVRational{1, 1000}, kNearest);
-                r = muxer->WriteVideoPacket(picture->data + frame.extensionSize, picture->size - frame.extensionSize,
-                                            frame.IsKey(), ms);
+                av_packet_free(&copy);
             }
             if (r < 0)
                 m_log.Error("Convert: failed to write video packet (%lld): %s.",
