@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -71,6 +72,10 @@ inline constexpr const char* kExportThreadNameFormat = "pb export ({})";
 std::string MakeSplitFileName(const std::string& baseName, uint32_t splitIndex, const std::string& extension);
 // ".avi", ".mp4", ".ovx" for file formats 2, 3, 4; empty for any other.
 const char* ExportFileExtension(int32_t fileFormat) noexcept;
+// Folder of the record ("/" added unless it is empty or ends with "/" or
+// "\"), then the base name with the extension, "_%03d" before it from split
+// index 1 on.
+std::string MakeExportOutputPath(const MediaFileInfo& info, uint32_t splitIndex, int32_t fileFormat);
 
 class CPlaybackExporterBase : public zcom::CObjectRoot<zcom::CMultiThreadModel>,
                               public IQMediaExporter,
@@ -260,8 +265,8 @@ protected:
 private:
     // Clears the three frame descriptions.
     void ForgetFrameDescriptions();
-    // Starts the thread; false with the failure logged.
-    bool StartThreadLocked();
+    // True on the export thread (event callbacks run there).
+    bool OnExportThread() const noexcept;
 
     zcom::ComPtr<IQMediaEvent> sink_;
     MediaFileInfo file_info_{};
@@ -273,6 +278,11 @@ private:
     std::atomic<bool> stop_{true};
     std::atomic<int32_t> session_result_{0};
     std::thread thread_;
+    // Set while the export thread runs its body.
+    std::atomic<std::thread::id> export_thread_id_{};
+    // Held by Stop while it joins and by Start, so that a new export never
+    // starts while the previous one is still finishing.
+    std::mutex join_mutex_;
 
     std::atomic<int64_t> range_start_ms_{0};
     std::atomic<int64_t> range_end_ms_{0};

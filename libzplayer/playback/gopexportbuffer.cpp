@@ -11,6 +11,48 @@ CGOPExportBuffer::CGOPExportBuffer() : logger_(log4cplus::Logger::getRoot(), 0)
     active_ = gops_.end();
 }
 
+CGOPExportBuffer::CGOPExportBuffer(const log4cplus::Logger& logger, uint32_t loggerId) : logger_(logger, loggerId)
+{
+    active_ = gops_.end();
+}
+
+void CGOPExportBuffer::Clear()
+{
+    std::lock_guard lock(mutex_);
+    gops_.clear();
+    active_ = gops_.end();
+    buffered_ = 0;
+    cv_.notify_all();
+}
+
+void CGOPExportBuffer::WakeReaders()
+{
+    // Under the lock: a reader between its stop test and its wait cannot miss it.
+    std::lock_guard lock(mutex_);
+    cv_.notify_all();
+}
+
+int64_t CGOPExportBuffer::NewestEndTime()
+{
+    std::lock_guard lock(mutex_);
+    return gops_.empty() ? 0 : gops_.rbegin()->second->LastTime();
+}
+
+bool CGOPExportBuffer::FirstAudioInfo(int32_t* sampleRate, uint16_t* bitsPerSample, uint16_t* channels)
+{
+    std::lock_guard lock(mutex_);
+    if (gops_.empty())
+        return false;
+    const wendix::GOPHeaderInfo& h = gops_.begin()->second->Header();
+    if (h.noAudio != 0)
+        return false;
+    const uint16_t bits = static_cast<uint16_t>(h.bitsPerSample & 0xFFFFu);
+    *sampleRate = static_cast<int32_t>(h.sampleRate);
+    *bitsPerSample = bits ? bits : 16;
+    *channels = static_cast<uint16_t>(h.channels & 0xFFFFu);
+    return true;
+}
+
 void CGOPExportBuffer::SetByteLimit(uint64_t limit)
 {
     std::lock_guard lock(mutex_);

@@ -20,6 +20,8 @@ namespace zplayer {
 class CGOPExportBuffer {
 public:
     CGOPExportBuffer();
+    // Logs under the owner's logger with its instance number.
+    CGOPExportBuffer(const log4cplus::Logger& logger, uint32_t loggerId);
 
     // The exporters set 32 MiB.
     void SetByteLimit(uint64_t limit);
@@ -33,6 +35,18 @@ public:
 
     size_t Count();
     uint64_t BufferedBytes();
+
+    // Drops every group, rewinds the read position, zeroes the byte count
+    // and wakes a waiting reader.
+    void Clear();
+    // Wakes a reader waiting in ReadNextFrame so that it sees a raised stop
+    // flag at once instead of at the end of its second.
+    void WakeReaders();
+    // Time of the last video frame of the newest group; 0 when empty.
+    int64_t NewestEndTime();
+    // Audio of the first group: false when empty or when that group has no
+    // audio. A bit count of 0 means 16.
+    bool FirstAudioInfo(int32_t* sampleRate, uint16_t* bitsPerSample, uint16_t* channels);
 
 private:
     using Map = std::map<int64_t, std::shared_ptr<CGOPMediaFrame>>;

@@ -2,7 +2,7 @@
 # drawing event and audio, on ffmpeg-made media read back by ffprobe.
 orv_add_gtest(export_mediapath_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_mediapath_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_encoder zplayer_fisheye zplayer_export
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session zplayer_encoder zplayer_fisheye zplayer_export
   LABELS libzplayer export
   TIMEOUT 300)
 # libzfisheye beside the program for the dewarped export.

@@ -1,0 +1,10 @@
+# The playback exporter base under a small derived exporter, fed GOPs of
+# ffmpeg-made media from a thread that plays the control session. Needs
+# libzfisheye beside it (the base carries the fisheye interfaces).
+orv_add_gtest(export_playbackbase_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_playbackbase_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session zplayer_fisheye zplayer_encoder zplayer_export
+  LABELS libzplayer export threaded
+  TIMEOUT 180)
+target_include_directories(export_playbackbase_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+add_dependencies(export_playbackbase_test zfisheye)
