@@ -321,6 +321,30 @@ TEST(ZoltMediaFileConverter, EncodesEveryBlockAPacketDecodesInto)
     }
 }
 
+// Frame headers whose times order nothing (all 0) leave the file times as
+// the pictures' times: every picture keeps a time of its own, one frame
+// after the other.
+TEST(ZoltMediaFileConverter, KeepsFileTimesWhenFrameHeadersHaveNone)
+{
+    const std::string input =
+        OvxFile("h265_b2_zero_times.ovx", "--video h265 --bframes 2 --audio none --zero-times");
+    ASSERT_FALSE(input.empty());
+    const fs::path dir = Folder("zero_times");
+    auto converter = NewConverter();
+    ASSERT_EQ(converter->SetInputFilePath(input.c_str()), ZCOM_S_OK);
+    ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+    ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+    const std::string output = OutputPath(*converter.Get());
+    EXPECT_EQ(PictureTimes(output).size(), 50u);
+    std::vector<double> times;
+    for (const std::string& line : Lines(RunCommand(
+             "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" + output + "'")))
+        times.push_back(std::atof(line.c_str()));
+    ASSERT_EQ(times.size(), 50u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[i - 1], 0.040, 0.002) << i;
+}
+
 // H.264 and HEVC outputs carry the first key frame's parameter sets as the
 // stream's configuration.
 TEST(ZoltMediaFileConverter, TakesTheParameterSetsOfTheFirstKeyFrame)

@@ -555,6 +555,9 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
         // AVI keeps no presentation times: the decoder orders the pictures.
         const bool presentation = std::string(muxer->output->oformat->name) != "avi";
         clock.timeBase = stream->time_base;
+        std::vector<int64_t> shownTimes; // presentation times over the first group
+        int64_t firstTick = AV_NOPTS_VALUE;
+        int64_t lastTick = AV_NOPTS_VALUE;
         if (parameterSets || presentation) {
             // One pass over the first group of pictures: the parameter sets
             // of its key frame become the stream's configuration (MP4 and
@@ -581,8 +584,13 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
                                              static_cast<size_t>(picture->size - frame.extensionSize),
                                              id == AV_CODEC_ID_HEVC);
                     const int64_t shown = probe.Presentation(picture, frame);
-                    if (shown != AV_NOPTS_VALUE)
+                    if (shown != AV_NOPTS_VALUE) {
                         reorderTicks = std::max(reorderTicks, picture->pts - shown);
+                        shownTimes.push_back(shown);
+                        if (firstTick == AV_NOPTS_VALUE)
+                            firstTick = picture->pts;
+                        lastTick = picture->pts;
+                    }
                     if (!presentation || ++pictures >= 300)
                         abort = true;
                 },
@@ -597,8 +605,16 @@ ZRESULT CZoltMediaFileConverter::WriteOutput(AVFormatContext* input, const Conve
                 ctx->extradata_size = static_cast<int>(sets.size());
             }
         }
-        // Without reordering the file times are the presentation times.
-        reordered = presentation && reorderTicks > 0;
+        // Without reordering the file times are the presentation times. So
+        // they stay when the frame headers' times are no ordering of the
+        // pictures: two pictures of the group at one time (a writer that
+        // leaves them 0, say), or shown further ahead than 16 pictures.
+        std::sort(shownTimes.begin(), shownTimes.end());
+        const bool distinct =
+            shownTimes.size() > 1 && std::adjacent_find(shownTimes.begin(), shownTimes.end()) == shownTimes.end();
+        const int64_t step =
+            shownTimes.size() > 1 ? (lastTick - firstTick) / static_cast<int64_t>(shownTimes.size() - 1) : 0;
+        reordered = presentation && reorderTicks > 0 && distinct && step > 0 && reorderTicks <= 16 * step;
         clock.reorder = reorderTicks;
         if ((ret = muxer->AddVideoStream(ctx.get(), "", false)) < 0) {
             m_log.Error("Convert: return fail cuz failed to create video stream: %s.", AvErrorText(ret).c_str());

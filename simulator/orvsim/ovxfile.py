@@ -17,11 +17,12 @@ Command line, used by the engine's tests to make fixtures::
         [--audio faac|0aac|pcm|g711u|g711a|none] [--seconds N]
         [--gop N] [--fps N] [--filler-every N] [--stale-index video:N|audio:N]
         [--zero-audio rate|channels|bits] [--size WxH] [--cache DIR]
-        [--fourcc CODE] [--headers-only] [--aac-per-chunk N]
+        [--fourcc CODE] [--headers-only] [--aac-per-chunk N] [--zero-times]
 
 ``--fourcc`` writes another video code over the codec's own, ``--headers-only``
 keeps only the frame headers (a recording whose pictures were all lost), and
-``--aac-per-chunk`` packs that many ADTS frames into each audio chunk.
+``--aac-per-chunk`` packs that many ADTS frames into each audio chunk;
+``--zero-times`` writes 0 as every frame header's time.
 """
 
 from __future__ import annotations
@@ -67,7 +68,7 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
               audio_kind: Optional[str] = None, audio_frames: Optional[list[bytes]] = None,
               sample_rate: int = 16000, channels: int = 1, start_ms: int = 1_700_000_000_000,
               filler_every: int = 0, stale_index: Optional[tuple] = None, zero_audio: str = "",
-              video_fourcc: bytes = VIDEO_FOURCC, aac_per_chunk: int = 1) -> bytes:
+              video_fourcc: bytes = VIDEO_FOURCC, aac_per_chunk: int = 1, zero_times: bool = False) -> bytes:
     """The bytes of an ovx file.
 
     ``video_units`` are (coded picture, key) pairs, or (coded picture, key,
@@ -100,7 +101,7 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
     for n, unit in enumerate(video_units):
         picture, key = unit[0], unit[1]
         shown = unit[2] if len(unit) > 2 and unit[2] >= 0 else n
-        t = start_ms + round(shown * frame_ms)
+        t = 0 if zero_times else start_ms + round(shown * frame_ms)
         header = pack_frame_header(video_fourcc, key, width, height, t, len(picture))
         add(b"00dc", header + picture, key)
         video_chunks += 1
@@ -163,7 +164,8 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
 def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int = 10, fps: int = 25,
              width: int = 320, height: int = 240, filler_every: int = 0, stale_index: Optional[tuple] = None,
              zero_audio: str = "", cache: Optional[str] = None, video: str = "h264", bframes: int = 0,
-             fourcc: Optional[bytes] = None, headers_only: bool = False, aac_per_chunk: int = 1) -> Path:
+             fourcc: Optional[bytes] = None, headers_only: bool = False, aac_per_chunk: int = 1,
+             zero_times: bool = False) -> Path:
     media = MediaCache(cache)
     if video == "none":
         units = []
@@ -190,7 +192,7 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
     data = build_ovx(units, width, height, fps, audio_kind=None if audio == "none" else audio,
                      audio_frames=frames, sample_rate=rate, filler_every=filler_every, stale_index=stale_index,
                      zero_audio=zero_audio, video_fourcc=fourcc or VIDEO_FOURCCS.get(video, VIDEO_FOURCC),
-                     aac_per_chunk=aac_per_chunk if audio in ("faac", "0aac") else 1)
+                     aac_per_chunk=aac_per_chunk if audio in ("faac", "0aac") else 1, zero_times=zero_times)
     out = Path(out)
     tmp = out.with_name(out.name + ".part")
     tmp.write_bytes(data)
@@ -208,6 +210,7 @@ def main(argv=None) -> int:
     parser.add_argument("--fourcc", default="", help="the video code written instead of the codec's own")
     parser.add_argument("--headers-only", action="store_true", help="video chunks with the frame header alone")
     parser.add_argument("--aac-per-chunk", type=int, default=1, help="ADTS frames in each AAC audio chunk")
+    parser.add_argument("--zero-times", action="store_true", help="frame headers with the time 0")
     parser.add_argument("--seconds", type=int, default=2)
     parser.add_argument("--gop", type=int, default=10)
     parser.add_argument("--fps", type=int, default=25)
@@ -231,7 +234,7 @@ def main(argv=None) -> int:
              height=height, filler_every=args.filler_every, stale_index=stale,
              zero_audio=args.zero_audio, cache=args.cache, video=args.video, bframes=args.bframes,
              fourcc=args.fourcc.encode().ljust(4, b"\0")[:4] if args.fourcc else None,
-             headers_only=args.headers_only, aac_per_chunk=max(1, args.aac_per_chunk))
+             headers_only=args.headers_only, aac_per_chunk=max(1, args.aac_per_chunk), zero_times=args.zero_times)
     return 0
 
 
