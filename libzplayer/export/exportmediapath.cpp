@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -238,6 +239,9 @@ bool CExportMediaPath::IsVideoFormatChanged(const MediaFrameInfo& frame)
 
 void CExportMediaPath::CloseVideoDecoder()
 {
+    m_pendingVideoTimes.clear();
+    m_videoTimesGoBack = false;
+    m_lastSentVideoTime = INT64_MIN;
     if (!m_videoDecoder.initialized)
         return;
     av_log(&m_videoDecoder.logClass, AV_LOG_INFO, "(%u) %s\n",
@@ -733,11 +737,28 @@ bool CExportMediaPath::PreparePacket(const MediaFrame& frame, int32_t skip, int6
     return true;
 }
 
+int64_t CExportMediaPath::TakePictureTime(const AVFrame* picture)
+{
+    const int64_t own = OwnTime(picture, AV_NOPTS_VALUE);
+    if (m_videoTimesGoBack && own != AV_NOPTS_VALUE) {
+        // Real presentation times: the picture's own. Times of pictures the
+        // decoder dropped (all before it) go with it.
+        m_pendingVideoTimes.erase(m_pendingVideoTimes.begin(), m_pendingVideoTimes.upper_bound(own));
+        return own;
+    }
+    if (!m_pendingVideoTimes.empty()) {
+        const int64_t t = *m_pendingVideoTimes.begin();
+        m_pendingVideoTimes.erase(m_pendingVideoTimes.begin());
+        return t;
+    }
+    return own != AV_NOPTS_VALUE ? own : m_lastVideoTime;
+}
+
 int32_t CExportMediaPath::WritePicture(AVFrame* picture)
 {
     if (!m_muxer)
         return kUnexpected;
-    const int64_t time = OwnTime(picture, m_lastVideoTime);
+    const int64_t time = TakePictureTime(picture);
     picture->pts = time;
     AVFrame* out = picture;
     if (m_fisheyeActive) {
@@ -786,7 +807,15 @@ int32_t CExportMediaPath::MuxStdVideo(const MediaFrame& f, int64_t outputTimeMs)
                     Hex(kInvalidArg));
         return kInvalidArg;
     }
+    if (outputTimeMs < m_lastSentVideoTime)
+        m_videoTimesGoBack = true;
+    m_lastSentVideoTime = outputTimeMs;
     m_lastVideoTime = outputTimeMs;
+    // Bounded: a decoder that swallows packets without pictures (damaged
+    // data) must not grow it for ever.
+    if (m_pendingVideoTimes.size() >= 256)
+        m_pendingVideoTimes.erase(m_pendingVideoTimes.begin());
+    m_pendingVideoTimes.insert(outputTimeMs);
     int32_t result = 0;
     int32_t r = m_videoDecoder.SendPacket(m_packet, &result);
     if (r != kOk && result == AVERROR(EAGAIN)) {
@@ -798,6 +827,9 @@ int32_t CExportMediaPath::MuxStdVideo(const MediaFrame& f, int64_t outputTimeMs)
         r = m_videoDecoder.SendPacket(m_packet, &result);
     }
     if (r != kOk) {
+        // No picture will carry this packet's time.
+        if (auto it = m_pendingVideoTimes.find(outputTimeMs); it != m_pendingVideoTimes.end())
+            m_pendingVideoTimes.erase(it);
         m_log.Error("decode %c video frame %lld (%s) %u (%d): 0x%08x", KeyLetter(frame), (long long)frame.timestamp,
                     m_host.MediaPathTimeText(frame.timestamp), uint32_t(frame.payloadSize), m_packet->size, Hex(r));
         return r;

@@ -27,9 +27,11 @@
 #include <zplayer/exporterinterfaces.h>
 #include <zplayer/fisheyeinterfaces.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,17 @@ private:
     // Time of the packet last sent to the video decoder: a picture that
     // comes out without one of its own takes it.
     int64_t m_lastVideoTime = 0;
+    // Times of the packets sent to the video decoder whose pictures have not
+    // come out yet. While the sent times rise (a server that numbers its
+    // frames in decoding order, or the buffer's evened times), the pictures,
+    // which come out in presentation order, take them smallest first; once a
+    // sent time went back (real presentation times), each picture keeps the
+    // time it carried through the decoder.
+    std::multiset<int64_t> m_pendingVideoTimes;
+    bool m_videoTimesGoBack = false;
+    int64_t m_lastSentVideoTime = INT64_MIN;
+    // Time for a picture that came out of the video decoder.
+    int64_t TakePictureTime(const AVFrame* picture);
 };
 
 } // namespace zplayer

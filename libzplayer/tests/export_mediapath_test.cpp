@@ -479,6 +479,34 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ExportMediaPathReencode,
                                                      MFVF_MPEG4, "mpeg4"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A server (or the export buffer, which evens a group's times) that numbers
+// B-frame pictures in decoding order: the times rise with the packets, the
+// pictures come out reordered, and still every picture gets one of the times
+// in rising order, none twice.
+TEST(ExportMediaPathReencodeTimes, TimesRisingInDecodingOrder)
+{
+    std::vector<MediaFrame> frames = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
+    ASSERT_GT(frames.size(), 20u);
+    const int64_t t0 = frames.front().info.timestamp;
+    for (size_t k = 0; k < frames.size(); ++k)
+        frames[k].info.timestamp = t0 + int64_t(k) * 40;
+    TestHost host;
+    host.Name("evened");
+    host.sink = true;
+    host.settings.processVideoFrameNotify = true;
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
+    ASSERT_EQ(Export(path, frames), 0);
+    std::vector<int64_t> expected;
+    for (const MediaFrame& f : frames)
+        expected.push_back(f.info.timestamp);
+    EXPECT_EQ(host.drawnTimes, expected) << "each time once, in order";
+    const Probe p = ProbeStream(host.lastPath, "v:0");
+    ASSERT_EQ(p.times.size(), frames.size());
+    for (size_t i = 0; i < p.times.size(); ++i)
+        EXPECT_NEAR(p.times[i] - p.times.front(), 0.04 * double(i), 0.034) << i;
+}
+
 // The drawing event: one 2102 per picture, each with the picture's own
 // time, and what the sink draws is encoded.
 TEST(ExportMediaPathDrawing, EveryPictureReachesTheSinkWithItsTime)
