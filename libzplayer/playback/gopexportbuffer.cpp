@@ -165,4 +165,16 @@ bool CGOPExportBuffer::ReadNextFrame(MediaFrame& frame, int32_t form, bool& need
     return false;
 }
 
+std::vector<int64_t> CGOPExportBuffer::ReadingGopVideoTimes()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<int64_t> times;
+    if (active_ == gops_.end())
+        return times;
+    for (const CGOPMediaFrame::IndexItem& item : active_->second->IndexTable())
+        if (item.kind == 0)
+            times.push_back(item.recordedTime);
+    return times;
+}
+
 } // namespace zplayer

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace zplayer {
 
@@ -32,6 +33,12 @@ public:
     // (GOPReadForm). False with needMore set when no data came in time;
     // false without touching needMore when `stop` was raised.
     bool ReadNextFrame(MediaFrame& frame, int32_t form, bool& needMore, const std::atomic<bool>& stop);
+    // The server's own times of the video frames of the group at the read
+    // position (the one the last frame read came from), in stored (decoding)
+    // order; the frames read carry the group's evened times. Empty when
+    // nothing is left to read. The exporters
+    // re-encode instead of copying a stream whose times go back (B-frames).
+    std::vector<int64_t> ReadingGopVideoTimes();
 
     size_t Count();
     uint64_t BufferedBytes();

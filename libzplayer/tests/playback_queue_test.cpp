@@ -312,3 +312,28 @@ TEST(GopExportBuffer, FullBufferAndTheStopFlag)
     EXPECT_FALSE(empty.ReadNextFrame(frame, zplayer::GOP_READ_DECODER, need, stop));
     EXPECT_FALSE(need);
 }
+
+TEST(GopExportBuffer, ReadingGroupKeepsTheServersVideoTimes)
+{
+    zplayer::CGOPExportBuffer b;
+    wendix::GOPHeaderInfo h;
+    // Decoding order of a B-frame group: I0 P3 B1 B2, as the server timed it.
+    GopV1 g = SimpleGopV1(kT0, 4);
+    g.video[1].time = kT0 + 120;
+    g.video[2].time = kT0 + 40;
+    g.video[3].time = kT0 + 80;
+    Bytes p = g.Build(&h);
+    ASSERT_TRUE(b.Insert(h, p.data(), nullptr));
+    p = SimpleGopV1(kT0 + kGop, 2).Build(&h);
+    ASSERT_TRUE(b.Insert(h, p.data(), nullptr));
+    EXPECT_TRUE(zplayer::CGOPExportBuffer().ReadingGopVideoTimes().empty()) << "an empty buffer";
+    MediaFrame frame;
+    bool need = false;
+    std::atomic<bool> stop{false};
+    ASSERT_TRUE(b.ReadNextFrame(frame, zplayer::GOP_READ_DECODER, need, stop));
+    EXPECT_EQ(b.ReadingGopVideoTimes(), (std::vector<int64_t>{kT0, kT0 + 120, kT0 + 40, kT0 + 80}));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(b.ReadNextFrame(frame, zplayer::GOP_READ_DECODER, need, stop));
+    EXPECT_EQ(frame.info.timestamp, kT0 + kGop);
+    EXPECT_EQ(b.ReadingGopVideoTimes(), (std::vector<int64_t>{kT0 + kGop, kT0 + kGop + 40}));
+}
