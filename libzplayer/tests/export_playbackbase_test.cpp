@@ -796,6 +796,25 @@ TEST_F(PlaybackExporterBaseTest, OwnerLettingGoFromInsideACallbackLeavesTheObjec
     EXPECT_NE(TestExporter::destroyedOn, std::this_thread::get_id()) << "destroyed by its own thread at its end";
 }
 
+TEST_F(PlaybackExporterBaseTest, ASessionFailureFromTheControlThreadEndsTheExportWithItsCode)
+{
+    // No GOP ever comes; the control session reports a get-stream timeout
+    // from its own thread while the loop waits on the empty buffer.
+    Configure(kT0, kT0 + 60000);
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(enginetest::WaitFor([&] { return m_object->loopEntered.load(); }, 5000));
+    std::thread session([sink = StreamSink()] {
+        const uint64_t sinceLastFrame = 60000;
+        sink->OnSessionEvent(nullptr, 0, zplay::PSE_GET_TIMEOUT, &sinceLastFrame);
+    });
+    session.join();
+    ASSERT_TRUE(enginetest::WaitFor([&] { return !m_sink.Of(MEDIA_EVENT_EXPORT_ERROR).empty(); }, 5000));
+    m_exporter->Stop();
+    const std::vector<Event> events = m_sink.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(RecordingSink::As<ExportErrorEventData>(events[0]).result, kSessionTimeout);
+}
+
 // ------------------------------------------------------------ buffering
 
 TEST_F(PlaybackExporterBaseTest, BufferingRefusesEmptyAndUnknownGroupsAndStopsAtTheRangeEnd)
