@@ -5,6 +5,7 @@
 orv_add_gtest(toolkit_converter_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolkit_converter_test.cpp
   LIBS zplayer_base zplayer_player zplayer_fisheye zplayer_playback zplayer_session zplayer_stdfile zplayer_players
+       zplayer_export
        zplayer_encoder
        zplayer_toolkit
   LABELS libzplayer toolkit threaded

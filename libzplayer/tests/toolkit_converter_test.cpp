@@ -7,6 +7,8 @@
 // existing output as it was. The recording-file player plays each input as
 // the control.
 #include "core/classtable.h"
+#include "export/zoltavifilemuxer.h"
+#include "players/zoltfilecontext.h"
 #include "core/media/fourcc.h"
 #include "player/framedescription.h"
 #include "players/zoltfilemediastreamplayer.h"
@@ -18,8 +20,15 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -299,6 +308,97 @@ void ExpectConverted(const ConvertCase& row)
 }
 
 } // namespace
+
+// Recordings as the engine's own recording-file writer makes them: the
+// simulator's B-frame pictures, in decoding order with their frame headers
+// (presentation times), written whole at those times (1/60-s ticks, fillers
+// between, times that go back moved on a tick), with 2 s of sound as the
+// writer's mu-law track. Converted, every picture is there at rising times
+// and the sound keeps its length.
+TEST(ZoltMediaFileConverter, ConvertsWhatTheRecordingWriterWrote)
+{
+    const struct {
+        const char* source;
+        const char* args;
+        const char* extension;
+        const char* codecs;
+    } rows[] = {
+        {"h264_b2_none.ovx", "--video h264 --bframes 2 --audio none", ".avi", "h264,video\npcm_mulaw,audio\n"},
+        {"h265_b2_none.ovx", "--video h265 --bframes 2 --audio none", ".mkv", "hevc,video\naac,audio\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        const std::string source = OvxFile(row.source, row.args);
+        ASSERT_FALSE(source.empty());
+        const fs::path dir = Folder(std::string("written_") + (row.extension + 1));
+        const std::string recording = (dir / "written.ovx").string();
+        {
+            ZoltFileContext file;
+            const CLogger2 log("conv.test", 0, 0);
+            ASSERT_EQ(file.Open(source, log, "test"), 0);
+            ZoltAVIMuxerSettings settings;
+            settings.fourcc = file.videoTag;
+            settings.width = 320;
+            settings.height = 240;
+            settings.audio = 2;
+            settings.path = recording;
+            AudioSampleInfo sound{};
+            sound.sampleRate = 8000;
+            sound.bitsPerSample = 16;
+            sound.channels = 1;
+            std::shared_ptr<CZoltAVIFileMuxer> writer;
+            ASSERT_EQ(CZoltAVIFileMuxer::Create(log4cplus::Logger::getInstance("conv_test"), 1, settings, sound,
+                                                writer),
+                      0);
+            std::shared_ptr<AVFrame> block(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+            block->format = AV_SAMPLE_FMT_S16;
+            av_channel_layout_default(&block->ch_layout, 1);
+            block->sample_rate = 8000;
+            block->nb_samples = 320; // 40 ms
+            ASSERT_EQ(av_frame_get_buffer(block.get(), 0), 0);
+            int64_t first = -1;
+            int written = 0;
+            std::atomic<bool> abort{false};
+            WalkZoltFile(
+                file.format, abort,
+                [&](const AVStream*, const AVPacket* packet, const wendix::FrameHeader& header,
+                    const MediaFrameInfo& info, const AVPacket*) {
+                    if (first < 0)
+                        first = header.timestamp;
+                    MediaFrameInfo whole = info;
+                    whole.payloadSize = int32_t(kFrameHeaderOnly + header.payloadSize);
+                    whole.extensionSize = 0;
+                    EXPECT_GE(writer->WriteVideoPacket(whole, packet->data, header.timestamp - first), 0);
+                    auto* samples = reinterpret_cast<int16_t*>(block->data[0]);
+                    for (int i = 0; i < 320; ++i)
+                        samples[i] = int16_t(6000 * ((written * 320 + i) % 20 < 10 ? 1 : -1));
+                    EXPECT_GE(writer->WriteAudioFrame(block.get(), int64_t(written) * 40), 0);
+                    ++written;
+                },
+                nullptr);
+            EXPECT_EQ(written, 50);
+        }
+        auto converter = NewConverter();
+        ASSERT_EQ(converter->SetInputFilePath(recording.c_str()), ZCOM_S_OK);
+        ASSERT_EQ(converter->SetOutputFilePath(dir.c_str(), "clip"), ZCOM_S_OK);
+        ASSERT_EQ(converter->Convert(), ZCOM_S_OK);
+        const std::string output = OutputPath(*converter.Get());
+        EXPECT_EQ(output, (dir / (std::string("clip") + row.extension)).string());
+        EXPECT_EQ(ProbeCodecs(output), row.codecs);
+        const std::vector<double> times = PictureTimes(output);
+        ASSERT_EQ(times.size(), 50u);
+        const bool avi = std::string(row.extension) == ".avi";
+        ExpectRising(times, !avi);
+        if (!avi) {
+            // On 1/60-s ticks, with key frames the writer moved on a tick
+            // or two where times went back before them.
+            EXPECT_NEAR(times.back() - times.front(), 1.96, 2.0 / 60 + 0.001);
+        }
+        const int64_t samples = AudioSamples(output);
+        EXPECT_GE(samples, 8000 * 2 * 95 / 100);
+        EXPECT_LE(samples, 8000 * 2 + 2048);
+    }
+}
 
 // An AAC chunk of two ADTS frames decodes into two blocks: both are encoded,
 // so the output keeps the whole length of the sound.
