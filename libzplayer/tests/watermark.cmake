@@ -5,3 +5,13 @@ orv_add_gtest(watermark_records_test
   LIBS zplayer_base zplayer_watermark
   LABELS libzplayer watermark
   TIMEOUT 300)
+
+# The watermarking export writers and the verifier of class-table row 12 on
+# files written from ffmpeg-made media, altered copies of them, the key
+# setting through both.
+orv_add_gtest(watermark_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/watermark_files_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_fisheye zplayer_encoder zplayer_export zplayer_watermark
+       zplayer_watermark_muxers
+  LABELS libzplayer watermark
+  TIMEOUT 600)
