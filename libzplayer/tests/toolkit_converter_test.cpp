@@ -559,6 +559,8 @@ TEST(ZoltMediaFileConverter, FailureKeepsAnExistingOutput)
         {"headers_only", "--video h264 --audio g711u --headers-only", ".avi", ZCOM_E_FAILED},
         {"headers_only_mkv", "--video h265 --audio none --headers-only", ".mkv", ZCOM_E_FAILED},
         {"mxpeg", "--video mjpeg --fourcc QXPG --audio none", ".mp4", ZCOM_E_NOTSUPPORTED},
+        // A code that is none of the system's is refused before any path.
+        {"foreign_code", "--video h264 --fourcc H264 --audio none", ".avi", ZCOM_E_FAIL},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
