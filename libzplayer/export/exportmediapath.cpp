@@ -210,7 +210,8 @@ CExportMediaPath::CExportMediaPath(IExportMediaPathHost& host, const CLogger1& l
 
 CExportMediaPath::~CExportMediaPath()
 {
-    CloseMediaFileMuxer();
+    // The owner finishes its file with CloseMediaFileMuxer; by now the state
+    // and the renderer this path works on may be gone already.
     av_packet_free(&m_packet);
 }
 

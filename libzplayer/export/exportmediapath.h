@@ -150,6 +150,7 @@ struct ExportMediaPathOwnState {
 class CExportMediaPath {
 public:
     CExportMediaPath(IExportMediaPathHost& host, const CLogger1& log, const ExportMediaPathState& state);
+    // Frees the decoders; a file still open is the owner's to finish.
     ~CExportMediaPath();
     CExportMediaPath(const CExportMediaPath&) = delete;
     CExportMediaPath& operator=(const CExportMediaPath&) = delete;

@@ -260,6 +260,13 @@ protected:
     MediaFrameInfo last_frame_;
     // The media path adds its own members (decoders, renderer sizes, ...)
     // here, below this line, and nowhere else in the class.
+    // The media path's decoders, renderer sizes and time carrying live in
+    // CExportMediaPath, made on first use; it answers its questions through
+    // MediaPathHost (both in the media path's source file).
+    struct MediaPathHost;
+    std::shared_ptr<MediaPathHost> media_path_host_;
+    std::shared_ptr<class CExportMediaPath> media_path_;
+    CExportMediaPath& MediaPath();
     // ---------------------------------------------------------------- end of media path state
 
 private:

@@ -9,3 +9,13 @@ orv_add_gtest(export_mediapath_test
 if(TARGET export_mediapath_test)
   add_dependencies(export_mediapath_test zfisheye)
 endif()
+
+# The same path as a playback exporter runs it, on the export thread.
+orv_add_gtest(export_mediapath_exporter_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_mediapath_exporter_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session zplayer_fisheye zplayer_encoder zplayer_export
+  LABELS libzplayer export threaded
+  TIMEOUT 300)
+if(TARGET export_mediapath_exporter_test)
+  add_dependencies(export_mediapath_exporter_test zfisheye)
+endif()

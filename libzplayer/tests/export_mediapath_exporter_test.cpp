@@ -1,0 +1,257 @@
+// The media path as a playback exporter runs it: a small derived exporter
+// whose loop hands ffmpeg-made frames to the operations the base binds for
+// the file format, on the export thread, with a host-shaped sink. The files
+// are read back by ffprobe.
+#include "export/exportmediapath.h"
+#include "export/playbackexporterbase.h"
+
+#include "encoder_test_support.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zplayer;
+using encodertest::Shell;
+using encodertest::Temp;
+
+std::string BFrameClip()
+{
+    const std::string path = Temp("exporter-h264b.ts");
+    if (!std::filesystem::exists(path))
+        Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 40 -c:v libx264 -bf 3 "
+              "-g 20 -pix_fmt yuv420p -preset veryfast " + path);
+    return path;
+}
+
+// Decoding order, presentation times in ms, as a server describes frames.
+std::vector<MediaFrame> ReadVideo(const std::string& path)
+{
+    std::vector<MediaFrame> frames;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return frames;
+    avformat_find_stream_info(input, nullptr);
+    const AVStream* stream = input->streams[0];
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == 0 && packet->size > 0) {
+            MediaFrameInfo info;
+            info.kind = MEDIA_KIND_VIDEO;
+            info.mediaType = info.inputMediaType = MEDIASUBTYPE_H264;
+            info.keyFrame = (packet->flags & AV_PKT_FLAG_KEY) ? 1u : 0u;
+            info.timestamp = 1700000000000LL + av_rescale_q(packet->pts, stream->time_base, AVRational{1, 1000});
+            info.payloadSize = packet->size;
+            info.width = stream->codecpar->width;
+            info.height = stream->codecpar->height;
+            info.codecId = AV_CODEC_ID_H264;
+            MediaFrame f;
+            f.Assign(info, packet->data);
+            frames.push_back(std::move(f));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+    return frames;
+}
+
+class Sink final : public IQMediaEvent {
+public:
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        if (zcom::IsEqualGuid(*iid, IQMediaEvent::kIid) || zcom::IsEqualGuid(*iid, IID_IQUnknown)) {
+            *out = static_cast<IQMediaEvent*>(this);
+            AddRef();
+            return 0;
+        }
+        *out = nullptr;
+        return ZCOM_E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
+    {
+        std::lock_guard lock(m);
+        ids.push_back(id);
+        if (id == MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME) {
+            const auto* d = static_cast<const ExportProcessVideoFrameEventData*>(data);
+            drawn.push_back(d->presentationTimeMs);
+            EXPECT_EQ(d->pixelFormat, kExportProcessFramePixelFormat);
+            EXPECT_EQ(d->width, 320);
+            EXPECT_EQ(d->pictureSize, 320u * 240u * 3u / 2u);
+        }
+        if (id == MEDIA_EVENT_EXPORT_CREATE_FILE)
+            std::memcpy(&created, data, sizeof created);
+        if (id == MEDIA_EVENT_EXPORT_ERROR)
+            std::memcpy(&error, data, sizeof error);
+        cv.notify_all();
+        return 0;
+    }
+    // Waits (bounded) for the export's last event: completion or an error.
+    bool WaitForEnd(std::chrono::seconds limit)
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, limit, [&] {
+            return std::find(ids.begin(), ids.end(), MEDIA_EVENT_EXPORT_COMPLETE) != ids.end() ||
+                   std::find(ids.begin(), ids.end(), MEDIA_EVENT_EXPORT_ERROR) != ids.end();
+        });
+    }
+
+    std::atomic<uint32_t> refs{0};
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<uint32_t> ids;
+    std::vector<int64_t> drawn;
+    ExportCreateFileEventData created{};
+    ExportErrorEventData error{};
+};
+
+// A derived exporter whose loop feeds the frames it is given to the media
+// path the base bound, opening the file at the first frame.
+class PathExporter : public CPlaybackExporterBase {
+public:
+    PathExporter() : CPlaybackExporterBase("exp.test") {}
+
+    static inline const std::vector<MediaFrame>* frames = nullptr;
+    static inline std::atomic<int> written{0};
+    static inline std::atomic<int32_t> createResult{0};
+
+    bool IsMediaSourceTypeSupported(int32_t type) override { return type == 105; }
+    ZRESULT SetMediaSource(const void*, size_t) override { return 0; }
+    ZRESULT GetMediaSource(void*, size_t*) override { return ZCOM_E_FAIL; }
+
+    void ExportLoop() override
+    {
+        written = 0;
+        for (const MediaFrame& f : *frames) {
+            if (StopRequested())
+                return;
+            if (!media_file_muxer_) {
+                const int32_t r = create_media_file_muxer_func_(f);
+                createResult = r;
+                if (r != 0) {
+                    FireError(r);
+                    return;
+                }
+                FireCreateFile(transcode_video_, transcode_audio_);
+                ++split_index_;
+            }
+            if (mux_video_func_(f, f.info.timestamp) == 0)
+                ++written;
+        }
+        FireComplete(frames->back().info.timestamp);
+    }
+};
+
+MediaFileInfo FileInfo(const std::string& base, int32_t format)
+{
+    MediaFileInfo info{};
+    info.fileFormat = format;
+    info.videoFormat = format == MFF_MP4 ? MFVF_H264 : MFVF_AUTO;
+    std::snprintf(info.folder, sizeof info.folder, "%s", std::filesystem::temp_directory_path().c_str());
+    std::snprintf(info.baseName, sizeof info.baseName, "%s", std::filesystem::path(Temp(base)).filename().c_str());
+    return info;
+}
+
+std::vector<double> PacketTimes(const std::string& path)
+{
+    std::istringstream lines(Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " +
+                                   path));
+    std::vector<double> t;
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line != "N/A")
+            t.push_back(std::stod(line));
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+// The drawing sink on: every picture is decoded, handed to the sink on the
+// export thread with its own time, encoded; the file holds all of them
+// (the tail the decoder held is drained into it by the base's clean-up).
+TEST(ExportMediaPathExporter, DrawingSinkSeesEveryPictureAndTheFileHoldsThem)
+{
+    const std::vector<MediaFrame> frames = ReadVideo(BFrameClip());
+    ASSERT_EQ(frames.size(), 40u);
+    PathExporter::frames = &frames;
+
+    IQMediaExporter* raw = nullptr;
+    const ZRESULT created = CreatePlaybackExporter<PathExporter>(&raw);
+    if (created != 0)
+        GTEST_SKIP() << "exporter creation needs libzfisheye beside the program: " << std::hex << created;
+    auto exporter = zcom::ComPtr<IQMediaExporter>::Attach(raw);
+    Sink sink;
+    ASSERT_EQ(exporter->SetEvent(&sink), 0);
+    const MediaFileInfo info = FileInfo("exporter-drawn", MFF_AUTO);
+    ASSERT_EQ(exporter->SetMediaFileInfo(&info), 0);
+    zcom::ComPtr<IQPropertyStore> store;
+    ASSERT_EQ(exporter->QueryInterface(&IID_IQPropertyStore, store.PutVoid()), 0);
+    const uint8_t on = 1;
+    ASSERT_EQ(store->SetValue(MP_PROP_EXPORT_PROCESS_VIDEO_FRAME_NOTIFY, &on, 1), 0);
+
+    ASSERT_EQ(exporter->Start(), 0);
+    // The loop ends by itself with event 2104; Stop joins the thread (and
+    // with it the clean-up that finishes the file).
+    EXPECT_TRUE(sink.WaitForEnd(std::chrono::seconds(60)));
+    exporter->Stop();
+    ASSERT_EQ(PathExporter::createResult.load(), 0);
+    exporter->SetEvent(nullptr);
+
+    const std::string path = std::string(info.folder) + "/" + info.baseName + ".mp4";
+    EXPECT_STREQ(sink.created.path, path.c_str());
+    EXPECT_EQ(sink.created.videoWidth, 320u);
+    EXPECT_EQ(sink.created.videoTranscoded, 1) << "a frame callback re-encodes";
+    std::vector<int64_t> expected;
+    for (const MediaFrame& f : frames)
+        expected.push_back(f.info.timestamp);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sink.drawn, expected) << "every picture, in presentation order, each with its own time";
+    const std::vector<double> times = PacketTimes(path);
+    ASSERT_EQ(times.size(), frames.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times.front(), double(expected[i] - expected.front()) / 1000.0, 0.034) << i;
+}
+
+// A source codec the automatic file format has no container for: the file is
+// refused with the writer code (event 2100) and nothing is written.
+TEST(ExportMediaPathExporter, UnknownCodecRefusesTheFile)
+{
+    std::vector<MediaFrame> frames = ReadVideo(BFrameClip());
+    ASSERT_FALSE(frames.empty());
+    frames.resize(1);
+    frames[0].info.codecId = AV_CODEC_ID_VP8;
+    PathExporter::frames = &frames;
+    IQMediaExporter* raw = nullptr;
+    if (CreatePlaybackExporter<PathExporter>(&raw) != 0)
+        GTEST_SKIP() << "exporter creation needs libzfisheye beside the program";
+    auto exporter = zcom::ComPtr<IQMediaExporter>::Attach(raw);
+    Sink sink;
+    ASSERT_EQ(exporter->SetEvent(&sink), 0);
+    const MediaFileInfo info = FileInfo("exporter-vp8", MFF_AUTO);
+    ASSERT_EQ(exporter->SetMediaFileInfo(&info), 0);
+    ASSERT_EQ(exporter->Start(), 0);
+    EXPECT_TRUE(sink.WaitForEnd(std::chrono::seconds(30)));
+    exporter->Stop();
+    exporter->SetEvent(nullptr);
+    EXPECT_EQ(uint32_t(sink.error.result), 0xD1040300u);
+    EXPECT_FALSE(std::filesystem::exists(std::string(info.folder) + "/" + info.baseName));
+}
+
+} // namespace
