@@ -8,6 +8,7 @@
 #include "watermark/watermarkrecords.h"
 
 #include "core/classtable.h"
+#include "export/exportmediapath.h"
 #include "encoder_test_support.h"
 #include "zcom/result_codes.h"
 
@@ -381,6 +382,91 @@ TEST(WatermarkWriters, RefusedSettingsTouchNoFile)
         if (!c.path.empty()) {
             EXPECT_FALSE(fs::exists(c.path));
         }
+    }
+}
+
+// The export path finds both writers through its creation point, and what
+// it creates through it writes a file that verifies.
+TEST(WatermarkWriters, JoinTheExportPath)
+{
+    const auto avi = GetWatermarkMuxerCreator(WatermarkMuxerKind::MjpegAvi);
+    const auto mp4 = GetWatermarkMuxerCreator(WatermarkMuxerKind::H26xMp4);
+    ASSERT_NE(avi, nullptr);
+    ASSERT_NE(mp4, nullptr);
+    const Media& m = Source();
+    ASSERT_EQ(m.pictures.size(), 50u);
+    AudioSampleInfo audio;
+    std::shared_ptr<IMediaFileMuxer> w;
+    EXPECT_EQ(avi(Log(), 1, 320, 240, 320, 240, Settings(MUXER_CONTAINER_MP4, MUXER_VIDEO_H264, Temp("x.mp4")), {},
+                  true, audio, w),
+              kInvalidArg);
+    EXPECT_FALSE(w);
+    const std::string out = Temp("joined.avi");
+    ASSERT_EQ(avi(Log(), 1, 320, 240, 320, 240, Settings(MUXER_CONTAINER_AVI, MUXER_VIDEO_MJPEG, out), {}, true,
+                  audio, w),
+              0);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->GetFileType(), MUXER_CONTAINER_AVI);
+    for (const Frame& f : m.pictures)
+        ASSERT_EQ(w->WriteVideoFrame(f.get(), f->pts), 0) << "MJPEG: one packet per picture";
+    w.reset();
+    Toolkit tk;
+    EXPECT_EQ(tk.Verify(out), 0);
+    const std::string mp4Out = Temp("joined.mp4");
+    ASSERT_EQ(mp4(Log(), 1, 320, 240, 320, 240, Settings(MUXER_CONTAINER_MP4, MUXER_VIDEO_H264, mp4Out), {}, false,
+                  audio, w),
+              0);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->GetFileType(), MUXER_CONTAINER_MP4);
+}
+
+// Pictures of another size: with a frame callback the writer scales them
+// to the output size and hands each to the callback first; without one its
+// encoder scales them. Copied frames are refused while a callback is set.
+TEST(WatermarkWriters, FrameCallbackAndScaling)
+{
+    const Media& m = Source();
+    ASSERT_EQ(m.pictures.size(), 50u);
+    Toolkit tk;
+    for (const bool withCallback : {true, false}) {
+        SCOPED_TRACE(withCallback ? "callback" : "no callback");
+        int calls = 0;
+        bool sized = true;
+        MuxerFrameCallback callback;
+        if (withCallback)
+            callback = [&](AVFrame* f) {
+                ++calls;
+                sized = sized && f->width == 160 && f->height == 120;
+            };
+        const std::string out = Temp(withCallback ? "scaled-cb.mp4" : "scaled.mp4");
+        std::shared_ptr<CWatermarkStdH26xMP4Muxer> w;
+        ASSERT_EQ(CWatermarkStdH26xMP4Muxer::Create(Log(), 1, 320, 240, 160, 120,
+                                                    Settings(MUXER_CONTAINER_MP4, MUXER_VIDEO_H264, out), callback,
+                                                    true, AudioSampleInfo{}, w),
+                  0);
+        EXPECT_EQ(w->GetVideoSize(), (VideoSize{160, 120}));
+        if (withCallback) {
+            MediaFrameInfo info;
+            info.mediaType = MEDIASUBTYPE_H264;
+            info.codecId = AV_CODEC_ID_H264;
+            info.width = 320;
+            info.height = 240;
+            info.payloadSize = 4;
+            const uint8_t data[4] = {0, 0, 1, 0x65};
+            EXPECT_EQ(w->WriteVideoPacket(info, data, 0), kFail);
+        }
+        for (const Frame& f : m.pictures) {
+            const int32_t r = w->WriteVideoFrame(f.get(), f->pts);
+            ASSERT_TRUE(r == 0 || r == 1) << r;
+        }
+        w.reset();
+        if (withCallback) {
+            EXPECT_EQ(calls, 50);
+            EXPECT_TRUE(sized);
+        }
+        EXPECT_EQ(Probe(out, "-show_entries stream=codec_name,width,height"), "h264,160,120\n");
+        EXPECT_EQ(Lines(Probe(out, "-select_streams v -show_entries packet=pts")).size(), 50u);
+        EXPECT_EQ(tk.Verify(out), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "watermark/muxers/watermarkmuxers.h"
 
 #include "encoder/outputmuxer.h"
+#include "export/exportmediapath.h"
 #include "encoder/videoencoder.h"
 #include "player/codec/ffmpeg_codec.h"
 #include "watermark/watermarkkey.h"
@@ -300,5 +301,31 @@ int32_t CWatermarkStdH26xMP4Muxer::Create(const log4cplus::Logger& logger, uint3
     muxer = std::move(m);
     return kOk;
 }
+
+// ---- the export path's creation point ----
+
+namespace {
+
+template <class Muxer>
+int32_t CreateFor(const log4cplus::Logger& logger, uint32_t instance, int32_t sourceWidth, int32_t sourceHeight,
+                  int32_t requestedWidth, int32_t requestedHeight, const MuxerFileSettings& settings,
+                  MuxerFrameCallback callback, bool encode, const AudioSampleInfo& audio,
+                  std::shared_ptr<IMediaFileMuxer>& muxer)
+{
+    std::shared_ptr<Muxer> m;
+    const int32_t r = Muxer::Create(logger, instance, sourceWidth, sourceHeight, requestedWidth, requestedHeight,
+                                    settings, std::move(callback), encode, audio, m);
+    muxer = std::move(m);
+    return r;
+}
+
+// The export path sits below this folder: the writers join it at load time.
+const bool g_registered = [] {
+    RegisterWatermarkMuxerCreator(WatermarkMuxerKind::MjpegAvi, &CreateFor<CWatermarkStdMJPEGAVIMuxer>);
+    RegisterWatermarkMuxerCreator(WatermarkMuxerKind::H26xMp4, &CreateFor<CWatermarkStdH26xMP4Muxer>);
+    return true;
+}();
+
+} // namespace
 
 } // namespace zplayer
