@@ -325,9 +325,11 @@ void CPlaybackExporterBase::PrepareExport()
 
 void CPlaybackExporterBase::FinishExport()
 {
+    // The file is finished first: the pictures its decoders still hold are
+    // written (and shown to the sink) with the last frames' descriptions.
+    CloseMediaFileMuxer();
     ForgetFrameDescriptions();
     frame_buffer_.Clear();
-    CloseMediaFileMuxer();
     split_index_ = 0;
     current_output_path_.clear();
     last_progress_percent_ = -1;

@@ -544,6 +544,13 @@ protected:
         ASSERT_EQ(m_exporter->SetMediaFileInfo(&f), 0);
     }
     zplay::IPlaybackStreamEvent* StreamSink() { return m_object; }
+    // A server exporter's loop starts its control session after the export's
+    // preparation (which empties the buffer and the session result): the
+    // test's session starts once the loop runs.
+    void AwaitLoop()
+    {
+        ASSERT_TRUE(enginetest::WaitFor([&] { return m_object->loopEntered.exchange(false); }, 5000));
+    }
     template <class V> void Set(int32_t id, V v) { ASSERT_EQ(m_store->SetValue(id, &v, sizeof v), 0) << id; }
 
     std::filesystem::path m_dir;
@@ -589,6 +596,7 @@ TEST_F(PlaybackExporterBaseTest, FramesOfFfmpegMediaPassThroughTheBufferIntoTheM
     EXPECT_EQ(m_exporter->Start(), 1) << "a second Start while the thread exists";
     std::vector<int32_t> answers;
     {
+        AwaitLoop();
         Feeder feeder(StreamSink(), gops);
         answers = feeder.Answers();
     }
@@ -690,6 +698,7 @@ TEST_F(PlaybackExporterBaseTest, RecordingFileFormatBindsTheOvxPathAndStartAfter
     const std::vector<GopV1> gops = GopsOf(FfmpegMedia::Get(), kT0);
     Configure(kT0, kT0 + 50 * 40, MFF_OVX);
     ASSERT_EQ(m_exporter->Start(), 0);
+    AwaitLoop();
     { Feeder feeder(StreamSink(), gops); }
     ASSERT_TRUE(enginetest::WaitFor([&] { return !m_sink.Of(MEDIA_EVENT_EXPORT_COMPLETE).empty(); }, 20000));
     m_exporter->Stop();
@@ -707,6 +716,7 @@ TEST_F(PlaybackExporterBaseTest, RecordingFileFormatBindsTheOvxPathAndStartAfter
     StreamSink()->OnSessionEvent(nullptr, 0, zplay::PSE_END_OF_STREAM, &eos);
     EXPECT_EQ(m_object->SessionResult(), kSessionEnd);
     ASSERT_EQ(m_exporter->Start(), 0);
+    AwaitLoop();
     { Feeder feeder(StreamSink(), gops); }
     ASSERT_TRUE(enginetest::WaitFor([&] { return m_sink.Of(MEDIA_EVENT_EXPORT_COMPLETE).size() == 2; }, 20000));
     m_exporter->Stop();
@@ -760,7 +770,8 @@ TEST_F(PlaybackExporterBaseTest, StopFromInsideAnEventCallbackIsRefusedWithoutDe
     };
     const std::string log = LogOf([&] {
         ASSERT_EQ(m_exporter->Start(), 0);
-        { Feeder feeder(StreamSink(), gops); }
+        AwaitLoop();
+    { Feeder feeder(StreamSink(), gops); }
         ASSERT_TRUE(enginetest::WaitFor([&] { return stops.load() == 1; }, 20000));
         // The flag the callback set ends the export: no completion.
         ASSERT_TRUE(enginetest::WaitFor([&] { return m_object->closes.load() == 1; }, 5000));
@@ -813,6 +824,51 @@ TEST_F(PlaybackExporterBaseTest, ASessionFailureFromTheControlThreadEndsTheExpor
     const std::vector<Event> events = m_sink.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(RecordingSink::As<ExportErrorEventData>(events[0]).result, kSessionTimeout);
+}
+
+TEST_F(PlaybackExporterBaseTest, StartStopCyclesWhileTheSessionFeedsAndEventsFlow)
+{
+    Configure(kT0, kT0 + 36000000);
+    // The control session keeps delivering GOPs and now and then a session
+    // event, whatever the exports do; it keeps the buffer short.
+    std::atomic<bool> feeding{true};
+    std::thread session([&, sink = StreamSink()] {
+        int64_t t = kT0;
+        for (int n = 0; feeding.load(); ++n) {
+            enginetest::WaitFor([&] { return !feeding.load() || m_object->FrameBuffer().Count() < 8; }, 1000);
+            wendix::GOPHeaderInfo h;
+            const Bytes p = playbacktest::SimpleGopV1(t, 5, 40, 300).Build(&h);
+            sink->OnGOPFrame(h, p.data());
+            t += 200;
+            if (n % 7 == 0) {
+                const zplay::PlaybackStreamError err{-1, 500, 2};
+                sink->OnSessionEvent(nullptr, 0, zplay::PSE_STREAM_ERROR, &err);
+            }
+        }
+    });
+    constexpr int kCycles = 30;
+    for (int i = 0; i < kCycles; ++i) {
+        const size_t before = m_sink.Of(MEDIA_EVENT_EXPORT_PROGRESS).size();
+        ASSERT_EQ(m_exporter->Start(), 0) << i;
+        if (i % 3 == 1)
+            ASSERT_TRUE(enginetest::WaitFor([&] { return m_object->loopEntered.load(); }, 5000));
+        if (i % 3 == 2)
+            ASSERT_TRUE(enginetest::WaitFor(
+                [&] { return m_sink.Of(MEDIA_EVENT_EXPORT_PROGRESS).size() > before; }, 5000));
+        m_exporter->Stop();
+        EXPECT_TRUE(m_object->StopRequested());
+        m_object->loopEntered = false;
+    }
+    feeding = false;
+    session.join();
+    // Every run prepared and finished; a stopped run fires neither an error
+    // nor a completion.
+    EXPECT_LE(m_object->runs.load(), kCycles);
+    EXPECT_GE(m_object->runs.load(), 2 * kCycles / 3);
+    EXPECT_EQ(m_object->closes.load(), m_object->runs.load());
+    EXPECT_TRUE(m_sink.Of(MEDIA_EVENT_EXPORT_ERROR).empty());
+    EXPECT_TRUE(m_sink.Of(MEDIA_EVENT_EXPORT_COMPLETE).empty());
+    EXPECT_FALSE(m_sink.Of(MEDIA_EVENT_EXPORT_PROGRESS).empty());
 }
 
 // ------------------------------------------------------------ buffering
