@@ -19,3 +19,12 @@ orv_add_gtest(export_mediapath_exporter_test
 if(TARGET export_mediapath_exporter_test)
   add_dependencies(export_mediapath_exporter_test zfisheye)
 endif()
+
+# Watermarked exports through the media path and the real watermarking
+# writers, checked by the verifier.
+orv_add_gtest(export_mediapath_watermark_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_mediapath_watermark_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session zplayer_fisheye zplayer_encoder zplayer_export
+       zplayer_watermark zplayer_watermark_muxers
+  LABELS libzplayer export watermark
+  TIMEOUT 300)
