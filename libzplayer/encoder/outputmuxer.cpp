@@ -95,6 +95,11 @@ int CopyTemplate(AVFormatContext* output, const AVCodecContext* tmpl, AVCodecCon
     if (ret < 0)
         return ret;
     ctx->time_base = tmpl->time_base;
+    // The parameters do not carry B-frames; a template built for this very
+    // encoder does (its "no B-frames" would be lost to the encoder's own
+    // default otherwise).
+    if (tmpl->codec == ctx->codec)
+        ctx->max_b_frames = tmpl->max_b_frames;
     ctx->thread_count = tmpl->thread_count;
     ctx->thread_type = tmpl->thread_type;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)

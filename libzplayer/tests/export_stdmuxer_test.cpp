@@ -468,6 +468,11 @@ TEST(StdMuxerFiles, EncodedPicturesAndSound)
         ExpectRisingTimes(out);
         if (c.audio != 0 && c.audio != 5)
             ExpectRisingTimes(out, "a");
+        if (c.video == 5 || c.video == 6) {
+            // HEVC and AV1 are encoded without B-frames: nothing reordered.
+            for (const auto& r : Probe(out, "-select_streams v -show_entries packet=pts,dts"))
+                EXPECT_EQ(r[0], r[1]);
+        }
         EXPECT_EQ(Shell("ffmpeg -v error -i " + out + " -f null -"), "");
     }
 }
