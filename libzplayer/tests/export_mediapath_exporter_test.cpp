@@ -31,6 +31,15 @@ using namespace zplayer;
 using encodertest::Shell;
 using encodertest::Temp;
 
+std::string HevcClip()
+{
+    const std::string path = Temp("exporter-hevc.ts");
+    if (!std::filesystem::exists(path))
+        Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 30 -c:v libx265 "
+              "-x265-params bframes=2:keyint=15:log-level=error -pix_fmt yuv420p -preset veryfast " + path);
+    return path;
+}
+
 std::string BFrameClip()
 {
     const std::string path = Temp("exporter-h264b.ts");
@@ -41,7 +50,8 @@ std::string BFrameClip()
 }
 
 // Decoding order, presentation times in ms, as a server describes frames.
-std::vector<MediaFrame> ReadVideo(const std::string& path)
+std::vector<MediaFrame> ReadVideo(const std::string& path, int32_t mediaType = MEDIASUBTYPE_H264,
+                                  int32_t codecId = AV_CODEC_ID_H264)
 {
     std::vector<MediaFrame> frames;
     AVFormatContext* input = nullptr;
@@ -54,13 +64,13 @@ std::vector<MediaFrame> ReadVideo(const std::string& path)
         if (packet->stream_index == 0 && packet->size > 0) {
             MediaFrameInfo info;
             info.kind = MEDIA_KIND_VIDEO;
-            info.mediaType = info.inputMediaType = MEDIASUBTYPE_H264;
+            info.mediaType = info.inputMediaType = mediaType;
             info.keyFrame = (packet->flags & AV_PKT_FLAG_KEY) ? 1u : 0u;
             info.timestamp = 1700000000000LL + av_rescale_q(packet->pts, stream->time_base, AVRational{1, 1000});
             info.payloadSize = packet->size;
             info.width = stream->codecpar->width;
             info.height = stream->codecpar->height;
-            info.codecId = AV_CODEC_ID_H264;
+            info.codecId = codecId;
             MediaFrame f;
             f.Assign(info, packet->data);
             frames.push_back(std::move(f));
@@ -97,8 +107,10 @@ public:
             EXPECT_EQ(d->width, 320);
             EXPECT_EQ(d->pictureSize, 320u * 240u * 3u / 2u);
         }
-        if (id == MEDIA_EVENT_EXPORT_CREATE_FILE)
+        if (id == MEDIA_EVENT_EXPORT_CREATE_FILE) {
             std::memcpy(&created, data, sizeof created);
+            files.push_back(created);
+        }
         if (id == MEDIA_EVENT_EXPORT_ERROR)
             std::memcpy(&error, data, sizeof error);
         cv.notify_all();
@@ -120,6 +132,7 @@ public:
     std::vector<uint32_t> ids;
     std::vector<int64_t> drawn;
     ExportCreateFileEventData created{};
+    std::vector<ExportCreateFileEventData> files;
     ExportErrorEventData error{};
 };
 
@@ -143,6 +156,9 @@ public:
         for (const MediaFrame& f : *frames) {
             if (StopRequested())
                 return;
+            // Another codec, size or lens: the file ends, the next begins.
+            if (media_file_muxer_ && IsVideoFormatChanged(f.info))
+                CloseMediaFileMuxer();
             if (!media_file_muxer_) {
                 const int32_t r = create_media_file_muxer_func_(f);
                 createResult = r;
@@ -227,6 +243,52 @@ TEST(ExportMediaPathExporter, DrawingSinkSeesEveryPictureAndTheFileHoldsThem)
     ASSERT_EQ(times.size(), frames.size());
     for (size_t i = 0; i < times.size(); ++i)
         EXPECT_NEAR(times[i] - times.front(), double(expected[i] - expected.front()) / 1000.0, 0.034) << i;
+}
+
+// The stream changes codec and size: the first file ends with every picture
+// of its part, the second is named with the split number and holds the rest.
+TEST(ExportMediaPathExporter, FormatChangeOpensTheNextFile)
+{
+    std::vector<MediaFrame> frames = ReadVideo(BFrameClip());
+    std::vector<MediaFrame> hevc = ReadVideo(HevcClip(), MEDIASUBTYPE_HEVC, AV_CODEC_ID_HEVC);
+    ASSERT_EQ(frames.size(), 40u);
+    ASSERT_EQ(hevc.size(), 30u);
+    const int64_t shift = frames.back().info.timestamp + 1000 - hevc.front().info.timestamp;
+    for (MediaFrame& f : hevc) {
+        f.info.timestamp += shift;
+        frames.push_back(std::move(f));
+    }
+    PathExporter::frames = &frames;
+    IQMediaExporter* raw = nullptr;
+    if (CreatePlaybackExporter<PathExporter>(&raw) != 0)
+        GTEST_SKIP() << "exporter creation needs libzfisheye beside the program";
+    auto exporter = zcom::ComPtr<IQMediaExporter>::Attach(raw);
+    Sink sink;
+    ASSERT_EQ(exporter->SetEvent(&sink), 0);
+    const MediaFileInfo info = FileInfo("exporter-change", MFF_AUTO);
+    ASSERT_EQ(exporter->SetMediaFileInfo(&info), 0);
+    zcom::ComPtr<IQPropertyStore> store;
+    ASSERT_EQ(exporter->QueryInterface(&IID_IQPropertyStore, store.PutVoid()), 0);
+    // Re-encoded at the source size, so that the tails the decoders hold
+    // matter for both files.
+    const uint8_t on = 1;
+    ASSERT_EQ(store->SetValue(MP_PROP_EXPORT_FORCE_TRANSCODE, &on, 1), 0);
+    const uint32_t w = 320, h = 240;
+    ASSERT_EQ(store->SetValue(MP_PROP_EXPORT_FORCE_TRANSCODE_WIDTH, &w, 4), 0);
+    ASSERT_EQ(store->SetValue(MP_PROP_EXPORT_FORCE_TRANSCODE_HEIGHT, &h, 4), 0);
+    ASSERT_EQ(exporter->Start(), 0);
+    EXPECT_TRUE(sink.WaitForEnd(std::chrono::seconds(120)));
+    exporter->Stop();
+    exporter->SetEvent(nullptr);
+    ASSERT_EQ(sink.files.size(), 2u);
+    const std::string first = std::string(info.folder) + "/" + info.baseName + ".mp4";
+    const std::string second = std::string(info.folder) + "/" + info.baseName + "_001.mp4";
+    EXPECT_STREQ(sink.files[0].path, first.c_str());
+    EXPECT_STREQ(sink.files[1].path, second.c_str());
+    EXPECT_EQ(PacketTimes(first).size(), 40u);
+    EXPECT_EQ(PacketTimes(second).size(), 30u);
+    EXPECT_NE(Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + second).find("hevc"),
+              std::string::npos);
 }
 
 // A source codec the automatic file format has no container for: the file is
