@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 
 #include <zfisheye/zfisheye.h>
@@ -213,6 +214,7 @@ CExportMediaPath::~CExportMediaPath()
     // The owner finishes its file with CloseMediaFileMuxer; by now the state
     // and the renderer this path works on may be gone already.
     av_packet_free(&m_packet);
+    sws_freeContext(m_drawScaler);
 }
 
 ZRESULT CExportMediaPath::FisheyeRendererInitResult() const
@@ -292,6 +294,8 @@ void CExportMediaPath::CloseMediaFileMuxer()
     }
     CloseVideoDecoder();
     CloseAudioDecoder();
+    m_drawing = false;
+    m_drawPicture.reset();
     m_transcodeVideo = true;
     m_transcodeAudio = true;
     m_fisheyeActive = false;
@@ -501,7 +505,8 @@ int32_t CExportMediaPath::CreateStdMuxer(const MediaFrame& f, int32_t codecId)
         return kInvalidArg;
     }
     MuxerFrameCallback callback = FrameCallback(s);
-    const VideoDecision d = DecideVideo(ms, frame, s, bool(callback));
+    const bool drawing = bool(callback);
+    const VideoDecision d = DecideVideo(ms, frame, s, drawing);
 
     bool transcodeAudio = true;
     AudioSampleInfo audio;
@@ -543,6 +548,7 @@ int32_t CExportMediaPath::CreateStdMuxer(const MediaFrame& f, int32_t codecId)
     }
     m_log.Info("create a std muxer with video codec %s, extradata size %zu: ok", state, config.size());
     m_muxer = std::move(muxer);
+    m_drawing = drawing;
     m_transcodeVideo = d.transcode;
     m_transcodeAudio = transcodeAudio;
     return kOk;
@@ -566,6 +572,7 @@ int32_t CExportMediaPath::CreateWatermarkMuxer(WatermarkMuxerKind kind, const ch
         return kInvalidArg;
     }
     MuxerFrameCallback callback = FrameCallback(s);
+    const bool drawing = bool(callback);
     VideoDecision d;
     int32_t sw = width, sh = height, rw = width, rh = height;
     if (fisheye) {
@@ -605,6 +612,7 @@ int32_t CExportMediaPath::CreateWatermarkMuxer(WatermarkMuxerKind kind, const ch
     else
         m_log.Info("create a %s with video codec %s: ok", what, state);
     m_muxer = std::move(muxer);
+    m_drawing = drawing;
     m_transcodeVideo = d.transcode;
     m_transcodeAudio = transcodeAudio;
     return kOk;
@@ -649,9 +657,11 @@ int32_t CExportMediaPath::CreateStdFisheyeMuxer(int32_t codecId, int32_t width, 
         return kInvalidArg;
     }
     std::shared_ptr<CStdMediaFileMuxer> muxer;
+    MuxerFrameCallback callback = FrameCallback(s);
+    const bool drawing = bool(callback);
     const int32_t r =
         CStdMediaFileMuxer::Create(m_log.GetLogger(), m_log.LoggerId(), width, height, width, height, ms,
-                                   FrameCallback(s), true, nullptr, 0, m_host.MediaPathAudioSampleInfo(), muxer);
+                                   std::move(callback), true, nullptr, 0, m_host.MediaPathAudioSampleInfo(), muxer);
     if (r != kOk) {
         m_log.Error("create a std fisheye muxer with video codec opened error: 0x%08x", Hex(r));
         return r;
@@ -662,6 +672,7 @@ int32_t CExportMediaPath::CreateStdFisheyeMuxer(int32_t codecId, int32_t width, 
     }
     m_log.Info("create a std fisheye muxer with video codec opened: ok");
     m_muxer = std::move(muxer);
+    m_drawing = drawing;
     m_transcodeVideo = true;
     m_transcodeAudio = info.audioFormat != MFAF_NONE;
     return kOk;
@@ -768,6 +779,24 @@ int32_t CExportMediaPath::WritePicture(AVFrame* picture)
             return kNothing;
         dewarped->pts = time;
         out = dewarped;
+    }
+    if (m_drawing) {
+        const VideoSize size = m_muxer->GetVideoSize();
+        const bool planar420 = ffmpeg::PlainPixelFormat(static_cast<AVPixelFormat>(out->format)) == AV_PIX_FMT_YUV420P;
+        if ((out->width != size.width || out->height != size.height || !planar420) && size.width > 0 &&
+            size.height > 0) {
+            if (!m_drawPicture || m_drawPicture->width != size.width || m_drawPicture->height != size.height)
+                m_drawPicture = ffmpeg::AllocSharedAVFrame(size.width, size.height, AV_PIX_FMT_YUV420P, true);
+            // The encoder may still hold the last converted picture.
+            if (m_drawPicture && av_frame_make_writable(m_drawPicture.get()) >= 0 &&
+                ffmpeg::ScaleAVFrame(out, m_drawPicture.get(), &m_drawScaler) == 0) {
+                m_drawPicture->pts = time;
+                out = m_drawPicture.get();
+            } else {
+                m_log.Warn("convert %d x %d picture for drawing to %d x %d failed", out->width, out->height,
+                           size.width, size.height);
+            }
+        }
     }
     const int32_t r = m_muxer->WriteVideoFrame(out, time);
     if (r < 0) {

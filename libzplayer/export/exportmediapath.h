@@ -233,6 +233,13 @@ private:
     // Input size last given to the exporter's own dewarp object.
     VideoSize m_dewarpInput;
     AVPacket* m_packet = nullptr;
+    // The writer of the current file calls the drawing callback (2102). It
+    // does so only for pictures of its output size and encoder format, so
+    // pictures of another size (a preset, a dewarped picture) are converted
+    // here first: every picture reaches the caller's drawing.
+    bool m_drawing = false;
+    ffmpeg::SharedAVFrame m_drawPicture;
+    SwsContext* m_drawScaler = nullptr;
     // Time of the packet last sent to the video decoder: a picture that
     // comes out without one of its own takes it.
     int64_t m_lastVideoTime = 0;

@@ -221,32 +221,45 @@ TEST(ExportMediaPathDrawing, EveryPictureReachesTheSinkWithItsTime)
 {
     const std::vector<MediaFrame> frames = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
     ASSERT_GT(frames.size(), 20u);
-    TestHost host;
-    host.Name("drawing");
-    host.sink = true;
-    host.settings.processVideoFrameNotify = true;
-    ExportMediaPathOwnState state;
-    CExportMediaPath path(host, Log(), state.Refs());
-    ASSERT_EQ(Export(path, frames), 0);
-    const Probe p = ProbeStream(host.lastPath, "v:0");
-    EXPECT_EQ(p.times.size(), frames.size());
-    ASSERT_EQ(host.drawnTimes.size(), frames.size());
-    std::vector<int64_t> expected;
-    for (const MediaFrame& f : frames)
-        expected.push_back(f.info.timestamp);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(host.drawnTimes, expected) << "in presentation order, each with its own time";
-    // The block the sink drew is in the file.
-    const std::string luma = Shell("ffmpeg -v error -i " + host.lastPath +
-                                   " -frames:v 1 -vf crop=8:8:4:4,format=gray -f rawvideo - | od -An -tu1 | head -1");
-    std::istringstream values(luma);
-    int v = 0, n = 0, sum = 0;
-    while (values >> v) {
-        sum += v;
-        ++n;
+    // At the source size, and at a preset the writer scales to (the writer
+    // calls the drawing only for pictures of its own size and format).
+    struct Row {
+        int32_t preset;
+        VideoSize size;
+    } rows[] = {{0, {320, 240}}, {4, {640, 480}}};
+    for (const Row& r : rows) {
+        TestHost host;
+        host.Name("drawing-" + std::to_string(r.preset));
+        host.sink = true;
+        host.settings.processVideoFrameNotify = true;
+        host.info.videoSize = r.preset;
+        ExportMediaPathOwnState state;
+        CExportMediaPath path(host, Log(), state.Refs());
+        ASSERT_EQ(Export(path, frames), 0);
+        const Probe p = ProbeStream(host.lastPath, "v:0");
+        EXPECT_EQ(p.times.size(), frames.size());
+        EXPECT_EQ(p.width, r.size.width);
+        ASSERT_EQ(host.drawnTimes.size(), frames.size()) << "preset " << r.preset;
+        std::vector<int64_t> expected;
+        for (const MediaFrame& f : frames)
+            expected.push_back(f.info.timestamp);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(host.drawnTimes, expected) << "in presentation order, each with its own time";
+        for (const VideoSize& s : host.drawnSizes)
+            EXPECT_TRUE(s == r.size) << s.width << "x" << s.height;
+        // The block the sink drew is in the file.
+        const std::string luma = Shell("ffmpeg -v error -i " + host.lastPath +
+                                       " -frames:v 1 -vf crop=8:8:4:4,format=gray -f rawvideo - | od -An -tu1 | "
+                                       "head -1");
+        std::istringstream values(luma);
+        int v = 0, n = 0, sum = 0;
+        while (values >> v) {
+            sum += v;
+            ++n;
+        }
+        ASSERT_GT(n, 0);
+        EXPECT_LT(sum / n, 40) << luma;
     }
-    ASSERT_GT(n, 0);
-    EXPECT_LT(sum / n, 40) << luma;
 }
 
 // Without anything that forces it, a copyable stream is copied; a forced size
@@ -433,6 +446,7 @@ TEST(ExportMediaPathFisheye, DewarpedWhenTheSinkAnswers)
         host.Name(answer ? "fisheye-dewarped" : "fisheye-plain");
         host.sink = true;
         host.answerFisheye = answer;
+        host.settings.processVideoFrameNotify = true; // the caller draws on the dewarped pictures too
         host.ctrl = &ctrl;
         host.lens = &ctrl;
         host.dewarpedSize = [&](uint32_t* w, uint32_t* h) { return ctrl.DewarpedSize(w, h); };
@@ -454,6 +468,9 @@ TEST(ExportMediaPathFisheye, DewarpedWhenTheSinkAnswers)
         EXPECT_EQ(p.width, expected.width) << answer;
         EXPECT_EQ(p.height, expected.height) << answer;
         EXPECT_EQ(p.times.size(), frames.size()) << answer;
+        EXPECT_EQ(host.drawnTimes.size(), frames.size()) << answer;
+        for (const VideoSize& s : host.drawnSizes)
+            EXPECT_TRUE(s == expected) << s.width << "x" << s.height;
         if (answer) {
             EXPECT_EQ(std::max(p.width, p.height), 3008);
             EXPECT_EQ(p.width % 32, 0);

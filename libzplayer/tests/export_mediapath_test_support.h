@@ -261,6 +261,7 @@ public:
         if (id == MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME) {
             auto* d = static_cast<ExportProcessVideoFrameEventData*>(payload);
             drawnTimes.push_back(d->presentationTimeMs);
+            drawnSizes.push_back({d->width, d->height});
             // The caller draws: a dark block in the corner.
             for (int y = 0; y < 16 && y < d->height; ++y)
                 std::memset(d->planes[0] + y * d->lineSizes[0], 16, 16);
@@ -280,6 +281,7 @@ public:
     bool sink = false;
     std::vector<uint32_t> events;
     std::vector<int64_t> drawnTimes;
+    std::vector<VideoSize> drawnSizes;
     std::vector<int64_t> gopTimes;
     std::string lastPath;
     IZFisheyeCtrl* ctrl = nullptr;
