@@ -223,9 +223,9 @@ ZRESULT CPlaybackExporterBase::Start()
 void CPlaybackExporterBase::Stop()
 {
     Info("Stop()");
-    stop_.store(true);
-    frame_buffer_.WakeReaders();
     if (OnExportThread()) {
+        stop_.store(true);
+        frame_buffer_.WakeReaders();
         Error("Stop: refused on the export thread (called from an event callback): the export ends at its next "
               "stop test and the owner's Stop joins it.");
         return;
@@ -233,9 +233,13 @@ void CPlaybackExporterBase::Stop()
     std::lock_guard join(join_mutex_);
     std::thread thread;
     {
+        // Set with the thread taken, so that a Start racing this Stop cannot
+        // clear the flag of the thread about to be joined.
         std::lock_guard lock(ObjectMutex());
+        stop_.store(true);
         thread = std::move(thread_);
     }
+    frame_buffer_.WakeReaders();
     if (thread.joinable())
         thread.join();
 }
@@ -383,7 +387,8 @@ ZRESULT CPlaybackExporterBase::SetValue(int32_t id, const void* data, uint32_t s
         std::lock_guard lock(ObjectMutex());
         r = SetExportSetting(settings_, *this, id, data, size);
     }
-    if (ZFAILED(r))
+    // As the exporter object: a refused value of a known id is not logged.
+    if (r == ZCOM_E_NOTSUPPORTED)
         Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(r));
     return r;
 }
@@ -603,100 +608,3 @@ std::string CPlaybackExporterBase::FormatTime(int64_t ms) const
 
 } // namespace zplayer
 
-// ------------------------------------------------------------ media path fallbacks
-//
-// The media path's source file defines these operations. Until it is part of
-// the build these weak definitions keep the library linkable: no writer can
-// be created, so an export fails with the writer code instead of writing
-// nothing and reporting success. The media path's own (strong) definitions
-// replace them as soon as its file is linked.
-
-namespace zplayer {
-
-#define ZPLAYER_MEDIA_PATH_FALLBACK __attribute__((weak))
-
-ZPLAYER_MEDIA_PATH_FALLBACK bool CPlaybackExporterBase::IsVideoFormatChanged(const MediaFrameInfo&)
-{
-    return false;
-}
-
-ZPLAYER_MEDIA_PATH_FALLBACK void CPlaybackExporterBase::CloseMediaFileMuxer()
-{
-    media_file_muxer_.reset();
-    transcode_video_ = true;
-    transcode_audio_ = true;
-    fisheye_active_ = false;
-    ForgetFrameDescriptions();
-}
-
-namespace {
-ZRESULT NoMediaPath(const CLogger1& log, const char* what)
-{
-    log.Error("%s: the export media path is not part of this build", what);
-    return ZPLAYER_E_WRITER;
-}
-} // namespace
-
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateMuxerForVideoFrame(const MediaFrame&)
-{
-    return NoMediaPath(*this, "create muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateStdMuxer(const MediaFrame&, int32_t)
-{
-    return NoMediaPath(*this, "create std muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateWatermarkMJPEGAVIMuxer(const MediaFrame&, int32_t)
-{
-    return NoMediaPath(*this, "create watermark std mjpeg avi muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateWatermarkH26xMP4Muxer(const MediaFrame&, int32_t)
-{
-    return NoMediaPath(*this, "create watermark std h26x mp4 muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateStdFisheyeMuxer(int32_t, int32_t, int32_t)
-{
-    return NoMediaPath(*this, "create std fisheye muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateWatermarkFisheyeMJPEGAVIMuxer(int32_t, int32_t,
-                                                                                              int32_t)
-{
-    return NoMediaPath(*this, "create watermark std fisheye mjpeg avi muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateWatermarkFisheyeH26xMP4Muxer(int32_t, int32_t,
-                                                                                             int32_t)
-{
-    return NoMediaPath(*this, "create watermark std fisheye h26x mp4 muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::MuxStdVideo(const MediaFrame&, int64_t)
-{
-    return NoMediaPath(*this, "mux (std) video");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::MuxStdAudio(const MediaFrame&)
-{
-    return NoMediaPath(*this, "mux (std) audio");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateOvxMuxerForVideoFrame(const MediaFrame&)
-{
-    return NoMediaPath(*this, "create ovx muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::CreateOvxMuxer(uint32_t, int32_t, int32_t)
-{
-    return NoMediaPath(*this, "create zolt avi muxer");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::MuxOvxVideo(const MediaFrame&, int64_t)
-{
-    return NoMediaPath(*this, "mux (ovx) video");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::MuxOvxAudio(const MediaFrame&)
-{
-    return NoMediaPath(*this, "mux (ovx) audio");
-}
-ZPLAYER_MEDIA_PATH_FALLBACK void CPlaybackExporterBase::NotifyProcessVideoFrame(AVFrame*) {}
-ZPLAYER_MEDIA_PATH_FALLBACK ZRESULT CPlaybackExporterBase::SetupFisheyeRenderer(int32_t, int32_t, int32_t, int32_t)
-{
-    return NoMediaPath(*this, "setup fisheye renderer");
-}
-
-#undef ZPLAYER_MEDIA_PATH_FALLBACK
-
-} // namespace zplayer

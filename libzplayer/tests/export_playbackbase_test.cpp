@@ -871,6 +871,33 @@ TEST_F(PlaybackExporterBaseTest, StartStopCyclesWhileTheSessionFeedsAndEventsFlo
     EXPECT_FALSE(m_sink.Of(MEDIA_EVENT_EXPORT_PROGRESS).empty());
 }
 
+TEST_F(PlaybackExporterBaseTest, StartAndStopFromTwoThreadsNeverLeaveAStopWaitingOnARunningExport)
+{
+    // No data ever comes: an export only ends when stopped, so a Stop that
+    // joined an export whose flag a racing Start had cleared would wait for
+    // ever (the program's time limit ends it).
+    Configure(kT0, kT0 + 60000);
+    std::atomic<bool> going{true};
+    std::thread starter([&] {
+        while (going.load())
+            m_exporter->Start();
+    });
+    std::chrono::steady_clock::duration longest{};
+    for (int i = 0; m_object->runs.load() < 300 && i < 1000000; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_exporter->Stop();
+        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+    }
+    going = false;
+    starter.join();
+    m_exporter->Stop();
+    std::printf("longest Stop %.1f ms over %d runs\n", std::chrono::duration<double, std::milli>(longest).count(),
+                m_object->runs.load());
+    EXPECT_LT(longest, std::chrono::seconds(2));
+    EXPECT_GT(m_object->runs.load(), 0);
+    EXPECT_EQ(m_object->closes.load(), m_object->runs.load());
+}
+
 // ------------------------------------------------------------ buffering
 
 TEST_F(PlaybackExporterBaseTest, BufferingRefusesEmptyAndUnknownGroupsAndStopsAtTheRangeEnd)
@@ -1260,6 +1287,34 @@ TEST_F(PlaybackExporterBaseTest, PropertyStoreAndInterfaces)
     EXPECT_EQ(m_exporter->GetExportStatus(nullptr), kPointer);
     EXPECT_EQ(m_exporter->GetExportStatus(&s), 0);
     EXPECT_FALSE(m_object->DumpFrames()) << "exp.dump_frame is off by default";
+}
+
+TEST(PlaybackExporterDumpFrames, TheConfigurationSwitchHandsEveryGroupToTheDumper)
+{
+    // The switch is read as an exporter is made.
+    const auto dir = enginetest::WriteEngineConfig("expbase_cfg", "[exp]\ndump_frame=1\n");
+    IQMediaExporter* raw = nullptr;
+    ASSERT_EQ(CreatePlaybackExporter<TestExporter>(&raw), 0);
+    zcom::ComPtr<IQMediaExporter> exporter = zcom::ComPtr<IQMediaExporter>::Attach(raw);
+    auto* object = static_cast<TestExporter*>(raw);
+    enginetest::WriteEngineConfig("expbase_cfg", "");
+    EXPECT_TRUE(object->DumpFrames());
+    int32_t number = 0;
+    zcom::ComPtr<IQPropertyStore> store;
+    ASSERT_EQ(exporter.As(store), 0);
+    ASSERT_EQ(store->GetValue(MP_PROP_EXPORT_INSTANCE_NUMBER, &number, sizeof number), 0);
+    wendix::GOPHeaderInfo h;
+    const Bytes p = playbacktest::SimpleGopV1(kT0, 3, 40, 200).Build(&h);
+    const std::string log = LogOf([&] { static_cast<zplay::IPlaybackStreamEvent*>(object)->OnGOPFrame(h, p.data()); });
+    EXPECT_NE(log.find("(" + std::to_string(number) + ") (   3,    0, "), std::string::npos) << log;
+    // Also a group that is refused is dumped first.
+    const std::string refused = LogOf([&] {
+        h.bufferSize = 0;
+        static_cast<zplay::IPlaybackStreamEvent*>(object)->OnGOPFrame(h, nullptr);
+    });
+    EXPECT_NE(refused.find("(" + std::to_string(number) + ") (   3,    0,       0, "), std::string::npos) << refused;
+    store.Reset();
+    exporter.Reset();
 }
 
 } // namespace
