@@ -6,6 +6,7 @@
 #include "export/playbackexporterbase.h"
 
 #include "encoder_test_support.h"
+#include "playback_test_support.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -289,6 +290,94 @@ TEST(ExportMediaPathExporter, FormatChangeOpensTheNextFile)
     EXPECT_EQ(PacketTimes(second).size(), 30u);
     EXPECT_NE(Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + second).find("hevc"),
               std::string::npos);
+}
+
+// The loop of a server exporter in short: the GOPs go into the exporter's
+// own buffer, the frames come out of it (decoder form, the group's evened
+// times) and go to the media path.
+class BufferExporter : public CPlaybackExporterBase {
+public:
+    BufferExporter() : CPlaybackExporterBase("exp.test") {}
+
+    static inline std::vector<std::pair<wendix::GOPHeaderInfo, playbacktest::Bytes>>* gops = nullptr;
+
+    bool IsMediaSourceTypeSupported(int32_t type) override { return type == 105; }
+    ZRESULT SetMediaSource(const void*, size_t) override { return 0; }
+    ZRESULT GetMediaSource(void*, size_t*) override { return ZCOM_E_FAIL; }
+
+    void ExportLoop() override
+    {
+        for (const auto& g : *gops)
+            FrameBuffer().Insert(g.first, g.second.data(), nullptr);
+        MediaFrame f;
+        bool needMore = false;
+        int64_t last = 0;
+        while (!StopRequested() && FrameBuffer().ReadNextFrame(f, GOP_READ_DECODER, needMore, StopFlag())) {
+            if (f.info.kind != MEDIA_KIND_VIDEO)
+                continue;
+            if (!media_file_muxer_) {
+                const int32_t r = create_media_file_muxer_func_(f);
+                if (r != 0) {
+                    FireError(r);
+                    return;
+                }
+                FireCreateFile(transcode_video_, transcode_audio_);
+                ++split_index_;
+            }
+            mux_video_func_(f, f.info.timestamp);
+            last = f.info.timestamp;
+        }
+        FireComplete(last);
+    }
+};
+
+// A B-frame recording as a first-generation server sends it: groups of
+// frames in decoding order, each with its presentation time. The buffer
+// evens the times it hands out, but the exporter looks at the server's own
+// times of the first group: they go back, so the stream is re-encoded (a
+// copy would show every B-frame out of place), with every picture.
+TEST(ExportMediaPathExporter, BFrameGroupsFromTheBufferAreReencoded)
+{
+    const std::vector<MediaFrame> frames = ReadVideo(BFrameClip());
+    ASSERT_EQ(frames.size(), 40u);
+    std::vector<std::pair<wendix::GOPHeaderInfo, playbacktest::Bytes>> gops;
+    playbacktest::GopV1 g;
+    g.noAudio = 1;
+    auto flush = [&] {
+        if (g.video.empty())
+            return;
+        wendix::GOPHeaderInfo h;
+        playbacktest::Bytes p = g.Build(&h);
+        gops.emplace_back(h, std::move(p));
+        g.video.clear();
+    };
+    for (const MediaFrame& f : frames) {
+        if (f.info.IsKey())
+            flush();
+        g.video.push_back({f.info.timestamp, playbacktest::Bytes(f.packet.data, f.packet.data + f.packet.size)});
+    }
+    flush();
+    ASSERT_EQ(gops.size(), 2u);
+    BufferExporter::gops = &gops;
+
+    IQMediaExporter* raw = nullptr;
+    if (CreatePlaybackExporter<BufferExporter>(&raw) != 0)
+        GTEST_SKIP() << "exporter creation needs libzfisheye beside the program";
+    auto exporter = zcom::ComPtr<IQMediaExporter>::Attach(raw);
+    Sink sink;
+    ASSERT_EQ(exporter->SetEvent(&sink), 0);
+    const MediaFileInfo info = FileInfo("exporter-buffer", MFF_AUTO);
+    ASSERT_EQ(exporter->SetMediaFileInfo(&info), 0);
+    ASSERT_EQ(exporter->Start(), 0);
+    EXPECT_TRUE(sink.WaitForEnd(std::chrono::seconds(60)));
+    exporter->Stop();
+    exporter->SetEvent(nullptr);
+    ASSERT_EQ(sink.files.size(), 1u);
+    EXPECT_EQ(sink.files[0].videoTranscoded, 1) << "the server's times go back: re-encoded, not copied";
+    const std::vector<double> times = PacketTimes(sink.files[0].path);
+    ASSERT_EQ(times.size(), frames.size());
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GT(times[i], times[i - 1]);
 }
 
 // A source codec the automatic file format has no container for: the file is

@@ -18,6 +18,7 @@ orv_add_gtest(export_mediapath_exporter_test
   TIMEOUT 300)
 if(TARGET export_mediapath_exporter_test)
   add_dependencies(export_mediapath_exporter_test zfisheye)
+  target_include_directories(export_mediapath_exporter_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endif()
 
 # Watermarked exports through the media path and the real watermarking
