@@ -7,6 +7,12 @@ camera's ``recordings`` entry in the scenario (a list of ``[start, end]`` in
 ms since 1970, ``end`` 0 meaning "still recording"); without one a camera
 records continuously from 30 days ago until now.
 
+A camera's ``gaps`` (a list of ``[at, length]`` in ms) are holes inside a
+span that do not end it: the frames recorded from ``at`` on come ``length``
+ms later (a recorder that lost its camera for a while and went on in the
+same file). ``at`` is a time of the recording without the gaps before it;
+put it on a group boundary so that the frame after the hole is a key frame.
+
 ``gops(...)`` yields the GOPs of a span from a position in either direction;
 ``pack_v2`` / ``pack_v1`` lay one out as a second- or first-generation GOP
 frame (16-byte or 76-byte header, then its payload).
@@ -79,10 +85,27 @@ class Recording:
         # sample size ("rate", "channels", "bits") in their audio record,
         # as a damaged or careless recorder writes them.
         self.audio_zero = str(((camera.raw or {}) if camera is not None else {}).get("audio_zero", ""))
+        self.gaps = sorted([int(a), int(n)] for a, n in
+                           (((camera.raw or {}) if camera is not None else {}).get("gaps") or []))
         spec = video_clip.spec
         self.frame_ms = 1000.0 / spec.fps
         self.gop_frames = spec.gop
         self.gop_ms = spec.gop * 1000.0 / spec.fps
+
+    def shifted(self, t: int) -> int:
+        """The stream time of a recorded time: the lengths of the gaps at or before it added."""
+        return t + sum(n for a, n in self.gaps if t >= a)
+
+    def unshifted(self, t: int) -> int:
+        """The recorded time of a stream time; a time inside a gap gives the gap's first frame."""
+        total = 0
+        for a, n in self.gaps:
+            if t < a + total:
+                break
+            if t < a + total + n:
+                return a
+            total += n
+        return t - total
 
     def span_at(self, t: int) -> Optional[int]:
         for i, s in enumerate(self.spans):
@@ -100,7 +123,8 @@ class Recording:
         return next((k for k in range(len(self.spans) - 1, -1, -1) if _end(self.spans[k]) <= t), None)
 
     def gop(self, span: list, k: int) -> Gop:
-        start = span[0] + int(k * self.gop_ms)
+        recorded = span[0] + int(k * self.gop_ms)
+        start = self.shifted(recorded)
         units = self.video.units
         first = (k * self.gop_frames) % len(units)
         video = []
@@ -110,7 +134,7 @@ class Recording:
             # Frames go out in decode order stamped with presentation times;
             # with B-frames the two orders differ inside the group.
             shown = unit.order - base if unit.order >= 0 and base >= 0 else i
-            t = start + int(shown * self.frame_ms)
+            t = self.shifted(recorded + int(shown * self.frame_ms))
             if t >= _end(span):
                 continue
             video.append((t, self.extension + unit.data))
@@ -120,14 +144,14 @@ class Recording:
         if self.audio is not None:
             a = self.audio
             spf_ms = a.samples_per_frame * 1000.0 / a.spec.sample_rate
-            n = int((start - span[0]) / spf_ms)
-            end = start + int(self.gop_ms)
+            n = int((recorded - span[0]) / spf_ms)
+            end = recorded + int(self.gop_ms)
             while True:
                 t = span[0] + int(n * spf_ms)
-                if t >= end or t >= _end(span):
+                if t >= end or self.shifted(t) >= _end(span):
                     break
-                if t >= start:
-                    audio.append((t, a.frames[n % len(a.frames)]))
+                if t >= recorded:
+                    audio.append((self.shifted(t), a.frames[n % len(a.frames)]))
                 n += 1
             g.sample_rate, g.bits, g.channels = a.spec.sample_rate, a.spec.bits, a.spec.channels
             if self.audio_zero in ("rate", "bits", "channels"):
@@ -143,10 +167,10 @@ class Recording:
             yield ("eos", None) if forward is False or self.spans[-1][1] else ("later", None)
             return
         span = self.spans[i]
-        position = min(max(position, span[0]), _end(span) - 1)
+        position = self.unshifted(min(max(position, span[0]), _end(span) - 1))
         k = int((position - span[0]) // self.gop_ms)
         while True:
-            start = span[0] + int(k * self.gop_ms)
+            start = self.shifted(span[0] + int(k * self.gop_ms))
             if k < 0:
                 yield ("eos", None)
                 return

@@ -43,3 +43,4 @@ orv_add_gtest(live_stream_test
   LABELS simulator
   ENV "ORVSIM_CACHE=${_orv_live_cache}"
   TIMEOUT 180)
+_orv_live_python(sim_recording_gaps test_recording_gaps.py)

@@ -1,0 +1,75 @@
+"""Holes inside a recorded span (a camera's ``gaps``): the frames recorded
+from a hole on come later, the span goes on, and positions map back."""
+
+import os
+import sys
+import types
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from orvsim import recording  # noqa: E402
+
+
+def clip(fps=25, gop=25, frames=100):
+    spec = types.SimpleNamespace(fps=fps, gop=gop, width=320, height=240)
+    units = [types.SimpleNamespace(order=i, data=bytes([i % 256]), key=i % gop == 0) for i in range(frames)]
+    return types.SimpleNamespace(spec=spec, units=units)
+
+
+def camera(raw):
+    return types.SimpleNamespace(raw=raw)
+
+
+T0 = 1_000_000
+
+
+class Gaps(unittest.TestCase):
+    def setUp(self):
+        raw = {"recordings": [[T0, T0 + 120_000]], "gaps": [[T0 + 20_000, 9960], [T0 + 40_000, 9959]]}
+        self.rec = recording.Recording(camera(raw), clip(), None, b"H264", None)
+
+    def times(self, position, end):
+        out = []
+        for what, gop in self.rec.gops(position, True):
+            if what != "gop" or gop.start >= end:
+                break
+            out.extend(t for t, _ in gop.video)
+        return sorted(out)
+
+    def test_frames_after_a_hole_come_its_length_later(self):
+        t = self.times(T0 + 15_000, T0 + 60_000)
+        jumps = [(b - a) for a, b in zip(t, t[1:]) if b - a > 40]
+        self.assertEqual(jumps, [10_000, 9_999])
+        self.assertEqual(t[0], T0 + 15_000)
+        # The frame after each hole is its group's key frame.
+        self.assertIn(T0 + 20_000 + 9960, t)
+        self.assertIn(T0 + 40_000 + 9960 + 9959, t)
+
+    def test_positions_map_back_through_the_holes(self):
+        self.assertEqual(self.rec.unshifted(T0 + 10_000), T0 + 10_000)
+        self.assertEqual(self.rec.unshifted(T0 + 25_000), T0 + 20_000)  # inside the first hole
+        self.assertEqual(self.rec.unshifted(T0 + 31_000), T0 + 21_040)
+        self.assertEqual(self.rec.shifted(T0 + 45_000), T0 + 45_000 + 9960 + 9959)
+        gop = next(g for what, g in self.rec.gops(T0 + 25_000, True) if what == "gop")
+        self.assertEqual(gop.start, T0 + 20_000 + 9960)
+
+    def test_span_end_is_a_time_of_the_stream(self):
+        t = self.times(T0 + 100_000, T0 + 200_000)
+        # Frames the holes pushed past the span's end are not sent.
+        # (after both holes the frames lie 19 919 ms later: + 59 919 + 40 k).
+        self.assertEqual(t[-1], T0 + 119_999)
+        self.assertEqual((t[-1] - T0 - 59_919) % 40, 0)
+
+    def test_without_gaps_nothing_moves(self):
+        rec = recording.Recording(camera({"recordings": [[T0, T0 + 60_000]]}), clip(), None, b"H264", None)
+        t = []
+        for what, gop in rec.gops(T0, True):
+            if what != "gop":
+                break
+            t.extend(x for x, _ in gop.video)
+        self.assertEqual(sorted(t), [T0 + 40 * i for i in range(1500)])
+
+
+if __name__ == "__main__":
+    unittest.main()
