@@ -24,7 +24,6 @@ namespace {
 constexpr ZRESULT kInvalidArg = ZCOM_CODE(0xD1000003);
 constexpr ZRESULT kNoInterface = ZCOM_CODE(0xD1000004);
 constexpr ZRESULT kNotSupported = ZCOM_CODE(0xD100000A);
-constexpr ZRESULT kClassUnavailable = ZCOM_CODE(0xD100000C);
 constexpr ZRESULT kNothing = ZCOM_CODE(0xD100FFFF);
 
 class Sink final : public IQMediaEvent {
@@ -201,11 +200,10 @@ TEST_F(ExporterDlopen, StartWithAServerSourceWithoutFileRecord)
     size_t size = 0;
     ASSERT_EQ(m_exporter->GetMediaSource(nullptr, &size), 0);
     EXPECT_EQ(size, 2408u);
-    // Start fails and keeps nothing: with the playback exporters in the
-    // build, they refuse the all-zero file record; without them the
-    // creation fails.
+    // Start fails and keeps nothing: the playback exporter refuses the
+    // all-zero file record.
     const ZRESULT r = m_exporter->Start();
-    EXPECT_TRUE(r == kInvalidArg || r == kClassUnavailable) << std::hex << r;
+    EXPECT_EQ(r, kInvalidArg) << std::hex << r;
     ExportStatusInfo status{};
     EXPECT_EQ(m_exporter->GetExportStatus(&status), kNothing);
     m_exporter->Stop(); // nothing to stop

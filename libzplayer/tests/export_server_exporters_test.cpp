@@ -1,0 +1,554 @@
+// The server playback exporters seen from a host: libzplayer.so loaded with
+// dlopen, the exporter object of class-table row 11 given a recording
+// server's (or a Center's) export source record, and the simulator's
+// recordings exported to MP4 files that ffprobe reads back: codecs, sizes,
+// every frame of the range (the frame at the range end included), rising
+// times, the file split by the maximum size ("_001"), the gap rule of the
+// time stamps (10 s taken out, 9.999 s kept; 1 s for Center recordings), an
+// empty range, a refused session, a stalled stream and a stop.
+#include "SimulatorFixture.h"
+
+#include <zplayer/exporterinterfaces.h>
+#include <zplayer/mediaservice.h>
+#include <zplayer/mediasourceinfo.h>
+#include <zplayer/playerinterfaces.h>
+#include <zplayer/propertystore.h>
+#include <zplayer/zplayer.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zplayer;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kNoFrames = 0xD1040303u;
+constexpr uint32_t kRefused = 0xD1040400u;
+constexpr uint32_t kStalled = 0xD1040402u;
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& line, char by = ',')
+{
+    std::vector<std::string> parts;
+    std::stringstream ss(line);
+    std::string part;
+    while (std::getline(ss, part, by))
+        parts.push_back(part);
+    return parts;
+}
+
+struct Stream {
+    std::string codec;
+    int width = 0;
+    int height = 0;
+    std::vector<int64_t> pts; // ms, in file (decoding) order
+    std::vector<int64_t> dts;
+    std::vector<bool> key;
+};
+
+Stream Probe(const std::string& path, const char* selector)
+{
+    Stream s;
+    const auto head = Split(Shell(std::string("ffprobe -v error -select_streams ") + selector +
+                                  " -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'"),
+                            '\n');
+    if (!head.empty()) {
+        const auto parts = Split(head[0]);
+        if (!parts.empty())
+            s.codec = parts[0];
+        if (parts.size() >= 3 && !parts[1].empty()) {
+            s.width = std::atoi(parts[1].c_str());
+            s.height = std::atoi(parts[2].c_str());
+        }
+    }
+    std::istringstream packets(Shell(std::string("ffprobe -v error -select_streams ") + selector +
+                                     " -show_entries packet=pts_time,dts_time,flags -of csv=p=0 '" + path + "'"));
+    std::string line;
+    while (std::getline(packets, line)) {
+        const auto parts = Split(line);
+        if (parts.size() < 3 || parts[0] == "N/A")
+            continue;
+        s.pts.push_back(std::llround(std::stod(parts[0]) * 1000));
+        s.dts.push_back(parts[1] == "N/A" ? s.pts.back() : std::llround(std::stod(parts[1]) * 1000));
+        s.key.push_back(parts[2].find('K') != std::string::npos);
+    }
+    return s;
+}
+
+std::vector<int64_t> Sorted(std::vector<int64_t> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Events of one export, with the code of 2100 and the percent of 2103.
+class Sink final : public IQMediaEvent {
+public:
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        if (*iid == IQMediaEvent::kIid || *iid == IID_IQUnknown) {
+            *out = static_cast<IQMediaEvent*>(this);
+            AddRef();
+            return 0;
+        }
+        *out = nullptr;
+        return ZCOM_E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
+    {
+        std::lock_guard lock(m);
+        ids.push_back(id);
+        if (id == MEDIA_EVENT_EXPORT_ERROR && data)
+            error = static_cast<uint32_t>(static_cast<const ExportErrorEventData*>(data)->result);
+        if (id == MEDIA_EVENT_EXPORT_PROGRESS && data)
+            percents.push_back(static_cast<const ExportProgressEventData*>(data)->percent);
+        if (id == MEDIA_EVENT_EXPORT_CREATE_FILE && data)
+            files.emplace_back(static_cast<const ExportCreateFileEventData*>(data)->path);
+        if (id == MEDIA_EVENT_EXPORT_ERROR || id == MEDIA_EVENT_EXPORT_COMPLETE)
+            ended = true;
+        cv.notify_all();
+        return 0;
+    }
+    // Waits for the completion or the error event.
+    bool WaitEnd(int timeoutMs)
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ended; });
+    }
+    bool WaitFor(uint32_t id, int timeoutMs)
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::count(ids.begin(), ids.end(), id) > 0; });
+    }
+    size_t Count(uint32_t id)
+    {
+        std::lock_guard lock(m);
+        return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
+    }
+
+    std::atomic<uint32_t> refs{0};
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<uint32_t> ids;
+    std::vector<int32_t> percents;
+    std::vector<std::string> files;
+    uint32_t error = 0;
+    bool ended = false;
+};
+
+// Camera 1: H.264 with two B-frames and AAC, two spans 20 s apart. Camera 2:
+// H.264 without B-frames or audio, continuous, with two holes inside its
+// span: frames recorded from t0 + 20 s on come 9960 ms later (10 s after the
+// group's last frame at + 19.96 s), and from t0 + 40 s on 9959 ms later still
+// (9.999 s after the last frame).
+std::string WriteScenario(int64_t t0)
+{
+    const std::string spans =
+        "[[" + std::to_string(t0) + "," + std::to_string(t0 + 60000) + "],[" + std::to_string(t0 + 80000) + ",0]]";
+    const std::string gaps =
+        "[[" + std::to_string(t0 + 20000) + ",9960],[" + std::to_string(t0 + 40000) + ",9959]]";
+    const std::string text = R"({"name": "export", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
+      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
+      "cameras": [
+        {"channel": 1, "name": "Gate", "live_type": 101, "audio": "aac", "recordings": )" +
+                             spans + R"(,
+         "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 2}]},
+        {"channel": 2, "name": "Yard", "live_type": 101, "recordings": [[)" +
+                             std::to_string(t0) + R"(, 0]], "gaps": )" + gaps + R"(,
+         "streams": [{"index": 0, "codec": "h264", "width": 352, "height": 288, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 0}]}]},
+      {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
+       "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
+       "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"}]}]})";
+    const auto path = fs::temp_directory_path() / ("export-servers-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+struct Kind {
+    const char* name;
+    int32_t type;
+    bool keepsFramesBeforeStart; // the pro exporter writes a GOP from its key frame
+    int64_t gapMs;               // the gap threshold of the time stamps
+};
+
+class ServerExporters : public ::testing::TestWithParam<Kind> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_t0 = NowMs() / 1000 * 1000 - 600000;
+        s_sim = orvsim::Simulator::start(WriteScenario(s_t0));
+        s_sid = orvsim::adminSessionId(s_sim->httpPort());
+        const char* bin = std::getenv("ORV_BINARY_DIR");
+        ASSERT_NE(bin, nullptr);
+        s_library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(s_library, nullptr) << dlerror();
+        s_create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(s_library, "ZPlayerCreateInstance"));
+        ASSERT_NE(s_create, nullptr);
+        ASSERT_GE(s_create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&s_service)), 0);
+        ASSERT_GE(s_service->Initialize(), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_service)
+            s_service->Release();
+        s_service = nullptr;
+        s_sim.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!s_sim || !s_create)
+            GTEST_SKIP() << "no simulator or library";
+        s_sim->control("DELETE", "/faults");
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        m_folder = (fs::temp_directory_path() / ("export-servers-" + std::to_string(::getpid()) + "-" + name)).string();
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        if (m_exporter) {
+            m_exporter->Stop();
+            if (m_store)
+                m_store->Release();
+            EXPECT_EQ(m_exporter->Release(), 0u);
+            m_exporter = nullptr;
+        }
+        EXPECT_EQ(m_sink.refs, 0u);
+        if (!HasFailure())
+            fs::remove_all(m_folder);
+    }
+
+    // The Center's token for camera records of types 232 and 332.
+    static std::string CenterToken()
+    {
+        const auto reply = orvsim::httpRequest(s_sim->httpPort("center1"), "POST",
+                                               "/orvcenter/auth/token?grant_type=password&username=admin&password=YWRtaW4=");
+        const size_t at = reply.body.find("\"access_token\"");
+        if (at == std::string::npos)
+            return {};
+        const size_t q1 = reply.body.find('"', reply.body.find(':', at) + 1);
+        return reply.body.substr(q1 + 1, reply.body.find('"', q1 + 1) - q1 - 1);
+    }
+
+    static CenterPlaybackMediaSourceInfo Record(int32_t channel, int64_t begin, int64_t end)
+    {
+        CenterPlaybackMediaSourceInfo r{};
+        r.type = GetParam().type;
+        const auto set = [](char* field, size_t size, const std::string& text) {
+            std::memset(field, 0, size);
+            std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+        };
+        r.authType = r.type == 105 ? 1 : 2;
+        set(r.authToken, sizeof r.authToken, s_sid);
+        set(r.credentials, sizeof r.credentials, "admin:admin");
+        set(r.host, sizeof r.host, "[ 127.0.0.1 ]"); // normalised by the exporter
+        r.port = static_cast<uint16_t>(s_sim->httpPort());
+        set(r.channelId, sizeof r.channelId, std::to_string(channel));
+        // The later generations' paths are the simulator server's.
+        if (r.type == 305 || r.type == 405 || r.type == 332)
+            set(r.pathPrefix, sizeof r.pathPrefix, "orvpro");
+        r.dataType = 1;
+        r.beginTime = begin;
+        r.endTime = end;
+        if (r.type == 232 || r.type == 332) {
+            r.authType = 3;
+            set(r.authToken, sizeof r.authToken, CenterToken());
+            set(r.center.autonomyId, sizeof r.center.autonomyId, "auto-nvr1");
+            set(r.center.host2, sizeof r.center.host2, "127.0.0.1");
+            r.center.port2 = static_cast<uint16_t>(s_sim->httpPort("center1"));
+        }
+        return r;
+    }
+
+    // An exporter with the source, an MP4 file record and the sink.
+    void Make(const CenterPlaybackMediaSourceInfo& record, const char* baseName = "clip")
+    {
+        ASSERT_EQ(s_create(&CLSID_MediaExporter, &IID_IQMediaExporter, reinterpret_cast<void**>(&m_exporter)), 0);
+        ASSERT_EQ(m_exporter->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&m_store)), 0);
+        const size_t size = (record.type == 232 || record.type == 332) ? sizeof(CenterPlaybackMediaSourceInfo)
+                                                                       : sizeof(PlaybackMediaSourceInfo);
+        ASSERT_EQ(m_exporter->SetMediaSource(&record, size), 0);
+        MediaFileInfo file{};
+        file.fileFormat = MFF_MP4;
+        file.videoFormat = MFVF_H264;
+        file.audioFormat = MFAF_AAC;
+        std::strncpy(file.folder, m_folder.c_str(), sizeof file.folder - 1);
+        std::strncpy(file.baseName, baseName, sizeof file.baseName - 1);
+        ASSERT_EQ(m_exporter->SetMediaFileInfo(&file), 0);
+        ASSERT_EQ(m_exporter->SetEvent(&m_sink), 0);
+        // A test's disk is often fuller than the 100 MiB default reserve.
+        const uint64_t reserve = 1 << 20;
+        ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_MINIMUM_DISK_SPACE, &reserve, 8), 0);
+    }
+
+    std::vector<std::string> Files()
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(m_folder))
+            out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    static inline std::unique_ptr<orvsim::Simulator> s_sim;
+    static inline std::string s_sid;
+    static inline int64_t s_t0 = 0;
+    static inline void* s_library = nullptr;
+    static inline PFN_ZPlayerCreateInstance s_create = nullptr;
+    static inline IQMediaService* s_service = nullptr;
+
+    std::string m_folder;
+    Sink m_sink;
+    IQMediaExporter* m_exporter = nullptr;
+    IQPropertyStore* m_store = nullptr;
+};
+
+} // namespace
+
+// A range from a key frame to a key frame: every picture of it, the one at
+// the range end included, and the audio; B-frame pictures in rising
+// presentation order with rising decoding times.
+TEST_P(ServerExporters, CopiesARangeIntoAnMp4File)
+{
+    const int64_t start = s_t0 + 10000;
+    const int64_t end = start + 6000;
+    Make(Record(1, start, end));
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_ERROR), 0u);
+    EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_CREATE_FILE), 1u);
+    for (int32_t p : m_sink.percents)
+        EXPECT_LE(p, 99);
+    EXPECT_FALSE(m_sink.percents.empty());
+
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "clip.mp4");
+    const Stream video = Probe(files[0], "v:0");
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 240);
+    // 25 pictures a second from the key frame at the start to the one at the end.
+    EXPECT_EQ(video.pts.size(), 6u * 25u + 1u);
+    const auto shown = Sorted(video.pts);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i], shown[i - 1]) << i;
+    for (size_t i = 1; i < video.dts.size(); ++i)
+        EXPECT_GT(video.dts[i], video.dts[i - 1]) << i;
+    ASSERT_FALSE(shown.empty());
+    // Within a frame interval (the writer's own time base and start).
+    EXPECT_NEAR(double(shown.back() - shown.front()), 6000.0, 40.0);
+    ASSERT_FALSE(video.key.empty());
+    EXPECT_TRUE(video.key.front());
+
+    const Stream audio = Probe(files[0], "a:0");
+    EXPECT_EQ(audio.codec, "aac");
+    ASSERT_GT(audio.pts.size(), 10u);
+    const auto heard = Sorted(audio.pts);
+    EXPECT_GT(heard.back() - heard.front(), 5800); // the range's 6 s of sound
+}
+
+// A range that starts inside a group: the first generation's and the
+// Center's exporters skip up to the range start and drop the group's other
+// frames, so the file begins at the next key frame; the pro exporter writes
+// the whole group from its key frame on.
+TEST_P(ServerExporters, RangeStartingInsideAGroup)
+{
+    const int64_t start = s_t0 + 30500;
+    const int64_t end = s_t0 + 34000;
+    Make(Record(1, start, end));
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    const Stream video = Probe(files[0], "v:0");
+    const size_t seconds = GetParam().keepsFramesBeforeStart ? 4 : 3;
+    EXPECT_EQ(video.pts.size(), seconds * 25u + 1u);
+}
+
+// The gap rule: a key frame 10 s (the Center's 1 s) or more after the last
+// written frame has the gap taken out of the times; 9.999 s stays.
+TEST_P(ServerExporters, TakesOutGapsFromTheThresholdOn)
+{
+    const int64_t start = s_t0 + 15000;
+    // Recorded + 25 s lies after both holes: 9960 + 9959 ms later.
+    const int64_t end = s_t0 + 45000 + 9960 + 9959;
+    Make(Record(2, start, end));
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    const Stream video = Probe(files[0], "v:0");
+    // 30 s of recorded pictures and the one at the end.
+    EXPECT_EQ(video.pts.size(), 30u * 25u + 1u);
+    const auto shown = Sorted(video.pts);
+    std::vector<int64_t> jumps;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GT(shown[i], shown[i - 1]) << i;
+        if (shown[i] - shown[i - 1] > 100)
+            jumps.push_back(shown[i] - shown[i - 1]);
+    }
+    // A hole taken out takes the key frame after it up to the frame before
+    // it (the writer keeps the times rising): one frame interval less.
+    const double recorded = 30000.0 - 40.0;
+    if (GetParam().gapMs == 10000) {
+        // The 10 s hole is gone, the 9.999 s one kept.
+        ASSERT_EQ(jumps.size(), 1u);
+        EXPECT_NEAR(double(jumps[0]), 9999.0, 2.0);
+        EXPECT_NEAR(double(shown.back() - shown.front()), recorded + 9959.0, 5.0);
+    } else {
+        EXPECT_TRUE(jumps.empty()) << jumps.front();
+        EXPECT_NEAR(double(shown.back() - shown.front()), recorded - 40.0, 5.0);
+    }
+}
+
+// A small maximum file size: the file is finished after the frame that
+// crossed it and the next key frame opens name_001, name_002, ...; nothing
+// is lost between them.
+TEST_P(ServerExporters, SplitsFilesAtTheMaximumSize)
+{
+    const int64_t start = s_t0 + 20000;
+    const int64_t end = start + 8000;
+    Make(Record(1, start, end), "part");
+    const uint64_t maximum = 60000;
+    ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_MAXIMUM_FILE_SIZE, &maximum, 8), 0);
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    const auto files = Files();
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_CREATE_FILE), files.size());
+    EXPECT_EQ(fs::path(files[0]).filename(), "part.mp4");
+    EXPECT_EQ(fs::path(files[1]).filename(), "part_001.mp4");
+    size_t pictures = 0;
+    for (const auto& f : files) {
+        const Stream v = Probe(f, "v:0");
+        ASSERT_FALSE(v.key.empty()) << f;
+        EXPECT_TRUE(v.key.front()) << f;
+        pictures += v.pts.size();
+    }
+    // Pictures between a crossing and the next key frame are dropped, whole
+    // groups are not: at least the key frames of all groups are there.
+    EXPECT_GT(pictures, 8u * 25u / 2u);
+}
+
+// Failures come as one error event with the code; nothing is left running.
+TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
+{
+    struct Row {
+        const char* what;
+        int64_t start, end;
+        const char* fault; // JSON of a simulator fault, or null
+        uint32_t code;
+    };
+    const bool gen1 = GetParam().type == 105;
+    const Row rows[] = {
+        {"between the spans", s_t0 + 71000, s_t0 + 79000, nullptr, kNoFrames},
+        {"refused session", s_t0 + 10000, s_t0 + 20000,
+         gen1 ? nullptr : R"({"kind":"return_code","code":-1828651002,"count":-1,"cmd":"open"})", kRefused},
+        {"stalled stream", s_t0 + 10000, s_t0 + 50000, R"({"kind":"stall","cmd":"get","after":1})", kStalled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        s_sim->control("DELETE", "/faults");
+        if (row.fault)
+            s_sim->control("POST", "/faults", row.fault);
+        auto record = Record(1, row.start, row.end);
+        if (gen1 && row.code == kRefused)
+            std::strcpy(record.credentials, "admin:wrong");
+        {
+            std::lock_guard lock(m_sink.m);
+            m_sink.ended = false;
+            m_sink.ids.clear();
+            m_sink.error = 0;
+        }
+        Make(record);
+        const uint32_t getStreamMs = 3000;
+        ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_GET_STREAM_TIMEOUT, &getStreamMs, 4), 0);
+        ASSERT_EQ(m_exporter->Start(), 0);
+        ASSERT_TRUE(m_sink.WaitEnd(60000));
+        EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_ERROR), 1u);
+        EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 0u);
+        EXPECT_EQ(m_sink.error, row.code) << std::hex << m_sink.error;
+        m_exporter->Stop();
+        m_store->Release();
+        m_store = nullptr;
+        EXPECT_EQ(m_exporter->Release(), 0u);
+        m_exporter = nullptr;
+    }
+}
+
+// A stop while the download runs ends the export within about a second and
+// no completion or error event follows.
+TEST_P(ServerExporters, StopsWithinASecondWithoutAnEvent)
+{
+    Make(Record(1, s_t0 + 1000, s_t0 + 59000));
+    // The server sends slowly: the export is still running when it stops.
+    s_sim->control("POST", "/faults", R"({"kind":"stall","cmd":"get","after":3})");
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitFor(MEDIA_EVENT_EXPORT_CREATE_FILE, 30000));
+    const auto before = std::chrono::steady_clock::now();
+    m_exporter->Stop();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 0u);
+    EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_ERROR), 0u);
+    // The file written so far is finished and readable.
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Probe(files[0], "v:0").codec, "h264");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exporters, ServerExporters,
+                         ::testing::Values(Kind{"Orv105", 105, false, 10000}, Kind{"OrvPro205", 205, true, 10000},
+                                           Kind{"OrvPro305", 305, true, 10000}, Kind{"OrvPro405", 405, true, 10000},
+                                           Kind{"Center232", 232, false, 1000}, Kind{"Center332", 332, false, 1000}),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return info.param.name; });
