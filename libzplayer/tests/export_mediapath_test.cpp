@@ -133,6 +133,7 @@ struct VideoCase {
     int32_t mediaType;
     int32_t fileFormat, videoFormat;
     const char* codec;
+    uint32_t threads = 1; // setting 30002: decoder (frame) and encoder threads
 };
 
 class ExportMediaPathReencode : public ::testing::TestWithParam<VideoCase> {};
@@ -150,6 +151,7 @@ TEST_P(ExportMediaPathReencode, EveryPictureAtItsOwnTime)
     host.info.videoFormat = c.videoFormat;
     host.Name(std::string("reencode-") + c.name);
     host.settings.forceTranscode = true;
+    host.settings.transcodeThreads = c.threads;
     host.settings.forceWidth = uint32_t(frames.front().info.width);
     host.settings.forceHeight = uint32_t(frames.front().info.height);
     ExportMediaPathOwnState state;
@@ -184,7 +186,12 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ExportMediaPathReencode,
                                            VideoCase{"hevc", &HevcBFrames, MEDIASUBTYPE_HEVC, MFF_AUTO, MFVF_AUTO, "hevc"},
                                            VideoCase{"mjpeg", &Mjpeg, MEDIASUBTYPE_JPEG, MFF_AUTO, MFVF_AUTO, "mjpeg"},
                                            VideoCase{"h264tompeg4", &H264BFrames, MEDIASUBTYPE_H264, MFF_MP4,
-                                                     MFVF_MPEG4, "mpeg4"}),
+                                                     MFVF_MPEG4, "mpeg4"},
+                                           // Frame threads hold pictures back a few packets more.
+                                           VideoCase{"h264threads", &H264BFrames, MEDIASUBTYPE_H264, MFF_AUTO,
+                                                     MFVF_AUTO, "h264", 4},
+                                           VideoCase{"mjpegthreads", &Mjpeg, MEDIASUBTYPE_JPEG, MFF_AUTO, MFVF_AUTO,
+                                                     "mjpeg", 4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // A server (or the export buffer, which evens a group's times) that numbers
