@@ -526,6 +526,24 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
     }
 }
 
+// A server that refuses the session as full (its own code) for a while: the
+// control session tries again and the export completes with every frame.
+TEST_P(ServerExporters, WaitsOutAFullServer)
+{
+    if (GetParam().type == 105)
+        GTEST_SKIP() << "the first generation has no full refusal";
+    s_sim->control("POST", "/faults", R"({"kind":"return_code","code":-1828651001,"count":2,"cmd":"open"})");
+    const int64_t start = s_t0 + 40000;
+    Make(Record(1, start, start + 2000));
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    EXPECT_EQ(s_sim->control("GET", "/faults").find("return_code"), std::string::npos) << "both refusals were sent";
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Probe(files[0], "v:0").pts.size(), 2u * 25u + 1u);
+}
+
 // A stop while the download runs ends the export within about a second and
 // no completion or error event follows.
 TEST_P(ServerExporters, StopsWithinASecondWithoutAnEvent)

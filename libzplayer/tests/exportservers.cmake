@@ -5,6 +5,7 @@ orv_add_gtest(export_server_exporters_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_server_exporters_test.cpp
   LIBS zcom orv_simfixture ${CMAKE_DL_LIBS}
   LABELS libzplayer export simulator threaded
+  EXPECTED_SKIPS "^the first generation has no full refusal$"
   TIMEOUT 900)
 target_include_directories(export_server_exporters_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(export_server_exporters_test zplayer zfisheye)
