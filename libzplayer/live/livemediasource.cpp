@@ -433,7 +433,7 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
             m_retryCount = 0;
     }
     if (IsZoltVideoFourcc(h.fourcc)) {
-        if (MediaTypeFromFourcc(h.fourcc) == 0) {
+        if (!HasFrameCodec(h.fourcc)) {
             // A video code of the servers that no decoder here takes: the
             // player reports the format; this connection ends and no other
             // is made.

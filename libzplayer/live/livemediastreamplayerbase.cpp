@@ -282,7 +282,7 @@ void CLiveMediaStreamPlayerBase::ResetStatistics()
 
 int32_t CLiveMediaStreamPlayerBase::RefuseVideoFrame(const wendix::FrameHeader& header)
 {
-    if (IsZoltVideoFourcc(header.fourcc) && MediaTypeFromFourcc(header.fourcc) == 0 &&
+    if (IsZoltVideoFourcc(header.fourcc) && !HasFrameCodec(header.fourcc) &&
         !m_unsupportedReported.exchange(true)) {
         Error("rec v: unsupported video format: %s", FourccToText(header.fourcc));
         MediaFrameInfo info;

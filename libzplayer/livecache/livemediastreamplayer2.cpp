@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace zplayer {
 
@@ -916,7 +917,9 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
     if (m_dumpFrames)
         Info("rec v: %s", FormatMediaFrameHeader(m_sourceInfo.type, h));
     MediaFrameInfo info;
-    if (!ParseCodedFrameInfo(h, payload, &info))
+    std::vector<uint8_t> fixed; // the fixed-up copy, for codes that need one
+    // A frame no decoder takes (no codec id, even after its fix-up) is refused.
+    if (!ParseCodedFrameInfo(h, payload, fixed, &info) || info.codecId == 0)
         return RefuseVideoFrame(h);
     if (m_streamPlayState == STREAM_STOPPED)
         return 0;
@@ -1053,7 +1056,8 @@ int32_t CLiveMediaStreamPlayer2::OnAudioFrame(IMediaSourceStream*, const uint8_t
         Info("rec a: %s", FormatMediaFrameHeaderV2(m_sourceInfo.type, h, described ? &audio : nullptr));
     }
     MediaFrameInfo info;
-    if (!ParseAudioFrameInfo(h, payload, &info))
+    std::vector<uint8_t> fixed; // the fixed-up copy, for codes that need one
+    if (!ParseAudioFrameInfo(h, payload, fixed, &info))
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     if (m_streamPlayState == STREAM_STOPPED)
         return 0;

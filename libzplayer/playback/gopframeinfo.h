@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/media/wendix_records.h"
+#include "player/framedescription.h"
 
 #include <zplayer/playerframeinfo.h>
 
@@ -25,20 +26,19 @@ bool GetGOPv2VideoTrackInfo(const wendix::GOPHeaderInfoV2& header, const uint8_t
                             MediaFrameInfo* out);
 bool GetGOPv2AudioTrackInfo(const wendix::GOPv2AudioRecord& record, uint32_t track, MediaFrameInfo* out);
 
-// Runs on a frame already copied out of its group: may rewrite the payload in
-// place and the description (media type, codec, data offset and size). False
-// refuses the frame.
+// Runs on a frame already copied out of its group: the payload fix-up of its
+// code (player/framedescription.h) on the packet's data, which may rewrite
+// the payload in place and the description (media type, codec, data offset
+// and size). False refuses the frame.
 using GOPPayloadParser = bool (*)(MediaFrame& frame);
 
-// The parser of a video or audio fourcc, or null.
+// The parser of a video or audio fourcc, or null (exactly the codes that
+// GetFramePayloadFixup has a fix-up for).
 GOPPayloadParser GetGOPPayloadParser(uint32_t fourcc);
 
 bool ParseH264Payload(MediaFrame& frame);  // "z264": encrypted H.264
 bool ParseJpegPayload(MediaFrame& frame);  // "zJPG": encrypted JPEG
 bool ParseV3KPayload(MediaFrame& frame);   // "QV3K", "QV6K", "qV6K": camera box
 bool ParseAudioPayload(MediaFrame& frame); // "AAC", "FAAC": audio box
-
-// The 7-byte ADTS header of an AAC-LC frame of `length` raw bytes.
-void WriteAdtsHeader(uint8_t out[7], uint32_t length, uint32_t channels, uint32_t sampleRate);
 
 } // namespace zplayer

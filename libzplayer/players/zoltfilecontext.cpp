@@ -357,10 +357,13 @@ int32_t WalkZoltFile(AVFormatContext* format, const std::atomic<bool>& abort, co
             MediaFrameInfo info;
             // A payload size past the packet's end is a damaged chunk.
             const bool fits = header.payloadSize <= static_cast<uint32_t>(packet->size - kFrameHeaderOnly);
-            if (fits && ParseCodedFrameInfo(header, packet->data + kFrameHeaderOnly, &info) &&
+            // The payload fix-up of the code (decryption, say) runs in the
+            // packet itself, which the picture packet then shares.
+            if (fits && av_packet_make_writable(packet) == 0 &&
+                ParseCodedFrameInfo(header, packet->data + kFrameHeaderOnly, &info) &&
                 av_packet_ref(picture, packet) == 0) {
                 picture->data += kFrameHeaderOnly;
-                picture->size = static_cast<int>(header.payloadSize);
+                picture->size = info.payloadSize;
                 picture->flags = info.IsKey() ? AV_PKT_FLAG_KEY : 0;
                 onVideo(video, packet, header, info, picture);
                 av_packet_unref(picture);

@@ -104,7 +104,7 @@ ZRESULT CZoltFileMediaStreamPlayer::ProbeFile(const std::string& path)
     }
     {
         std::lock_guard lock(m_recordLock);
-        const bool mjpeg = AVCodecIdFromMediaType(MediaTypeFromFourcc(video->codecpar->codec_tag)) == AV_CODEC_ID_MJPEG;
+        const bool mjpeg = AVCodecIdFromFourcc(video->codecpar->codec_tag) == AV_CODEC_ID_MJPEG;
         const uint32_t gop = mjpeg ? 1 : 30;
         const float fps = video->avg_frame_rate.den != 0 ? static_cast<float>(av_q2d(video->avg_frame_rate)) : 0.0f;
         std::memcpy(m_statistics, &gop, sizeof gop);

@@ -9,8 +9,36 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace zplayer {
+namespace {
+
+// A recording's audio packet through the payload fix-up of its code: "AAC"
+// and "FAAC" packets are audio boxes, and the codec follows from what the box
+// holds. Packets that already are ADTS frames (recordings written that way)
+// are taken as AAC as they are. False drops the packet.
+bool FixUpAudioPacket(uint32_t fourcc, MediaFrame& frame)
+{
+    if (!GetFramePayloadFixup(fourcc))
+        return true;
+    MediaFrameInfo fixed = frame.info;
+    if (ApplyFramePayloadFixup(fourcc, fixed, frame.packet.data)) {
+        frame.info = fixed;
+        frame.packet.size = fixed.payloadSize;
+        return true;
+    }
+    const uint8_t* data = frame.packet.data;
+    if (frame.packet.size >= 7 && data[0] == 0xFF && (data[1] & 0xF6) == 0xF0) {
+        frame.info.mediaType = frame.info.inputMediaType = static_cast<int32_t>(0x80000005u);
+        frame.info.codecId = AVCodecIdFromMediaType(frame.info.mediaType);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 
 namespace {
 
@@ -55,8 +83,9 @@ bool CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Prepare(const AVPack
     const wendix::FrameHeader header = ReadFrameHeader(packet->data);
     const uint8_t* picture = packet->data + kFrameHeaderOnly;
     MediaFrameInfo info;
+    std::vector<uint8_t> fixed; // the fixed-up copy, for codes that need one (the packet stays as read)
     const bool fits = header.payloadSize <= static_cast<uint32_t>(packet->size - kFrameHeaderOnly);
-    if (!fits || !IsZoltVideoFourcc(header.fourcc) || !ParseCodedFrameInfo(header, picture, &info) ||
+    if (!fits || !IsZoltVideoFourcc(header.fourcc) || !ParseCodedFrameInfo(header, picture, fixed, &info) ||
         frame.Assign(info, picture) != 0) {
         const long long ms = RescaleToMs(packet->dts, m_file.video->time_base);
         if (logFourcc)
@@ -280,8 +309,9 @@ void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::Forward(Lock& lock, 
     MediaFrameInfo info = m_frameInfo;
     info.payloadSize = packet->size;
     info.timestamp = t / 1000000;
-    if (frame.Assign(info, packet->data) == 0 && ZSUCCEEDED(m_player->DecodeAudio(&m_decoder, &frame, &sample)) &&
-        sample) {
+    // The fix-up works on the frame's own copy: the cached packet is played again after a seek.
+    if (frame.Assign(info, packet->data) == 0 && FixUpAudioPacket(m_file.audioFourcc, frame) &&
+        ZSUCCEEDED(m_player->DecodeAudio(&m_decoder, &frame, &sample)) && sample) {
         // End time from the decoded bytes; an unknown format lasts nothing.
         const VideoSampleInfo* decoded = sample->GetFrameInfo();
         const int64_t bytesPerSecond = static_cast<int64_t>(info.bitsPerSample) * info.channels * info.sampleRate / 8;

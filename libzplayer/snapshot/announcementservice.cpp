@@ -175,10 +175,11 @@ public:
             return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
         }
         MediaFrameInfo frame;
+        std::vector<uint8_t> fixed; // the fixed-up copy, for codes that need one
         if (IsGroupJpegFourcc(header.fourcc) && header.extensionSize == 0 &&
             header.payloadSize <= kMaxLiveFramePayload) {
             DescribeJpeg(header.width, header.height, header.timestamp, header.payloadSize, &frame);
-        } else if (!ParseCodedFrameInfo(header, payloadBytes, &frame)) {
+        } else if (!ParseCodedFrameInfo(header, payloadBytes, fixed, &frame)) {
             Error("rec frame (%s): failed to transform video frame. return ZPLAYER_E_UNKNOWN_MEDIA_FRAME.",
                   FormatMediaFrameHeader(source.type, header));
             return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;

@@ -141,7 +141,8 @@ public:
         }
         MediaFrameInfo info;
         info.timestamp = -1;
-        if (!ParseCodedFrameInfo(header, payload, &info)) {
+        std::vector<uint8_t> fixed; // the fixed-up copy, for codes that need one
+        if (!ParseCodedFrameInfo(header, payload, fixed, &info)) {
             Error("rec frame (%s): failed to transform video frame. return ZPLAYER_E_UNKNOWN_MEDIA_FRAME.",
                   FormatMediaFrameHeader(m_source.type, header));
             return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;

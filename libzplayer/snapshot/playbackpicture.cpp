@@ -17,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zplayer {
 namespace {
@@ -213,9 +214,10 @@ int32_t CPlaybackPictureStreamEvent::OnFrame(IGetMediaStreamConnection*, const u
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     }
     MediaFrameInfo info;
+    std::vector<uint8_t> fixed; // the fixed-up copy, for codes that need one
     if (IsGroupJpegFourcc(header.fourcc) && header.extensionSize == 0) {
         info = JpegFrameInfo(header.timestamp, header.payloadSize, header.width, header.height);
-    } else if (!ParseCodedFrameInfo(header, payload, &info)) {
+    } else if (!ParseCodedFrameInfo(header, payload, fixed, &info)) {
         Error("rec frame (%s): failed to transform video frame. return ZPLAYER_E_UNKNOWN_MEDIA_FRAME.", text);
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     }

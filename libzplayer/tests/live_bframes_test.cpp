@@ -250,7 +250,7 @@ TEST_F(LiveBFrames, CameraCodeWithoutADecoderIsReportedOnceAndNotRetried)
     for (bool caching : {false, true}) {
         SCOPED_TRACE(caching ? "zlive2" : "zlive");
         sim().control("DELETE", "/faults");
-        sim().control("POST", "/faults", R"({"kind":"unknown_fourcc","fourcc":"QIVG","after_frames":10,"channel":1})");
+        sim().control("POST", "/faults", R"({"kind":"unknown_fourcc","fourcc":"AVM4","after_frames":10,"channel":1})");
         Owner owner;
         Sink sink;
         Player p = Start(caching, "1", owner, sink);
@@ -264,6 +264,6 @@ TEST_F(LiveBFrames, CameraCodeWithoutADecoderIsReportedOnceAndNotRetried)
         p.player->Stop();
         std::lock_guard lock(owner.mutex);
         ASSERT_EQ(owner.unsupported.size(), 1u);
-        EXPECT_EQ(owner.unsupported[0], FourccFromText("QIVG"));
+        EXPECT_EQ(owner.unsupported[0], FourccFromText("AVM4"));
     }
 }

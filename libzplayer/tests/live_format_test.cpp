@@ -220,7 +220,8 @@ TEST(LiveFrameHeader, Parsers)
     MediaFrameInfo info;
     ASSERT_TRUE(ParseCodedFrameInfo(back, payload, &info));
     EXPECT_EQ(info.kind, MEDIA_KIND_VIDEO);
-    EXPECT_EQ(info.mediaType, MEDIASUBTYPE_H264);
+    EXPECT_EQ(info.mediaType, 4119); // "w264"
+    EXPECT_EQ(info.codecId, 27);     // H.264
     EXPECT_EQ(info.width, 640);
     EXPECT_EQ(info.timestamp, 1700000000123LL);
     EXPECT_EQ(info.headerField24[0], 1);

@@ -285,10 +285,10 @@ TEST_F(LiveSource, ServerThatDropsEveryConnectionSoonReachesTheLongWait)
 
 TEST_F(LiveSource, CameraCodeWithoutADecoderEndsTheSourceWithOneReport)
 {
-    // "QIVG" is a video code of the servers that no decoder here takes: the
+    // "AVM4" is a video code of the servers without a codec id, which no decoder takes: the
     // frame reaches the sink (whose player reports the format), then the
     // source reports Error once and connects no more.
-    sim().control("POST", "/faults", R"({"kind":"unknown_fourcc","fourcc":"QIVG","after_frames":3,"channel":3})");
+    sim().control("POST", "/faults", R"({"kind":"unknown_fourcc","fourcc":"AVM4","after_frames":3,"channel":3})");
     Recorder r;
     auto source = Make(r, 3, 1000);
     ASSERT_EQ(source->OpenMediaSource(), 0);
@@ -296,7 +296,7 @@ TEST_F(LiveSource, CameraCodeWithoutADecoderEndsTheSourceWithOneReport)
     // Longer than a quick retry and the retry interval together.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(source->ConnectionSerial(), 1u);
-    EXPECT_EQ(r.LastVideoFourcc(), FourccFromText("QIVG"));
+    EXPECT_EQ(r.LastVideoFourcc(), FourccFromText("AVM4"));
     EXPECT_EQ(source->GetResult(), ZPLAYER_E_UNKNOWN_MEDIA_FRAME);
     source->AbortMediaSource();
     source->SetEvent(nullptr);

@@ -85,3 +85,10 @@ orv_add_gtest(playback_orvcontrol_test
   LABELS libzplayer simulator threaded
   TIMEOUT 180)
 target_include_directories(playback_orvcontrol_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The code tables, the payload fix-ups through every frame reader and the
+# readers' refusals and edge cases.
+orv_add_gtest(frameinfo_tables_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frameinfo_tables_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session
+  LABELS libzplayer)

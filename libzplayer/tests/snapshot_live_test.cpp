@@ -133,7 +133,8 @@ public:
     {
         const wendix::FrameHeader h = ReadFrameHeader(header);
         MediaFrameInfo info;
-        if (!IsZoltVideoFourcc(h.fourcc) || !h.keyFrame || !ParseCodedFrameInfo(h, payload, &info))
+        std::vector<uint8_t> fixed;
+        if (!IsZoltVideoFourcc(h.fourcc) || !h.keyFrame || !ParseCodedFrameInfo(h, payload, fixed, &info))
             return 0;
         std::lock_guard lock(mutex);
         frame.assign(payload + info.extensionSize, payload + info.payloadSize);

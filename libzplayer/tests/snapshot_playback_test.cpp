@@ -203,7 +203,8 @@ std::vector<uint8_t> KeyFrameAt(const SnapshotMediaSourceInfo& rec, int64_t at)
         {
             const wendix::FrameHeader h = ReadFrameHeader(header);
             MediaFrameInfo info;
-            if (ParseCodedFrameInfo(h, payload, &info))
+            std::vector<uint8_t> fixed;
+            if (ParseCodedFrameInfo(h, payload, fixed, &info))
                 frame.assign(payload + info.extensionSize, payload + info.payloadSize);
             return 1;
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace zplayer;
 
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> payload(new uint8_t[header.payloadSize]);
     std::copy(data + kHeader, data + size, payload.get());
     MediaFrameInfo info{};
+    {
+        // The readers of shared payloads copy before a fix-up writes.
+        std::vector<uint8_t> fixed;
+        const uint8_t* shared = payload.get();
+        ParseCodedFrameInfo(header, shared, fixed, &info);
+        shared = payload.get();
+        ParseAudioFrameInfo(header, shared, fixed, &info);
+    }
     ParseFrameInfo(header, payload.get(), &info);
     ParseCodedFrameInfo(header, payload.get(), &info);
     ParseAudioFrameInfo(header, payload.get(), &info);

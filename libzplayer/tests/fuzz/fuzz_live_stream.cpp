@@ -9,6 +9,7 @@
 #include "player/framedescription.h"
 
 #include <memory>
+#include <vector>
 
 using namespace zplayer;
 
@@ -20,8 +21,14 @@ public:
     {
         const wendix::FrameHeader h = ReadFrameHeader(header);
         MediaFrameInfo info{};
-        ParseFrameInfo(h, payload, &info);
-        ParseAudioFrameInfo(h, payload, &info);
+        std::vector<uint8_t> fixed;
+        const uint8_t* shared = payload;
+        ParseCodedFrameInfo(h, shared, fixed, &info);
+        shared = payload;
+        ParseAudioFrameInfo(h, shared, fixed, &info);
+        // The in-place readers on a copy of their own (the fix-ups write).
+        std::vector<uint8_t> own(payload, payload + h.payloadSize);
+        ParseFrameInfo(h, own.data(), &info);
         FormatMediaFrameHeader(201, h);
         return 0;
     }
