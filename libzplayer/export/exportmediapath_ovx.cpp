@@ -99,8 +99,12 @@ int32_t CExportMediaPath::MuxOvxAudio(const MediaFrame& f)
         return kFailed;
     const wendix::FrameHeader header = ReadFrameHeader(f.packet.data);
     MediaFrameInfo info;
+    // The frame is written to the file as it came: its fix-up (an audio box
+    // made an ADTS frame) runs on a copy.
+    const uint8_t* data = f.packet.data + kHeader;
+    std::vector<uint8_t> fixed;
     if (int64_t(header.payloadSize) > int64_t(f.packet.size) - kHeader ||
-        !ParseAudioFrameInfo(header, f.packet.data + kHeader, &info))
+        !ParseAudioFrameInfo(header, data, fixed, &info))
         return kFailed;
     if (info.codecId == 0) {
         m_log.Error("not supported: no codec for audio type 0x%08x.", Hex(info.mediaType));
@@ -108,7 +112,7 @@ int32_t CExportMediaPath::MuxOvxAudio(const MediaFrame& f)
     }
     m_lastAudio = info;
     m_lastFrame = info;
-    const uint8_t* payload = f.packet.data + kHeader + info.extensionSize;
+    const uint8_t* payload = data + info.extensionSize;
     const int32_t size = info.payloadSize - info.extensionSize;
     return DecodeAudio(info, payload, size, "initialize audio decoder (%s, %u, %u, %u): 0x%08x", "ovx");
 }

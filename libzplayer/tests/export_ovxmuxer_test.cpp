@@ -484,7 +484,8 @@ TEST(OvxMuxer, EveryKindOfPictureComesBackWhole)
         const char* format;
     } rows[] = {{"Q264", "-c:v libx264 -bf 2 -g 10", "h264"},
                 {"Q265", "-c:v libx265 -bf 2 -g 10 -x265-params log-level=none", "hevc"},
-                {"zJPG", "-c:v mjpeg", "mjpeg"}};
+                // Plain JPEG under a plain code: a "zJPG" picture must decrypt to be read back.
+                {"QIVG", "-c:v mjpeg", "mjpeg"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
         const auto pictures = Pictures(r.args, r.format);

@@ -9,7 +9,10 @@ namespace zplayer {
 
 // Engine media-type codes. Only the values the player side names directly are
 // listed; coded video runs from 0x1001, hardware surfaces from 0x2001 and audio
-// from 0x80000001.
+// from 0x80000001. The coded ones are the engine's own code of each codec
+// (what MediaTypeFromAVCodecId gives); the servers' codes have sub types of
+// their own (4111 "Q264", 4104 "QIVG", ...), so a codec is told by its codec
+// id, never by comparing with one of these.
 enum MediaSubType : int32_t {
     MEDIASUBTYPE_UNKNOWN = 0,
     MEDIASUBTYPE_BGR24 = 1,
@@ -17,8 +20,8 @@ enum MediaSubType : int32_t {
     MEDIASUBTYPE_YUV420P = 3,
     MEDIASUBTYPE_YV12 = 4,
     MEDIASUBTYPE_NV12 = 5,
-    MEDIASUBTYPE_JPEG = 4097,
-    MEDIASUBTYPE_MPEG4 = 4106,
+    MEDIASUBTYPE_JPEG = 4100, // MJPEG
+    MEDIASUBTYPE_MPEG4 = 4101,
     MEDIASUBTYPE_H264 = 4112,
     MEDIASUBTYPE_HEVC = 4131,
     MEDIASUBTYPE_DXVA2 = 0x2001,
@@ -32,7 +35,7 @@ enum MediaSubType : int32_t {
     MEDIASUBTYPE_G711U = static_cast<int32_t>(0x80000001u),
     MEDIASUBTYPE_G711A = static_cast<int32_t>(0x80000002u),
     MEDIASUBTYPE_PCM = static_cast<int32_t>(0x80000006u),
-    MEDIASUBTYPE_AAC = static_cast<int32_t>(0x80000101u),
+    MEDIASUBTYPE_AAC = static_cast<int32_t>(0x80000007u),
 };
 
 enum FisheyeMountType : int32_t {
