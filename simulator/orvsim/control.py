@@ -50,6 +50,9 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
 DELETE /agent-ops                   reset them
 GET|POST|DELETE /camera-config    cameras' connection records, added and
                                     imported cameras, refusals (camconfig.py)
+GET|POST|DELETE /config-rest       server configuration paths: each handler's
+                                    state, queued replies, the request log
+                                    (config_rest.py)
 GET|POST|DELETE /event-rules       event capabilities, web-page cameras,
                                     quick rules and their refusals; the
                                     request log (eventrules.py)
@@ -336,6 +339,12 @@ def build_router(ctx) -> Router:
         return Response.json(camconfig.control(ctx, request.method, _body(request) or {}))
 
     r.add("/camera-config", camera_config, ("GET", "POST", "DELETE"))
+
+    async def config_rest(ctx_, request, reader, writer):
+        from . import config_rest as group
+        return Response.json(group.control(ctx, request.method, _body(request) or {}))
+
+    r.add("/config-rest", config_rest, ("GET", "POST", "DELETE"))
 
     async def ai_preferences(ctx_, request, reader, writer):
         from . import agent_rest
