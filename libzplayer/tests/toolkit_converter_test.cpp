@@ -9,8 +9,6 @@
 #include "core/classtable.h"
 #include "export/zoltavifilemuxer.h"
 #include "players/zoltfilecontext.h"
-#include "core/media/fourcc.h"
-#include "player/framedescription.h"
 #include "players/zoltfilemediastreamplayer.h"
 #include "stdfile_test_support.h"
 #include "toolkit/zoltmediafileconverter.h"
@@ -241,6 +239,7 @@ TEST(ZoltMediaFileConverter, ConvertsEachRecordingIntoItsContainer)
         {"h264_g711u", "--video h264 --audio g711u", ".avi", "h264,video\npcm_mulaw,audio\n", 8000, true},
         {"h265_b2_0aac", "--video h265 --bframes 2 --audio 0aac", ".mkv", "hevc,video\naac,audio\n", 16000, false},
         {"h265_g711a", "--video h265 --audio g711a", ".mkv", "hevc,video\naac,audio\n", 8000, true},
+        {"mjpeg_pcm", "--video mjpeg --audio pcm", ".avi", "mjpeg,video\npcm_mulaw,audio\n", 16000, true},
         {"h264_none", "--video h264 --audio none", ".avi", "h264,video\n", 0, false},
         // Sound alone goes into MP4 as AAC.
         {"none_0aac", "--video none --audio 0aac", ".mp4", "aac,audio\n", 16000, false},
@@ -250,14 +249,6 @@ TEST(ZoltMediaFileConverter, ConvertsEachRecordingIntoItsContainer)
     };
     for (const auto& row : rows)
         ExpectConverted(row);
-}
-
-// MJPEG recordings ("QIVG") into AVI, with PCM audio re-encoded as mu-law.
-TEST(ZoltMediaFileConverter, ConvertsMjpegRecordingIntoAvi)
-{
-    if (MediaTypeFromFourcc(MakeFourcc('Q', 'I', 'V', 'G')) == 0)
-        GTEST_SKIP() << "the engine's frame reader does not know the MJPEG code QIVG yet";
-    ExpectConverted({"mjpeg_pcm", "--video mjpeg --audio pcm", ".avi", "mjpeg,video\npcm_mulaw,audio\n", 16000, true});
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include "core/media/fourcc.h"
 #include "core/utils/ffmpeg_log.h"
 #include "encoder/outputmuxer.h"
-#include "playback/gopframeinfo.h"
 #include "player/codec/ffmpeg_codec.h"
 #include "player/codec/ffmpeg_compat.h"
 #include "player/framedescription.h"
@@ -103,11 +102,9 @@ bool PrepareAudioFrame(uint32_t code, const MediaFrameInfo& tmpl, const AVPacket
         return false;
     MediaFrameInfo info = tmpl;
     info.payloadSize = packet->size;
-    if (frame.Assign(info, packet->data) != 0)
+    // The fix-up works in place: on the frame's own copy of the packet.
+    if (frame.Assign(info, packet->data) != 0 || !ApplyFramePayloadFixup(code, frame.info, frame.packet.data))
         return false;
-    if (const GOPPayloadParser fixup = GetGOPPayloadParser(code); fixup && !fixup(frame))
-        return false;
-    frame.info.codecId = AVCodecIdFromMediaType(frame.info.mediaType);
     return frame.info.extensionSize >= 0 && frame.info.extensionSize <= frame.info.payloadSize &&
            frame.info.payloadSize <= frame.packet.size;
 }
@@ -173,44 +170,6 @@ struct CodecContextDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-
-// libavcodec codec id of one of the system's four-character codes (0 for a
-// code without one, such as "FAAC", whose packets tell their codec).
-uint32_t ConverterCodecIdFromFourcc(uint32_t fourcc)
-{
-    switch (fourcc) {
-    case MakeFourcc('P', 'C', 'M', 0): return AV_CODEC_ID_PCM_S16LE;
-    case F("264+"):
-    case F("w64+"):
-    case F("Q264"):
-    case F("q264"):
-    case F("w264"):
-    case F("z264"): return AV_CODEC_ID_H264;
-    case F("265+"):
-    case F("w65+"):
-    case F("Q265"):
-    case F("q265"):
-    case F("w265"): return AV_CODEC_ID_HEVC;
-    case F("A711"): return AV_CODEC_ID_PCM_ALAW;
-    case F("G711"): return AV_CODEC_ID_PCM_MULAW;
-    case F("qAV1"): return AV_CODEC_ID_AV1;
-    case F("QMP4"):
-    case F("qMP4"):
-    case F("wMP4"): return AV_CODEC_ID_MPEG4;
-    case F("F726"):
-    case F("Q726"): return AV_CODEC_ID_ADPCM_G726;
-    case F("G726"): return AV_CODEC_ID_ADPCM_G726LE;
-    case F("0AAC"):
-    case F("QAAC"): return AV_CODEC_ID_AAC;
-    case F("zJPG"):
-    case F("QIVG"):
-    case F("qIVG"):
-    case F("wIVG"): return AV_CODEC_ID_MJPEG;
-    case F("QXPG"):
-    case F("wXPG"): return AV_CODEC_ID_MXPEG;
-    default: return AV_CODEC_ID_NONE;
-    }
-}
 
 } // namespace
 
@@ -316,7 +275,7 @@ ZRESULT CZoltMediaFileConverter::query_file_info(AVFormatContext** out, ConvertF
         const AVCodecParameters* par = input->streams[info->videoStream]->codecpar;
         info->videoCode = par->codec_tag;
         if (IsZoltVideoFourcc(info->videoCode)) {
-            info->videoCodec = ConverterCodecIdFromFourcc(info->videoCode);
+            info->videoCodec = static_cast<uint32_t>(AVCodecIdFromFourcc(info->videoCode));
             if (info->videoCodec == 0) {
                 // The pictures tell their codec (a camera's own framing).
                 while (av_read_frame(input.get(), packet) >= 0) {
@@ -345,7 +304,7 @@ ZRESULT CZoltMediaFileConverter::query_file_info(AVFormatContext** out, ConvertF
         const uint32_t mapped = WaveFormatTagToFourcc(par->codec_tag);
         if (IsZoltAudioFourcc(mapped)) {
             info->audioCode = mapped;
-            info->audioCodec = ConverterCodecIdFromFourcc(mapped);
+            info->audioCodec = static_cast<uint32_t>(AVCodecIdFromFourcc(mapped));
             if (info->audioCodec == 0) {
                 const MediaFrameInfo tmpl = AudioTemplate(mapped, par);
                 while (av_read_frame(input.get(), packet) >= 0) {
