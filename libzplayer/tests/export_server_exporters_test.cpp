@@ -5,7 +5,8 @@
 // every frame of the range (the frame at the range end included), rising
 // times, the file split by the maximum size ("_001"), the gap rule of the
 // time stamps (10 s taken out, 9.999 s kept; 1 s for Center recordings), an
-// empty range, a refused session, a stalled stream and a stop.
+// empty range, a refused session, a stalled stream, too little free space,
+// H.265 while the media service forbids it, a full server and a stop.
 #include "SimulatorFixture.h"
 
 #include <zplayer/exporterinterfaces.h>
@@ -45,6 +46,8 @@ namespace {
 constexpr uint32_t kNoFrames = 0xD1040303u;
 constexpr uint32_t kRefused = 0xD1040400u;
 constexpr uint32_t kStalled = 0xD1040402u;
+constexpr uint32_t kDiskReserve = 0xD1040302u;
+constexpr uint32_t kUnsupportedVideo = 0xD1040004u;
 
 int64_t NowMs()
 {
@@ -181,7 +184,7 @@ public:
 // H.264 without B-frames or audio, continuous, with two holes inside its
 // span: frames recorded from t0 + 20 s on come 9960 ms later (10 s after the
 // group's last frame at + 19.96 s), and from t0 + 40 s on 9959 ms later still
-// (9.999 s after the last frame).
+// (9.999 s after the last frame). Camera 3: H.265 with B-frames.
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -198,7 +201,10 @@ std::string WriteScenario(int64_t t0)
         {"channel": 2, "name": "Yard", "live_type": 101, "recordings": [[)" +
                              std::to_string(t0) + R"(, 0]], "gaps": )" + gaps + R"(,
          "streams": [{"index": 0, "codec": "h264", "width": 352, "height": 288, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 0}]}]},
+                      "seconds": 4, "bframes": 0}]},
+        {"channel": 3, "name": "Dock", "live_type": 101,
+         "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 2}]}]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"}]}]})";
@@ -306,7 +312,8 @@ protected:
     }
 
     // An exporter with the source, an MP4 file record and the sink.
-    void Make(const CenterPlaybackMediaSourceInfo& record, const char* baseName = "clip")
+    void Make(const CenterPlaybackMediaSourceInfo& record, const char* baseName = "clip",
+              int32_t videoFormat = MFVF_H264)
     {
         ASSERT_EQ(s_create(&CLSID_MediaExporter, &IID_IQMediaExporter, reinterpret_cast<void**>(&m_exporter)), 0);
         ASSERT_EQ(m_exporter->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&m_store)), 0);
@@ -315,7 +322,7 @@ protected:
         ASSERT_EQ(m_exporter->SetMediaSource(&record, size), 0);
         MediaFileInfo file{};
         file.fileFormat = MFF_MP4;
-        file.videoFormat = MFVF_H264;
+        file.videoFormat = videoFormat;
         file.audioFormat = MFAF_AAC;
         std::strncpy(file.folder, m_folder.c_str(), sizeof file.folder - 1);
         std::strncpy(file.baseName, baseName, sizeof file.baseName - 1);
@@ -488,6 +495,7 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
         int64_t start, end;
         const char* fault; // JSON of a simulator fault, or null
         uint32_t code;
+        uint64_t reserve = 1 << 20; // setting 30006
     };
     const bool gen1 = GetParam().type == 105;
     const Row rows[] = {
@@ -495,10 +503,13 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
         {"refused session", s_t0 + 10000, s_t0 + 20000,
          gen1 ? nullptr : R"({"kind":"return_code","code":-1828651002,"count":-1,"cmd":"open"})", kRefused},
         {"stalled stream", s_t0 + 10000, s_t0 + 50000, R"({"kind":"stall","cmd":"get","after":1})", kStalled},
+        {"reserve above the free space", s_t0 + 10000, s_t0 + 20000, nullptr, kDiskReserve, uint64_t(1) << 62},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         s_sim->control("DELETE", "/faults");
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
         if (row.fault)
             s_sim->control("POST", "/faults", row.fault);
         auto record = Record(1, row.start, row.end);
@@ -511,6 +522,7 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
             m_sink.error = 0;
         }
         Make(record);
+        ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_MINIMUM_DISK_SPACE, &row.reserve, 8), 0);
         const uint32_t getStreamMs = 3000;
         ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_GET_STREAM_TIMEOUT, &getStreamMs, 4), 0);
         ASSERT_EQ(m_exporter->Start(), 0);
@@ -519,11 +531,56 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
         EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 0u);
         EXPECT_EQ(m_sink.error, row.code) << std::hex << m_sink.error;
         m_exporter->Stop();
+        EXPECT_TRUE(Files().empty() || row.code == kStalled);
         m_store->Release();
         m_store = nullptr;
         EXPECT_EQ(m_exporter->Release(), 0u);
         m_exporter = nullptr;
     }
+}
+
+// H.265 while the media service forbids it: 0xD1040004 with one
+// unsupported-format event and no file; allowed, it exports.
+TEST_P(ServerExporters, HevcFollowsTheMediaServiceSwitch)
+{
+    IQPropertyStore* service = nullptr;
+    ASSERT_GE(s_service->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&service)), 0);
+    const int64_t start = s_t0 + 50000;
+    for (const uint8_t on : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(on ? "allowed" : "forbidden");
+        ASSERT_GE(service->SetValue(MEDIA_SERVICE_PROP_ENABLE_HEVC, &on, 1), 0);
+        {
+            std::lock_guard lock(m_sink.m);
+            m_sink.ended = false;
+            m_sink.ids.clear();
+            m_sink.error = 0;
+        }
+        if (m_exporter) {
+            m_store->Release();
+            m_store = nullptr;
+            EXPECT_EQ(m_exporter->Release(), 0u);
+            m_exporter = nullptr;
+        }
+        Make(Record(3, start, start + 2000), "clip", MFVF_H265);
+        ASSERT_EQ(m_exporter->Start(), 0);
+        ASSERT_TRUE(m_sink.WaitEnd(90000));
+        if (on) {
+            EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+            const auto files = Files();
+            ASSERT_EQ(files.size(), 1u);
+            const Stream video = Probe(files[0], "v:0");
+            EXPECT_EQ(video.codec, "hevc");
+            EXPECT_EQ(video.pts.size(), 2u * 25u + 1u);
+        } else {
+            EXPECT_EQ(m_sink.error, kUnsupportedVideo) << std::hex << m_sink.error;
+            EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_UNSUPPORTED_FORMAT), 1u);
+            EXPECT_TRUE(Files().empty());
+        }
+        m_exporter->Stop();
+    }
+    const uint8_t off = 0;
+    service->SetValue(MEDIA_SERVICE_PROP_ENABLE_HEVC, &off, 1);
+    service->Release();
 }
 
 // A server that refuses the session as full (its own code) for a while: the
