@@ -34,7 +34,8 @@ recorded with its body.
 Control ``/event-rules``: GET the rules and the request log; POST
 {"server"?, "capabilities"?, "web_ui"?: [channel ids], "rules"?: [{"channel",
 "event", "input"?, "active"?, "method"?: "quick"}] (rules made by another
-client), "active"?: {GUID: bool}, "status"?: {channel id: fields},
+client), "active"?: {GUID: bool}, each rule also with "schedule"?, "url_targets"?,
+"url_event"? (config_rest_targets.py), "status"?: {channel id: fields},
 "motion"?: {channel id: fields}, "refuse"?: {"add": code, "set": code,
 "list" | "status" | "motion": "fail" | "garbage" | "empty"}}; DELETE
 restores the start state.
@@ -95,6 +96,10 @@ def _refused(mode):
 
 def _of(server) -> Dict[str, Any]:
     return _state.setdefault(server.name, _fresh(server))
+
+
+# The rule store as the configuration resources read it (config_rest_targets.py).
+state_of = _of
 
 
 def _camera_by_index(server, index: int):
@@ -206,8 +211,11 @@ def _change(state, body: dict) -> None:
         for guid, fields in (body.get(key) or {}).items():
             state[key][str(guid)] = dict(fields or {})
     for r in body.get("rules", []):
-        _add_rule(state, str(r["channel"]), int(r["event"]), r.get("input"), bool(r.get("active", True)),
-                  str(r.get("method", "quick")), str(r.get("name", "other client")))
+        rule = _add_rule(state, str(r["channel"]), int(r["event"]), r.get("input"), bool(r.get("active", True)),
+                         str(r.get("method", "quick")), str(r.get("name", "other client")))
+        # What the configuration resources look up: the rule's schedule, the
+        # URL targets its actions call, its URL event.
+        rule.update({k: r[k] for k in ("schedule", "url_targets", "url_event") if k in r})
     for guid, active in (body.get("active") or {}).items():
         for r in state["rules"]:
             if r["GUID"] == guid:

@@ -7,6 +7,7 @@ function under the group's lock.
 
 from __future__ import annotations
 
+import inspect
 from typing import Any, Callable, Dict, Iterable, Tuple
 
 from .http import Response
@@ -30,7 +31,8 @@ def register(router, ctx, server, *, lock, state_of: Callable[[Any], Dict[str, A
     Each request goes to the state's "requests" list as its method, path
     below the prefix and raw query plus the fields `record` makes of it;
     one that `accepted` refuses or whose session is not live gets
-    ``Response.json(*refusal)``."""
+    ``Response.json(*refusal)``. `answer` may return an awaitable of the
+    response."""
     async def handler(ctx_, request, reader, writer):
         from .agent_rest import PASS, fault_response
         r = await fault_response(ctx.faults.take_request(request))
@@ -43,7 +45,12 @@ def register(router, ctx, server, *, lock, state_of: Callable[[Any], Dict[str, A
         if not accepted(request) or ctx.sessions.validate(request) is None:
             return Response.json(*refusal)
         with lock:
-            return answer(request, state)
+            r = answer(request, state)
+        # An answer that has to wait for something outside (a call the
+        # server makes itself) comes as an awaitable, awaited without the lock.
+        if inspect.isawaitable(r):
+            r = await r
+        return r
 
     for path, methods in routes:
         router.add(server.prefix + path, handler, methods)
