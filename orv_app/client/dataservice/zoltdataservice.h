@@ -2000,7 +2000,7 @@ signals:
     void urlConfigOperationFailed(QString errorMessage);
     void urlConfigNameChecked(QString requestId, bool success, bool exist);
     void urlConfigRefChecked(QString guid, bool isUsed);
-    void eventUrlUsedChecked(bool hasConflict, QStringList conflictRuleNames);
+    void eventUrlUsedChecked(bool hasConflict, QStringList conflictRuleNames, QString errorMessage);
     void testCustomActionUrlFinished(bool success, QString errorMessage);
 
 private:

@@ -447,9 +447,6 @@ void ZoltDataService::openORVPlayback(QString channelID)
     client->open(channelID, ORVWebSocketClient::companionUrl());
 }
 
-
-
-
 QObject* ZoltDataService::getSIPInfo()
 {
     return m_iface.sipInfo;
@@ -582,41 +579,6 @@ QString ZoltDataService::getCameraPelmoraStationUrl(QString channelId, QString b
     return {};
 }
 
-void ZoltDataService::fetchSchedules(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchSchedules");
-}
-
-void ZoltDataService::fetchSchedule(QString profileGuid, QString autonomyID)
-{
-    Q_UNUSED(profileGuid);
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchSchedule");
-}
-
-void ZoltDataService::createSchedule(QVariantMap profileData, QString autonomyID)
-{
-    Q_UNUSED(profileData);
-    Q_UNUSED(autonomyID);
-    notBuilt("createSchedule");
-}
-
-void ZoltDataService::updateSchedule(QString profileGuid, QVariantMap profileData, QString autonomyID)
-{
-    Q_UNUSED(profileGuid);
-    Q_UNUSED(profileData);
-    Q_UNUSED(autonomyID);
-    notBuilt("updateSchedule");
-}
-
-void ZoltDataService::deleteSchedule(QString profileGuid, QString autonomyID)
-{
-    Q_UNUSED(profileGuid);
-    Q_UNUSED(autonomyID);
-    notBuilt("deleteSchedule");
-}
-
 void ZoltDataService::fetchEventUrlInfo(QString autonomyID)
 {
     Q_UNUSED(autonomyID);
@@ -639,130 +601,6 @@ void ZoltDataService::fetchPushNotificationDevices(QString autonomyID)
 {
     Q_UNUSED(autonomyID);
     notBuilt("fetchPushNotificationDevices");
-}
-
-void ZoltDataService::fetchSmsProviders(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchSmsProviders");
-}
-
-void ZoltDataService::createSmsProvider(QString providerName, QString urlScheme, QString autonomyID)
-{
-    Q_UNUSED(providerName);
-    Q_UNUSED(urlScheme);
-    Q_UNUSED(autonomyID);
-    notBuilt("createSmsProvider");
-}
-
-void ZoltDataService::updateSmsProvider(int vol, QString providerName, QString urlScheme, QString autonomyID)
-{
-    Q_UNUSED(vol);
-    Q_UNUSED(providerName);
-    Q_UNUSED(urlScheme);
-    Q_UNUSED(autonomyID);
-    notBuilt("updateSmsProvider");
-}
-
-void ZoltDataService::deleteSmsProvider(int vol, QString autonomyID)
-{
-    Q_UNUSED(vol);
-    Q_UNUSED(autonomyID);
-    notBuilt("deleteSmsProvider");
-}
-
-void ZoltDataService::testSmtp(QVariantMap params, QString autonomyID)
-{
-    Q_UNUSED(params);
-    Q_UNUSED(autonomyID);
-    notBuilt("testSmtp");
-}
-
-void ZoltDataService::testSms(QVariantMap params, QString autonomyID)
-{
-    Q_UNUSED(params);
-    Q_UNUSED(autonomyID);
-    notBuilt("testSms");
-}
-
-void ZoltDataService::fetchUrlConfigs(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchUrlConfigs");
-}
-
-void ZoltDataService::fetchUrlConfig(QString guid, QString autonomyID)
-{
-    Q_UNUSED(guid);
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchUrlConfig");
-}
-
-void ZoltDataService::createUrlConfig(QString name, QString url, QString method, QString auth, QString username,
-                                      QString password, QString autonomyID)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(url);
-    Q_UNUSED(method);
-    Q_UNUSED(auth);
-    Q_UNUSED(username);
-    Q_UNUSED(password);
-    Q_UNUSED(autonomyID);
-    notBuilt("createUrlConfig");
-}
-
-void ZoltDataService::updateUrlConfig(QString guid, QString name, QString url, QString method, QString auth,
-                                      QString username, QString password, QString autonomyID)
-{
-    Q_UNUSED(guid);
-    Q_UNUSED(name);
-    Q_UNUSED(url);
-    Q_UNUSED(method);
-    Q_UNUSED(auth);
-    Q_UNUSED(username);
-    Q_UNUSED(password);
-    Q_UNUSED(autonomyID);
-    notBuilt("updateUrlConfig");
-}
-
-void ZoltDataService::deleteUrlConfig(QString guid, QString autonomyID)
-{
-    Q_UNUSED(guid);
-    Q_UNUSED(autonomyID);
-    notBuilt("deleteUrlConfig");
-}
-
-void ZoltDataService::checkUrlConfigName(QString name, QString excludeGuid, QString requestId, QString autonomyID)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(excludeGuid);
-    Q_UNUSED(requestId);
-    Q_UNUSED(autonomyID);
-    notBuilt("checkUrlConfigName");
-}
-
-void ZoltDataService::checkUrlConfigRef(QString guid, QString currentActionId, QString autonomyID)
-{
-    Q_UNUSED(guid);
-    Q_UNUSED(currentActionId);
-    Q_UNUSED(autonomyID);
-    notBuilt("checkUrlConfigRef");
-}
-
-void ZoltDataService::checkEventUrlUsed(QString urlName, QString urlToken, QString ruleGuid, QString autonomyID)
-{
-    Q_UNUSED(urlName);
-    Q_UNUSED(urlToken);
-    Q_UNUSED(ruleGuid);
-    Q_UNUSED(autonomyID);
-    notBuilt("checkEventUrlUsed");
-}
-
-void ZoltDataService::testCustomActionUrl(QVariantMap params, QString autonomyID)
-{
-    Q_UNUSED(params);
-    Q_UNUSED(autonomyID);
-    notBuilt("testCustomActionUrl");
 }
 
 void ZoltDataService::fetchPlatformInfo(QString autonomyID)

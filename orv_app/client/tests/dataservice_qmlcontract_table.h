@@ -340,7 +340,7 @@ const SignalRow kSignals[] = {
     {"urlConfigOperationFailed", {"errorMessage"}},
     {"urlConfigNameChecked", {"requestId", "success", "exist"}},
     {"urlConfigRefChecked", {"guid", "isUsed"}},
-    {"eventUrlUsedChecked", {"hasConflict", "conflictRuleNames"}},
+    {"eventUrlUsedChecked", {"hasConflict", "conflictRuleNames", "errorMessage"}},
     {"testCustomActionUrlFinished", {"success", "errorMessage"}},
 };
 
