@@ -145,3 +145,8 @@ def decoded_body(record: Dict[str, Any]):
         return json.loads(record.get("body") or "")
     except ValueError:
         return None
+
+
+# Schedules, SMS providers and tests, custom action URLs (config_rest_targets.py).
+from . import config_rest_targets  # noqa: E402
+HANDLERS.append(config_rest_targets)
