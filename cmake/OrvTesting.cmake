@@ -89,15 +89,33 @@ function(orv_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK;EXPECTED_SKIPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # A fixed-address program: each test program carries its own copy of the
+  # client's libraries, and in a position-independent one every pointer in
+  # their data (millions under the sanitizers) is a relocation entry in the
+  # file and a write at start; here the linker resolves them. The objects stay
+  # position-independent (Qt's headers require -fPIC).
+  target_link_options(${name} PRIVATE -no-pie)
   # The test sources themselves (those in a tests/ folder) are compiled at
   # -O1 in optimised builds: at -O2 GoogleTest's macros and the large fixtures
-  # took about half the build's compile time, twice what they take at -O1. The
-  # code under test, library sources a program compiles in included, keeps the
-  # build's level.
+  # took about half the build's compile time, twice what they take at -O1. In
+  # the AddressSanitizer folder they are compiled at -O0: there they are half
+  # of the compile time, and with the checks of AddressSanitizer and
+  # UndefinedBehaviorSanitizer -O0 takes about 30% less over all of them (a
+  # large client test 19 s against 43 s). Not under ThreadSanitizer: little
+  # is gained there, and the larger -O0 frames put a later test's locals where
+  # an earlier test's thread read its own (the thread checker does not see
+  # Qt's thread pool hand-off, and reports that as a race). The code under
+  # test, library sources a program compiles in included, keeps the build's
+  # level (-O1 in both sanitizer folders).
+  if(ORV_SANITIZE STREQUAL "address")
+    set(_test_level -O0)
+  else()
+    set(_test_level -O1)
+  endif()
   foreach(_src IN LISTS T_SOURCES)
     get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(_abs MATCHES "/tests/")
-      set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+      set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:${_test_level}>)
     endif()
   endforeach()
   orv_add_test(NAME ${name} COMMAND ${name} EXPECTED_SKIPS ${T_EXPECTED_SKIPS})

@@ -41,6 +41,9 @@ PACKAGES=(
   gstreamer1.0-tools gstreamer1.0-libav gstreamer1.0-x
   # gdb: the dump writer takes every thread's stack with it
   gdb
+  # mold: the linker of every build (CMakeLists.txt): the ~280 test programs
+  # each link the client's static libraries, in under half of GNU ld's time
+  mold
   x11-xserver-utils fonts-roboto-unhinted
   # qt6-l10n-tools: lrelease compiles the translations into the resources,
   # lupdate refreshes their sources

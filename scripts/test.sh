@@ -11,16 +11,19 @@
 #   --tests-only runs the tests of a folder built before, building nothing
 #                (CI deletes a linked folder's object files to save space).
 # The sanitizer folders are built with -O1 and line tables only (-g1): half
-# the compile time of -O2 -g, and reports still name file and line.
-# $ORV_BUILD_DIR names another build folder. Arguments after the switches go
-# to ctest (e.g. -R <name>).
+# the compile time of -O2 -g, and reports still name file and line (the
+# AddressSanitizer folder's test sources at -O0, cmake/OrvTesting.cmake says
+# why).
+# $ORV_BUILD_DIR names another build folder, $ORV_TEST_JOBS the number of
+# test programs run at once (default: half the cores, a quarter under
+# ThreadSanitizer). Arguments after the switches go to ctest (e.g. -R <name>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=plain
 case "${1:-}" in
   --asan) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
-  -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
 esac
 build_only=0 tests_only=0
 case "${1:-}" in
@@ -72,5 +75,6 @@ case "$mode" in
     ;;
 esac
 [ "$build_only" = 0 ] || exit 0
+JOBS=${ORV_TEST_JOBS:-$JOBS}
 cd "$ORV_BUILD_DIR"
 ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${labels[@]}" "$@"
