@@ -186,7 +186,8 @@ def plan_for(camera, stream) -> StreamPlan:
                             fps=stream.fps, gop=int(sraw.get("gop", stream.fps)),
                             seconds=int(sraw.get("seconds", 4)), bframes=int(sraw.get("bframes", 0)),
                             counter=bool(sraw.get("counter", False)),
-                            fisheye=bool(sraw.get("fisheye", False)))
+                            fisheye=bool(sraw.get("fisheye", False)),
+                            trailer=int(sraw.get("trailer", 0)))
     audio = None
     codec = camera.audio
     if codec:

@@ -50,7 +50,7 @@ assert FRAME_HEADER.size == 56
 AUDIO_DESC = struct.Struct("<IHH")
 
 # Default four-character codes of the frames we serve.
-VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265"}
+VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265", "mjpeg": b"zJPG"}
 AUDIO_FOURCC = {"aac": b"QAAC", "g711u": b"G711", "g711a": b"A711"}
 
 _FONT_CANDIDATES = (
@@ -109,7 +109,7 @@ def fisheye_extension(lens: int, mount: int, panorama: Optional[int] = None) -> 
 
 @dataclasses.dataclass(frozen=True)
 class VideoSpec:
-    codec: str = "h264"          # "h264" or "h265"
+    codec: str = "h264"          # "h264", "h265" or "mjpeg" (JPEG pictures, every one a key frame)
     width: int = 640
     height: int = 360
     fps: int = 25
@@ -118,10 +118,15 @@ class VideoSpec:
     bframes: int = 0             # B-frames between references (sent in decode order)
     counter: bool = False        # a machine-readable frame-number strip (COUNTER_BITS)
     fisheye: bool = False        # the pattern (and its clock) seen through a 180-degree fisheye lens
+    trailer: int = 0             # mjpeg: bytes a camera leaves after each picture's end marker (FF D9)
 
     def __post_init__(self):
         if self.codec not in VIDEO_FOURCC:
-            raise ValueError(f"unknown video codec {self.codec!r} (h264, h265)")
+            raise ValueError(f"unknown video codec {self.codec!r} (h264, h265, mjpeg)")
+        if self.codec == "mjpeg" and self.bframes:
+            raise ValueError("mjpeg pictures have no B-frames")
+        if not isinstance(self.trailer, int) or not 0 <= self.trailer <= 4096:
+            raise ValueError(f"video trailer must be 0 to 4096 bytes: {self.trailer!r}")
         for name in ("width", "height", "fps", "gop", "seconds"):
             value = getattr(self, name)
             if not isinstance(value, int) or value <= 0:
@@ -266,6 +271,23 @@ def _h265_info(nal: bytes):
     # prefix SEI (39), AUD (35) and parameter sets open a new access unit
     # when they follow picture data; suffix SEI (40) belongs to the picture.
     return t, vcl, first_slice, 16 <= t <= 23, t in (32, 33, 34), t in (32, 33, 34, 35, 39)
+
+
+def cut_jpeg_pictures(stream: bytes, trailer: int = 0) -> list[AccessUnit]:
+    """The pictures of a concatenated JPEG stream (each from its start marker
+    FF D8 to its end marker FF D9), every one a key frame; ``trailer`` bytes
+    of padding follow each end marker, as some cameras send them."""
+    units = []
+    at = stream.find(b"\xff\xd8\xff")
+    while at >= 0:
+        nxt = stream.find(b"\xff\xd8\xff", at + 3)
+        end = nxt if nxt >= 0 else len(stream)
+        picture = stream[at:end]
+        if not picture.endswith(b"\xff\xd9"):
+            raise MediaError("a JPEG picture without its end marker")
+        units.append(AccessUnit(picture + bytes([0x5A]) * trailer, True, at, len(units)))
+        at = nxt
+    return units
 
 
 def cut_access_units(stream: bytes, codec: str) -> list[AccessUnit]:
@@ -426,7 +448,9 @@ def video_command(spec: VideoSpec, out: str) -> list[str]:
     if filters:
         cmd += ["-vf", ",".join(filters)]
     cmd += ["-frames:v", str(spec.frames), "-pix_fmt", "yuv420p"]
-    if spec.codec == "h264":
+    if spec.codec == "mjpeg":
+        cmd += ["-c:v", "mjpeg", "-q:v", "5", "-f", "mjpeg", out]
+    elif spec.codec == "h264":
         cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),
                 "-g", str(spec.gop), "-keyint_min", str(spec.gop), "-sc_threshold", "0",
                 "-x264-params", "repeat-headers=1", "-f", "h264", out]
@@ -492,9 +516,12 @@ class MediaCache:
     def video(self, spec: VideoSpec) -> VideoClip:
         clip = self._video.get(spec)
         if clip is None:
-            suffix = "h264" if spec.codec == "h264" else "h265"
+            suffix = {"h264": "h264", "h265": "h265", "mjpeg": "mjpeg"}[spec.codec]
             path = self._file(spec.key(), suffix, lambda out: video_command(spec, out))
-            clip = VideoClip(spec, cut_access_units(path.read_bytes(), spec.codec))
+            if spec.codec == "mjpeg":
+                clip = VideoClip(spec, cut_jpeg_pictures(path.read_bytes(), spec.trailer))
+            else:
+                clip = VideoClip(spec, cut_access_units(path.read_bytes(), spec.codec))
             if not clip.units[0].key:
                 raise MediaError(f"{path} does not start with a key frame")
             if spec.bframes:

@@ -158,6 +158,7 @@ class VideoClips(unittest.TestCase):
     def test_bad_specs_are_refused(self):
         cases = [dict(codec="vp9"), dict(width=641), dict(fps=0), dict(gop=-1),
                  dict(width=10000)]
+        cases += [dict(codec="mjpeg", bframes=2), dict(codec="mjpeg", trailer=-1)]
         for kw in cases:
             with self.subTest(kw=kw), self.assertRaises(ValueError):
                 media.VideoSpec(**kw)
@@ -165,6 +166,22 @@ class VideoClips(unittest.TestCase):
                    dict(sample_rate=12345), dict(channels=3)]:
             with self.subTest(kw=kw), self.assertRaises(ValueError):
                 media.AudioSpec(**kw)
+
+    def test_jpeg_pictures_each_a_key_frame_with_the_bytes_after_its_end(self):
+        spec = media.VideoSpec(codec="mjpeg", width=160, height=120, fps=10, gop=10, seconds=1, trailer=5)
+        clip = self.cache.video(spec)
+        self.assertEqual(len(clip.units), 10)
+        for i, unit in enumerate(clip.units):
+            self.assertTrue(unit.key, i)
+            self.assertEqual(unit.order, i)
+            self.assertTrue(unit.data.startswith(b"\xff\xd8\xff"), i)
+            self.assertTrue(unit.data.endswith(b"\xff\xd9" + b"\x5a" * 5), i)
+        # Without the trailer each picture decodes by itself.
+        path = os.path.join(self.tmp.name, "one.jpg")
+        with open(path, "wb") as f:
+            f.write(clip.units[3].data[:-5])
+        self.assertEqual(ffprobe(path)["codec_name"], "mjpeg")
+        self.assertEqual(media.VIDEO_FOURCC["mjpeg"], b"zJPG")
 
     def test_cache_reuses_the_file(self):
         spec = media.VideoSpec(codec="h264", width=160, height=120, fps=10, gop=10, seconds=1)
