@@ -334,6 +334,14 @@ void CServerPlaybackExporter::ExportLoop()
                 RequestStop();
                 break;
             }
+            // Everything up to the range end was asked for and has arrived,
+            // and nothing more is readable (groups the buffer cannot read are
+            // passed over): no frame will come, so waiting would never end.
+            if (allRequested && control->GetStatus() != kControlPlaying) {
+                Info("all requested data is read, set done to true.");
+                done = true;
+                break;
+            }
         }
         if (!allRequested && nearEmpty && control->GetStatus() != kControlPlaying) {
             int64_t resume = rangeStart;

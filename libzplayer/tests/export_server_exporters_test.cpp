@@ -1,7 +1,7 @@
 // The server playback exporters seen from a host: libzplayer.so loaded with
 // dlopen, the exporter object of class-table row 11 given a recording
 // server's (or a Center's) export source record, and the simulator's
-// recordings exported to MP4 files that ffprobe reads back: codecs, sizes,
+// recordings exported to MP4 (and AVI) files that ffprobe reads back: codecs, sizes,
 // every frame of the range (the frame at the range end included), rising
 // times, the file split by the maximum size ("_001"), the gap rule of the
 // time stamps (10 s taken out, 9.999 s kept; 1 s for Center recordings), an
@@ -184,7 +184,8 @@ public:
 // H.264 without B-frames or audio, continuous, with two holes inside its
 // span: frames recorded from t0 + 20 s on come 9960 ms later (10 s after the
 // group's last frame at + 19.96 s), and from t0 + 40 s on 9959 ms later still
-// (9.999 s after the last frame). Camera 3: H.265 with B-frames.
+// (9.999 s after the last frame). Camera 3: H.265 with B-frames. Camera 4:
+// JPEG pictures with 7 bytes after each end marker.
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -204,7 +205,10 @@ std::string WriteScenario(int64_t t0)
                       "seconds": 4, "bframes": 0}]},
         {"channel": 3, "name": "Dock", "live_type": 101,
          "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 2}]}]},
+                      "seconds": 4, "bframes": 2}]},
+        {"channel": 4, "name": "Hall", "live_type": 101,
+         "streams": [{"index": 0, "codec": "mjpeg", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 2, "trailer": 7}]}]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"}]}]})";
@@ -313,7 +317,7 @@ protected:
 
     // An exporter with the source, an MP4 file record and the sink.
     void Make(const CenterPlaybackMediaSourceInfo& record, const char* baseName = "clip",
-              int32_t videoFormat = MFVF_H264)
+              int32_t videoFormat = MFVF_H264, int32_t fileFormat = MFF_MP4)
     {
         ASSERT_EQ(s_create(&CLSID_MediaExporter, &IID_IQMediaExporter, reinterpret_cast<void**>(&m_exporter)), 0);
         ASSERT_EQ(m_exporter->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&m_store)), 0);
@@ -321,7 +325,7 @@ protected:
                                                                        : sizeof(PlaybackMediaSourceInfo);
         ASSERT_EQ(m_exporter->SetMediaSource(&record, size), 0);
         MediaFileInfo file{};
-        file.fileFormat = MFF_MP4;
+        file.fileFormat = fileFormat;
         file.videoFormat = videoFormat;
         file.audioFormat = MFAF_AAC;
         std::strncpy(file.folder, m_folder.c_str(), sizeof file.folder - 1);
@@ -537,6 +541,36 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
         EXPECT_EQ(m_exporter->Release(), 0u);
         m_exporter = nullptr;
     }
+}
+
+// JPEG pictures (each with bytes after its end marker) copied into an AVI
+// file. Once every group up to the range end has come, the export ends even
+// when the buffer could read none of their frames: with the completion and
+// every picture, or with 0xD1040303 while the GOP reader knows no JPEG
+// groups; it never waits on for frames that cannot come.
+TEST_P(ServerExporters, CopiesJpegPicturesIntoAnAviFile)
+{
+    const int64_t start = s_t0 + 50000;
+    Make(Record(4, start, start + 2000), "pictures", MFVF_MJPEG, MFF_AVI);
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(30000));
+    if (m_sink.Count(MEDIA_EVENT_EXPORT_ERROR)) {
+        EXPECT_EQ(m_sink.error, kNoFrames) << std::hex << m_sink.error;
+        EXPECT_TRUE(Files().empty());
+        return;
+    }
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u);
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "pictures.avi");
+    const Stream video = Probe(files[0], "v:0");
+    EXPECT_EQ(video.codec, "mjpeg");
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 240);
+    EXPECT_EQ(video.pts.size(), 2u * 25u + 1u);
+    // Every picture decodes.
+    const std::string decoded = Shell("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
+    EXPECT_TRUE(decoded.empty()) << decoded;
 }
 
 // H.265 while the media service forbids it: 0xD1040004 with one
