@@ -2,7 +2,8 @@
 its cameras, the camera catalogue, cameras added, edited and imported, and
 the import file parsed.
 
-All take the session in the query (``zsauth_type``, ``zsauth_token``, ``sid``).
+All take the session in the query (``zsauth_type``, ``zsauth_token``, ``sid``,
+or ``sid`` alone as the configuration pages send it).
 
 * ``POST /apis/camera_configuration.cgi?...&act=get_settings`` body
   ``guids=<guid>``: ``{"success": true, "items": [record]}`` (record: guid,
@@ -18,7 +19,13 @@ All take the session in the query (``zsauth_type``, ``zsauth_token``, ``sid``).
   ``refuse`` {"error_code"} refuses every set_settings; ``refuse_names``
   refuses an entry of that name (``{"success": false, "error_code": 13}``);
   ``status`` answers set_settings with that HTTP status; ``garbage`` answers
-  set_settings with text that is not JSON.
+  set_settings with text that is not JSON;
+  ``act=set_pre_recording&guid=&pre_recording_time=&post_recording_time=``:
+  a camera's pre- and post-recording times, stored (the event capabilities'
+  "pre_recording" list and the settings record show them; 5 and 10 at the
+  start); an unknown guid gives ``{"success": false, "error_code": 4}``,
+  times that are not whole numbers in 2..300 (pre) and 10..300 (post)
+  ``{"success": false, "error_code": 22}``.
 * ``POST /apis/cam_cfg_backup.cgi?...&api=ORVPro.Camera&method=import``:
   multipart part "importname" with a CSV file (header ``Camera Name,Brand,
   Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL``);
@@ -72,11 +79,33 @@ def _fresh(server) -> Dict[str, Any]:
                         "ip": "127.0.0.%d" % (10 + cam.channel), "port": 80, "rtsp_port": "554", "https_port": "",
                         "rtsp_wanport": "", "https_wanport": "", "account": "admin", "password": "pw%d" % cam.channel})
     return {"cameras": cameras, "added": [], "settings": {}, "requests": [], "refuse": None,
+            "pre_recording": {c["guid"]: [5, 10] for c in cameras},
             "refuse_names": [], "status": 200, "garbage": False, "imports": 0}
 
 
 def _of(server) -> Dict[str, Any]:
     return _state.setdefault(server.name, _fresh(server))
+
+
+def pre_recording(server) -> List[Dict[str, Any]]:
+    """The cameras' recording times as the event capabilities list them."""
+    with _lock:
+        state = _of(server)
+        return [{"guid": g, "pre_rec_sec": t[0], "post_rec_sec": t[1]} for g, t in state["pre_recording"].items()]
+
+
+def _set_pre_recording(state, form: Dict[str, str]) -> Response:
+    guid = form.get("guid", "")
+    if _find(state, guid) is None:
+        return Response.json({"success": False, "error_code": 4})
+    try:
+        pre, post = int(form.get("pre_recording_time", "")), int(form.get("post_recording_time", ""))
+    except ValueError:
+        return Response.json({"success": False, "error_code": 22})
+    if not (2 <= pre <= 300 and 10 <= post <= 300):
+        return Response.json({"success": False, "error_code": 22})
+    state["pre_recording"][guid] = [pre, post]
+    return Response.json({"success": True})
 
 
 def _find(state, guid: str):
@@ -113,6 +142,8 @@ def _edit_settings(state, guid: str) -> Dict[str, Any]:
               "stream_data": [{"name": "Stream 1", "selected_resolution": "1920x1080", "selected_frame_rate": "15",
                                "selected_video_codec": "H.264", "selected_video_quality": "4096000bps",
                                "enable_normal_recording": 1, "enable_alarm_recording": 1}]}
+    if guid in state["pre_recording"]:
+        record["pre_recording_time"], record["post_recording_time"] = state["pre_recording"][guid]
     record.update(state["settings"].get(guid, {}).get("record", {}))
     return record
 
@@ -200,6 +231,8 @@ def _answer(request, state) -> Response:
             return Response.json(_edit_settings(state, form.get("guid", "")))
         if act == "set_settings":
             return _set_settings(state, form)
+        if act == "set_pre_recording":
+            return _set_pre_recording(state, form)
         return Response.json({"success": False, "error_code": 2})
     if path == "/apis/cam_cfg_backup.cgi":
         return _import(state, request)
@@ -220,12 +253,14 @@ def control(ctx, method: str, body: dict) -> dict:
 
 def register(router, ctx, server) -> None:
     from . import recordedcgi
+    from .agent_rest import query_form_accepted
     routes = [("/apis/cam_info.json", ("GET",))]
     routes += [(p, ("POST",)) for p in ("/apis/camera_configuration.cgi", "/apis/recording_settings.cgi",
                                         "/apis/cam_cfg_backup.cgi")]
     recordedcgi.register(
         router, ctx, server, lock=_lock, state_of=_of, routes=routes,
         record=lambda request: {"content_type": request.headers.get("Content-Type") or "",
+                                "authorization": request.headers.get("Authorization") or "",
                                 "body": request.text() if not request.path.endswith("cam_cfg_backup.cgi")
                                 else "(file)"},
-        accepted=recordedcgi.document_form, refusal=({"success": False, "error_code": -1}, 401), answer=_answer)
+        accepted=lambda request: recordedcgi.document_form(request) or query_form_accepted(request), refusal=({"success": False, "error_code": -1}, 401), answer=_answer)

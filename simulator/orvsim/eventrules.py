@@ -4,7 +4,19 @@ recording server:
 * ``GET <prefix>/apis/zcapabilities.cgi?act=get_event_capability``: the event
   capabilities, capability name -> channel ids, {"guids", "index"} objects or
   "_manual" forms, as the scenario entry's ``"event_capability"`` gives them
-  (default: "camera_motion" for every camera) or control sets them;
+  (default: "camera_motion" for every camera) or control sets them, plus
+  "pre_recording" [{"guid", "pre_rec_sec", "post_rec_sec"}] from the
+  recording settings (camconfig.py). The server answers the event half from a
+  cache made at the first read; only ``act=get_event_capability_nocache``
+  reads it afresh (and refreshes the cache), so a change of the recording
+  times shows there first; control's "capabilities" replaces the cache too
+  unless "keep_cache" is true;
+* ``GET <prefix>/apis/zcapabilities.cgi?act=get_camera_capability``: the
+  camera half, the scenario entry's ``"camera_capability"`` (default:
+  "cameraControl" listing every camera without preset points) or control's
+  "camera_capabilities"; ``refuse`` {"event_capability" | "camera_capability":
+  "fail" | "garbage" | "empty" | "error"} answers a half with HTTP 500, text
+  that is not JSON, an empty body or {"err_code": 1, "err_str": ...};
 * ``GET <prefix>/apis/camera_status.cgi?act=get_all_status&nic_display_name=1``:
   {"datas": [{"guid", "name", "support_camera_web_ui", "rec_state",
   "rec_state_err_code", "stream_state": [{"stream", "rec_state",
@@ -32,12 +44,13 @@ header as sent, or the query's credential in a form of the server, or the
 documents' form: the same session as "zsauth_token" and "sid") and is
 recorded with its body.
 Control ``/event-rules``: GET the rules and the request log; POST
-{"server"?, "capabilities"?, "web_ui"?: [channel ids], "rules"?: [{"channel",
+{"server"?, "capabilities"?, "keep_cache"?, "camera_capabilities"?, "web_ui"?: [channel ids], "rules"?: [{"channel",
 "event", "input"?, "active"?, "method"?: "quick"}] (rules made by another
 client), "active"?: {GUID: bool}, each rule also with "schedule"?, "url_targets"?,
 "url_event"? (config_rest_targets.py), "status"?: {channel id: fields},
 "motion"?: {channel id: fields}, "refuse"?: {"add": code, "set": code,
-"list" | "status" | "motion": "fail" | "garbage" | "empty"}}; DELETE
+"list" | "status" | "motion" | "event_capability" | "camera_capability":
+"fail" | "garbage" | "empty" (| "error" for the capability halves)}}; DELETE
 restores the start state.
 """
 
@@ -57,7 +70,12 @@ def _fresh(server) -> Dict[str, Any]:
     caps = server.raw.get("event_capability")
     if caps is None:
         caps = {"camera_motion": [c.guid for c in server.cameras]}
-    return {"capabilities": caps, "web_ui": [c.guid for c in server.cameras if c.raw.get("web_ui", True)],
+    camera_caps = server.raw.get("camera_capability")
+    if camera_caps is None:
+        camera_caps = {"cameraControl": [{"guids": [{"guid": c.guid, "support_preset_points": False,
+                                                     "preset_points": []} for c in server.cameras]}]}
+    return {"capabilities": caps, "camera_capabilities": camera_caps, "event_cache": None,
+            "web_ui": [c.guid for c in server.cameras if c.raw.get("web_ui", True)],
             "rules": [], "requests": [], "refuse": {}, "status": {}, "motion": {}, "next_index": 1}
 
 
@@ -91,7 +109,16 @@ def _refused(mode):
         return Response(200, "{oops", "application/json")
     if mode == "empty":
         return Response(200, "", "application/json")
+    if mode == "error":
+        return Response.json({"err_code": 1, "err_str": "capability refused"})
     return None
+
+
+def _event_half(server, state) -> Dict[str, Any]:
+    from . import camconfig
+    half = dict(state["capabilities"])
+    half["pre_recording"] = camconfig.pre_recording(server)
+    return half
 
 
 def _of(server) -> Dict[str, Any]:
@@ -134,9 +161,17 @@ def _answer(request, state) -> Response:
     q = request.query
     refuse = state["refuse"]
     if path == "/apis/zcapabilities.cgi":
-        if q.get("act") != "get_event_capability":
+        act = q.get("act")
+        if act == "get_camera_capability":
+            return _refused(refuse.get("camera_capability")) or Response.json(state["camera_capabilities"])
+        if act not in ("get_event_capability", "get_event_capability_nocache"):
             return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
-        return Response.json(state["capabilities"])
+        refused = _refused(refuse.get("event_capability"))
+        if refused:
+            return refused
+        if act == "get_event_capability_nocache" or state["event_cache"] is None:
+            state["event_cache"] = _event_half(server, state)
+        return Response.json(state["event_cache"])
     if path == "/apis/camera_status.cgi":
         if q.get("act") != "get_all_status":
             return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
@@ -203,6 +238,10 @@ def register(router, ctx, server) -> None:
 def _change(state, body: dict) -> None:
     if "capabilities" in body:
         state["capabilities"] = body["capabilities"]
+        if not body.get("keep_cache"):
+            state["event_cache"] = None
+    if "camera_capabilities" in body:
+        state["camera_capabilities"] = body["camera_capabilities"]
     if "web_ui" in body:
         state["web_ui"] = [str(g) for g in body["web_ui"]]
     if "refuse" in body:

@@ -2003,6 +2003,29 @@ signals:
     void eventUrlUsedChecked(bool hasConflict, QStringList conflictRuleNames, QString errorMessage);
     void testCustomActionUrlFinished(bool success, QString errorMessage);
 
+public:
+    // The capability cache as merged so far (read by tests and diagnostics).
+    QJsonObject capabilityCache() const { return m_capabilities.cache; }
+
+private:
+    // ---- Server configuration (../serverconfig) ----
+    // The capability cache the event and camera halves merge into (one for
+    // the whole data service) and the dual fetch's flags; the session reset
+    // empties both and drops the listeners and replies of the ended session.
+    struct CapabilityState {
+        QJsonObject cache;
+        bool eventDone = false;
+        bool cameraDone = false;
+        bool eventOk = false;
+        bool cameraOk = false;
+        quint64 epoch = 0;
+        QList<QMetaObject::Connection> listeners;
+    } m_capabilities;
+    void sendCapabilityRequest(bool eventHalf, const QString& autonomyID, bool forceRefresh);
+    void finishCapabilityReply(QNetworkReply* reply, bool eventHalf, quint64 epoch);
+    void capabilityDualFetchCheck();
+    void resetCapabilitiesForSession();
+
 private:
     static void notBuilt(const char* member);
     // Requests to the local web plug-in to open a playback page, each until

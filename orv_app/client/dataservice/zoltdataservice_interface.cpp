@@ -503,44 +503,6 @@ void ZoltDataService::setEventRuleEnabled(QString ruleGuid, bool enabled, QStrin
     notBuilt("setEventRuleEnabled");
 }
 
-void ZoltDataService::fetchEventCapability(QString autonomyID, bool forceRefresh)
-{
-    Q_UNUSED(autonomyID);
-    Q_UNUSED(forceRefresh);
-    notBuilt("fetchEventCapability");
-}
-
-void ZoltDataService::fetchCameraCapability(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchCameraCapability");
-}
-
-void ZoltDataService::fetchCapabilities(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchCapabilities");
-}
-
-void ZoltDataService::clearCameraCapabilityCache()
-{
-    notBuilt("clearCameraCapabilityCache");
-}
-
-QVariantList ZoltDataService::getCamerasByCapability(QString capType)
-{
-    Q_UNUSED(capType);
-    notBuilt("getCamerasByCapability");
-    return {};
-}
-
-bool ZoltDataService::hasCapabilityCamera(QString capKeys)
-{
-    Q_UNUSED(capKeys);
-    notBuilt("hasCapabilityCamera");
-    return false;
-}
-
 QVariantMap ZoltDataService::getPreRecording(QString cameraGuid) const
 {
     Q_UNUSED(cameraGuid);

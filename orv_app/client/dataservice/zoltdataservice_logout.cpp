@@ -105,6 +105,9 @@ void ZoltDataService::clearData()
     setIsGuard(false);
     setDarosTokenType(QString());
     setLoginRequestID(0);
+    // The capability cache is the ended session's servers': emptied, with
+    // the dual fetch's state, and its late replies are not merged.
+    resetCapabilitiesForSession();
     // Local multi-server mode ends with the session: a later direct sign-in
     // has only the rights its own server gives (the mode grants view and
     // e-map management by itself). Leaving also drops the member box, the

@@ -60,6 +60,12 @@ serverconfig::ConfigRequest probe(AuthRule rule, const QByteArray& verb = "GET",
     return r;
 }
 
+QString lastAuthorization(const char* server)
+{
+    const QJsonArray log = recorded(*g_sim, server, kProbe);
+    return log.isEmpty() ? QStringLiteral("<none>") : log.last().toObject().value("authorization").toString();
+}
+
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override { g_sim->control("DELETE", "/config-rest"); }
@@ -212,6 +218,44 @@ TEST_F(FrameTest, TwoIdenticalCallsAreTwoRequestsAndTwoResults)
     orvtest::pump(200);
     EXPECT_EQ(results, 2);
     EXPECT_EQ(recorded(*g_sim, "rs2", kProbe).size(), 2);
+}
+
+TEST_F(FrameTest, CenterSessionSendsTheBearerTokenWithoutItsPrefix)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    s->setIsFederate(true);
+    IFederateBox* box = s->createFederateBox(7);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
+    ASSERT_EQ(box->SetNotify(s), 0u);
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    ASSERT_EQ(box->AuthLogin(s->nextRequestId(), false, true, login), 0u);
+    s->setIp(QStringLiteral("localhost"));
+    s->setPort(uint(g_sim->httpsPort("center1")));
+    s->setUseSSL(true);
+    s->setUsername(QStringLiteral("admin"));
+    s->setSessionId(QString::fromStdString(login->auth_sid));
+    ASSERT_EQ(s->run(false), 0u);
+    ASSERT_TRUE(waitFor([&] { return s->quickDataReady(); }, 30000));
+    // A Center sign-in keeps the Center's token with its scheme prefix as
+    // `sid`; the simulator records the header whether it takes the token.
+    const QString token = QStringLiteral("eyJhbGciOi.center-token");
+    // Both rules, with the scheme prefix and without it.
+    for (const QString& sid : {QStringLiteral("ZOLT_JWS ") + token, token}) {
+        s->setSessionId(sid);
+        for (AuthRule rule : {AuthRule::A, AuthRule::B}) {
+            ASSERT_TRUE(roundTrip(probe(rule)).done);
+            EXPECT_EQ(lastAuthorization("center1"), QStringLiteral("Bearer ") + token) << sid.toStdString();
+        }
+    }
+    // A prefix in the middle of the text goes too (every occurrence).
+    EXPECT_EQ(serverconfig::stripSchemePrefix(QStringLiteral("ZOLT_JWS abcZOLT_JWS def")), QStringLiteral("abcdef"));
+    EXPECT_EQ(serverconfig::stripSchemePrefix(QStringLiteral("zolt_jws abc")), QStringLiteral("zolt_jws abc"));
+
+    // A recording server behind the Center gets the Center's token as well.
+    s->setSessionId(QStringLiteral("ZOLT_JWS ") + token);
+    ASSERT_TRUE(roundTrip(probe(AuthRule::A), kRs2Lid).done);
+    EXPECT_EQ(lastAuthorization("rs2"), QStringLiteral("Bearer ") + token);
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,292 @@
+// Event and camera capabilities and the camera lists made of them, over the
+// real data service signed in to the simulator's demo server (nvr1, four
+// cameras): the two halves merged into one cache, the dual fetch with its
+// halves in either order, a failed half, an err_code refusal (never merged),
+// overlapping dual fetches, a clear between replies, the forced refresh, and
+// a logout that empties the cache and drops the ended session's replies.
+#include "dataservice_testsupport.h"
+#include "serverconfig_testsupport.h"
+
+#include "serverobjects/qardunchannel.h"
+
+#include <QJsonArray>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using cfgtest::waitForCount;
+using orvtest::pump;
+using orvtest::waitFor;
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+const QString kCaps = QStringLiteral("/apis/zcapabilities.cgi");
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+void eventRules(const QJsonObject& body)
+{
+    g_sim->control("POST", "/event-rules", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+// The acts of the capability requests nvr1 recorded, oldest first.
+QStringList capabilityActs()
+{
+    QStringList acts;
+    for (const QJsonValue& v : cfgtest::recorded(*g_sim, "nvr1", kCaps, "/event-rules"))
+        acts << QUrlQuery(v.toObject().value("query").toString()).queryItemValue("act");
+    return acts;
+}
+
+// Holds back nvr1's next answer to `act` by `seconds`.
+void slowAct(const char* act, double seconds)
+{
+    const QJsonObject fault{{"kind", "slow"},   {"delay", seconds},          {"count", 1},
+                            {"server", "nvr1"}, {"path", "/orvpro" + kCaps}, {"query", QJsonObject{{"act", act}}}};
+    g_sim->control("POST", "/faults", QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString());
+}
+
+// The channel ids of nvr1 in channel order.
+QStringList cameraIds()
+{
+    QList<QArdunChannel*> channels = ds()->channelTable().values();
+    std::sort(channels.begin(), channels.end(),
+              [](QArdunChannel* a, QArdunChannel* b) { return a->channelIndex() < b->channelIndex(); });
+    QStringList ids;
+    for (QArdunChannel* c : channels)
+        ids << c->channelID();
+    return ids;
+}
+
+class CapabilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/faults");
+        g_sim->control("DELETE", "/event-rules");
+        g_sim->control("DELETE", "/camera-config");
+        if (!ds()->quickDataReady()) {
+            ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+        }
+        ds()->clearCameraCapabilityCache();
+        // The session's own requests are not this test's.
+        g_sim->control("DELETE", "/event-rules");
+    }
+    void TearDown() override
+    {
+        g_sim->control("DELETE", "/faults");
+        pump(100);
+    }
+};
+
+} // namespace
+
+TEST_F(CapabilityTest, DualFetchMergesBothHalvesIntoOneCache)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
+    QSignalSpy both(s, &ZoltDataService::capabilitiesFetched);
+    s->fetchCapabilities();
+    ASSERT_TRUE(waitForCount(both, 1));
+    pump(200);
+    EXPECT_EQ(both.count(), 1);
+    EXPECT_TRUE(both.at(0).at(0).toBool());
+    EXPECT_EQ(event.count(), 1);
+    EXPECT_EQ(camera.count(), 1);
+    EXPECT_EQ(capabilityActs(), (QStringList{"get_event_capability", "get_camera_capability"}));
+    for (const QJsonValue& v : cfgtest::recorded(*g_sim, "nvr1", kCaps, "/event-rules"))
+        EXPECT_EQ(v.toObject().value("authorization").toString(), QString()) << "rule A to the login server";
+    const QJsonObject cache = s->capabilityCache();
+    EXPECT_TRUE(cache.contains("camera_motion")) << "event half";
+    EXPECT_TRUE(cache.contains("pre_recording")) << "event half";
+    EXPECT_TRUE(cache.contains("cameraControl")) << "camera half";
+
+    // A later reply replaces a key either half carried; other keys stay.
+    const QString g = cameraIds().at(0);
+    const QJsonArray inputs{QJsonObject{{"guids", QJsonArray{g}}}};
+    eventRules(QJsonObject{{"capabilities", QJsonObject{{"alarm_input", inputs}}},
+                           {"camera_capabilities", QJsonObject{{"alarm_input", QJsonArray()}}}});
+    s->fetchEventCapability();
+    ASSERT_TRUE(waitForCount(event, 2));
+    EXPECT_TRUE(s->hasCapabilityCamera("alarm_input"));
+    s->fetchCameraCapability();
+    ASSERT_TRUE(waitForCount(camera, 2));
+    EXPECT_FALSE(s->hasCapabilityCamera("alarm_input")) << "the camera half's later value won";
+    EXPECT_TRUE(s->capabilityCache().contains("cameraControl"));
+}
+
+TEST_F(CapabilityTest, HalvesInEitherOrderAndAFailedHalf)
+{
+    ZoltDataService* s = ds();
+    for (const char* slow : {"get_event_capability", "get_camera_capability"}) {
+        SCOPED_TRACE(slow);
+        s->clearCameraCapabilityCache();
+        QStringList order;
+        QObject ctx;
+        QObject::connect(s, &ZoltDataService::eventCapabilityFetched, &ctx, [&](bool) { order << "event"; });
+        QObject::connect(s, &ZoltDataService::cameraCapabilityFetched, &ctx, [&](bool) { order << "camera"; });
+        QObject::connect(s, &ZoltDataService::capabilitiesFetched, &ctx,
+                         [&](bool ok) { order << (ok ? "both true" : "both false"); });
+        slowAct(slow, 0.8);
+        s->fetchCapabilities();
+        ASSERT_TRUE(waitFor([&] { return order.size() == 3; }, 10000)) << order.join(',').toStdString();
+        const QString first = QString::fromLatin1(slow) == "get_event_capability" ? "camera" : "event";
+        EXPECT_EQ(order, (QStringList{first, first == "camera" ? "event" : "camera", "both true"}));
+    }
+
+    // The camera half fails: the dual fetch reports false, the event half's
+    // keys are merged all the same.
+    s->clearCameraCapabilityCache();
+    eventRules({{"refuse", QJsonObject{{"camera_capability", "fail"}}}});
+    QSignalSpy both(s, &ZoltDataService::capabilitiesFetched);
+    QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
+    s->fetchCapabilities();
+    ASSERT_TRUE(waitForCount(both, 1));
+    EXPECT_FALSE(both.at(0).at(0).toBool());
+    EXPECT_FALSE(camera.at(0).at(0).toBool());
+    EXPECT_TRUE(s->capabilityCache().contains("camera_motion"));
+    EXPECT_FALSE(s->capabilityCache().contains("cameraControl"));
+}
+
+// A refusal is no data: a non-zero err_code fails and merges nothing, and
+// the judgement's keys of a successful reply stay out of the cache.
+TEST_F(CapabilityTest, ErrCodeRepliesAreNotMergedAndEmptyRepliesFail)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    s->fetchEventCapability();
+    ASSERT_TRUE(waitForCount(event, 1));
+    const QJsonObject before = s->capabilityCache();
+    ASSERT_FALSE(before.isEmpty());
+
+    struct Case {
+        QJsonValue capabilities; // the event half's answer (before the simulator's pre_recording)
+        const char* refuse;      // or a refusal mode
+    };
+    const Case cases[] = {
+        {QJsonValue(), "error"},  // {"err_code": 1, "err_str": ...}
+        {QJsonValue(), "empty"},  // empty body
+        {QJsonValue(), "garbage"}, // not JSON
+        {QJsonValue(), "fail"},   // HTTP 500
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        eventRules({{"refuse", QJsonObject{{"event_capability", c.refuse}}}});
+        s->fetchEventCapability(QString(), true);
+        ASSERT_TRUE(waitForCount(event, ++n)) << c.refuse;
+        EXPECT_FALSE(event.last().at(0).toBool()) << c.refuse;
+        EXPECT_EQ(s->capabilityCache(), before) << c.refuse;
+    }
+    eventRules({{"refuse", QJsonObject{}}});
+
+    // err_code 0 with its texts beside data: the data merges, the texts do not.
+    const QString g = cameraIds().at(1);
+    eventRules({{"capabilities",
+                 QJsonObject{{"err_code", 0}, {"err_str", ""}, {"error", "none"}, {"iva_crossline", QJsonArray{g}}}}});
+    s->fetchEventCapability(QString(), true);
+    ASSERT_TRUE(waitForCount(event, ++n));
+    EXPECT_TRUE(event.last().at(0).toBool());
+    const QJsonObject after = s->capabilityCache();
+    EXPECT_TRUE(after.contains("iva_crossline"));
+    for (const char* key : {"err_code", "err_str", "error"})
+        EXPECT_FALSE(after.contains(key)) << key;
+
+    // An object whose only member is a non-zero err_code: a failure.
+    eventRules({{"capabilities", QJsonObject{{"err_code", 1}}}});
+    s->fetchEventCapability(QString(), true);
+    ASSERT_TRUE(waitForCount(event, ++n));
+    EXPECT_FALSE(event.last().at(0).toBool());
+    EXPECT_FALSE(s->capabilityCache().contains("err_code"));
+}
+
+TEST_F(CapabilityTest, ForcedRefreshAndDefaultOverloads)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
+    ASSERT_TRUE(QMetaObject::invokeMethod(s, "fetchEventCapability"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(s, "fetchEventCapability", Q_ARG(QString, QString())));
+    ASSERT_TRUE(QMetaObject::invokeMethod(s, "fetchEventCapability", Q_ARG(QString, QString()), Q_ARG(bool, true)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(s, "fetchCameraCapability"));
+    ASSERT_TRUE(waitForCount(event, 3));
+    ASSERT_TRUE(waitForCount(camera, 1));
+    QStringList acts = capabilityActs();
+    std::sort(acts.begin(), acts.end());
+    EXPECT_EQ(acts, (QStringList{"get_camera_capability", "get_event_capability", "get_event_capability",
+                                 "get_event_capability_nocache"}));
+}
+
+TEST_F(CapabilityTest, OverlappingDualFetchesAndAClearBetweenReplies)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
+    QSignalSpy both(s, &ZoltDataService::capabilitiesFetched);
+    // Two dual fetches before any reply: the first replies fire both pairs
+    // of listeners (two completions), the second replies none.
+    s->fetchCapabilities();
+    s->fetchCapabilities();
+    ASSERT_TRUE(waitForCount(event, 2));
+    ASSERT_TRUE(waitForCount(camera, 2));
+    pump(200);
+    EXPECT_EQ(both.count(), 2);
+
+    // A clear after the event reply: that dual fetch never completes; the
+    // camera reply still merges into the emptied cache.
+    both.clear();
+    event.clear();
+    camera.clear();
+    slowAct("get_camera_capability", 0.8);
+    s->fetchCapabilities();
+    ASSERT_TRUE(waitForCount(event, 1));
+    s->clearCameraCapabilityCache();
+    EXPECT_TRUE(s->capabilityCache().isEmpty());
+    ASSERT_TRUE(waitForCount(camera, 1, 10000));
+    pump(200);
+    EXPECT_EQ(both.count(), 0);
+    EXPECT_TRUE(s->capabilityCache().contains("cameraControl"));
+    EXPECT_FALSE(s->capabilityCache().contains("camera_motion"));
+}
+
+// Logging out empties the cache and the dual fetch; replies the ended
+// session asked for merge nothing and complete no dual fetch.
+TEST_F(CapabilityTest, LogoutEmptiesTheCacheAndDropsTheEndedSessionsReplies)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy both(s, &ZoltDataService::capabilitiesFetched);
+    s->fetchCapabilities();
+    ASSERT_TRUE(waitForCount(both, 1));
+    ASSERT_FALSE(s->capabilityCache().isEmpty());
+    s->logout();
+    EXPECT_TRUE(s->capabilityCache().isEmpty());
+    EXPECT_TRUE(s->getCamerasByCapability("camera_motion").isEmpty());
+
+    ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+    g_sim->control("DELETE", "/event-rules");
+    both.clear();
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
+    slowAct("get_event_capability", 0.8);
+    slowAct("get_camera_capability", 0.8);
+    s->fetchCapabilities();
+    pump(100);
+    s->clearData();
+    ASSERT_TRUE(waitForCount(event, 1, 10000));
+    ASSERT_TRUE(waitForCount(camera, 1, 10000));
+    pump(200);
+    EXPECT_TRUE(s->capabilityCache().isEmpty()) << "the ended session's replies are not merged";
+    EXPECT_EQ(both.count(), 0);
+    s->logout();
+}
+
+int main(int argc, char** argv)
+{
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
+}
