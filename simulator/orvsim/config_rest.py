@@ -123,6 +123,38 @@ def register(router, ctx, server) -> None:
                                 "body": request.text()},
         accepted=lambda request: query_form_accepted(request) or recordedcgi.document_form(request),
         refusal=({"err_code": -1, "err_str": "session is not valid"}, 401), answer=_answer)
+    _register_origin(router, ctx, server)
+
+
+class _Origin:
+    prefix = ""
+
+
+def _register_origin(router, ctx, server) -> None:
+    """The paths a module serves at the server's origin (``ORIGIN_ROUTES``,
+    answered by its ``origin_answer(request, server_state)``), recorded and
+    refused as the group's own."""
+    from . import recordedcgi
+    from .agent_rest import query_form_accepted
+    for m in _modules():
+        if not getattr(m, "ORIGIN_ROUTES", None):
+            continue
+        def answer(request, state, m=m):
+            for i, r in enumerate(state["replies"]):
+                if r.get("path") == request.path and r.get("method", request.method).upper() == request.method:
+                    del state["replies"][i]
+                    body = r.get("body", {})
+                    if isinstance(body, str):
+                        return Response(int(r.get("status", 200)), body, r.get("content_type", "application/json"))
+                    return Response.json(body, int(r.get("status", 200)))
+            return m.origin_answer(request, state) or Response(405, "method not allowed\n")
+        recordedcgi.register(
+            router, ctx, _Origin, lock=_lock, state_of=_of, routes=m.ORIGIN_ROUTES,
+            record=lambda request: {"authorization": request.headers.get("Authorization") or "",
+                                    "content_type": request.headers.get("Content-Type") or "",
+                                    "body": request.text()},
+            accepted=lambda request: True,
+            refusal=({"err_code": -1, "err_str": "session is not valid"}, 401), answer=answer)
 
 
 def _change(state, body: dict) -> None:
@@ -150,3 +182,6 @@ def decoded_body(record: Dict[str, Any]):
 # Schedules, SMS providers and tests, custom action URLs (config_rest_targets.py).
 from . import config_rest_targets  # noqa: E402
 HANDLERS.append(config_rest_targets)
+# Rule target information: event URL, origin facts, users, devices (config_rest_ruleinfo.py).
+from . import config_rest_ruleinfo  # noqa: E402
+HANDLERS.append(config_rest_ruleinfo)

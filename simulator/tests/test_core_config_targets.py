@@ -184,6 +184,28 @@ class ConfigTargetsTest(SimulatorTestCase):
             server.shutdown()
             server.server_close()
 
+    def test_rule_target_information(self):
+        first = self.call("GET", "/apis/logical_input.cgi", query="add_name=")
+        second = self.call("GET", "/apis/logical_input.cgi", query="add_name=")
+        self.assertTrue(first["success"])
+        self.assertNotEqual(first["token"], second["token"])
+        self.assertIsInstance(first["local_ip_list"], list)
+        st, _, body = self.sim.request("GET", "/mid/platform", headers={"Authorization": self.sid})
+        self.assertEqual((st, json.loads(body)), (200, {"platform": "XK-NAS"}))
+        self.sim.control("POST", "/config-rest", {"ruleinfo": {"platform": "xk-nasarm", "cloud_url": "https://c/"}})
+        st, _, body = self.sim.request("GET", "/mid/platform", headers={"Authorization": self.sid})
+        self.assertEqual(json.loads(body)["platform"], "xk-nasarm")
+        st, _, body = self.sim.request("GET", "/mid/cloud_url", headers={"Authorization": self.sid})
+        self.assertEqual(json.loads(body), {"success": True, "cloud_url": "https://c/"})
+        self.assertEqual(self.sim.request("GET", "/mid/platform")[0], 401)
+        logged = self.sim.control("GET", "/config-rest")[1]["nvr1"]["requests"]
+        self.assertIn("/mid/cloud_url", [r["path"] for r in logged])
+        users = self.call("GET", "/cfg/AllUsers", query="type=0&asc=1&sort_key=name")["userList"]["userInfo"]
+        self.assertEqual([u["name"] for u in users], sorted(u["name"] for u in users))
+        self.sim.control("POST", "/config-rest", {"ruleinfo": {"devices": [{"receiver_user_id": "admin"}]}})
+        self.assertEqual(self.call("GET", "/apis/push_notification.cgi", query="act=get_device_list"),
+                         {"success": True, "list": [{"receiver_user_id": "admin"}]})
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -541,38 +541,3 @@ QString ZoltDataService::getCameraPelmoraStationUrl(QString channelId, QString b
     return {};
 }
 
-void ZoltDataService::fetchEventUrlInfo(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchEventUrlInfo");
-}
-
-void ZoltDataService::fetchCloudUrl(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchCloudUrl");
-}
-
-void ZoltDataService::fetchNotificationUsers(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchNotificationUsers");
-}
-
-void ZoltDataService::fetchPushNotificationDevices(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchPushNotificationDevices");
-}
-
-void ZoltDataService::fetchPlatformInfo(QString autonomyID)
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("fetchPlatformInfo");
-}
-
-QString ZoltDataService::getNasOriginUrl() const
-{
-    notBuilt("getNasOriginUrl");
-    return {};
-}

@@ -7,6 +7,8 @@
 #include "dataservice_testsupport.h"
 #include "serverconfig_testsupport.h"
 
+#include "appstate/zolthttp1nam.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -736,11 +739,179 @@ TEST_F(Targets, SecretsStayOutOfTheLogs)
     }
 }
 
+// ---- rule target information ----
+
+const QString kFallback = QStringLiteral("https://fallback.invalid/connector");
+
+void setRuleInfo(const QJsonObject& fields)
+{
+    g_sim->control("POST", "/config-rest",
+                   QJsonDocument(QJsonObject{{"server", "nvr1"}, {"ruleinfo", fields}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+}
+
+// The login's address pointed elsewhere for a while (origin URL, dead or
+// silent servers); put back when it ends.
+struct LoginAddress {
+    bool ssl = ds()->useSSL();
+    QString ip = ds()->ip();
+    uint port = ds()->port();
+    ~LoginAddress()
+    {
+        ds()->setUseSSL(ssl);
+        ds()->setIp(ip);
+        ds()->setPort(port);
+    }
+};
+
+TEST_F(Targets, OriginUrlOfTheLoginServer)
+{
+    LoginAddress keep;
+    struct Case {
+        bool ssl;
+        QString ip;
+        uint port;
+        QString origin;
+    } cases[] = {
+        {true, "fe80::1", 443, "https://[fe80::1]"},
+        {true, "fe80::1", 8443, "https://[fe80::1]:8443"},
+        {false, "10.0.0.1", 443, "http://10.0.0.1:443"},
+        {false, "10.0.0.1", 80, "http://10.0.0.1"},
+        {true, "nas.local", 80, "https://nas.local:80"},
+    };
+    for (const Case& c : cases) {
+        ds()->setUseSSL(c.ssl);
+        ds()->setIp(c.ip);
+        ds()->setPort(c.port);
+        EXPECT_EQ(ds()->getNasOriginUrl(), c.origin);
+    }
+}
+
+TEST_F(Targets, EventUrlInfoHasAFreshTokenEachTime)
+{
+    QList<QVariant> a = awaitSignal(&ZoltDataService::eventUrlInfoFetched, [] { ds()->fetchEventUrlInfo(); });
+    ASSERT_TRUE(a.value(0).toBool()) << a.value(2).toString().toStdString();
+    const QVariantMap info = a.value(1).toMap();
+    EXPECT_EQ(info.value("local_ip_list").toStringList(), QStringList({"127.0.0.1", "192.168.0.10"}));
+    EXPECT_EQ(info.value("sslPort").toInt(), 443);
+    EXPECT_EQ(info.value("forceSSL").toInt(), 0);
+    EXPECT_EQ(lastRecorded("/apis/logical_input.cgi").value("authorization").toString(), ds()->getSessionId());
+    EXPECT_TRUE(lastRecorded("/apis/logical_input.cgi").value("query").toString().endsWith("&add_name="));
+    a = awaitSignal(&ZoltDataService::eventUrlInfoFetched, [] { ds()->fetchEventUrlInfo(); });
+    EXPECT_NE(a.value(1).toMap().value("token").toString(), info.value("token").toString());
+
+    queue("/apis/logical_input.cgi", QJsonObject{{"success", false}});
+    a = awaitSignal(&ZoltDataService::eventUrlInfoFetched, [] { ds()->fetchEventUrlInfo(); });
+    EXPECT_EQ(a, QList<QVariant>({false, QVariantMap(), QStringLiteral("Request failed")}));
+    queue("/apis/logical_input.cgi", QJsonObject{{"success", false}, {"msg", "no licence"}});
+    a = awaitSignal(&ZoltDataService::eventUrlInfoFetched, [] { ds()->fetchEventUrlInfo(); });
+    EXPECT_EQ(a.value(2).toString(), "no licence");
+}
+
+TEST_F(Targets, PlatformSetsTheArmFlagOnce)
+{
+    ASSERT_FALSE(ds()->isArmModel());
+    QSignalSpy changed(ds(), &ZoltDataService::isArmModelChanged);
+    setRuleInfo({{"platform", "xk-nasarm"}});
+    QList<QVariant> a = awaitSignal(&ZoltDataService::platformInfoFetched, [] { ds()->fetchPlatformInfo(); });
+    EXPECT_EQ(a, QList<QVariant>({true}));
+    EXPECT_TRUE(ds()->isArmModel());
+    a = awaitSignal(&ZoltDataService::platformInfoFetched, [] { ds()->fetchPlatformInfo(); });
+    EXPECT_EQ(a, QList<QVariant>({true}));
+    EXPECT_EQ(changed.count(), 1);
+    const QJsonObject sent = lastRecorded("/mid/platform");
+    EXPECT_EQ(sent.value("authorization").toString(), ds()->getSessionId());
+
+    queueText("/mid/platform", "<html>");
+    a = awaitSignal(&ZoltDataService::platformInfoFetched, [] { ds()->fetchPlatformInfo(); });
+    EXPECT_EQ(a, QList<QVariant>({false}));
+    EXPECT_TRUE(ds()->isArmModel()) << "an unreadable reply changes nothing";
+
+    setRuleInfo({{"platform", "XK-NAS"}});
+    awaitSignal(&ZoltDataService::platformInfoFetched, [] { ds()->fetchPlatformInfo(); });
+    EXPECT_FALSE(ds()->isArmModel());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(Targets, PlatformRequestToASilentServerEndsAndFreesItsManager)
+{
+    // Accepts and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const int managers = ds()->findChildren<ZoltHttp1Nam*>(QString(), Qt::FindDirectChildrenOnly).size();
+    LoginAddress keep;
+    ds()->setPort(silent.serverPort());
+    QSignalSpy done(ds(), &ZoltDataService::platformInfoFetched);
+    ds()->fetchPlatformInfo();
+    ASSERT_TRUE(cfgtest::waitForCount(done, 1, 20000)) << "no transfer time-out";
+    EXPECT_EQ(done.at(0), QList<QVariant>({false}));
+    EXPECT_TRUE(orvtest::waitFor(
+        [&] {
+            return ds()->findChildren<ZoltHttp1Nam*>(QString(), Qt::FindDirectChildrenOnly).size() == managers;
+        },
+        5000));
+}
+
+TEST_F(Targets, CloudUrlFallsBackWhenTheServerHasNone)
+{
+    setRuleInfo({{"cloud_url", "https://cloud.invalid/c1"}});
+    QList<QVariant> a = awaitSignal(&ZoltDataService::cloudUrlFetched, [] { ds()->fetchCloudUrl(); });
+    EXPECT_EQ(a, QList<QVariant>({true, QStringLiteral("https://cloud.invalid/c1"), QString()}));
+    EXPECT_EQ(lastRecorded("/mid/cloud_url").value("authorization").toString(), ds()->getSessionId());
+    setRuleInfo({{"cloud_url", ""}});
+    a = awaitSignal(&ZoltDataService::cloudUrlFetched, [] { ds()->fetchCloudUrl(); });
+    EXPECT_EQ(a, QList<QVariant>({true, kFallback, QString()}));
+    queue("/mid/cloud_url", QJsonObject{{"success", false}, {"cloud_url", "https://x/"}});
+    a = awaitSignal(&ZoltDataService::cloudUrlFetched, [] { ds()->fetchCloudUrl(); });
+    EXPECT_EQ(a.value(1).toString(), kFallback);
+
+    // A dead server: the fallback, still a success.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 dead = probe.serverPort();
+    probe.close();
+    LoginAddress keep;
+    ds()->setPort(dead);
+    a = awaitSignal(&ZoltDataService::cloudUrlFetched, [] { ds()->fetchCloudUrl(); });
+    EXPECT_EQ(a, QList<QVariant>({true, kFallback, QString()}));
+}
+
+TEST_F(Targets, NotificationUsersAndPairedDevices)
+{
+    QList<QVariant> a = awaitSignal(&ZoltDataService::notificationUsersReady, [] { ds()->fetchNotificationUsers(); });
+    ASSERT_TRUE(a.value(0).toBool()) << a.value(2).toString().toStdString();
+    ASSERT_FALSE(a.value(1).toList().isEmpty());
+    EXPECT_EQ(a.value(1).toList().at(0).toMap().value("type").toInt(), 0);
+    EXPECT_TRUE(lastRecorded("/cfg/AllUsers").value("query").toString().endsWith("&type=0&asc=1&sort_key=name"));
+    queue("/cfg/AllUsers", QJsonObject{{"err_code", 7}});
+    a = awaitSignal(&ZoltDataService::notificationUsersReady, [] { ds()->fetchNotificationUsers(); });
+    EXPECT_EQ(a, QList<QVariant>({false, QVariantList(), QStringLiteral("Server error 7: Unknown error")}));
+    queue("/cfg/AllUsers", QJsonObject{{"err_code", 0}});
+    a = awaitSignal(&ZoltDataService::notificationUsersReady, [] { ds()->fetchNotificationUsers(); });
+    EXPECT_EQ(a, QList<QVariant>({true, QVariantList(), QString()}));
+
+    setRuleInfo({{"devices", QJsonArray{QJsonObject{{"receiver_user_id", "admin"}, {"id", 3}}}}});
+    a = awaitSignal(&ZoltDataService::pushNotificationDevicesFetched, [] { ds()->fetchPushNotificationDevices(); });
+    EXPECT_EQ(a, QList<QVariant>({true, QVariantList({QVariantMap({{"receiver_user_id", "admin"}, {"id", 3}})}),
+                                  QString()}));
+    queue("/apis/push_notification.cgi", QJsonObject{});
+    a = awaitSignal(&ZoltDataService::pushNotificationDevicesFetched, [] { ds()->fetchPushNotificationDevices(); });
+    EXPECT_EQ(a, QList<QVariant>({false, QVariantList(), QStringLiteral("Server returned success=false")}));
+
+    // The user list writes no network-log lines at all.
+    ASSERT_TRUE(orvtest::waitFor(
+        [] { return dumpLogs(g_logs->path()).contains("[RECV] PushNotificationDevices "); }, 10000));
+    EXPECT_FALSE(dumpLogs(g_logs->path()).contains("/cfg/AllUsers"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir logs;
     g_logs = &logs;
-    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim, [] {
+        QSettings().setValue(QStringLiteral("ServerConfig/fallbackCloudUrl"), kFallback);
+    });
 }

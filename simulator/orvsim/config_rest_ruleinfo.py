@@ -1,0 +1,90 @@
+"""Facts about a recording server that rule targets need, a handler module of
+the configuration group (config_rest.py), its state under "ruleinfo":
+
+* ``GET <prefix>/apis/logical_input.cgi?add_name=``: {"success": true, "msg",
+  "token" (a fresh one per call), "ddns_hn", "external_ip", "host_ip",
+  "forceSSL", "port", "sslPort", "extPort", "extSslPort", "ipv6Enable",
+  "local_ip_list"}; the scenario entry's ``"event_url"`` object, then
+  control's, replace fields; the tokens handed out are kept;
+* ``GET /mid/cloud_url`` and ``GET /mid/platform`` at the server's origin
+  (outside its prefix): {"success": true, "cloud_url"} and {"platform"}
+  (scenario keys ``"cloud_url"``, ``"platform"``; default "XK-NAS");
+* ``GET <prefix>/cfg/AllUsers?type=0&asc=1&sort_key=name``: {"err_code": 0,
+  "userList": {"userInfo": [{"name", "type"}]}}, the server's users sorted
+  by name, type 1 for a user whose scenario entry has ``"domain": true``;
+* ``GET <prefix>/apis/push_notification.cgi?act=get_device_list``:
+  {"success": true, "list": [devices]} (scenario key ``"paired_devices"``).
+
+Control POST {"ruleinfo": {"event_url"?, "cloud_url"?, "platform"?,
+"devices"?}} changes them.
+"""
+
+from __future__ import annotations
+
+import secrets
+from typing import Any, Dict
+
+from .http import Response
+
+NAME = "ruleinfo"
+
+ROUTES = [
+    ("/apis/logical_input.cgi", ("GET",)),
+    ("/cfg/AllUsers", ("GET",)),
+    ("/apis/push_notification.cgi", ("GET",)),
+]
+# Served at the origin, outside the server's prefix.
+ORIGIN_ROUTES = [
+    ("/mid/cloud_url", ("GET",)),
+    ("/mid/platform", ("GET",)),
+]
+
+
+def fresh(server) -> Dict[str, Any]:
+    raw = server.raw
+    event_url = {"ddns_hn": f"{server.name}.ddns.invalid", "external_ip": "203.0.113.7", "host_ip": "127.0.0.1",
+                 "forceSSL": int(server.force_ssl), "port": 80, "sslPort": 443, "extPort": 8080,
+                 "extSslPort": 8443, "ipv6Enable": 0, "local_ip_list": ["127.0.0.1", "192.168.0.10"]}
+    event_url.update(raw.get("event_url") or {})
+    return {"event_url": event_url, "cloud_url": str(raw.get("cloud_url", "https://cloud.invalid/connector")),
+            "platform": str(raw.get("platform", "XK-NAS")), "devices": list(raw.get("paired_devices") or []),
+            "tokens": []}
+
+
+def change(state, body: dict) -> None:
+    if "event_url" in body:
+        state["event_url"].update(body["event_url"] or {})
+    for key in ("cloud_url", "platform"):
+        if key in body:
+            state[key] = str(body[key])
+    if "devices" in body:
+        state["devices"] = list(body["devices"] or [])
+
+
+def answer(request, state, server_state):
+    server = request.server
+    path = request.path[len(server.prefix):] if request.path.startswith(server.prefix + "/") else request.path
+    q = request.query
+    if path == "/apis/logical_input.cgi":
+        if "add_name" not in q:
+            return Response.json({"success": False, "msg": "add_name is missing"})
+        token = secrets.token_hex(16)
+        state["tokens"].append(token)
+        return Response.json({"success": True, "msg": "", "token": token, **state["event_url"]})
+    if path == "/cfg/AllUsers":
+        users = sorted(server.users, key=lambda u: u.name, reverse=q.get("asc") == "0")
+        return Response.json({"err_code": 0, "err_str": "", "userList": {"userInfo": [
+            {"name": u.name, "type": 1 if u.raw.get("domain") else 0} for u in users]}})
+    if path == "/apis/push_notification.cgi":
+        if q.get("act") != "get_device_list":
+            return Response.json({"success": False, "msg": "unknown act"})
+        return Response.json({"success": True, "list": state["devices"]})
+    if path == "/mid/cloud_url":
+        return Response.json({"success": True, "cloud_url": state["cloud_url"]})
+    if path == "/mid/platform":
+        return Response.json({"platform": state["platform"]})
+    return None
+
+
+def origin_answer(request, server_state):
+    return answer(request, server_state[NAME], server_state)
