@@ -389,7 +389,10 @@ void CServerPlaybackExporter::ExportLoop()
         if (isAudio) {
             rc = mux_audio_func_ ? mux_audio_func_(frame) : ZCOM_E_FAIL;
             if (ZSUCCEEDED(rc)) {
-                ++audioCount;
+                // Only what reached a file counts for the no-data decision:
+                // sound before the first file is accepted and left out (1).
+                if (rc == ZCOM_S_OK)
+                    ++audioCount;
                 handled = true;
             }
         } else if (isVideo) {

@@ -424,6 +424,35 @@ TEST_P(ServerExporters, RangeStartingInsideAGroup)
     EXPECT_EQ(video.pts.size(), seconds * 25u + 1u);
 }
 
+// A range inside one group, after its key frame: the first generation's and
+// the Center's exporters write no picture, and the sound of the range alone
+// (no file to take it) is no export: 0xD1040303 and no file. The pro
+// exporter writes the group from its key frame.
+TEST_P(ServerExporters, RangeInsideAGroupWithoutItsKeyFrame)
+{
+    const int64_t start = s_t0 + 30300;
+    Make(Record(1, start, start + 400));
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    if (GetParam().keepsFramesBeforeStart) {
+        ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+        const auto files = Files();
+        ASSERT_EQ(files.size(), 1u);
+        // From the key frame at + 30 s to the range end at + 30.7 s (the
+        // buffer evens the group's times, so the count is not fixed to the
+        // 40 ms grid: 17 to 19 pictures).
+        const auto shown = Sorted(Probe(files[0], "v:0").pts);
+        EXPECT_GE(shown.size(), 17u);
+        EXPECT_LE(shown.size(), 19u);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LE(shown.back() - shown.front(), 700);
+    } else {
+        EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 0u);
+        EXPECT_EQ(m_sink.error, kNoFrames) << std::hex << m_sink.error;
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
 // The gap rule: a key frame 10 s (the Center's 1 s) or more after the last
 // written frame has the gap taken out of the times; 9.999 s stays.
 TEST_P(ServerExporters, TakesOutGapsFromTheThresholdOn)
