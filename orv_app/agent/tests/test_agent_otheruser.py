@@ -15,7 +15,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from agent_harness import PAGE_ORIGIN, Agent, connect, request, run
@@ -107,8 +106,7 @@ class OtherUser(unittest.TestCase):
         try:
             first = json.loads(peer.stdout.readline() or "{}")
             # The other user's sixty connections are open now: the owner is
-            # still served at once.
-            started = time.monotonic()
+            # still served.
 
             async def own_list():
                 # A sanitized agent under a loaded machine accepts slowly; the
@@ -116,7 +114,6 @@ class OtherUser(unittest.TestCase):
                 async with connect(9143, cafile=self.agent.cert, open_timeout=20) as tool:
                     return json.loads(await request(tool, {"method": "instance.list"}))
             listed = run(own_list())
-            took = time.monotonic() - started
             peer.stdin.write("\n")
             peer.stdin.flush()
             second = json.loads(peer.stdout.readline() or "{}")
@@ -130,15 +127,17 @@ class OtherUser(unittest.TestCase):
         for name, result in first.items():
             self.assertTrue(result.startswith("refused"), (name, result))
         self.assertTrue(listed["ok"])
-        # Served before the agent's 5 s handshake bound could have dropped
-        # the idle connections: they were never in the registry's way.
-        if not os.environ.get("ASAN_OPTIONS"):
-            self.assertLess(took, 5.0)
         self.assertEqual(second.get("idleClosed"), 60, err)
         # Nothing was started for the other user's OpenMonitor.
         self.assertEqual(self.agent.launches(), [])
         with open(self.agent.stderr.name, encoding="utf-8", errors="replace") as f:
             log = f.read()
+        # The idle connections were never in the registry's way: each was
+        # refused at accept (four attempts and sixty idle ones), not left to
+        # the handshake bound, which says nothing of the kind. This holds on
+        # a machine of any speed, where a time bound did not.
+        refused = log.count("refused a connection of another user (uid %d)" % entry.pw_uid)
+        self.assertGreaterEqual(refused, 64, log[-2000:])
         self.assertIn("OrvProAgentService refused a connection of another user (uid %d)" % entry.pw_uid, log)
         self.assertIn("AP Server refused a connection of another user (uid %d)" % entry.pw_uid, log)
         self.assertNotIn("OtherUserSid", log)
