@@ -15,6 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -609,6 +612,21 @@ TEST_F(Targets, EventUrlConflictsAndFailedChecks)
         else
             EXPECT_EQ(a.value(2).toString(), QString());
     }
+    // A QML handler written for the two first arguments still gets them.
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("dataService", ds());
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property var got: []\n"
+                      "property Connections c: Connections { target: dataService\n"
+                      "function onEventUrlUsedChecked(hasConflict, conflictRuleNames) {"
+                      " got = [hasConflict, conflictRuleNames.length] } } }",
+                      QUrl());
+    std::unique_ptr<QObject> handler(component.create());
+    ASSERT_TRUE(handler) << component.errorString().toStdString();
+    awaitSignal(&ZoltDataService::eventUrlUsedChecked, [] { ds()->checkEventUrlUsed("gate", "", ""); });
+    EXPECT_EQ(handler->property("got").toList(), QVariantList({true, 1}));
+    handler.reset();
+
     queueText("/rule_operation.cgi", "{oops");
     a = awaitSignal(&ZoltDataService::eventUrlUsedChecked, [] { ds()->checkEventUrlUsed("n", "t", ""); });
     EXPECT_TRUE(a.value(2).toString().startsWith("JSON parse error: ")) << a.value(2).toString().toStdString();
