@@ -320,13 +320,18 @@ async def _recording(ctx, server, state):
         cache = media_cache(ctx)
         video = await cache.video_async(plan.video)
         audio = await cache.audio_async(plan.audio) if plan.audio else None
+        change = (camera.raw or {}).get("audio_change")
+        audio_after = None
+        if audio is not None and change:
+            audio_after = await cache.audio_async(
+                dataclasses.replace(plan.audio, sample_rate=int(change.get("rate", 8000))))
     except (ValueError, media.MediaError) as e:
         log.error("no recording for channel %s: %s", camera.channel, e)
         return None
     return recording.Recording(camera, video, audio,
                                media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[video.spec.codec]),
                                media.fourcc_bytes(plan.audio_fourcc or media.AUDIO_FOURCC[audio.spec.codec])
-                               if audio else None, plan.video_extension)
+                               if audio else None, plan.video_extension, audio_after)
 
 
 def _jpeg_pictures(ctx, gop, gen1: bool, channel) -> list:

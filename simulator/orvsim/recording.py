@@ -74,7 +74,7 @@ class Recording:
     """The GOPs of one channel stream over its spans."""
 
     def __init__(self, camera, video_clip, audio_clip, video_fourcc: bytes, audio_fourcc: Optional[bytes],
-                 extension: bytes = b""):
+                 extension: bytes = b"", audio_after=None):
         self.spans = spans(camera)
         self.video = video_clip
         self.audio = audio_clip
@@ -85,6 +85,12 @@ class Recording:
         # sample size ("rate", "channels", "bits") in their audio record,
         # as a damaged or careless recorder writes them.
         self.audio_zero = str(((camera.raw or {}) if camera is not None else {}).get("audio_zero", ""))
+        # A camera whose sound changes format: from the group at or after
+        # ``audio_change["at"]`` on, the GOPs carry ``audio_after`` (the same
+        # codec at ``audio_change["rate"]``).
+        change = ((camera.raw or {}) if camera is not None else {}).get("audio_change") or {}
+        self.audio_change_at = int(change.get("at", 0)) if audio_after is not None else 0
+        self.audio_after = audio_after
         self.gaps = sorted([int(a), int(n)] for a, n in
                            (((camera.raw or {}) if camera is not None else {}).get("gaps") or []))
         spec = video_clip.spec
@@ -143,6 +149,8 @@ class Recording:
                 self.audio_fourcc, extension=self.extension)
         if self.audio is not None:
             a = self.audio
+            if self.audio_after is not None and recorded >= self.audio_change_at:
+                a = self.audio_after
             spf_ms = a.samples_per_frame * 1000.0 / a.spec.sample_rate
             n = int((recorded - span[0]) / spf_ms)
             end = recorded + int(self.gop_ms)

@@ -1,5 +1,7 @@
 """Holes inside a recorded span (a camera's ``gaps``): the frames recorded
-from a hole on come later, the span goes on, and positions map back."""
+from a hole on come later, the span goes on, and positions map back. A
+camera's ``audio_change``: the groups from a time on carry sound of another
+sample rate."""
 
 import os
 import sys
@@ -69,6 +71,31 @@ class Gaps(unittest.TestCase):
                 break
             t.extend(x for x, _ in gop.video)
         self.assertEqual(sorted(t), [T0 + 40 * i for i in range(1500)])
+
+
+def sound(rate):
+    spec = types.SimpleNamespace(sample_rate=rate, bits=16, channels=1)
+    return types.SimpleNamespace(spec=spec, frames=[bytes([rate // 1000])] * 10, samples_per_frame=1024)
+
+
+class AudioChange(unittest.TestCase):
+    def test_groups_from_the_change_on_carry_the_other_format(self):
+        raw = {"recordings": [[T0, T0 + 60_000]], "audio_change": {"at": T0 + 10_000, "rate": 8000}}
+        rec = recording.Recording(camera(raw), clip(), sound(16000), b"H264", b"QAAC", audio_after=sound(8000))
+        before = next(g for what, g in rec.gops(T0 + 9_000, True) if what == "gop")
+        after = next(g for what, g in rec.gops(T0 + 10_000, True) if what == "gop")
+        self.assertEqual((before.sample_rate, before.audio[0][1]), (16000, bytes([16])))
+        self.assertEqual((after.sample_rate, after.audio[0][1]), (8000, bytes([8])))
+        # 1024 samples at 8 kHz: 128 ms a frame on the span's grid (79 x 128 ms).
+        times = [t for t, _ in after.audio]
+        self.assertEqual(times[0], T0 + 10_112)
+        self.assertEqual(times[1] - times[0], 128)
+
+    def test_without_a_second_clip_nothing_changes(self):
+        raw = {"recordings": [[T0, T0 + 60_000]], "audio_change": {"at": T0 + 10_000, "rate": 8000}}
+        rec = recording.Recording(camera(raw), clip(), sound(16000), b"H264", b"QAAC")
+        after = next(g for what, g in rec.gops(T0 + 10_000, True) if what == "gop")
+        self.assertEqual(after.sample_rate, 16000)
 
 
 if __name__ == "__main__":
