@@ -185,7 +185,8 @@ public:
 // span: frames recorded from t0 + 20 s on come 9960 ms later (10 s after the
 // group's last frame at + 19.96 s), and from t0 + 40 s on 9959 ms later still
 // (9.999 s after the last frame). Camera 3: H.265 with B-frames. Camera 4:
-// JPEG pictures with 7 bytes after each end marker.
+// JPEG pictures with 7 bytes after each end marker. Camera 5: AAC at
+// 16 kHz, from t0 + 30 s on at 8 kHz.
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -208,7 +209,11 @@ std::string WriteScenario(int64_t t0)
                       "seconds": 4, "bframes": 2}]},
         {"channel": 4, "name": "Hall", "live_type": 101,
          "streams": [{"index": 0, "codec": "mjpeg", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 2, "trailer": 7}]}]},
+                      "seconds": 2, "trailer": 7}]},
+        {"channel": 5, "name": "Yard 2", "live_type": 101, "audio": "aac",
+         "audio_change": {"at": )"+std::to_string(t0 + 30000)+R"(, "rate": 8000},
+         "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 0}]}]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"}]}]})";
@@ -644,6 +649,23 @@ TEST_P(ServerExporters, HevcFollowsTheMediaServiceSwitch)
     const uint8_t off = 0;
     service->SetValue(MEDIA_SERVICE_PROP_ENABLE_HEVC, &off, 1);
     service->Release();
+}
+
+// Sound whose sample rate changes inside the range: the export completes
+// with every picture and sound on both sides of the change.
+TEST_P(ServerExporters, ExportsAcrossAnAudioFormatChange)
+{
+    const int64_t start = s_t0 + 28000;
+    Make(Record(5, start, start + 4000));
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Probe(files[0], "v:0").pts.size(), 4u * 25u + 1u);
+    const auto heard = Sorted(Probe(files[0], "a:0").pts);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_GT(heard.back() - heard.front(), 3000);
 }
 
 // A server that refuses the session as full (its own code) for a while: the
