@@ -4,6 +4,7 @@
 #include "core/utils/ffmpeg_log.h"
 #include "player/codec/ffmpeg_codec.h"
 #include "player/codec/ffmpeg_compat.h"
+#include "player/mediaformats.h"
 #include "zcom/result_codes.h"
 
 extern "C" {
@@ -96,23 +97,9 @@ void FreeResampler(SwrContext* s)
 
 int32_t ZoltVideoCodecIdFromFourcc(uint32_t fourcc)
 {
-    struct Row {
-        uint32_t code;
-        AVCodecID id;
-    };
-    static constexpr Row kRows[] = {
-        {F("264+"), AV_CODEC_ID_H264},  {F("w64+"), AV_CODEC_ID_H264},  {F("Q264"), AV_CODEC_ID_H264},
-        {F("q264"), AV_CODEC_ID_H264},  {F("w264"), AV_CODEC_ID_H264},  {F("z264"), AV_CODEC_ID_H264},
-        {F("265+"), AV_CODEC_ID_HEVC},  {F("w65+"), AV_CODEC_ID_HEVC},  {F("Q265"), AV_CODEC_ID_HEVC},
-        {F("q265"), AV_CODEC_ID_HEVC},  {F("w265"), AV_CODEC_ID_HEVC},  {F("qAV1"), AV_CODEC_ID_AV1},
-        {F("QMP4"), AV_CODEC_ID_MPEG4}, {F("qMP4"), AV_CODEC_ID_MPEG4}, {F("wMP4"), AV_CODEC_ID_MPEG4},
-        {F("zJPG"), AV_CODEC_ID_MJPEG}, {F("QIVG"), AV_CODEC_ID_MJPEG}, {F("qIVG"), AV_CODEC_ID_MJPEG},
-        {F("wIVG"), AV_CODEC_ID_MJPEG}, {F("QXPG"), AV_CODEC_ID_MXPEG}, {F("wXPG"), AV_CODEC_ID_MXPEG},
-    };
-    for (const Row& r : kRows)
-        if (r.code == fourcc)
-            return r.id;
-    return AV_CODEC_ID_NONE;
+    // The engine's code table, video rows only: a sound code names no picture codec.
+    const auto id = static_cast<AVCodecID>(AVCodecIdFromFourcc(fourcc));
+    return avcodec_get_type(id) == AVMEDIA_TYPE_VIDEO ? id : AV_CODEC_ID_NONE;
 }
 
 // ---------------------------------------------------------------------------

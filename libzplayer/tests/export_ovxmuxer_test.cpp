@@ -254,6 +254,17 @@ TEST(OvxMuxer, EverySystemCodeIsWritable)
     EXPECT_EQ(ZoltVideoCodecIdFromFourcc(FourccFromText("qAV1")), AV_CODEC_ID_AV1);
     EXPECT_EQ(ZoltVideoCodecIdFromFourcc(FourccFromText("zJPG")), AV_CODEC_ID_MJPEG);
     EXPECT_EQ(ZoltVideoCodecIdFromFourcc(FourccFromText("QV3K")), AV_CODEC_ID_NONE);
+    // Every picture code the writer knows, and a sound code that names none.
+    const std::pair<const char*, AVCodecID> rows[] = {
+        {"264+", AV_CODEC_ID_H264},  {"w64+", AV_CODEC_ID_H264},  {"q264", AV_CODEC_ID_H264},
+        {"w264", AV_CODEC_ID_H264},  {"z264", AV_CODEC_ID_H264},  {"265+", AV_CODEC_ID_HEVC},
+        {"w65+", AV_CODEC_ID_HEVC},  {"q265", AV_CODEC_ID_HEVC},  {"w265", AV_CODEC_ID_HEVC},
+        {"QMP4", AV_CODEC_ID_MPEG4}, {"qMP4", AV_CODEC_ID_MPEG4}, {"wMP4", AV_CODEC_ID_MPEG4},
+        {"QIVG", AV_CODEC_ID_MJPEG}, {"qIVG", AV_CODEC_ID_MJPEG}, {"wIVG", AV_CODEC_ID_MJPEG},
+        {"QXPG", AV_CODEC_ID_MXPEG}, {"wXPG", AV_CODEC_ID_MXPEG}, {"G711", AV_CODEC_ID_NONE},
+    };
+    for (const auto& [code, id] : rows)
+        EXPECT_EQ(ZoltVideoCodecIdFromFourcc(FourccFromText(code)), id) << code;
 }
 
 TEST(OvxMuxer, RefusedSettingsTouchNoFile)
@@ -268,8 +279,9 @@ TEST(OvxMuxer, RefusedSettingsTouchNoFile)
         std::shared_ptr<CZoltAVIFileMuxer> m;
         EXPECT_EQ(CZoltAVIFileMuxer::Create(Log(), 1, r.s, Audio(), m), kInvalidArg) << r.s.path;
         EXPECT_FALSE(m);
-        if (!r.s.path.empty())
+        if (!r.s.path.empty()) {
             EXPECT_FALSE(std::filesystem::exists(r.s.path));
+        }
     }
     std::shared_ptr<CZoltAVIFileMuxer> m;
     EXPECT_EQ(CZoltAVIFileMuxer::Create(Log(), 1, Settings("Q264", "/nonexistent-dir/a.ovx"), Audio(), m),

@@ -850,11 +850,13 @@ TEST_F(PlaybackExporterBaseTest, StartStopCyclesWhileTheSessionFeedsAndEventsFlo
     for (int i = 0; i < kCycles; ++i) {
         const size_t before = m_sink.Of(MEDIA_EVENT_EXPORT_PROGRESS).size();
         ASSERT_EQ(m_exporter->Start(), 0) << i;
-        if (i % 3 == 1)
+        if (i % 3 == 1) {
             ASSERT_TRUE(enginetest::WaitFor([&] { return m_object->loopEntered.load(); }, 5000));
-        if (i % 3 == 2)
+        }
+        if (i % 3 == 2) {
             ASSERT_TRUE(enginetest::WaitFor(
                 [&] { return m_sink.Of(MEDIA_EVENT_EXPORT_PROGRESS).size() > before; }, 5000));
+        }
         m_exporter->Stop();
         EXPECT_TRUE(m_object->StopRequested());
         m_object->loopEntered = false;
@@ -946,8 +948,9 @@ TEST_F(PlaybackExporterBaseTest, BufferingRefusesEmptyAndUnknownGroupsAndStopsAt
         int32_t r = 0;
         const std::string log = LogOf([&] { r = StreamSink()->OnGOPFrame(h, p.data()); });
         EXPECT_EQ(r, c.answer);
-        if (c.log)
+        if (c.log) {
             EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        }
         EXPECT_EQ(m_object->FrameBuffer().Count(), before + (c.buffered ? 1 : 0));
     }
     // A null payload is an empty frame too.

@@ -158,9 +158,10 @@ TEST(DataServiceSignIn, TwoStepByAnswerEnforcedTwoStepAndAccountTokens)
     s->setUseZidLogin(true);
     for (const auto& row : rows) {
         gd->accountDevices().removeZIDAccountHistory(userID);
-        if (*row.token)
+        if (*row.token) {
             ASSERT_TRUE(gd->accountDevices().writeZIDAccountToDB(userID, QStringLiteral("owner@example.com"), QString(),
                                                                  QString::fromLatin1(row.token), QStringLiteral("R")));
+        }
         QSignalSpy result(s, &ZoltDataService::authenticationResult);
         QSignalSpy reauth(s, &ZoltDataService::zidReauthRequiredOnConnect);
         QSignalSpy failed(s, &ZoltDataService::zidLoginFailed);
@@ -174,8 +175,9 @@ TEST(DataServiceSignIn, TwoStepByAnswerEnforcedTwoStepAndAccountTokens)
         EXPECT_EQ(s->getSessionId().isEmpty(), !row.ok) << row.token;
         // A refused token releases the box; without a token the server is
         // never asked.
-        if (!row.ok && *row.token)
+        if (!row.ok && *row.token) {
             EXPECT_EQ(s->federateBox(), nullptr) << row.token;
+        }
         s->logout();
     }
     gd->accountDevices().removeZIDAccountHistory(userID);

@@ -232,8 +232,9 @@ TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
         const int asked = rec->count("GetServerObject");
         EXPECT_EQ(box->GetServerInfo(kRs2Lid, &server), row.serverObject) << row.what;
         EXPECT_EQ(rec->count("GetServerObject"), asked + 1) << row.what;
-        if (row.serverObject)
+        if (row.serverObject) {
             EXPECT_EQ(server.server.version, "7.7.7.7");
+        }
         // The real server next to it is not affected.
         ArdunAgentData::SystemInformationObj rs1;
         EXPECT_TRUE(waitFor([&] { return box->GetServerInfo(kRs1Lid, &rs1) && !rs1.server.version.empty(); }))
