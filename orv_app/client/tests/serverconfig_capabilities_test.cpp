@@ -286,6 +286,137 @@ TEST_F(CapabilityTest, LogoutEmptiesTheCacheAndDropsTheEndedSessionsReplies)
     s->logout();
 }
 
+// One node as "guid|name|type|manual|metadata JSON", children after " > ".
+QString render(const QVariant& v)
+{
+    const QVariantMap n = v.toMap();
+    QString out = QStringLiteral("%1|%2|%3|%4|%5")
+                      .arg(n.value("guid").toString(), n.value("name").toString(), n.value("type").toString(),
+                           n.value("manual").toBool() ? "manual" : "-",
+                           QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(n.value("metadata").toMap()))
+                                                 .toJson(QJsonDocument::Compact)));
+    EXPECT_FALSE(n.value("disabled").toBool());
+    EXPECT_EQ(n.size(), 7) << out.toStdString();
+    for (const QVariant& c : n.value("children").toList())
+        out += " > " + render(c);
+    return out;
+}
+
+QStringList renderAll(const QVariantList& nodes)
+{
+    QStringList out;
+    for (const QVariant& n : nodes)
+        out << render(n);
+    return out;
+}
+
+TEST_F(CapabilityTest, CameraListsByCapabilityTable)
+{
+    ZoltDataService* s = ds();
+    const QStringList c = cameraIds();
+    ASSERT_EQ(c.size(), 4);
+    auto name = [&](int i) { return s->getChannel(c[i])->displayName(); };
+    auto cam = [&](int i, const char* meta = "{}", bool manual = false) {
+        return QStringLiteral("%1|%2|camera|%3|%4").arg(c[i], name(i), manual ? "manual" : "-", meta);
+    };
+
+    // Not loaded: nothing is listed and nothing greyed out.
+    EXPECT_TRUE(s->getCamerasByCapability("event_recording").isEmpty());
+    EXPECT_TRUE(s->hasCapabilityCamera("iva_crossline"));
+
+    const QJsonObject caps{
+        {"alarm_output", QJsonArray{QJsonObject{{"guid", c[1]},
+                                                {"output_type", QJsonArray{QJsonObject{{"index", 9}, {"type", 2}},
+                                                                           QJsonObject{{"index", 10}, {"type", 3}}}}},
+                                    QJsonObject{{"guid", c[0]}, {"output_type", QJsonArray{}}}}},
+        {"camera_motion", QJsonArray{c[2], QJsonObject{{"guid", c[0]}}, 7, ""}},
+        {"orv_motion", QJsonObject{{"guids", QJsonArray{c[0]}}}},
+        {"cameraControl",
+         QJsonArray{QJsonObject{{"guids", QJsonArray{QJsonObject{{"guid", c[1]},
+                                                                 {"support_preset_points", true},
+                                                                 {"preset_points", QJsonArray{QJsonObject{{"name", "Door"}, {"index", 3}},
+                                                                                              QJsonObject{{"name", "Gate"}}}}},
+                                                     QJsonObject{{"guid", c[2]}, {"support_preset_points", false}}}}}}},
+        {"alarm_input", QJsonArray{QJsonObject{{"guids", QJsonArray{c[0], QJsonObject{{"guid", c[1]}, {"status", "closed"}}}}},
+                                   QJsonObject{{"guids", QJsonArray{QJsonObject{{"guid", c[1]}, {"status", ""}}}}}}},
+        {"digital_input", QJsonArray{0, 1, 10, "3", QJsonObject{{"index", 4}}, -1, "x", 2.5, true}},
+        {"relay_output", QJsonArray{QJsonObject{{"index", 0}}}},
+        {"iva_crossline", QJsonObject{{"guids", QJsonArray{c[3], "unknown-guid"}}}},
+        {"iva_crossline_manual", QJsonArray{c[0], c[3]}},
+        {"iva_loitering", QJsonArray{}},
+    };
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    eventRules({{"capabilities", caps}});
+    s->fetchEventCapability(QString(), true);
+    ASSERT_TRUE(waitForCount(event, 1));
+    ASSERT_TRUE(event.at(0).at(0).toBool());
+
+    const QString ai0 = QStringLiteral("|Alarm Input 1|alarm_input|-|{\"index\":0}");
+    struct Row {
+        const char* key;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"event_recording", {cam(0), cam(1), cam(2), cam(3)}},
+        {"camera_failure", {cam(0), cam(1), cam(2), cam(3)}},
+        // Ports 9 and 10: sub-node guids end in "9" and "a".
+        {"alarm_output",
+         {cam(1) + " > " + c[1] + "9|Alarm Output 10|alarm_output|-|{\"index\":9,\"outputType\":2}" + " > " + c[1] +
+          "a|Alarm Output 11|alarm_output|-|{\"index\":10,\"outputType\":3}"}},
+        {"camera_motion", {cam(0, "{\"orvMotion\":true}"), cam(2, "{\"orvMotion\":false}")}},
+        {"cameraControl",
+         {cam(0, "{\"supportPresetPoints\":false}"),
+          cam(1, "{\"presetPoints\":[{\"name\":\"Door\",\"token\":\"3\"},{\"name\":\"Gate\",\"token\":\"0\"}],"
+                 "\"supportPresetPoints\":true}"),
+          cam(2, "{\"supportPresetPoints\":false}"), cam(3, "{\"supportPresetPoints\":false}")}},
+        {"alarm_input",
+         {cam(0) + " > " + c[0] + "0" + ai0,
+          cam(1) + " > " + c[1] + "0|Alarm Input 1|alarm_input|-|{\"index\":0,\"status\":\"closed\"}" + " > " + c[1] +
+              "1|Alarm Input 2|alarm_input|-|{\"index\":1}"}},
+        {"alarm_input_1", {cam(1) + " > " + c[1] + "1|Alarm Input 2|alarm_input|-|{\"index\":1}"}},
+        {"alarm_input_x",
+         {cam(0) + " > " + c[0] + "0" + ai0,
+          cam(1) + " > " + c[1] + "0|Alarm Input 1|alarm_input|-|{\"index\":0,\"status\":\"closed\"}"}},
+        {"alarm_input_-1", {}},
+        {"alarm_input_2", {}},
+        // Not channels: string order after every camera.
+        {"digital_input",
+         {"digital_input_0|Digital Input 1|digital_input|-|{\"index\":0}",
+          "digital_input_1|Digital Input 2|digital_input|-|{\"index\":1}",
+          "digital_input_10|Digital Input 11|digital_input|-|{\"index\":10}",
+          "digital_input_2|Digital Input 3|digital_input|-|{\"index\":2}",
+          "digital_input_4|Digital Input 5|digital_input|-|{\"index\":4}"}},
+        {"relay_output", {"relay_output_0|Relay Output 1|relay_output|-|{\"index\":0}"}},
+        {"digital_output", {}},
+        // Listed under "_manual" only, or under both: manual.
+        {"iva_crossline", {cam(0, "{}", true), cam(3, "{}", true), "unknown-guid|unknown-guid|camera|-|{}"}},
+        {"iva_loitering", {}},
+        {"no_such_key", {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(renderAll(s->getCamerasByCapability(r.key)), r.expected) << r.key;
+
+    struct Has {
+        const char* keys;
+        bool expected;
+    };
+    const Has has[] = {
+        {"", true},          {",,,", false},           {"iva_crossline", true}, {" iva_loitering , ,iva_crossline", true},
+        {"iva_loitering, ", false}, {"orv_motion", true}, {"alarm_input", true},    {"no_such_key", false},
+        {"digital_output,iva_loitering", false},
+    };
+    for (const Has& h : has)
+        EXPECT_EQ(s->hasCapabilityCamera(h.keys), h.expected) << '"' << h.keys << '"';
+
+    // alarm_input as an object rather than an array: no alarm input listed.
+    eventRules({{"capabilities", QJsonObject{{"alarm_input", QJsonObject{{"guids", QJsonArray{c[0]}}}}}}});
+    s->clearCameraCapabilityCache();
+    s->fetchEventCapability(QString(), true);
+    ASSERT_TRUE(waitForCount(event, 2));
+    EXPECT_FALSE(s->hasCapabilityCamera("alarm_input"));
+    EXPECT_TRUE(s->getCamerasByCapability("alarm_input").isEmpty());
+}
+
 int main(int argc, char** argv)
 {
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
