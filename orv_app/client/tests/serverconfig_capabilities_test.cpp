@@ -8,6 +8,7 @@
 #include "serverconfig_testsupport.h"
 
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -415,6 +416,108 @@ TEST_F(CapabilityTest, CameraListsByCapabilityTable)
     ASSERT_TRUE(waitForCount(event, 2));
     EXPECT_FALSE(s->hasCapabilityCamera("alarm_input"));
     EXPECT_TRUE(s->getCamerasByCapability("alarm_input").isEmpty());
+}
+
+// The set_pre_recording requests nvr1 recorded, oldest first.
+QJsonArray recordingRequests()
+{
+    return cfgtest::recorded(*g_sim, "nvr1", QStringLiteral("/apis/recording_settings.cgi"), "/camera-config");
+}
+
+TEST_F(CapabilityTest, PrePostRecordingIsClampedSentAndRefreshedBeforeTheSignal)
+{
+    ZoltDataService* s = ds();
+    const QString g = cameraIds().at(0);
+    QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
+    QSignalSpy set(s, &ZoltDataService::prePostRecordingSet);
+    s->fetchEventCapability();
+    ASSERT_TRUE(waitForCount(event, 1));
+    EXPECT_EQ(s->getPreRecording(g), (QVariantMap{{"pre", 5}, {"post", 10}})) << "the simulator's start values";
+    EXPECT_EQ(s->getPreRecording("no-such-camera"), (QVariantMap{{"pre", 2}, {"post", 10}}));
+
+    // At the signal the forced refresh is on its way and the cache still
+    // holds the old times; the refreshed event half brings the new ones.
+    orvtest::LogCapture log;
+    QVariantMap atSignal;
+    bool refreshSent = false;
+    QObject ctx;
+    QObject::connect(s, &ZoltDataService::prePostRecordingSet, &ctx, [&] {
+        atSignal = s->getPreRecording(g);
+        refreshSent = log.count("[fetchEventCapability] Sending GET") == 1;
+    });
+    s->setPrePostRecording(QString(), g, 0, 5);
+    ASSERT_TRUE(waitForCount(set, 1));
+    EXPECT_EQ(set.at(0), (QVariantList{true, g, 2, 10}));
+    EXPECT_TRUE(refreshSent);
+    EXPECT_EQ(atSignal, (QVariantMap{{"pre", 5}, {"post", 10}}));
+    ASSERT_TRUE(waitForCount(event, 2));
+    EXPECT_EQ(s->getPreRecording(g), (QVariantMap{{"pre", 2}, {"post", 10}}));
+    EXPECT_EQ(capabilityActs().last(), QStringLiteral("get_event_capability_nocache"));
+    const QJsonObject sent = recordingRequests().last().toObject();
+    EXPECT_EQ(sent.value("body").toString(),
+              QStringLiteral("act=set_pre_recording&guid=%1&pre_recording_time=2&post_recording_time=10").arg(g));
+    EXPECT_EQ(sent.value("content_type").toString(), QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+    EXPECT_EQ(sent.value("authorization").toString(), QString());
+
+    s->setPrePostRecording(QString(), g, 1000, 1000);
+    ASSERT_TRUE(waitForCount(set, 2));
+    EXPECT_EQ(set.at(1), (QVariantList{true, g, 300, 300}));
+    ASSERT_TRUE(waitForCount(event, 3));
+    EXPECT_EQ(s->getPreRecording(g), (QVariantMap{{"pre", 300}, {"post", 300}}));
+
+    // Refused (an unknown camera, its guid percent-encoded in the body): the
+    // clamped values with false, no refresh, the cache as it was.
+    s->setPrePostRecording(QString(), QStringLiteral("{a b&c}"), 30, 40);
+    ASSERT_TRUE(waitForCount(set, 3));
+    EXPECT_EQ(set.at(2), (QVariantList{false, "{a b&c}", 30, 40}));
+    EXPECT_TRUE(recordingRequests().last().toObject().value("body").toString().contains("guid=%7Ba%20b%26c%7D&"));
+    // A reply that is not JSON: a failed write.
+    g_sim->control("POST", "/faults",
+                   R"({"kind":"status","status":200,"body":"<html>busy</html>","count":1,"path":"/orvpro/apis/recording_settings.cgi"})");
+    s->setPrePostRecording(QString(), g, 20, 20);
+    ASSERT_TRUE(waitForCount(set, 4));
+    EXPECT_EQ(set.at(3), (QVariantList{false, g, 20, 20}));
+    pump(200);
+    EXPECT_EQ(event.count(), 3) << "no refresh after a failed write";
+
+    // No camera: nothing is sent.
+    const int sentBefore = recordingRequests().size();
+    s->setPrePostRecording(QString(), QString(), 0, 5);
+    ASSERT_EQ(set.count(), 5) << "at once";
+    EXPECT_EQ(set.at(4), (QVariantList{false, QString(), 0, 5}));
+    pump(200);
+    EXPECT_EQ(recordingRequests().size(), sentBefore);
+}
+
+TEST_F(CapabilityTest, CameraWebAddressesOfADirectSession)
+{
+    ZoltDataService* s = ds();
+    const QString g = cameraIds().at(0);
+    const QString base = s->url() + "/proxy_web/?sid=" + QUrl::toPercentEncoding(s->getSessionId());
+    EXPECT_EQ(s->getCameraProxyUrl(g), base + "&type=reverse_proxy&guid=" + g);
+    EXPECT_EQ(s->getCameraProxyUrl("no-such-camera"), QString());
+    struct Station {
+        const char* browser;
+        bool offered;
+    };
+    for (const Station& b : {Station{"chrome", true}, Station{"seamonkey", true}, Station{"Chrome", false},
+                             Station{"firefox", false}, Station{"", false}}) {
+        const QString expected =
+            b.offered ? base + "&type=pelmora_station&browser_type=" + b.browser + "&guid=" + g : QString();
+        EXPECT_EQ(s->getCameraPelmoraStationUrl(g, b.browser), expected) << b.browser;
+    }
+    EXPECT_EQ(s->getCameraPelmoraStationUrl("no-such-camera", "chrome"), QString());
+
+    // Plain http at the camera's LAN address, or nothing without one.
+    EXPECT_EQ(s->getCameraDirectUrl("no-such-camera"), QString());
+    const QArdunNetworkSettingInfo* network = s->getChannel(g)->networkSettingInfo();
+    ASSERT_NE(network, nullptr);
+    if (network->lanAddr().isEmpty()) {
+        EXPECT_EQ(s->getCameraDirectUrl(g), QString());
+    } else {
+        EXPECT_TRUE(s->getCameraDirectUrl(g).startsWith("http://" + network->lanAddr() + ":"));
+        EXPECT_EQ(s->getCameraDirectUrl(g), QStringLiteral("http://%1:%2").arg(network->lanAddr()).arg(network->lanPort()));
+    }
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "discovery/localmultiservercontrol.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverconfig/configrequest.h"
+#include "settings/zoltsetting.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -256,6 +257,30 @@ TEST_F(FrameTest, CenterSessionSendsTheBearerTokenWithoutItsPrefix)
     s->setSessionId(QStringLiteral("ZOLT_JWS ") + token);
     ASSERT_TRUE(roundTrip(probe(AuthRule::A), kRs2Lid).done);
     EXPECT_EQ(lastAuthorization("rs2"), QStringLiteral("Bearer ") + token);
+
+    // A camera's web page through the Center's proxy: the session, channel
+    // id and lid each percent-encoded once; the logged line masks the token.
+    QString channel;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& id : s->channelTable().keys())
+                if (s->getAutonomyLidByChannelID(id) == kRs2Lid)
+                    channel = id;
+            return !channel.isEmpty();
+        },
+        15000));
+    ZoltSetting::instance()->setForceAutonomyProxy(true);
+    s->setSessionId(QStringLiteral("ZOLT_JWS tok&en=1"));
+    orvtest::LogCapture log(QtInfoMsg);
+    const QString address = s->getCameraProxyUrl(channel);
+    ZoltSetting::instance()->setForceAutonomyProxy(false);
+    EXPECT_EQ(address, s->url() + "/proxy_web/?orvcenter_token=ZOLT_JWS%20tok%26en%3D1&type=reverse_proxy&guid=" +
+                           channel + "&autonomy_lid=" + kRs2Lid);
+    const QStringList lines = log.lines().filter("[AutonomyProxy] camera web page via Center");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("lid=%1 guid=%2 url=").arg(kRs2Lid, channel)));
+    EXPECT_TRUE(lines[0].contains("orvcenter_token=***&type=reverse_proxy")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains("tok%26en")) << lines[0].toStdString();
 }
 
 int main(int argc, char** argv)
