@@ -50,7 +50,7 @@ assert FRAME_HEADER.size == 56
 AUDIO_DESC = struct.Struct("<IHH")
 
 # Default four-character codes of the frames we serve.
-VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265", "mjpeg": b"zJPG"}
+VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265", "mjpeg": b"zJPG", "av1": b"qAV1"}
 AUDIO_FOURCC = {"aac": b"QAAC", "g711u": b"G711", "g711a": b"A711"}
 
 _FONT_CANDIDATES = (
@@ -109,7 +109,7 @@ def fisheye_extension(lens: int, mount: int, panorama: Optional[int] = None) -> 
 
 @dataclasses.dataclass(frozen=True)
 class VideoSpec:
-    codec: str = "h264"          # "h264", "h265" or "mjpeg" (JPEG pictures, every one a key frame)
+    codec: str = "h264"          # "h264", "h265", "mjpeg" (JPEG pictures, every one a key frame) or "av1"
     width: int = 640
     height: int = 360
     fps: int = 25
@@ -122,9 +122,9 @@ class VideoSpec:
 
     def __post_init__(self):
         if self.codec not in VIDEO_FOURCC:
-            raise ValueError(f"unknown video codec {self.codec!r} (h264, h265, mjpeg)")
-        if self.codec == "mjpeg" and self.bframes:
-            raise ValueError("mjpeg pictures have no B-frames")
+            raise ValueError(f"unknown video codec {self.codec!r} (h264, h265, mjpeg, av1)")
+        if self.codec in ("mjpeg", "av1") and self.bframes:
+            raise ValueError(f"{self.codec} clips are made without B-frames")
         if not isinstance(self.trailer, int) or not 0 <= self.trailer <= 4096:
             raise ValueError(f"video trailer must be 0 to 4096 bytes: {self.trailer!r}")
         for name in ("width", "height", "fps", "gop", "seconds"):
@@ -290,6 +290,61 @@ def cut_jpeg_pictures(stream: bytes, trailer: int = 0) -> list[AccessUnit]:
     return units
 
 
+def _leb128(data: bytes, at: int) -> tuple[int, int]:
+    value = shift = 0
+    while True:
+        b = data[at]
+        at += 1
+        value |= (b & 0x7F) << shift
+        shift += 7
+        if not b & 0x80:
+            return value, at
+
+
+def cut_av1_temporal_units(stream: bytes) -> list[AccessUnit]:
+    """The temporal units of a low-overhead AV1 stream (OBUs with sizes), each
+    without its temporal delimiter; a key frame's unit starts with the
+    stream's sequence header (put in front when the encoder did not repeat it)."""
+    obus = []
+    at = 0
+    while at < len(stream):
+        header = stream[at]
+        kind = (header >> 3) & 0xF
+        start = at
+        at += 1 + ((header >> 2) & 1)
+        size, at = _leb128(stream, at)
+        obus.append((kind, stream[start:at + size], stream[at:at + size]))
+        at += size
+    units: list[AccessUnit] = []
+    sequence = b""
+    current: list = []
+
+    def flush():
+        if not current:
+            return
+        key = False
+        for kind, _, payload in current:
+            if kind in (3, 6) and payload:
+                # show_existing_frame 0 and frame_type 0 (KEY_FRAME).
+                key = not payload[0] & 0x80 and (payload[0] >> 5) & 3 == 0
+                break
+        data = b"".join(whole for _, whole, _ in current)
+        if key and not any(kind == 1 for kind, _, _ in current):
+            data = sequence + data
+        units.append(AccessUnit(data, key, 0, len(units)))
+
+    for kind, whole, _ in obus:
+        if kind == 2:  # temporal delimiter: a new unit
+            flush()
+            current = []
+            continue
+        if kind == 1:
+            sequence = whole
+        current.append((kind, whole, _))
+    flush()
+    return units
+
+
 def cut_access_units(stream: bytes, codec: str) -> list[AccessUnit]:
     """Group NAL units into access units and mark key frames.
 
@@ -450,6 +505,10 @@ def video_command(spec: VideoSpec, out: str) -> list[str]:
     cmd += ["-frames:v", str(spec.frames), "-pix_fmt", "yuv420p"]
     if spec.codec == "mjpeg":
         cmd += ["-c:v", "mjpeg", "-q:v", "5", "-f", "mjpeg", out]
+    elif spec.codec == "av1":
+        # Low delay: one shown frame per temporal unit, in order.
+        cmd += ["-c:v", "libsvtav1", "-preset", "12", "-g", str(spec.gop),
+                "-svtav1-params", f"keyint={spec.gop}:scd=0:pred-struct=1", "-f", "obu", out]
     elif spec.codec == "h264":
         cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),
                 "-g", str(spec.gop), "-keyint_min", str(spec.gop), "-sc_threshold", "0",
@@ -516,10 +575,12 @@ class MediaCache:
     def video(self, spec: VideoSpec) -> VideoClip:
         clip = self._video.get(spec)
         if clip is None:
-            suffix = {"h264": "h264", "h265": "h265", "mjpeg": "mjpeg"}[spec.codec]
+            suffix = {"h264": "h264", "h265": "h265", "mjpeg": "mjpeg", "av1": "obu"}[spec.codec]
             path = self._file(spec.key(), suffix, lambda out: video_command(spec, out))
             if spec.codec == "mjpeg":
                 clip = VideoClip(spec, cut_jpeg_pictures(path.read_bytes(), spec.trailer))
+            elif spec.codec == "av1":
+                clip = VideoClip(spec, cut_av1_temporal_units(path.read_bytes()))
             else:
                 clip = VideoClip(spec, cut_access_units(path.read_bytes(), spec.codec))
             if not clip.units[0].key:

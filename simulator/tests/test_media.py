@@ -27,6 +27,12 @@ def ffprobe(path: str) -> dict:
     return json.loads(proc.stdout)["streams"][0]
 
 
+def ffprobe_frames(path: str) -> str:
+    proc = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                           "-of", "csv=p=0", path], capture_output=True, timeout=60, check=True)
+    return proc.stdout.decode().strip()
+
+
 PARAMS = {"h264": {7, 8}, "h265": {32, 33, 34}}
 KEY_TYPES = {"h264": {5}, "h265": set(range(16, 24))}
 
@@ -158,7 +164,7 @@ class VideoClips(unittest.TestCase):
     def test_bad_specs_are_refused(self):
         cases = [dict(codec="vp9"), dict(width=641), dict(fps=0), dict(gop=-1),
                  dict(width=10000)]
-        cases += [dict(codec="mjpeg", bframes=2), dict(codec="mjpeg", trailer=-1)]
+        cases += [dict(codec="mjpeg", bframes=2), dict(codec="mjpeg", trailer=-1), dict(codec="av1", bframes=1)]
         for kw in cases:
             with self.subTest(kw=kw), self.assertRaises(ValueError):
                 media.VideoSpec(**kw)
@@ -182,6 +188,27 @@ class VideoClips(unittest.TestCase):
             f.write(clip.units[3].data[:-5])
         self.assertEqual(ffprobe(path)["codec_name"], "mjpeg")
         self.assertEqual(media.VIDEO_FOURCC["mjpeg"], b"zJPG")
+
+    def test_av1_temporal_units_key_frames_carry_the_sequence_header(self):
+        spec = media.VideoSpec(codec="av1", width=160, height=120, fps=10, gop=10, seconds=2)
+        clip = self.cache.video(spec)
+        self.assertEqual(len(clip.units), 20)
+        self.assertEqual([i for i, u in enumerate(clip.units) if u.key], [0, 10])
+        for i, unit in enumerate(clip.units):
+            kinds = []
+            at = 0
+            while at < len(unit.data):
+                kinds.append((unit.data[at] >> 3) & 0xF)
+                size, at = media._leb128(unit.data, at + 1)
+                at += size
+            self.assertNotIn(2, kinds, i)  # no temporal delimiter
+            self.assertEqual(kinds[0] == 1, unit.key, (i, kinds))
+        # Decoding from the second key frame on works by itself.
+        path = os.path.join(self.tmp.name, "tail.obu")
+        with open(path, "wb") as f:
+            f.write(b"".join(b"\x12\x00" + u.data for u in clip.units[10:]))
+        self.assertEqual(int(ffprobe_frames(path)), 10)
+        self.assertEqual(media.VIDEO_FOURCC["av1"], b"qAV1")
 
     def test_cache_reuses_the_file(self):
         spec = media.VideoSpec(codec="h264", width=160, height=120, fps=10, gop=10, seconds=1)
