@@ -186,7 +186,7 @@ public:
 // group's last frame at + 19.96 s), and from t0 + 40 s on 9959 ms later still
 // (9.999 s after the last frame). Camera 3: H.265 with B-frames. Camera 4:
 // JPEG pictures with 7 bytes after each end marker. Camera 5: AAC at
-// 16 kHz, from t0 + 30 s on at 8 kHz.
+// 16 kHz, from t0 + 30 s on at 8 kHz. Camera 6: AV1.
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -213,7 +213,10 @@ std::string WriteScenario(int64_t t0)
         {"channel": 5, "name": "Yard 2", "live_type": 101, "audio": "aac",
          "audio_change": {"at": )"+std::to_string(t0 + 30000)+R"(, "rate": 8000},
          "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 0}]}]},
+                      "seconds": 4, "bframes": 0}]},
+        {"channel": 6, "name": "Roof", "live_type": 101,
+         "streams": [{"index": 0, "codec": "av1", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 2}]}]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"}]}]})";
@@ -603,6 +606,25 @@ TEST_P(ServerExporters, CopiesJpegPicturesIntoAnAviFile)
     EXPECT_EQ(video.height, 240);
     EXPECT_EQ(video.pts.size(), 2u * 25u + 1u);
     // Every picture decodes.
+    const std::string decoded = Shell("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
+    EXPECT_TRUE(decoded.empty()) << decoded;
+}
+
+// AV1 ("qAV1") copied into an MP4 file: every picture of the range.
+TEST_P(ServerExporters, CopiesAnAv1RecordingIntoAnMp4File)
+{
+    const int64_t start = s_t0 + 50000;
+    Make(Record(6, start, start + 2000), "clip", MFVF_AV1);
+    ASSERT_EQ(m_exporter->Start(), 0);
+    ASSERT_TRUE(m_sink.WaitEnd(90000));
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    const Stream video = Probe(files[0], "v:0");
+    EXPECT_EQ(video.codec, "av1");
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 240);
+    EXPECT_EQ(video.pts.size(), 2u * 25u + 1u);
     const std::string decoded = Shell("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
     EXPECT_TRUE(decoded.empty()) << decoded;
 }
