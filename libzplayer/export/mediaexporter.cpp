@@ -275,20 +275,7 @@ void CMediaExporter::FinalRelease()
 
 ZRESULT CMediaExporter::SetEvent(IQUnknown* sink)
 {
-    Info("SetEvent(0x%p)", static_cast<void*>(sink));
-    zcom::ComPtr<IQMediaEvent> next;
-    if (sink) {
-        const ZRESULT r = sink->QueryInterface(&IQMediaEvent::kIid, next.PutVoid());
-        if (ZFAILED(r))
-            return r;
-    }
-    zcom::ComPtr<IQMediaEvent> old;
-    {
-        std::lock_guard lock(ObjectMutex());
-        old = std::move(m_sink);
-        m_sink = std::move(next);
-    }
-    return ZCOM_S_OK; // the old sink is released outside the lock
+    return ReplaceEventSink(*this, ObjectMutex(), m_sink, sink);
 }
 
 bool CMediaExporter::IsMediaSourceTypeSupported(int32_t type)
@@ -381,23 +368,7 @@ ZRESULT CMediaExporter::GetMediaSource(void* buffer, size_t* size)
 
 ZRESULT CMediaExporter::SetMediaFileInfo(const MediaFileInfo* info)
 {
-    if (!info) {
-        Info("SetMediaFileInfo(null)");
-        Error("SetMediaFileInfo: invalid file info.");
-        return ZCOM_E_INVALIDARG;
-    }
-    const std::string text = FormatMediaFileInfoText(*info);
-    Info("SetMediaFileInfo(%s)", text.c_str());
-    if (!IsValidMediaFileInfo(*info)) {
-        Error("SetMediaFileInfo: invalid file info.");
-        return ZCOM_E_INVALIDARG;
-    }
-    {
-        std::lock_guard lock(ObjectMutex());
-        m_fileInfo = *info;
-    }
-    Info("SetMediaFileInfo: set file info to %s", text.c_str());
-    return ZCOM_S_OK;
+    return StoreMediaFileInfo(*this, ObjectMutex(), m_fileInfo, info);
 }
 
 const MediaFileInfo* CMediaExporter::GetMediaFileInfo()

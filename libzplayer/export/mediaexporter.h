@@ -22,6 +22,7 @@
 #include <zplayer/propertystore.h>
 
 #include <array>
+#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,51 @@ bool IsValidMediaFileInfo(const MediaFileInfo& info) noexcept;
 // "{}:{}:{} {} {} {}:{}:{}": file, video and audio format, folder, base name,
 // video size, keep aspect ratio, watermark.
 std::string FormatMediaFileInfoText(const MediaFileInfo& info);
+
+// SetMediaFileInfo of the exporter object and of the playback exporters:
+// a valid record is stored under the object's lock, each step logged.
+template <class Mutex>
+ZRESULT StoreMediaFileInfo(const CLogger1& log, Mutex& mutex, MediaFileInfo& stored, const MediaFileInfo* info)
+{
+    if (!info) {
+        log.Info("SetMediaFileInfo(null)");
+        log.Error("SetMediaFileInfo: invalid file info.");
+        return ZCOM_E_INVALIDARG;
+    }
+    const std::string text = FormatMediaFileInfoText(*info);
+    log.Info("SetMediaFileInfo(%s)", text.c_str());
+    if (!IsValidMediaFileInfo(*info)) {
+        log.Error("SetMediaFileInfo: invalid file info.");
+        return ZCOM_E_INVALIDARG;
+    }
+    {
+        std::lock_guard lock(mutex);
+        stored = *info;
+    }
+    log.Info("SetMediaFileInfo: set file info to %s", text.c_str());
+    return ZCOM_S_OK;
+}
+
+// SetEvent of both: the sink's IQMediaEvent replaces the stored one under the
+// lock; the old sink is released outside it.
+template <class Mutex>
+ZRESULT ReplaceEventSink(const CLogger1& log, Mutex& mutex, zcom::ComPtr<IQMediaEvent>& stored, IQUnknown* sink)
+{
+    log.Info("SetEvent(0x%p)", static_cast<void*>(sink));
+    zcom::ComPtr<IQMediaEvent> next;
+    if (sink) {
+        const ZRESULT r = sink->QueryInterface(&IQMediaEvent::kIid, next.PutVoid());
+        if (ZFAILED(r))
+            return r;
+    }
+    zcom::ComPtr<IQMediaEvent> old;
+    {
+        std::lock_guard lock(mutex);
+        old = std::move(stored);
+        stored = std::move(next);
+    }
+    return ZCOM_S_OK;
+}
 
 // ------------------------------------------------------------ export settings
 

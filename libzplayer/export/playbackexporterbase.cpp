@@ -157,41 +157,12 @@ void CPlaybackExporterBase::FinalRelease()
 
 ZRESULT CPlaybackExporterBase::SetEvent(IQUnknown* sink)
 {
-    Info("SetEvent(0x%p)", static_cast<void*>(sink));
-    zcom::ComPtr<IQMediaEvent> next;
-    if (sink) {
-        const ZRESULT r = sink->QueryInterface(&IQMediaEvent::kIid, next.PutVoid());
-        if (ZFAILED(r))
-            return r;
-    }
-    zcom::ComPtr<IQMediaEvent> old;
-    {
-        std::lock_guard lock(ObjectMutex());
-        old = std::move(sink_);
-        sink_ = std::move(next);
-    }
-    return ZCOM_S_OK; // the old sink is released outside the lock
+    return ReplaceEventSink(*this, ObjectMutex(), sink_, sink);
 }
 
 ZRESULT CPlaybackExporterBase::SetMediaFileInfo(const MediaFileInfo* info)
 {
-    if (!info) {
-        Info("SetMediaFileInfo(null)");
-        Error("SetMediaFileInfo: invalid file info.");
-        return ZCOM_E_INVALIDARG;
-    }
-    const std::string text = FormatMediaFileInfoText(*info);
-    Info("SetMediaFileInfo(%s)", text.c_str());
-    if (!IsValidMediaFileInfo(*info)) {
-        Error("SetMediaFileInfo: invalid file info.");
-        return ZCOM_E_INVALIDARG;
-    }
-    {
-        std::lock_guard lock(ObjectMutex());
-        file_info_ = *info;
-    }
-    Info("SetMediaFileInfo: set file info to %s", text.c_str());
-    return ZCOM_S_OK;
+    return StoreMediaFileInfo(*this, ObjectMutex(), file_info_, info);
 }
 
 const MediaFileInfo* CPlaybackExporterBase::GetMediaFileInfo()
