@@ -283,6 +283,60 @@ TEST_F(FrameTest, CenterSessionSendsTheBearerTokenWithoutItsPrefix)
     EXPECT_FALSE(lines[0].contains("tok%26en")) << lines[0].toStdString();
 }
 
+TEST_F(FrameTest, LocalMultiServerModeSendsACenterMembersOwnToken)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    auto* c = qobject_cast<QLocalMultiServerControl*>(s->localMultiServerControl());
+    ASSERT_NE(c, nullptr);
+    GlobalData* gd = GlobalData::instance();
+    const QString profile = gd->createGUID();
+    ASSERT_TRUE(gd->loginProfiles().updateLoginProfile(profile, "Frame", true));
+    auto addMember = [&](const char* server, int port, bool ssl, const char* product, const char* prefix) {
+        const QString m = gd->createGUID();
+        const QString p = QString::number(port);
+        EXPECT_TRUE(gd->loginProfiles().writeServerToLoginProfile(profile, m, "127.0.0.1", p, p, ssl, "admin", "admin",
+                                                                  server, "linux", product, prefix, "20240601",
+                                                                  "2.1.0.0", "ORV-SIM", server));
+        return m;
+    };
+    addMember("center1", g_sim->httpPort("center1"), false, "ORV Center", "orvcenter");
+    addMember("rs2", g_sim->httpPort("rs2"), false, "ORV Pro", "orvpro");
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_EQ(s->federateBox()->Start(-1), 0u);
+    QArdunAutonomy* centerServer = nullptr;
+    QArdunAutonomy* rs2Server = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            centerServer = rs2Server = nullptr;
+            for (QArdunAutonomy* a : s->autonomyObjects()) {
+                if (a->sid().isEmpty())
+                    continue;
+                (a->type() == QArdunAutonomy::ORVCenter ? centerServer : rs2Server) = a;
+            }
+            return centerServer && rs2Server;
+        },
+        30000))
+        << [&] {
+               std::string out;
+               for (QArdunAutonomy* a : s->autonomyObjects())
+                   out += a->guid().toStdString() + " type " + std::to_string(int(a->type())) + " sid " +
+                          a->sid().toStdString() + "\n";
+               return out;
+           }();
+    const QString center = centerServer->guid();
+    const QString rs2 = rs2Server->guid();
+    ASSERT_EQ(s->getAutonomy(center), centerServer);
+    ASSERT_EQ(centerServer->type(), QArdunAutonomy::ORVCenter);
+    ASSERT_NE(rs2Server->type(), QArdunAutonomy::ORVCenter);
+
+    ASSERT_TRUE(roundTrip(probe(AuthRule::A), center).done);
+    EXPECT_EQ(lastAuthorization("center1"), QStringLiteral("Bearer ") + serverconfig::stripSchemePrefix(centerServer->sid()));
+    ASSERT_TRUE(roundTrip(probe(AuthRule::A), rs2).done);
+    EXPECT_EQ(lastAuthorization("rs2"), QString()) << "a recording server gets no header by rule A";
+    ASSERT_TRUE(roundTrip(probe(AuthRule::B), rs2).done);
+    EXPECT_EQ(lastAuthorization("rs2"), s->getSessionId()) << "rule B: the session id itself";
+}
+
 int main(int argc, char** argv)
 {
     return orvtest::runDataServiceTests(argc, argv, "center", g_sim);
