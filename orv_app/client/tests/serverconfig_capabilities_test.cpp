@@ -10,10 +10,15 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
@@ -518,6 +523,36 @@ TEST_F(CapabilityTest, CameraWebAddressesOfADirectSession)
         EXPECT_TRUE(s->getCameraDirectUrl(g).startsWith("http://" + network->lanAddr() + ":"));
         EXPECT_EQ(s->getCameraDirectUrl(g), QStringLiteral("http://%1:%2").arg(network->lanAddr()).arg(network->lanPort()));
     }
+}
+
+// The send and receive lines reach the network log, the session id never.
+TEST_F(CapabilityTest, NetworkLogLinesCarryNoSession)
+{
+    ZoltDataService* s = ds();
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    ASSERT_NE(s->federateBox(), nullptr);
+    ASSERT_EQ(s->federateBox()->SetDumpLogPath(1, 1, logs.path().toStdWString(), true), 0u);
+    QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
+    s->fetchCameraCapability();
+    ASSERT_TRUE(waitForCount(camera, 1));
+    auto all = [&] {
+        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+        QString text;
+        QDirIterator it(logs.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    };
+    QString text;
+    EXPECT_TRUE(waitFor([&] { return (text = all()).contains("[RECV] zcapabilities.cgi "); }, 5000)) << text.toStdString();
+    EXPECT_TRUE(text.contains("[SEND] GET ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("zcapabilities.cgi?sid=***&act=get_camera_capability")) << text.toStdString();
+    EXPECT_FALSE(text.contains(s->getSessionId())) << text.toStdString();
+    s->federateBox()->SetDumpLogPath(0, 0, logs.path().toStdWString(), true);
 }
 
 int main(int argc, char** argv)

@@ -115,6 +115,11 @@ TEST_F(FrameTest, DirectSessionHeadersUrlAndBody)
         EXPECT_EQ(rec.value("query").toString(), QStringLiteral("sid=%1&").arg(QString(QUrl::toPercentEncoding(sid))));
     }
     EXPECT_TRUE(s->formatUrlWithAutonomyID(QString(), kProbe, QString()).endsWith(QStringLiteral("&")));
+    // The send line masks the session the URL carries.
+    serverconfig::ConfigRequest named = probe(AuthRule::A);
+    named.sendSuffix = QStringLiteral(" probe n=1");
+    EXPECT_EQ(serverconfig::sendLine(s, named, s->formatUrlWithAutonomyID(QString(), kProbe, QString())),
+              QStringLiteral("[SEND] GET %1%2?sid=***& probe n=1").arg(s->url(), kProbe));
 
     // A fixed query follows the "&"; no content type when the operation sets none.
     serverconfig::ConfigRequest bare = probe(AuthRule::A, "GET", QStringLiteral("act=x&n=1"));
