@@ -11,9 +11,9 @@
 //
 // Needs ORV_BINARY_DIR (the build folder) for bin/libzplayer.so.
 // Per row: wall time, times real time, CPU seconds (the engine: this
-// process; ffmpeg: the child), peak RSS (the engine: VmHWM, reset before
-// each row; ffmpeg: the child's maximum), output bytes and video frames
-// (ffprobe).
+// process; ffmpeg: the program), peak RSS (the engine: VmHWM, reset before
+// each row, beside VmRSS at its start; ffmpeg: the program's, read by
+// /usr/bin/time), output bytes and video frames (ffprobe).
 #include "SimulatorFixture.h"
 
 #include <zplayer/exporterinterfaces.h>
@@ -108,6 +108,7 @@ struct Row {
     double wall = 0;
     double cpu = 0;
     long peakKb = 0;
+    long startKb = -1; // the engine rows: resident size when the export started
     uint64_t bytes = 0;
     long frames = 0;
     std::string note;
@@ -192,9 +193,16 @@ Row Export(const Setup& s, const std::string& name, const std::string& folder, c
     IQMediaExporter* exporter = nullptr;
     IQPropertyStore* store = nullptr;
     Sink sink;
-    if (s.create(&CLSID_MediaExporter, &IID_IQMediaExporter, reinterpret_cast<void**>(&exporter)) != 0 ||
-        exporter->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&store)) != 0) {
-        row.note = "no exporter";
+    char code[48];
+    if (const ZRESULT made = s.create(&CLSID_MediaExporter, &IID_IQMediaExporter, reinterpret_cast<void**>(&exporter));
+        made != 0) {
+        std::snprintf(code, sizeof code, "no exporter 0x%08X", unsigned(made));
+        row.note = code;
+        return row;
+    }
+    if (exporter->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&store)) != 0) {
+        exporter->Release();
+        row.note = "no property store";
         return row;
     }
     MediaFileInfo file{};
@@ -223,12 +231,12 @@ Row Export(const Setup& s, const std::string& name, const std::string& folder, c
         if (hr == 0)
             hr = store->SetValue(MP_PROP_EXPORT_TRANSCODE_THREAD_COUNT, &threads, 4);
     }
-    char code[32];
     if (hr != 0) {
         std::snprintf(code, sizeof code, "set-up 0x%08X", unsigned(hr));
         row.note = code;
     } else {
         ResetPeakRss();
+        row.startKb = StatusKb("VmRSS");
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
         hr = exporter->Start();
@@ -264,14 +272,19 @@ Row Program(const std::string& name, const std::vector<std::string>& args, const
 {
     Row row;
     row.name = name;
+    // GNU time reads the peak of a child it forks itself: a child of this
+    // process would report this process's peak (kept across exec).
+    const std::string peakFile = output + ".peak";
+    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (const auto& a : args)
+    for (const auto& a : all)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto t0 = Clock::now();
     pid_t pid = -1;
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        row.note = "cannot start " + args[0];
+        row.note = "cannot start /usr/bin/time";
         return row;
     }
     int status = 0;
@@ -279,7 +292,17 @@ Row Program(const std::string& name, const std::vector<std::string>& args, const
     ::wait4(pid, &status, 0, &u);
     row.wall = std::chrono::duration<double>(Clock::now() - t0).count();
     row.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    row.peakKb = u.ru_maxrss;
+    row.peakKb = -1;
+    {
+        std::ifstream in(peakFile);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty())
+                last = line;
+        if (!last.empty())
+            row.peakKb = std::atol(last.c_str());
+    }
+    fs::remove(peakFile);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         row.note = "failed";
     std::error_code ec;
@@ -292,8 +315,11 @@ Row Program(const std::string& name, const std::vector<std::string>& args, const
 
 void Print(const Row& r, int seconds)
 {
-    std::printf("%-34s %8.2f %8.2f %8.2f %9.1f %12llu %7ld  %s\n", r.name.c_str(), r.wall,
-                r.wall > 0 ? seconds / r.wall : 0.0, r.cpu, r.peakKb / 1024.0,
+    char start[32] = "-";
+    if (r.startKb >= 0)
+        std::snprintf(start, sizeof start, "%.1f", r.startKb / 1024.0);
+    std::printf("%-34s %8.2f %8.2f %8.2f %9.1f %9s %12llu %7ld  %s\n", r.name.c_str(), r.wall,
+                r.wall > 0 ? seconds / r.wall : 0.0, r.cpu, r.peakKb / 1024.0, start,
                 static_cast<unsigned long long>(r.bytes), r.frames, r.note.c_str());
     std::fflush(stdout);
 }
@@ -413,8 +439,8 @@ int main(int argc, char** argv)
         }
 
         if (rc == 0) {
-            std::printf("\n%-34s %8s %8s %8s %9s %12s %7s\n", "row", "wall s", "x real", "CPU s", "peak MiB",
-                        "bytes", "frames");
+            std::printf("\n%-34s %8s %8s %8s %9s %9s %12s %7s\n", "row", "wall s", "x real", "CPU s", "peak MiB",
+                        "start MiB", "bytes", "frames");
             const auto ff = [&](const std::string& name, std::vector<std::string> tail, const std::string& o) {
                 std::vector<std::string> a{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i",
                                            clip};
@@ -432,8 +458,9 @@ int main(int argc, char** argv)
                    out + "/ffenc" + t + ".mp4");
             }
             Print(Export(s, "engine copy + watermark -> MP4", out, "wm", -1, true), seconds);
-            std::printf("\nx real = %d s / wall; engine CPU and peak are this process's (VmHWM, reset per row), "
-                        "ffmpeg's its child's\n", seconds);
+            std::printf("\nx real = %d s / wall; engine: CPU and peak of this process (VmHWM, reset per row; "
+                        "start = VmRSS when the export began); ffmpeg: of the ffmpeg program (GNU time)\n",
+                        seconds);
         }
         service->Release();
         // The engine's threads are gone with the service; the library stays
