@@ -1,10 +1,59 @@
 #include "playback/gopexportbuffer.h"
 
+#include "core/media/groupfourcc.h"
+#include "player/mediaformats.h"
+
 #include <log4cplus/logger.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace zplayer {
+namespace {
+
+// A whole JPEG picture without the encrypted-region segment (APP10 "SDE0").
+bool IsPlainJpeg(const uint8_t* p, size_t n)
+{
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    for (size_t i = 0; i + 8 <= n; ++i)
+        if (p[i] == 0xFF && p[i + 1] == 0xEA && std::memcmp(p + i + 4, "SDE0", 4) == 0)
+            return false;
+    return true;
+}
+
+// Frame `i` of `e` in `form`. Cameras that do not encrypt still file their
+// pictures under "zJPG", whose payload parser refuses a picture it cannot
+// decrypt: a video frame of a JPEG group that fails so but is a plain JPEG
+// picture is handed out as such. One that carries the encrypted-region
+// segment stays refused, since its picture data would be noise.
+int32_t ReadGroupFrame(const CGOPMediaFrame& e, size_t i, MediaFrame& frame, int32_t form)
+{
+    const int32_t rc = e.ReadFrame(i, frame, form);
+    if (rc == 0 || form != GOP_READ_DECODER || i >= e.IndexTable().size() || e.IndexTable()[i].kind != 0 ||
+        !IsGroupJpegFourcc(e.Header().videoFourcc))
+        return rc;
+    // The maker form runs no parser: past its frame header and the codec
+    // data lie the picture's bytes as stored.
+    MediaFrame stored;
+    if (e.ReadFrame(i, stored, GOP_READ_MAKER_FRAME) != 0)
+        return rc;
+    const size_t skip = sizeof(wendix::FrameHeader) + e.Header().codecDataSize;
+    const uint32_t size = e.IndexTable()[i].size;
+    if (!stored.packet.data || stored.packet.size < 0 || uint64_t(skip) + size > uint64_t(stored.packet.size) ||
+        !IsPlainJpeg(stored.packet.data + skip, size))
+        return rc;
+    MediaFrameInfo info = e.VideoInfo();
+    info.keyFrame = i == 0 ? 1u : 0u;
+    info.timestamp = e.IndexTable()[i].presentationTime;
+    info.payloadSize = static_cast<int32_t>(size);
+    info.extensionSize = 0;
+    info.mediaType = info.inputMediaType = 4104; // "QIVG", plain JPEG
+    info.codecId = AVCodecIdFromMediaType(info.mediaType);
+    return frame.Assign(info, stored.packet.data + skip) < 0 ? rc : 0;
+}
+
+} // namespace
 
 CGOPExportBuffer::CGOPExportBuffer() : logger_(log4cplus::Logger::getRoot(), 0)
 {
@@ -144,7 +193,7 @@ bool CGOPExportBuffer::ReadNextFrame(MediaFrame& frame, int32_t form, bool& need
     if (e.NextIndex() < e.IndexTable().size()) {
         const size_t i = e.NextIndex();
         e.SetNextIndex(i + 1);
-        if (e.ReadFrame(i, frame, form) == 0)
+        if (ReadGroupFrame(e, i, frame, form) == 0)
             return true;
     } else {
         logger_.Info("gop index: %lld, reach last video frame(%d %lld) in queue", (long long)e.FirstTime(),
@@ -155,7 +204,7 @@ bool CGOPExportBuffer::ReadNextFrame(MediaFrame& frame, int32_t form, bool& need
         CGOPMediaFrame& next = *active_->second;
         logger_.Info("gop index: %lld, read index video frame", (long long)next.FirstTime());
         next.SetNextIndex(1);
-        if (next.ReadFrame(0, frame, form) == 0) {
+        if (ReadGroupFrame(next, 0, frame, form) == 0) {
             if (buffered_ >= byteLimit_)
                 needMore = static_cast<size_t>(std::distance(active_, gops_.end())) < gops_.size() / 2;
             return true;

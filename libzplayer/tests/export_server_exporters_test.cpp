@@ -581,22 +581,16 @@ TEST_P(ServerExporters, ReportsEmptyRangesRefusalsAndStalls)
 }
 
 // JPEG pictures (each with bytes after its end marker) copied into an AVI
-// file. Once every group up to the range end has come, the export ends even
-// when the buffer could read none of their frames: with the completion and
-// every picture, or with 0xD1040303 while the GOP reader knows no JPEG
-// groups; it never waits on for frames that cannot come.
+// file: the completion and every picture of the range, each of which
+// decodes.
 TEST_P(ServerExporters, CopiesJpegPicturesIntoAnAviFile)
 {
     const int64_t start = s_t0 + 50000;
     Make(Record(4, start, start + 2000), "pictures", MFVF_MJPEG, MFF_AVI);
     ASSERT_EQ(m_exporter->Start(), 0);
     ASSERT_TRUE(m_sink.WaitEnd(30000));
-    if (m_sink.Count(MEDIA_EVENT_EXPORT_ERROR)) {
-        EXPECT_EQ(m_sink.error, kNoFrames) << std::hex << m_sink.error;
-        EXPECT_TRUE(Files().empty());
-        return;
-    }
-    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u);
+    ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+    EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_ERROR), 0u);
     const auto files = Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::path(files[0]).filename(), "pictures.avi");
@@ -605,6 +599,8 @@ TEST_P(ServerExporters, CopiesJpegPicturesIntoAnAviFile)
     EXPECT_EQ(video.width, 320);
     EXPECT_EQ(video.height, 240);
     EXPECT_EQ(video.pts.size(), 2u * 25u + 1u);
+    // Every picture is a key frame.
+    EXPECT_EQ(std::count(video.key.begin(), video.key.end(), true), std::ptrdiff_t(video.key.size()));
     // Every picture decodes.
     const std::string decoded = Shell("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
     EXPECT_TRUE(decoded.empty()) << decoded;
