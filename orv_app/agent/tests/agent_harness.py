@@ -179,13 +179,19 @@ def tls_context(cafile=None):
     return ctx
 
 
+# How long a connection may take to open: a sanitized agent on a loaded
+# machine (the AddressSanitizer suite starts many programs at once) accepts
+# and shakes hands slowly. No test reads a refusal from this time-out.
+OPEN_TIMEOUT = 30 if os.environ.get("ASAN_OPTIONS") else 5
+
+
 def connect(port, origin=None, cafile=None, **kw):
     """A page (origin given) or a tool (no Origin header) on 9102 (ws) or 9143/9184 (wss),
     the standard numbers naming the test agent's ports."""
     secure = port in (9143, 9184)
     url = ("wss" if secure else "ws") + "://127.0.0.1:%d" % CURRENT_PORTS.get(port, port)
     return websockets.connect(url, origin=origin, ssl=tls_context(cafile) if secure else None,
-                              **{"open_timeout": 5, "close_timeout": 1, **kw})
+                              **{"open_timeout": OPEN_TIMEOUT, "close_timeout": 1, **kw})
 
 
 async def request(ws, obj, timeout=5.0):

@@ -46,7 +46,7 @@ def sid_of(url):
 async def link(behaviour, record):
     ctx = ssl.create_default_context(cafile=behaviour["cert"])
     ports = os.environ.get("ORV_AGENT_PORTS", "9102,9143,9184").split(",")
-    async with websockets.connect("wss://127.0.0.1:%s" % ports[2], ssl=ctx, open_timeout=5) as ws:
+    async with websockets.connect("wss://127.0.0.1:%s" % ports[2], ssl=ctx, open_timeout=30 if os.environ.get("ASAN_OPTIONS") else 5) as ws:
         sid = behaviour.get("sid") or sid_of(record["url"])
         if behaviour.get("boot", True):
             await ws.send(json.dumps({
