@@ -293,6 +293,12 @@ def build_router(ctx) -> Router:
 
     r.add("/exports", exports_state, ("GET", "POST", "DELETE"))
 
+    async def timelapse_state(ctx_, request, reader, writer):
+        from . import timelapse
+        return Response.json(timelapse.control(request.method, _body(request)))
+
+    r.add("/timelapse", timelapse_state, ("GET", "POST", "DELETE"))
+
     async def talk_state(ctx_, request, reader, writer):
         from . import talk
         return Response.json(talk.control(request.method, _body(request)))

@@ -1,6 +1,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "search/qardunsearchcontrols.h"
 #include "dataservice/zoltnam.h"
+#include "dataservice/qtimelapseapiclient.h"
 #include "dataservice/centeroauthsetting.h"
 #include "dataservice/federateboxnotifygate.h"
 #include "dataservice/federateboxreleaser.h"
@@ -160,6 +161,10 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
     m_guardServerInfo = new QArdunGuardServerInfo(this);
     m_restAccessManager = new ZoltHttp1Nam(this);
     m_restAccessManager->setTransferTimeout(10000);
+    // The server's time-lapse tasks, listed with the background tasks.
+    auto* timelapse = new QTimelapseApiClient(this, this);
+    QQmlEngine::setObjectOwnership(timelapse, QQmlEngine::CppOwnership);
+    setTimelapseApi(timelapse);
     QQmlEngine::setObjectOwnership(m_guardServerInfo, QQmlEngine::CppOwnership);
 
     setUpAutonomies();

@@ -144,6 +144,12 @@ orv_add_gtest(dataservice_tasks_test
 if(TARGET dataservice_tasks_test)
   set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
 endif()
+# The time-lapse client against the simulator's time-lapse service and file manager.
+orv_add_gtest(dataservice_timelapse_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timelapse_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 300)
 # Camera commands against a scripted session box.
 orv_add_gtest(dataservice_ptz_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_ptz_test.cpp

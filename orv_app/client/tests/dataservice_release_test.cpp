@@ -413,6 +413,7 @@ TEST(Logout, ResetsTheOldServersGuardAndFailoverPairsAndStopsItsPolls)
     pair.active_server_ipaddr = "10.1.1.8";
     failover->updateFromGroupInfo(pair);
     FakeTimelapse api;
+    QObject* const own = s->timelapseApi();
     s->setTimelapseApi(&api);
     auto* audit = qobject_cast<QArdunUserActionLog*>(s->userActionLog());
     ASSERT_NE(audit, nullptr);
@@ -426,7 +427,7 @@ TEST(Logout, ResetsTheOldServersGuardAndFailoverPairsAndStopsItsPolls)
     EXPECT_TRUE(guard->ip().isEmpty());
     EXPECT_TRUE(guard->serverName().isEmpty());
     EXPECT_TRUE(failover->property("activeServerIPaddr").toString().isEmpty());
-    s->setTimelapseApi(nullptr);
+    s->setTimelapseApi(own);
     waitForReleases();
 }
 

@@ -250,10 +250,12 @@ TEST_F(Tasks, SystemTasksCountsAndClocks)
 TEST_F(Tasks, TimelapseDocumentsPollingAndDownload)
 {
     ScriptedTimelapse api;
+    QObject* const own = ds()->timelapseApi();
     ds()->setTimelapseApi(&api);
     struct Unhook {
-        ~Unhook() { ds()->setTimelapseApi(nullptr); }
-    } unhook;
+        QObject* own;
+        ~Unhook() { ds()->setTimelapseApi(own); }
+    } unhook{own};
     QJsonObject list{{"pending", QJsonObject{{"tasks", QJsonArray{lapseTask(18, "queued", 0)}}}},
                      {"completed", QJsonObject{{"tasks", QJsonArray{lapseTask(17, "completed", 100)}}}},
                      {"failed", QJsonObject{{"tasks", QJsonArray{lapseTask(19, "failed", 30, "night.avi")}}}}};
