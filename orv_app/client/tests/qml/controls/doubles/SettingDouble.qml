@@ -16,6 +16,7 @@ QtObject {
     property int sequentialInterval: 10000
     property int walkieTalkieMode: 0
     property bool showChannelIndex: false
+    property string exportClientPath: "/home/user/Videos/exports"
 
     signal historyTextRecordChanged(string recordID)
 
@@ -25,9 +26,11 @@ QtObject {
         quickDialogVisible = false; infoHintStarts = 0; history = ({})
         loginProfileHiddenServerTypes = ""; sequentialInterval = 10000
         walkieTalkieMode = 0; showChannelIndex = false
+        exportClientPath = "/home/user/Videos/exports"
     }
 
     function startShowInfoHint() { ++infoHintStarts }
+    function setExportClientPath(path) { exportClientPath = path }
 
     function getHistoryTextRecord(recordID) {
         return history[recordID] ? history[recordID].slice() : []

@@ -1,0 +1,243 @@
+.pragma library
+
+// Rules of the export popup and the export progress dialog: range limits,
+// duration presets, file-name characters, video-format choices, the
+// messages of a failed export and when cancelling asks first. The documents
+// show what these answer; the rules hold no state of their own.
+
+var minimumSeconds = 30
+var serverMaximumHours = 4
+
+// Duration presets in minutes; 0 is "Specify end time".
+var presetMinutes = [0, 5, 10, 15, 30, 60, 120, 180, 240, 300, 360]
+
+function presetLabel(minutes) {
+    if (minutes === 0)
+        return qsTr("Specify end time")
+    if (minutes < 60)
+        return qsTr("%1 minutes").arg(minutes)
+    return minutes === 60 ? qsTr("1 hour") : qsTr("%1 hours").arg(minutes / 60)
+}
+
+// The end of a preset from a start (Date); the same start for "Specify end time".
+function presetEnd(start, minutes) {
+    return new Date(start.getTime() + minutes * 60000)
+}
+
+// The preset whose length the range has, else 0 ("Specify end time").
+function presetOfRange(start, end) {
+    var ms = end.getTime() - start.getTime()
+    for (var i = 1; i < presetMinutes.length; ++i)
+        if (presetMinutes[i] * 60000 === ms)
+            return presetMinutes[i]
+    return 0
+}
+
+function rangeSeconds(start, end) {
+    return Math.floor((end.getTime() - start.getTime()) / 1000)
+}
+
+function tooShort(start, end) {
+    return rangeSeconds(start, end) < minimumSeconds
+}
+
+function overServerMaximum(start, end) {
+    return end.getTime() - start.getTime() > serverMaximumHours * 3600000
+}
+
+function tooShortText() {
+    return qsTr("The duration must be at least 30 seconds.")
+}
+
+function serverMaximumText() {
+    return qsTr("The selected items have reached the maximum duration for recording export: %1 hours")
+        .arg(serverMaximumHours)
+}
+
+// Start is offered for a range of at least 30 s; a server export also
+// needs one of at most four hours.
+function canStart(start, end, destination) {
+    if (tooShort(start, end))
+        return false
+    return !(destination === "server" && overServerMaximum(start, end))
+}
+
+// The compression ratio field: an integer 1..600, 60 when empty or no number.
+function compressionRatio(text) {
+    var n = Number(String(text).trim())
+    if (String(text).trim() === "" || !isFinite(n) || Math.floor(n) !== n)
+        return 60
+    return Math.max(1, Math.min(600, n))
+}
+
+function twoDigits(n) {
+    return (n < 10 ? "0" : "") + n
+}
+
+// The time-lapse length as hh:mm:ss, "--" when it cannot be computed.
+function estimatedLength(start, end, ratioText) {
+    var seconds = rangeSeconds(start, end)
+    if (!isFinite(seconds) || seconds < 0)
+        return "--"
+    var total = Math.max(1, Math.round(seconds / compressionRatio(ratioText)))
+    return twoDigits(Math.floor(total / 3600)) + ":" + twoDigits(Math.floor(total % 3600 / 60)) + ":"
+        + twoDigits(total % 60)
+}
+
+// Characters that cannot be typed into the file name.
+var typedForbidden = /[\/|\\:?<>*"'.]/g
+// Characters a server export refuses in a name.
+var serverForbidden = "?\"/\\:;|=,+*<>'`"
+
+function stripTyped(name) {
+    return String(name).replace(typedForbidden, "")
+}
+
+function serverNameRefused(name) {
+    for (var i = 0; i < serverForbidden.length; ++i)
+        if (String(name).indexOf(serverForbidden[i]) >= 0)
+            return true
+    return false
+}
+
+function serverNameText() {
+    return qsTr("The file name cannot contain any of these characters: %1")
+        .arg(serverForbidden.split("").join(" "))
+}
+
+// "%1_hh-mm-ss" with the date format's slashes and full stops as "-".
+function nameTime(date, dateFormat) {
+    var day = String(dateFormat).replace(/[\/.]/g, "-")
+    return Qt.formatDateTime(date, day + "_hh-mm-ss")
+}
+
+// The default file name: "Ch<n>[_dewarping]_<start>_<end>", a Center login's
+// server alias in front.
+function defaultFileName(channelNumber, dewarped, start, end, dateFormat, serverAlias) {
+    var name = "Ch" + channelNumber + (dewarped ? "_dewarping" : "") + "_" + nameTime(start, dateFormat) + "_"
+        + nameTime(end, dateFormat)
+    return serverAlias ? serverAlias + "_" + name : name
+}
+
+// A destination folder that an export cannot use.
+function folderInvalid(folder, onNasDesktop, usbTarget, folderExists) {
+    if (!folder || folder === "/share" || folder === "/share/")
+        return true
+    if (onNasDesktop && usbTarget)
+        return folder === "/media/usb" || !folderExists
+    return false
+}
+
+// The file path handed to the export queue.
+function exportFilePath(folder, fileName) {
+    return folder + (String(folder).endsWith("/") ? "" : "/") + fileName
+}
+
+// Whether "Original" (copy) can be chosen: not for dewarped tiles, not for
+// more than one video format in the range, and only for MJPEG, H.264, H.265.
+function originalAllowed(dewarped, formatCount, codec) {
+    if (dewarped || formatCount !== 1)
+        return false
+    var c = String(codec).toUpperCase()
+    return c === "MJPEG" || c === "H264" || c === "H.264" || c === "H265" || c === "H.265" || c === "HEVC"
+}
+
+// The advanced choices after a format change (format: "original", "avi",
+// "mp4"): "Original" clears and disables the overlays and keeps the source
+// size; watermark needs AVI, or MP4 with the H.264 watermark setting; face
+// blur needs AVI or MP4.
+function applyFormat(choices, format, h264Watermark) {
+    var out = {}
+    for (var k in choices)
+        out[k] = choices[k]
+    var original = format === "original"
+    out.format = format
+    out.overlaysEnabled = !original
+    out.watermarkEnabled = format === "avi" || (format === "mp4" && !!h264Watermark)
+    out.faceBlurEnabled = format === "avi" || format === "mp4"
+    if (original) {
+        out.timestamp = false
+        out.channelName = false
+        out.watermark = false
+        out.faceBlur = false
+        out.resolutionPreset = "auto"
+    }
+    if (!out.watermarkEnabled)
+        out.watermark = false
+    return out
+}
+
+function hex(code) {
+    return "0x" + (code >>> 0).toString(16).toUpperCase()
+}
+
+// The message of a failed export; `resetFolder` says whether the stored
+// export folder goes back to the default, `h265Notice` that the timeline
+// panel's H.265 decoder notice shows instead of a message.
+function errorMessage(code, h265Flag) {
+    switch (code >>> 0) {
+    case 0xD1040001:
+        return { text: qsTr("Unable to write.") + " "
+                 + qsTr("Please ensure that the export destination has sufficient space and permissions to write the file correctly."),
+                 resetFolder: true, h265Notice: false }
+    case 0xD1040400:
+        return { text: qsTr("You do not have the permission to access the recording data."), resetFolder: false,
+                 h265Notice: false }
+    case 0xD1040402:
+        return { text: qsTr("Unable to retrieve the recording data. The action has timed out."), resetFolder: false,
+                 h265Notice: false }
+    case 0xD1040300:
+        return { text: qsTr("Unable to export the recordings."), resetFolder: true, h265Notice: false }
+    case 0xD1040301:
+        return { text: qsTr("Unable to decode the recordings."), resetFolder: false, h265Notice: false }
+    case 0xD1040302:
+        return { text: qsTr("You do not have enough space for the imported recordings."), resetFolder: false,
+                 h265Notice: false }
+    case 0xD1040004:
+        if (h265Flag)
+            return { text: "", resetFolder: false, h265Notice: true }
+        return { text: qsTr("Unsupported video format.") + " (" + hex(code) + ")", resetFolder: false,
+                 h265Notice: false }
+    case 0xD1040303:
+        return { text: qsTr("No recordings"), resetFolder: false, h265Notice: false }
+    default:
+        return { text: qsTr("An unexpected error has occurred.") + " (" + hex(code) + ")", resetFolder: false,
+                 h265Notice: false }
+    }
+}
+
+function fileNameOf(path) {
+    var s = String(path)
+    return s.substring(Math.max(s.lastIndexOf("/"), s.lastIndexOf("\\")) + 1)
+}
+
+function unavailableMessage(path) {
+    return { title: qsTr("Recordings Unavailable"),
+             text: qsTr("No recordings found. Modify the specified date or time.") + "\n\n" + qsTr("File name: ")
+                   + fileNameOf(path) }
+}
+
+function timeOutMessage(path) {
+    return { title: qsTr("Export Unsuccessful"),
+             text: qsTr("Unable to export the recordings. The process has timed out.") + "\n\n"
+                   + qsTr("File name: ") + fileNameOf(path) }
+}
+
+// Cancelling asks first from 5 % on.
+function cancelAsks(progressPercent) {
+    return progressPercent >= 5
+}
+
+function elapsedText(seconds) {
+    var s = Math.max(0, Math.floor(seconds))
+    return qsTr("%1 Hour(s) %2 Minute(s) %3 Second(s)").arg(Math.floor(s / 3600)).arg(Math.floor(s % 3600 / 60))
+        .arg(s % 60)
+}
+
+function availableText(availableMB) {
+    return qsTr("(Current available size: %1 GB)").arg((availableMB / 1024).toFixed(3))
+}
+
+function sizeText(bytes) {
+    return qsTr("%1 MB").arg((bytes / 1048576).toFixed(3))
+}

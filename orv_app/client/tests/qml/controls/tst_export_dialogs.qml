@@ -1,0 +1,249 @@
+import QtQuick
+import QtTest
+import "qrc:/dialog"
+import "qrc:/component/exportrules.js" as ExportRules
+
+// The export dialogs: the popup's range, name and format rules, the messages
+// of a failed task and their retry, and the progress dialog's cancel, which
+// asks first from 5 % on.
+TestCase {
+    id: tc
+    name: "ExportDialogs"
+    when: windowShown
+    width: 800
+    height: 600
+
+    function init() { globalData.reset(); setting.reset(); dataService.reset() }
+
+    // The queue and a task as the dialogs see them.
+    Component {
+        id: controlComponent
+        QtObject {
+            property var cancelled: []
+            property var retried: []
+            signal notifyExportComplete(var pathList)
+            signal notifyExportError(int code, string path, bool h265Flag, var task)
+            signal notifyExportDateTimeNotExisted(string path)
+            signal notifyExportTimeOut(string path)
+            function cancelExport(task) { cancelled.push(task) }
+            function retryExport(task) { retried.push(task) }
+        }
+    }
+    Component {
+        id: taskComponent
+        QtObject {
+            property string type: "export"
+            property string channelID: "1"
+            property int progressPercent: 0
+            property int taskState: 1
+            property string exportPath: "/home/user/Videos/exports/Ch1.mp4"
+            property string fileName: "Ch1.mp4"
+            property int estimateTimeSec: 0
+            property int elapsedTimeSec: 3725
+            property real elapsedSize: 3 * 1048576 + 524288
+            property bool hasTranscoding: true
+            property var startTime: 0
+            property var endTime: 0
+        }
+    }
+    Component { id: progressComponent; ExportProgressDialog { cameraName: "1. Front door"; availableDiskSizeMB: 2048 } }
+    Component { id: messagesComponent; ExportTaskMessages {} }
+
+    function at(text) { return new Date(text) }
+
+    function test_rangeLimits_data() {
+        return [
+            { tag: "29 s", seconds: 29, local: false, server: false },
+            { tag: "30 s", seconds: 30, local: true, server: true },
+            { tag: "4 h", seconds: 4 * 3600, local: true, server: true },
+            { tag: "4 h 1 s", seconds: 4 * 3600 + 1, local: true, server: false },
+        ]
+    }
+    function test_rangeLimits(row) {
+        const start = at("2026-03-01T10:00:00")
+        const end = new Date(start.getTime() + row.seconds * 1000)
+        compare(ExportRules.canStart(start, end, "local"), row.local)
+        compare(ExportRules.canStart(start, end, "server"), row.server)
+        compare(ExportRules.overServerMaximum(start, end), row.seconds > 4 * 3600)
+        compare(ExportRules.serverMaximumText(),
+                "The selected items have reached the maximum duration for recording export: 4 hours")
+    }
+
+    function test_presets() {
+        const start = at("2026-03-01T23:30:00")
+        const end = ExportRules.presetEnd(start, 120)
+        compare(end.getTime() - start.getTime(), 2 * 3600000)
+        compare(end.getDate(), 2, "the end runs into the next day")
+        compare(ExportRules.presetOfRange(start, end), 120)
+        compare(ExportRules.presetOfRange(start, new Date(start.getTime() + 7 * 60000)), 0)
+        compare(ExportRules.presetMinutes, [0, 5, 10, 15, 30, 60, 120, 180, 240, 300, 360])
+        compare(ExportRules.presetLabel(0), "Specify end time")
+        compare(ExportRules.presetLabel(60), "1 hour")
+        compare(ExportRules.presetLabel(360), "6 hours")
+    }
+
+    function test_compression() {
+        const start = at("2026-03-01T10:00:00")
+        const hour = new Date(start.getTime() + 3600000)
+        compare(ExportRules.estimatedLength(start, hour, ""), "00:01:00")
+        compare(ExportRules.estimatedLength(start, hour, "abc"), "00:01:00")
+        compare(ExportRules.estimatedLength(start, hour, "1"), "01:00:00")
+        compare(ExportRules.estimatedLength(start, hour, "9000"), "00:00:06", "ratio clamped to 600")
+        compare(ExportRules.estimatedLength(start, new Date(start.getTime() + 10000), "600"), "00:00:01")
+        compare(ExportRules.estimatedLength(start, new Date(NaN), "60"), "--")
+    }
+
+    function test_fileNames() {
+        compare(ExportRules.stripTyped("a/b|c\\d:e?f<g>h*i\"j'k.l m_n-(1)"), "abcdefghijkl m_n-(1)")
+        const refused = "?\"/\\:;|=,+*<>'`"
+        for (let i = 0; i < refused.length; ++i)
+            verify(ExportRules.serverNameRefused("cam" + refused[i] + "1"), refused[i])
+        verify(!ExportRules.serverNameRefused("Ch1_2026-03-01_10-00-00 (1)"))
+        verify(ExportRules.serverNameText().indexOf("` ") < 0 && ExportRules.serverNameText().indexOf("`") > 0)
+        const start = at("2026-03-01T10:00:00")
+        const end = at("2026-03-01T10:05:30")
+        compare(ExportRules.defaultFileName(3, false, start, end, "yyyy/MM/dd", ""),
+                "Ch3_2026-03-01_10-00-00_2026-03-01_10-05-30")
+        compare(ExportRules.defaultFileName(3, true, start, end, "dd.MM.yyyy", "nvr1"),
+                "nvr1_Ch3_dewarping_01-03-2026_10-00-00_01-03-2026_10-05-30")
+        compare(ExportRules.exportFilePath("/tmp/x", "a"), "/tmp/x/a")
+        compare(ExportRules.exportFilePath("/tmp/x/", "a"), "/tmp/x/a")
+    }
+
+    function test_folders_data() {
+        return [
+            { tag: "empty", folder: "", nas: false, usb: false, exists: true, invalid: true },
+            { tag: "share root", folder: "/share", nas: true, usb: false, exists: true, invalid: true },
+            { tag: "share root slash", folder: "/share/", nas: true, usb: false, exists: true, invalid: true },
+            { tag: "share folder", folder: "/share/Public", nas: true, usb: false, exists: true, invalid: false },
+            { tag: "usb root", folder: "/media/usb", nas: true, usb: true, exists: true, invalid: true },
+            { tag: "usb gone", folder: "/media/usb/sdb1", nas: true, usb: true, exists: false, invalid: true },
+            { tag: "usb folder", folder: "/media/usb/sdb1", nas: true, usb: true, exists: true, invalid: false },
+        ]
+    }
+    function test_folders(row) {
+        compare(ExportRules.folderInvalid(row.folder, row.nas, row.usb, row.exists), row.invalid)
+    }
+
+    function test_originalFormat() {
+        const chosen = { timestamp: true, channelName: true, watermark: true, faceBlur: true, resolutionPreset: "720p" }
+        const original = ExportRules.applyFormat(chosen, "original", true)
+        compare([original.timestamp, original.channelName, original.watermark, original.faceBlur], [false, false, false, false])
+        compare(original.resolutionPreset, "auto")
+        verify(!original.overlaysEnabled && !original.watermarkEnabled && !original.faceBlurEnabled)
+        verify(chosen.watermark, "the caller's choices are left as they were")
+        const mp4 = ExportRules.applyFormat(chosen, "mp4", false)
+        verify(!mp4.watermarkEnabled && !mp4.watermark, "MP4 watermark needs the H.264 watermark setting")
+        verify(mp4.faceBlurEnabled && mp4.faceBlur && mp4.timestamp)
+        verify(ExportRules.applyFormat(chosen, "mp4", true).watermark)
+        verify(ExportRules.applyFormat(chosen, "avi", false).watermark)
+        verify(ExportRules.originalAllowed(false, 1, "H264"))
+        verify(ExportRules.originalAllowed(false, 1, "mjpeg"))
+        verify(!ExportRules.originalAllowed(true, 1, "H264"), "dewarped tile")
+        verify(!ExportRules.originalAllowed(false, 2, "H264"), "two formats in the range")
+        verify(!ExportRules.originalAllowed(false, 1, "MPEG4"))
+    }
+
+    function test_errorMessagesAndRetry_data() {
+        return [
+            { tag: "write", code: 0xD1040001, reset: true,
+              text: "Unable to write. Please ensure that the export destination has sufficient space and permissions to write the file correctly." },
+            { tag: "permission", code: 0xD1040400, reset: false, text: "You do not have the permission to access the recording data." },
+            { tag: "time-out", code: 0xD1040402, reset: false, text: "Unable to retrieve the recording data. The action has timed out." },
+            { tag: "export", code: 0xD1040300, reset: true, text: "Unable to export the recordings." },
+            { tag: "decode", code: 0xD1040301, reset: false, text: "Unable to decode the recordings." },
+            { tag: "space", code: 0xD1040302, reset: false, text: "You do not have enough space for the imported recordings." },
+            { tag: "format", code: 0xD1040004, reset: false, text: "Unsupported video format. (0xD1040004)" },
+            { tag: "no recordings", code: 0xD1040303, reset: false, text: "No recordings" },
+            { tag: "other", code: 0xD1040099, reset: false, text: "An unexpected error has occurred. (0xD1040099)" },
+        ]
+    }
+    function test_errorMessagesAndRetry(row) {
+        const control = createTemporaryObject(controlComponent, tc)
+        const task = createTemporaryObject(taskComponent, tc)
+        const progress = createTemporaryObject(progressComponent, tc, { task: task, exportControl: control })
+        const messages = createTemporaryObject(messagesComponent, tc, { exportControl: control, progressDialog: progress })
+        progress.show()
+        tryCompare(progress, "dialogShown", true)
+        control.notifyExportError(row.code, task.exportPath, false, task)
+        tryCompare(progress, "dialogShown", false)
+        tryCompare(messages.errorDialog, "dialogShown", true)
+        compare(messages.errorDialog.text, row.text)
+        compare(setting.exportClientPath, row.reset ? "" : "/home/user/Videos/exports")
+        const retry = findChild(messages.errorDialog, "retryButton")
+        verify(retry)
+        mouseClick(retry)
+        compare(control.retried.length, 1)
+        compare(control.retried[0], task)
+        tryCompare(messages.errorDialog, "dialogShown", false)
+    }
+
+    function test_h265AndMissingRecordings() {
+        const control = createTemporaryObject(controlComponent, tc)
+        const messages = createTemporaryObject(messagesComponent, tc, { exportControl: control })
+        const notice = signalSpy.createObject(tc, { target: messages, signalName: "h265NoticeRequested" })
+        control.notifyExportError(0xD1040004, "/x/a.mp4", true, null)
+        compare(notice.count, 1)
+        verify(!messages.errorDialog.visible, "the decoder notice shows instead of a message")
+        control.notifyExportTimeOut("/x/late.mp4")
+        tryCompare(messages.infoDialog, "dialogShown", true)
+        compare(messages.infoDialog.title, "Export Unsuccessful")
+        compare(messages.infoDialog.text,
+                "Unable to export the recordings. The process has timed out.\n\nFile name: late.mp4")
+        compare(ExportRules.unavailableMessage("/x/b.avi").text,
+                "No recordings found. Modify the specified date or time.\n\nFile name: b.avi")
+        notice.destroy()
+    }
+    Component { id: signalSpy; SignalSpy {} }
+
+    function test_cancel_data() {
+        return [
+            { tag: "3 %", progress: 3, asks: false },
+            { tag: "4 %", progress: 4, asks: false },
+            { tag: "5 %", progress: 5, asks: true },
+            { tag: "80 %", progress: 80, asks: true },
+        ]
+    }
+    function test_cancel(row) {
+        const control = createTemporaryObject(controlComponent, tc)
+        const task = createTemporaryObject(taskComponent, tc, { progressPercent: row.progress })
+        const d = createTemporaryObject(progressComponent, tc, { task: task, exportControl: control })
+        d.show()
+        tryCompare(d, "dialogShown", true)
+        compare(findChild(d, "exportProgressElapsed").text, "Elapsed time: 1 Hour(s) 2 Minute(s) 5 Second(s)")
+        compare(findChild(d, "exportProgressSize").text, "Exported file size: 3.500 MB")
+        compare(findChild(d, "exportProgressEstimate").text, "Estimate time: Estimating...")
+        verify(findChild(d, "exportProgressPath").text.endsWith("(Current available size: 2.000 GB)"))
+        mouseClick(findChild(d, "exportProgressCancel"))
+        const question = findChild(d, "exportCancelQuestion")
+        if (!row.asks) {
+            compare(control.cancelled.length, 1)
+            tryCompare(d, "dialogShown", false)
+            verify(!question.visible)
+            return
+        }
+        tryCompare(question, "dialogShown", true)
+        compare(control.cancelled.length, 0, "nothing cancelled before the answer")
+        compare(question.title, "Cancel export process")
+        question.doAccept()
+        compare(control.cancelled.length, 1)
+        compare(control.cancelled[0], task)
+        tryCompare(d, "dialogShown", false)
+    }
+
+    function test_hideOnlyClosesAndALostRightCancels() {
+        const control = createTemporaryObject(controlComponent, tc)
+        const task = createTemporaryObject(taskComponent, tc, { progressPercent: 50 })
+        const d = createTemporaryObject(progressComponent, tc, { task: task, exportControl: control })
+        d.show()
+        tryCompare(d, "dialogShown", true)
+        mouseClick(findChild(d, "exportProgressHide"))
+        tryCompare(d, "dialogShown", false)
+        compare(control.cancelled.length, 0)
+        d.show()
+        tryCompare(d, "dialogShown", true)
+        d.exportAllowed = false
+        compare(control.cancelled.length, 1)
+        tryCompare(d, "dialogShown", false)
+    }
+}
