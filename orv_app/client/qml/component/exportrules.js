@@ -241,3 +241,35 @@ function availableText(availableMB) {
 function sizeText(bytes) {
     return qsTr("%1 MB").arg((bytes / 1048576).toFixed(3))
 }
+
+// A camera's name in the export lists: "<n>. <name>", a Center login's
+// server alias and " - " in front.
+function displayName(channelIndex, channelName, serverAlias) {
+    return (serverAlias ? serverAlias + " - " : "") + (channelIndex + 1) + ". " + channelName
+}
+
+// The cameras "Export other channels" offers: those with the export right,
+// or with the playback right where the server has no export right. Each
+// entry {id, index, name, alias, exportRight, playbackRight}.
+function otherChannelCandidates(channels, serverHasExportRight) {
+    var out = []
+    for (var i = 0; i < channels.length; ++i) {
+        var c = channels[i]
+        if (serverHasExportRight ? c.exportRight : c.playbackRight)
+            out.push({ id: c.id, text: displayName(c.index, c.name, c.alias) })
+    }
+    return out
+}
+
+// The export queue's arguments for one more camera of a local task, in the
+// popup's order: the task's range, stream, folder and settings with the
+// popup's file name. The face-blur choice is the one the task keeps.
+function otherChannelArgs(task, channelID, cameraName, fileName) {
+    var path = String(task.exportPath)
+    var folder = path.substring(0, path.lastIndexOf("/"))
+    return [channelID, task.streamId, task.startTime, task.endTime, exportFilePath(folder, fileName),
+            !!task.hasWaterMark, task.hasFaceBlur === true, !!task.isMute, !!task.hasChannelName,
+            !!task.hasTimestamp, task.fileFormat, task.recordingType, task.resolution, !!task.hasComment,
+            task.comment ? String(task.comment) : "", cameraName,
+            { dewarped: false, mountType: -1, viewType: -1, viewPositions: [] }]
+}

@@ -246,4 +246,152 @@ TestCase {
         compare(control.cancelled.length, 1)
         tryCompare(d, "dialogShown", false)
     }
+
+    Component {
+        id: timelapseComponent
+        QtObject {
+            property var added: []
+            property int pollStarts: 0
+            signal addTaskSucceeded(int taskId)
+            signal addTaskFailed(string errorMessage)
+            function addTask(channel, stream, start, end, fps, ratio, path, name) {
+                added.push([channel, stream, start, end, fps, ratio, path, name])
+            }
+            function startPolling() { ++pollStarts }
+        }
+    }
+    Component {
+        id: queueComponent
+        QtObject {
+            property var tasks: []
+            property int releases: 0
+            signal exportTaskAdded(var task)
+            function addExportTask() { tasks.push(Array.prototype.slice.call(arguments)) }
+            function releaseWorker() { ++releases }
+        }
+    }
+    Component {
+        id: popupComponent
+        ExportPopup { channelID: "1"; channelIndex: 0; channelName: "Front door"; streamId: 1 }
+    }
+
+    function openPopup(props) {
+        const p = createTemporaryObject(popupComponent, tc, props)
+        p.show()
+        tryCompare(p, "dialogShown", true)
+        return p
+    }
+
+    function test_popupStartFollowsTheRange() {
+        const start = at("2026-03-01T10:00:00")
+        const p = openPopup({ exportControl: createTemporaryObject(queueComponent, tc) })
+        const button = findChild(p, "exportStart")
+        p.setRange(start, new Date(start.getTime() + 29000))
+        verify(!button.enabled)
+        compare(findChild(p, "exportHint").text, "The duration must be at least 30 seconds.")
+        p.setRange(start, new Date(start.getTime() + 30000))
+        verify(button.enabled)
+        compare(p.fileName, "Ch1_2026-03-01_10-00-00_2026-03-01_10-00-30", "the default name follows the range")
+        p.choosePreset(120)
+        compare(p.endTime.getTime() - start.getTime(), 2 * 3600000)
+        compare(p.presetMinutes, 120)
+        p.typeName("night/shift:1.mp4")
+        compare(p.fileName, "nightshift1mp4")
+        p.choosePreset(5)
+        compare(p.fileName, "nightshift1mp4", "a typed name stays")
+    }
+
+    function test_popupServerLimitShowsTheNoticeOnce() {
+        const start = at("2026-03-01T10:00:00")
+        const p = openPopup({ exportType: 1, serverFolder: "/share/Lapse", timelapseApi: createTemporaryObject(timelapseComponent, tc) })
+        p.setRange(start, new Date(start.getTime() + 4 * 3600000))
+        verify(findChild(p, "exportStart").enabled)
+        compare(p.fourHourNotices, 0)
+        p.setRange(start, new Date(start.getTime() + 4 * 3600000 + 1000))
+        verify(!findChild(p, "exportStart").enabled)
+        compare(p.fourHourNotices, 1)
+        p.setRange(start, new Date(start.getTime() + 5 * 3600000))
+        compare(p.fourHourNotices, 1, "shown when the flag turns on, not on every change")
+        compare(findChild(p, "exportHint").text,
+                "The selected items have reached the maximum duration for recording export: 4 hours")
+        p.typeName("a;b")
+        p.setRange(start, new Date(start.getTime() + 3600000))
+        verify(!findChild(p, "exportStart").enabled, "a server export refuses a semicolon")
+        verify(findChild(p, "exportHint").text.startsWith("The file name cannot contain"))
+    }
+
+    function test_popupTimelapseStart() {
+        const start = at("2026-03-01T10:00:00")
+        const api = createTemporaryObject(timelapseComponent, tc)
+        const p = openPopup({ exportType: 1, serverFolder: "/share/Lapse", timelapseApi: api, ratioText: "" })
+        p.setRange(start, new Date(start.getTime() + 3600000))
+        p.typeName("")
+        mouseClick(findChild(p, "exportStart"))
+        compare(api.added.length, 1)
+        compare(api.added[0], ["1", 1, start.getTime(), start.getTime() + 3600000, 30, 60, "/share/Lapse", "timelapse_1"])
+        api.addTaskFailed("disk full")
+        tryCompare(findChild(p, "exportNotice"), "dialogShown", true)
+        compare(findChild(p, "exportNotice").text, "Failed to create time-lapse task.\ndisk full")
+        verify(p.visible, "the popup stays for another try")
+        findChild(p, "exportNotice").close()
+        mouseClick(findChild(p, "exportStart"))
+        api.addTaskSucceeded(42)
+        compare(dataService.timelapseTasks.length, 1)
+        const entry = dataService.timelapseTasks[0]
+        compare([entry[0], entry[1], entry[2], entry[4], entry[6], entry[10], entry[11]],
+                ["timelapse_42", "42", "1", 60, "timelapse_1", 1, 0])
+        compare(api.pollStarts, 1)
+        tryCompare(p, "dialogShown", false)
+        api.addTaskSucceeded(43)
+        compare(dataService.timelapseTasks.length, 1, "another popup's task is not this one's")
+    }
+
+    function test_popupLocalStartCopyOnlyAndAdvanced() {
+        const start = at("2026-03-01T10:00:00")
+        const queue = createTemporaryObject(queueComponent, tc)
+        const p = openPopup({ exportControl: queue, folder: "/tmp/exports" })
+        p.setRange(start, new Date(start.getTime() + 60000))
+        p.start()
+        compare(queue.tasks.length, 1)
+        const copy = queue.tasks[0]
+        compare(copy[4], "/tmp/exports/Ch1_2026-03-01_10-00-00_2026-03-01_10-01-00")
+        compare(copy.slice(5, 15), [false, false, false, false, false, 1, 0, 0, false, ""])
+        compare(copy[15], "1. Front door")
+        compare(setting.exportClientPath, "/tmp/exports")
+        p.advanced = true
+        p.choices = { format: "avi", timestamp: true, channelName: true, watermark: true, faceBlur: true, mute: false,
+                      resolutionPreset: "720p", keepAudio: false }
+        p.setFormat("original")
+        p.start()
+        const original = queue.tasks[1]
+        compare(original.slice(5, 13), [false, false, false, false, false, 1, 0, 0])
+        p.setFormat("avi")
+        p.choices.watermark = true
+        p.start()
+        compare(queue.tasks[2][5], true, "watermark on AVI")
+        compare(queue.tasks[2][10], 2)
+        queue.exportTaskAdded(null)
+        tryCompare(p, "dialogShown", false)
+        dataService.isLoggedIn = false
+        compare(queue.releases, 1)
+    }
+
+    function test_exportOtherChannels() {
+        const channels = [
+            { id: "a", index: 0, name: "Gate", alias: "", exportRight: true, playbackRight: true },
+            { id: "b", index: 1, name: "Yard", alias: "", exportRight: false, playbackRight: true },
+            { id: "c", index: 2, name: "Dock", alias: "nvr2", exportRight: true, playbackRight: false },
+        ]
+        compare(ExportRules.otherChannelCandidates(channels, true), [{ id: "a", text: "1. Gate" }, { id: "c", text: "nvr2 - 3. Dock" }])
+        compare(ExportRules.otherChannelCandidates(channels, false).map(function (c) { return c.id }), ["a", "b"])
+        const start = at("2026-03-01T10:00:00")
+        const task = { exportPath: "/tmp/exports/Ch1_S1.avi", streamId: 2, startTime: start, endTime: start,
+                       hasWaterMark: true, hasFaceBlur: true, isMute: true, hasChannelName: true, hasTimestamp: false,
+                       fileFormat: 2, recordingType: 1, resolution: 5, hasComment: false, comment: "1920 x 1080" }
+        const args = ExportRules.otherChannelArgs(task, "b", "2. Yard", "Ch2_part")
+        compare(args.slice(0, 16), ["b", 2, start, start, "/tmp/exports/Ch2_part", true, true, true, true, false, 2, 1, 5,
+                                    false, "1920 x 1080", "2. Yard"])
+        task.hasFaceBlur = false
+        compare(ExportRules.otherChannelArgs(task, "b", "2. Yard", "n")[6], false, "the task's own face-blur choice")
+    }
 }

@@ -77,7 +77,13 @@ QtObject {
     function verifySequentialViewList() { ++sequentialVerifies }
     function getActiveChannelCount() { return activeChannelCount }
 
+    // The background task list's time-lapse entries as the export popup writes them.
+    property var timelapseTasks: []
+    property string username: "admin"
+    function updateTimelapseTask() { timelapseTasks.push(Array.prototype.slice.call(arguments)) }
+
     function reset() {
+        timelapseTasks = []
         isLoggedIn = true; isLocalHost = false; isKLX = false; isRelaunch = false
         isLocalMultiServerMode = false; isArchiveServer = false
         openedUrls = []; reconnects = 0; acceptRecordingQuery = true; recordingQueries = []
