@@ -180,7 +180,14 @@ BaseDialog {
     Connections {
         target: dlg.exportControl
         ignoreUnknownSignals: true
-        function onExportTaskAdded(task) { dlg.close() }
+        function onExportTaskAdded(task) {
+            progressDialog.task = task
+            progressDialog.cameraName = dlg.displayName
+            if (!dlg.serverExport && typeof dlg.exportControl.setStorageInfoPath === "function")
+                dlg.exportControl.setStorageInfoPath(dlg.folder)
+            progressDialog.showAtCenter()
+            dlg.close()
+        }
     }
     Connections {
         target: dataService
@@ -242,4 +249,19 @@ BaseDialog {
         }
     }
     MessageDialog { id: notice; objectName: "exportNotice" }
+    ExportProgressDialog {
+        id: progressDialog
+        objectName: "exportPopupProgress"
+        exportControl: dlg.exportControl
+        availableDiskSizeMB: dlg.exportControl && dlg.exportControl.availableDiskSizeMB !== undefined
+                             ? dlg.exportControl.availableDiskSizeMB : 0
+    }
+    ExportTaskMessages {
+        id: taskMessages
+        exportControl: dlg.exportControl
+        progressDialog: progressDialog
+        onExportCompleted: dlg.close()
+    }
+    readonly property alias progressDialog: progressDialog
+    readonly property alias taskMessages: taskMessages
 }

@@ -265,7 +265,11 @@ TestCase {
         QtObject {
             property var tasks: []
             property int releases: 0
+            property var storagePaths: []
+            property real availableDiskSizeMB: 1024
             signal exportTaskAdded(var task)
+            signal notifyExportComplete(var pathList)
+            function setStorageInfoPath(path) { storagePaths.push(path) }
             function addExportTask() { tasks.push(Array.prototype.slice.call(arguments)) }
             function releaseWorker() { ++releases }
         }
@@ -370,8 +374,15 @@ TestCase {
         p.start()
         compare(queue.tasks[2][5], true, "watermark on AVI")
         compare(queue.tasks[2][10], 2)
-        queue.exportTaskAdded(null)
+        const task = createTemporaryObject(taskComponent, tc, { progressPercent: 1 })
+        queue.exportTaskAdded(task)
         tryCompare(p, "dialogShown", false)
+        tryCompare(p.progressDialog, "dialogShown", true)
+        compare(p.progressDialog.task, task)
+        compare(queue.storagePaths, ["/tmp/exports"])
+        compare(findChild(p.progressDialog, "exportProgressCamera").text, "1. Front door")
+        queue.notifyExportComplete([task.exportPath])
+        tryCompare(p.progressDialog, "dialogShown", false)
         dataService.isLoggedIn = false
         compare(queue.releases, 1)
     }
