@@ -212,7 +212,7 @@ def _answer(ctx, request, server) -> tuple:
             return RC_MALFORMED, None
         entry.append(start)
         if gen1 and end and not any(s < end and (e or recording.now_ms()) > start
-                                    for s, e in recording.spans(camera)):
+                                    for s, e in recording.spans(camera, find_stream(camera, stream))):
             return RC_NO_RECORDING, None
         sid = f"pb{next(_ids):06d}"
         sessions[sid] = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
@@ -331,7 +331,7 @@ async def _recording(ctx, server, state):
     return recording.Recording(camera, video, audio,
                                media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[video.spec.codec]),
                                media.fourcc_bytes(plan.audio_fourcc or media.AUDIO_FOURCC[audio.spec.codec])
-                               if audio else None, plan.video_extension, audio_after)
+                               if audio else None, plan.video_extension, audio_after, stream)
 
 
 def _jpeg_pictures(ctx, gop, gen1: bool, channel) -> list:

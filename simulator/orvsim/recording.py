@@ -40,8 +40,15 @@ def now_ms() -> int:
     return int(time.time() * 1000)
 
 
-def spans(camera) -> list[list[int]]:
-    """The camera's recorded spans, oldest first; an open end is "now"."""
+def spans(camera, stream=None) -> list[list[int]]:
+    """The camera's recorded spans, oldest first; an open end is "now".
+
+    A stream of the camera may name its own ``recordings``; an empty list
+    there is a stream that recorded nothing (a camera whose second and third
+    streams were never recorded)."""
+    own = (stream.raw or {}).get("recordings") if stream is not None else None
+    if own is not None:
+        return sorted([[int(s), int(e)] for s, e in own])
     raw = (camera.raw or {}).get("recordings")
     if not raw:
         # From a midnight (UTC) 30 days back, so the GOP grid stays put.
@@ -74,8 +81,8 @@ class Recording:
     """The GOPs of one channel stream over its spans."""
 
     def __init__(self, camera, video_clip, audio_clip, video_fourcc: bytes, audio_fourcc: Optional[bytes],
-                 extension: bytes = b"", audio_after=None):
-        self.spans = spans(camera)
+                 extension: bytes = b"", audio_after=None, stream=None):
+        self.spans = spans(camera, stream)
         self.video = video_clip
         self.audio = audio_clip
         self.video_fourcc = video_fourcc
@@ -172,7 +179,8 @@ class Recording:
         ("later", None) on reaching the present of a span still recording."""
         i = self.next_span(position, forward)
         if i is None:
-            yield ("eos", None) if forward is False or self.spans[-1][1] else ("later", None)
+            # Nothing recorded at all, or past the last closed span: the end.
+            yield ("eos", None) if forward is False or not self.spans or self.spans[-1][1] else ("later", None)
             return
         span = self.spans[i]
         position = self.unshifted(min(max(position, span[0]), _end(span) - 1))

@@ -1,7 +1,7 @@
 """Holes inside a recorded span (a camera's ``gaps``): the frames recorded
 from a hole on come later, the span goes on, and positions map back. A
 camera's ``audio_change``: the groups from a time on carry sound of another
-sample rate."""
+sample rate. A stream's own spans.""" 
 
 import os
 import sys
@@ -96,6 +96,22 @@ class AudioChange(unittest.TestCase):
         rec = recording.Recording(camera(raw), clip(), sound(16000), b"H264", b"QAAC")
         after = next(g for what, g in rec.gops(T0 + 10_000, True) if what == "gop")
         self.assertEqual(after.sample_rate, 16000)
+
+
+class StreamSpans(unittest.TestCase):
+    """A stream's own ``recordings``: an empty list is a stream that recorded
+    nothing while the camera's other streams keep the camera's spans."""
+
+    def test_an_empty_stream_has_no_groups(self):
+        cam = camera({"recordings": [[T0, T0 + 60_000]]})
+        empty = types.SimpleNamespace(raw={"index": 2, "recordings": []})
+        main = types.SimpleNamespace(raw={"index": 1})
+        self.assertEqual(recording.spans(cam, empty), [])
+        self.assertEqual(recording.spans(cam, main), [[T0, T0 + 60_000]])
+        rec = recording.Recording(cam, clip(), None, b"H264", None, stream=empty)
+        self.assertEqual([g for what, g in rec.gops(T0 + 1_000, True) if what == "gop"], [])
+        full = recording.Recording(cam, clip(), None, b"H264", None, stream=main)
+        self.assertEqual(next(g for what, g in full.gops(T0 + 1_000, True) if what == "gop").start, T0 + 1_000)
 
 
 if __name__ == "__main__":

@@ -1679,6 +1679,11 @@ public:
     // its row and is deleted a second later. The local export queue lists
     // its tasks this way.
     void addBackgroundTask(BackgroundTaskObject* task);
+    // Takes an entry out of the list and the index without deleting it (the
+    // local export queue deletes its own tasks once they are not running).
+    void takeBackgroundTask(BackgroundTaskObject* task);
+    // The address the login resolved a host name to ("" when none).
+    QString resolvedHostAddress(const QString& host) const { return m_resolvedHostAddresses.value(host); }
 
 private:
     // Removes the entry of the kind ("" any) with this guid from the model

@@ -69,6 +69,15 @@ void ZoltDataService::addBackgroundTask(BackgroundTaskObject* task)
     m_backgroundTasks.insert(task->guid(), task);
 }
 
+void ZoltDataService::takeBackgroundTask(BackgroundTaskObject* task)
+{
+    if (!task)
+        return;
+    m_bgTaskModel->removeRowByData(QVariant::fromValue<QObject*>(task));
+    if (m_backgroundTasks.value(task->guid()) == task)
+        m_backgroundTasks.remove(task->guid());
+}
+
 bool ZoltDataService::removeTaskEntry(const QString& guid, const QString& kind)
 {
     BackgroundTaskObject* task = m_backgroundTasks.value(guid);

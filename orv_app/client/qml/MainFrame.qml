@@ -1125,8 +1125,8 @@ Item {
     }
 
     function logoutFromTopPanel() {
-        if (mainWin && mainWin.hasUnfinishedExport
-                && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || mainWin.hasUnfinishedExport())) {
+        if (mainWin && mainWin.exportControl
+                && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || mainWin.exportControl.unfinishedTask > 0)) {
             mainWin.exitForLogout = true
             mainWin.showExitConfirm()
             return

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
 import com.zolt.websocketclient 1.0
+import com.zolt.exportControl 1.0
 import "qrc:/dialog"
 import "qrc:/component" as Components
 
@@ -746,10 +747,13 @@ ApplicationWindow {
     }
 
     // ---- Closing ----
-    function hasUnfinishedExport() { return false }
+    // The local export queue: closing or logging out asks first while one of
+    // its exports waits or runs.
+    readonly property alias exportControl: exportQueue
+    QExportControl { id: exportQueue }
 
     onClosing: function(close) {
-        if (!exitConfirmed && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || hasUnfinishedExport())) {
+        if (!exitConfirmed && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || exportQueue.unfinishedTask > 0)) {
             close.accepted = false
             showExitConfirm()
             return

@@ -20,5 +20,6 @@
 #include "settings/listmodeltypes.h"
 #include "dataservice/liveeventfiltermodel.h"
 #include "dataservice/zoltfileuploader.h"
+#include "timeline/qexportcontrol.h"
 #include "timeline/timelinetypes.h"
 #include "videoplayer/qmlplayertypes.h"

@@ -138,7 +138,7 @@ orv_add_gtest(dataservice_relay_test
 # The background task list fed by server notices and the time-lapse client.
 orv_add_gtest(dataservice_tasks_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_tasks_test.cpp
-  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LIBS orv_dataservice orv_timeline_export orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_tasks_test)

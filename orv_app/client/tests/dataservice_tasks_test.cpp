@@ -7,6 +7,7 @@
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "settings/treemodel.h"
+#include "timeline/qexportobject.h"
 #include "timeline/timelinetypes.h"
 
 #include <QAbstractItemModelTester>

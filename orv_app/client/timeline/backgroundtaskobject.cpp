@@ -80,6 +80,15 @@ void BackgroundTaskObject::setTaskState(int value)
         emit taskStateChanged();
 }
 
+bool BackgroundTaskObject::moveTaskState(int expected, int value)
+{
+    if (!m_taskState.compare_exchange_strong(expected, value))
+        return false;
+    if (expected != value)
+        emit taskStateChanged();
+    return true;
+}
+
 void BackgroundTaskObject::setElapsedTimeSec(qint64 value)
 {
     assign(this, m_elapsedTimeSec, value, &BackgroundTaskObject::elapsedTimeSecChanged);

@@ -70,6 +70,9 @@ public:
     void setProgressPercent(int value);
     int taskState() const { return m_taskState.load(); }
     void setTaskState(int value);
+    // Sets the state only while it is `expected` (a worker's step that must
+    // not undo a cancel made meanwhile on another thread); true when set.
+    bool moveTaskState(int expected, int value);
     qint64 elapsedTimeSec() const { return m_elapsedTimeSec; }
     void setElapsedTimeSec(qint64 value);
     qint64 estimateTimeSec() const { return m_estimateTimeSec; }
@@ -87,6 +90,10 @@ public:
     // The task state of a server export state: unknown bits are NotStarted,
     // ST_HIDDEN and ST_ALL are errors and are logged.
     static TaskState exportByServerStateToTaskState(int state);
+
+protected:
+    // The stream id without its change signal (an export's pass index).
+    void setStreamIdQuietly(int value) { m_streamId = value; }
 
 signals:
     void startTimeChanged();

@@ -25,31 +25,6 @@ public:
     explicit ZoltLivePreview(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class QExportControl : public QObject {
-    Q_OBJECT
-public:
-    explicit QExportControl(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-// A local export; its queue fills it in. Kind, channel, range and state come
-// from the task base.
-class QExportObject : public BackgroundTaskObject {
-    Q_OBJECT
-public:
-    explicit QExportObject(QObject* parent = nullptr) : BackgroundTaskObject(parent) {}
-    QString type() const override { return QStringLiteral("export"); }
-    Q_PROPERTY(QString exportPath MEMBER m_exportPath NOTIFY changed)
-    Q_PROPERTY(QString fileName MEMBER m_fileName NOTIFY changed)
-    Q_PROPERTY(QString filePrefix MEMBER m_filePrefix NOTIFY changed)
-signals:
-    void changed();
-
-public:
-    QString m_exportPath;
-    QString m_fileName;
-    QString m_filePrefix;
-};
-
 // The least timeline a playback window needs: one channel's period
 // [startTime, endTime] in seconds, the shown window startPos..endPos
 // (seconds from startTime), the current video time, and the channel's
