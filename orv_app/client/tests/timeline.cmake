@@ -19,7 +19,20 @@ orv_add_gtest(timeline_export_engine_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_export_engine_test.cpp
   LIBS orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS timeline threaded
+  EXPECTED_SKIPS "^runs where libzfisheye is missing"
   TIMEOUT 300)
 if(TARGET timeline_export_engine_test)
   add_dependencies(timeline_export_engine_test zplayer zfisheye)
+  # The same program with an engine that has no libzfisheye beside it (a
+  # copy of libzplayer.so and its configuration in a folder of their own):
+  # the exporter cannot be created.
+  set(_nofisheye ${CMAKE_BINARY_DIR}/clientexportnofisheye)
+  add_custom_command(TARGET timeline_export_engine_test POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_nofisheye}/bin
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zplayer> ${CMAKE_BINARY_DIR}/bin/libzplayer.cfg
+            ${_nofisheye}/bin/)
+  orv_add_test(NAME timeline_export_nofisheye_test
+    COMMAND timeline_export_engine_test --gtest_filter=*WithoutTheFisheyeLibrary*)
+  set_tests_properties(timeline_export_nofisheye_test PROPERTIES TIMEOUT 120 LABELS "timeline;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${_nofisheye}")
 endif()

@@ -14,6 +14,7 @@
 #include "timeline/qexportcontrol.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -374,6 +375,23 @@ TEST_F(ExportQueue, ExporterThatCannotBeCreatedEndsInErrorOnce)
     EXPECT_EQ(task->taskState(), BackgroundTaskObject::Error);
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(m_host.reads.load(), 3) << "run once: three passes, no second run";
+}
+
+// The engine without libzfisheye beside it cannot make an exporter (its
+// fisheye part fails to start): the task ends in Error once, with that code.
+TEST_F(ExportQueue, ExporterWithoutTheFisheyeLibraryEndsInErrorOnce)
+{
+    if (QFile::exists(QString::fromStdString(orvtest::requiredEnv("ORV_BINARY_DIR")) + "/bin/libzfisheye.so"))
+        GTEST_SKIP() << "runs where libzfisheye is missing (timeline_export_nofisheye_test)";
+    QSignalSpy errors(m_control.get(), &QExportControl::notifyExportError);
+    QExportObject* task = add();
+    ASSERT_TRUE(waitEnded(task, 20000));
+    orvtest::pump(1500);
+    EXPECT_EQ(task->taskState(), BackgroundTaskObject::Error);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_LT(errors.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(m_host.reads.load(), 3) << "run once: three passes, no second run";
+    EXPECT_TRUE(task->pathList().isEmpty());
 }
 
 TEST_F(ExportQueue, ControlDestroyedDuringARun)
