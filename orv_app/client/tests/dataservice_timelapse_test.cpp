@@ -88,6 +88,16 @@ qint64 peakRssKb()
     return -1;
 }
 
+// The growth of the peak resident size a streamed download may cause. Under
+// AddressSanitizer freed buffers wait in its quarantine (256 MB by default)
+// before their memory is used again; a download held in memory still grows
+// the peak by more than the file's 300 MB on top of that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kDownloadPeakBoundKb = (64 + 256) * 1024;
+#else
+constexpr qint64 kDownloadPeakBoundKb = 64 * 1024;
+#endif
+
 class Timelapse : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4)); }
@@ -348,7 +358,7 @@ TEST_F(TimelapseDownload, A300MegabyteFileStreamsToDiskThroughABoundedBuffer)
     const qint64 peak = peakRssKb();
     ASSERT_EQ(path, target("big.mp4"));
     std::printf("peak resident size grew by %lld MB during the download\n", (peak - before) / 1024);
-    EXPECT_LT(peak - before, 64 * 1024) << "the download was held in memory";
+    EXPECT_LT(peak - before, kDownloadPeakBoundKb) << "the download was held in memory";
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
