@@ -377,6 +377,45 @@ TEST_F(ExportQueue, ExporterThatCannotBeCreatedEndsInErrorOnce)
     EXPECT_EQ(m_host.reads.load(), 3) << "run once: three passes, no second run";
 }
 
+int engineLogCount(const QByteArray& text)
+{
+    QFile log(g_engine->logFile());
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(text)) : -1;
+}
+
+// A renewed session token reaches the exporter of the running pass (here for
+// a Vodiz channel of a Daros server outside a Center, where the session id
+// is handed over with its spaces as %20), and nothing when no pass runs.
+TEST_F(ExportQueue, RenewedSessionReachesTheRunningExporter)
+{
+    std::atomic<bool> renewing{false};
+    m_host.tweak = [&renewing](ExportPassInputs& in) {
+        if (renewing) {
+            in.nasOSType = 3;
+            in.channelInVodiz = true;
+        }
+    };
+    const QByteArray line = "set_auth_token(length=21)"; // "renewed%20session%201"
+    const int before = engineLogCount(line);
+    ASSERT_GE(before, 0);
+    Options o;
+    o.seconds = 300;
+    QExportObject* task = add(o);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !task->pathList().isEmpty(); }, 30000));
+    const QString sid = ds()->getSessionId();
+    renewing = true;
+    ds()->setSessionId(QStringLiteral("renewed session 1"));
+    EXPECT_TRUE(orvtest::waitFor([&] { return engineLogCount(line) == before + 1; }, 3000));
+    ds()->setSessionId(sid);
+    task->cancel();
+    ASSERT_TRUE(waitEnded(task));
+    ds()->setSessionId(QStringLiteral("renewed session 2"));
+    ds()->setSessionId(sid);
+    renewing = false;
+    orvtest::pump(200);
+    EXPECT_EQ(engineLogCount("set_auth_token(length=21)"), before + 1);
+}
+
 // The engine without libzfisheye beside it cannot make an exporter (its
 // fisheye part fails to start): the task ends in Error once, with that code.
 TEST_F(ExportQueue, ExporterWithoutTheFisheyeLibraryEndsInErrorOnce)
