@@ -9,6 +9,7 @@
 #include "serverobjects/qarduneventlog.h"
 #include "settings/listmodeltypes.h"
 #include "settings/zoltsetting.h"
+#include "timeline/bookmarkdatacontrol.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -418,13 +419,10 @@ void ZoltDataService::pruneBookmarkCache(const QString& guid)
 {
     if (guid.isEmpty())
         return;
-    QStringList channels;
-    for (auto it = m_bookmarkCache.begin(); it != m_bookmarkCache.end(); ++it) {
-        if (QArdunBookmarkData* b = it->take(guid)) {
-            channels << it.key();
-            b->deleteLater();
-        }
-    }
+    QList<QArdunBookmarkData*> removed;
+    const QStringList channels = CZoltBookmarkDataControl::RemoveBookmarkFromAllChannels(m_bookmarkCache, guid, &removed);
+    for (QArdunBookmarkData* b : removed)
+        b->deleteLater();
     if (channels.isEmpty())
         return;
     for (const QString& channel : channels) {

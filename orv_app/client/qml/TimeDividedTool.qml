@@ -53,14 +53,11 @@ Window {
         repositionMarkers()
         console.log("set time divided duration:", from, to, timeControl.duration)
     }
+    // The model re-reads the channel's recordings itself when timeline data
+    // arrives; a new period needs a rebuild at once.
     function refreshSegments() {
-        if (channelID !== "")
-            timeControl.setSegments(dataService.getTimelineSegments(channelID, timeControl.startTime * 1000,
-                                                                    timeControl.endTime * 1000))
-    }
-    Connections {
-        target: dataService
-        function onUpdateTimelineInfoFinished() { root.refreshSegments() }
+        timeControl.updateActiveSegmentList()
+        segmentBar.requestPaint()
     }
     function timeText(date) {
         return globalData.printTime(date, "%1 hh:mm:ss".arg(dataService.dateFormat))

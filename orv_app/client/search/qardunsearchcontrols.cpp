@@ -316,6 +316,14 @@ void QArdunLicensePlateControl::onReceiveMetaData(QByteArray body)
 
 // ---- metadata types ----
 
+void QArdunMetaDataControl::removeMetaData(QString guid, QString channelId)
+{
+    if (guid.isEmpty())
+        return;
+    if (ZoltDataService* service = ZoltDataService::instance())
+        service->removeBookmark(guid, channelId);
+}
+
 QList<QArdunMetaDataType*> QArdunMetaDataControl::metaDataTypes(const QString& autonomyID) const
 {
     return m_types.value(autonomyID);

@@ -188,6 +188,9 @@ public:
 
     // Clears the ready flag and asks the server for its metadata types.
     Q_INVOKABLE void queryMetaDataType(QString autonomySn = QString());
+    // Removes a bookmark on the server; the server's change notice then
+    // drops it from the caches.
+    Q_INVOKABLE void removeMetaData(QString guid, QString channelId);
 
 public slots:
     void onNotifyMetaDataType(QString autonomyID = QString());

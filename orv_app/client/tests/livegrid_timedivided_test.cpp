@@ -2,8 +2,8 @@
 // to the simulator's demo server, its tiles playing the recordings through
 // the media engine: slices of the period per tile count, every tile's picture
 // and time, the markers, the active tile, the rights check, the zoom steps
-// and the timeline's segment lists (spare recordings included) and relative
-// moves.
+// and the timeline's segment lists from the server's timeline answer and
+// relative moves.
 #undef QT_WIDGETS_LIB
 
 #include "enginetestsupport.h"
@@ -247,39 +247,37 @@ TEST_F(TimeDivided, ZoomStepsAroundThePosition)
     QTest::mouseRelease(tool.get(), Qt::LeftButton, {}, p);
 }
 
+// The timeline's lists as the demo server's timeline answer fills them: the
+// camera records 50 minutes of every hour, every sixth hour as an alarm.
 TEST_F(TimeDivided, SegmentsAndRelativeMovesOfTheTimeline)
 {
-    const qint64 ms = 1000;
-    js(QStringLiteral("timeControl.setSegments(["
-                      "{start: %1, end: %2, kind: 0, spare: false},"
-                      "{start: %3, end: %4, kind: 1, spare: false},"
-                      "{start: %5, end: %6, kind: 0, spare: true},"
-                      "{start: %7, end: %8, kind: 1, spare: true},"
-                      "{start: %9, end: %10, kind: 0, spare: false}])")
-           .arg((kFrom - 100) * ms).arg((kFrom + 3600) * ms)
-           .arg((kFrom + 7200) * ms).arg((kFrom + 7260) * ms)
-           .arg((kFrom + 10000) * ms).arg((kFrom + 10100) * ms)
-           .arg((kFrom + 20000) * ms).arg((kFrom + 20050) * ms)
-           .arg((kFrom + 90000) * ms).arg((kFrom + 91000) * ms));
-    EXPECT_EQ(1, js("timeControl.activeNormalSegments.length").toInt()) << "outside the period: dropped";
-    EXPECT_EQ(0, js("timeControl.activeNormalSegments[0].startPos").toInt()) << "clipped to the period";
-    EXPECT_EQ(3600, js("timeControl.activeNormalSegments[0].endPos").toInt());
-    EXPECT_EQ(7200, js("timeControl.activeAlarmSegments[0].startPos").toInt());
-    EXPECT_EQ(10000, js("timeControl.activeSpareNormalSegments[0].startPos").toInt());
-    EXPECT_EQ(20050, js("timeControl.activeSpareAlarmSegments[0].endPos").toInt());
+    ASSERT_TRUE(orvtest::waitFor([&] { return js("timeControl.activeAlarmSegments.length").toInt() == 4; }))
+        << js("timeControl.activeAlarmSegments.length").toInt();
+    EXPECT_EQ(20, js("timeControl.activeNormalSegments.length").toInt());
+    EXPECT_EQ(0, js("timeControl.activeAlarmSegments[0].startPos").toInt());
+    EXPECT_EQ(3000, js("timeControl.activeAlarmSegments[0].endPos").toInt());
+    EXPECT_EQ(1, js("timeControl.activeAlarmSegments[0].type").toInt());
+    EXPECT_EQ(6 * 3600, js("timeControl.activeAlarmSegments[1].startPos").toInt());
+    EXPECT_EQ(3600, js("timeControl.activeNormalSegments[0].startPos").toInt());
+    EXPECT_EQ(3600 + 3000, js("timeControl.activeNormalSegments[0].endPos").toInt());
+    EXPECT_EQ(0, js("timeControl.activeSpareNormalSegments.length").toInt());
     // Spare segments have colours of their own.
     EXPECT_EQ(5, js("segmentColors.length").toInt());
     EXPECT_NE(js("segmentColors[0]").toString(), js("segmentColors[3]").toString());
     EXPECT_NE(js("segmentColors[1]").toString(), js("segmentColors[4]").toString());
 
-    // Relative moves, while hidden: no tile drives the current time.
+    // Relative moves, while hidden: no tile drives the current time, and a
+    // pick only asks the active tile to seek.
     QSignalSpy moved(js("timeControl").value<QObject*>(), SIGNAL(videoTimeChangedFromTimeline(qlonglong)));
     js("showWindow(3600, 7200)");
     js("timeControl.changeVideoTimeByRelativePos(0.25)");
     ASSERT_EQ(1, moved.count());
     EXPECT_EQ(kFrom + 4500, moved.at(0).at(0).toLongLong());
+    js(QStringLiteral("timeControl.currentVideoTime = new Date(%1)").arg((kFrom + 4500) * 1000));
     EXPECT_EQ(900, js("timeControl.getCurrentVideoPos() - 3600").toInt());
     EXPECT_DOUBLE_EQ(0.25, js("markerPos(timeControl.currentVideoTime.getTime() / 1000)").toDouble());
+    js("timeControl.changeVideoTimeByRelativePos(1.5)");
+    EXPECT_EQ(1, moved.count()) << "outside the window: nothing";
     js("showWindow(0, timeControl.duration)");
 
     ASSERT_TRUE(showWith(4));
@@ -287,9 +285,9 @@ TEST_F(TimeDivided, SegmentsAndRelativeMovesOfTheTimeline)
     const double w = item("timeDividedSegments")->width();
     ASSERT_GT(w, 0);
     const auto paintedAt = [&](qint64 pos) { return js(QStringLiteral("paintedAt(%1)").arg(w * pos / 86400.0)).toBool(); };
-    EXPECT_TRUE(paintedAt(1000));
-    EXPECT_FALSE(paintedAt(5000));
-    EXPECT_TRUE(paintedAt(10050)) << "a spare segment counts";
+    EXPECT_TRUE(paintedAt(1000)) << "the alarm hour";
+    EXPECT_FALSE(paintedAt(3300)) << "the ten minutes without recording";
+    EXPECT_TRUE(paintedAt(5000));
 }
 
 } // namespace

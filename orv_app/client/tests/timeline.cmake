@@ -36,3 +36,22 @@ if(TARGET timeline_export_engine_test)
   set_tests_properties(timeline_export_nofisheye_test PROPERTIES TIMEOUT 120 LABELS "timeline;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${_nofisheye}")
 endif()
+# The playback timeline: the model over the simulator's timeline scenario
+# (fixtures/timeline/timeline.json).
+orv_add_gtest(timeline_model_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_model_test.cpp
+  LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS timeline simulator
+  TIMEOUT 120)
+orv_add_gtest(timeline_ruler_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_ruler_test.cpp
+  LIBS orv_timeline orv_dataservice Qt6::Gui
+  LABELS timeline)
+# Bookmark markers offscreen over the timeline scenario, as a user with the
+# bookmark right on one camera.
+orv_add_gtest(timeline_bookmarks_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_bookmarks_test.cpp
+  LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS timeline simulator
+  TIMEOUT 120
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)

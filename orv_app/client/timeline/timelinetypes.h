@@ -18,100 +18,14 @@
 #include <QVariantList>
 
 #include "timeline/backgroundtaskobject.h"
+#include "timeline/bookmarkcontainer.h"
+#include "timeline/timelinemodel.h"
+#include "timeline/timelineruler.h"
 
 class ZoltLivePreview : public QQuickItem {
     Q_OBJECT
 public:
     explicit ZoltLivePreview(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-};
-
-// The least timeline a playback window needs: one channel's period
-// [startTime, endTime] in seconds, the shown window startPos..endPos
-// (seconds from startTime), the current video time, and the channel's
-// recorded segments in four lists (normal, alarm, spare normal, spare
-// alarm), each entry {startPos, endPos, type} in seconds from startTime.
-class ZoltTimelineModel : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString activeChannelID MEMBER m_activeChannelID NOTIFY activeChannelIDChanged)
-    Q_PROPERTY(qlonglong startTime READ startTime WRITE setStartTime NOTIFY periodChanged)
-    Q_PROPERTY(qlonglong endTime READ endTime WRITE setEndTime NOTIFY periodChanged)
-    Q_PROPERTY(int duration READ duration NOTIFY periodChanged)
-    Q_PROPERTY(int startPos READ startPos WRITE setStartPos NOTIFY displayRangeChanged)
-    Q_PROPERTY(int endPos READ endPos WRITE setEndPos NOTIFY displayRangeChanged)
-    Q_PROPERTY(int displayRange READ displayRange NOTIFY displayRangeChanged)
-    Q_PROPERTY(QDateTime currentVideoTime READ currentVideoTime WRITE setCurrentVideoTime NOTIFY currentVideoTimeChanged)
-    Q_PROPERTY(QVariantList activeNormalSegments READ activeNormalSegments NOTIFY segmentListUpdated)
-    Q_PROPERTY(QVariantList activeAlarmSegments READ activeAlarmSegments NOTIFY segmentListUpdated)
-    Q_PROPERTY(QVariantList activeSpareNormalSegments READ activeSpareNormalSegments NOTIFY segmentListUpdated)
-    Q_PROPERTY(QVariantList activeSpareAlarmSegments READ activeSpareAlarmSegments NOTIFY segmentListUpdated)
-public:
-    explicit ZoltTimelineModel(QObject* parent = nullptr) : QObject(parent) {}
-
-    qlonglong startTime() const { return m_startTime; }
-    qlonglong endTime() const { return m_endTime; }
-    int duration() const { return int(qMax<qlonglong>(0, m_endTime - m_startTime)); }
-    int startPos() const { return m_startPos; }
-    int endPos() const { return m_endPos; }
-    int displayRange() const { return qMax(0, m_endPos - m_startPos); }
-    QDateTime currentVideoTime() const { return m_currentVideoTime; }
-    QVariantList activeNormalSegments() const { return m_segments[0]; }
-    QVariantList activeAlarmSegments() const { return m_segments[1]; }
-    QVariantList activeSpareNormalSegments() const { return m_segments[2]; }
-    QVariantList activeSpareAlarmSegments() const { return m_segments[3]; }
-
-    void setStartTime(qlonglong v);
-    void setEndTime(qlonglong v);
-    void setStartPos(int v);
-    void setEndPos(int v);
-    void setCurrentVideoTime(const QDateTime& t);
-
-    // Seconds of the current video time from startTime.
-    Q_INVOKABLE int getCurrentVideoPos() const;
-    // The time at a relative position (0..1) of the shown window.
-    Q_INVOKABLE QDateTime getVideoTimeByRelativePos(double relative) const;
-    // Moves the current time there and tells the window's players.
-    Q_INVOKABLE void changeVideoTimeByRelativePos(double relative);
-    // The channel's segments as the data service lists them ({start, end}
-    // in ms, kind 1 alarm else normal, spare), clipped to the period.
-    Q_INVOKABLE void setSegments(const QVariantList& segments);
-
-signals:
-    void activeChannelIDChanged();
-    void periodChanged();
-    void displayRangeChanged();
-    void currentVideoTimeChanged();
-    void segmentListUpdated();
-    void videoTimeChangedFromTimeline(qlonglong time);
-
-private:
-    QString m_activeChannelID;
-    qlonglong m_startTime = 0;
-    qlonglong m_endTime = 0;
-    int m_startPos = 0;
-    int m_endPos = 0;
-    QDateTime m_currentVideoTime;
-    QVariantList m_segments[4];
-};
-
-class ZoltTimelineSegment : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltTimelineSegment(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-// The time ruler over a model's shown window: a tick and its clock text at
-// steps that leave at least 80 pixels between labels.
-class ZoltTimelineRuler : public QQuickPaintedItem {
-    Q_OBJECT
-    Q_PROPERTY(ZoltTimelineModel* model MEMBER m_model NOTIFY modelChanged)
-public:
-    explicit ZoltTimelineRuler(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
-    void paint(QPainter* painter) override;
-signals:
-    void modelChanged();
-
-private:
-    QPointer<ZoltTimelineModel> m_model;
 };
 
 // A recorded picture of a channel at a time. Until snapshots are fetched it
@@ -141,12 +55,6 @@ class ZoltSnapshotControl : public QObject {
     Q_OBJECT
 public:
     explicit ZoltSnapshotControl(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class ZoltBookmarkContainer : public QQuickItem {
-    Q_OBJECT
-public:
-    explicit ZoltBookmarkContainer(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
 // Images of snapshots and event pictures, reached from QML as
