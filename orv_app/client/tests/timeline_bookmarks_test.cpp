@@ -128,7 +128,7 @@ protected:
 
 TEST_F(Bookmarks, FullQueryPlacesTheMarkersOfTheRightfulChannel)
 {
-    fullUpdate();
+    ASSERT_NO_FATAL_FAILURE(fullUpdate());
     EXPECT_EQ((std::vector<int>{495, 511, 528}), shown()) << "1000 x (1800 + 60 i) / 3600 - 11 / 2";
     CZoltBookmarkDataControl::ChannelEntries entries;
     ASSERT_TRUE(control()->GetChannelBookmarkData(merge, entries));
@@ -154,7 +154,7 @@ TEST_F(Bookmarks, FullQueryPlacesTheMarkersOfTheRightfulChannel)
 
 TEST_F(Bookmarks, HoverHitTestMenuAndEditor)
 {
-    fullUpdate();
+    ASSERT_NO_FATAL_FAILURE(fullUpdate());
     QQuickItem* first = markerNamed("Mark 0");
     ASSERT_TRUE(first);
     QSignalSpy hovered(line, &ZoltBookmarkContainer::hoveredBookmarkChanged);
@@ -227,7 +227,7 @@ TEST_F(Bookmarks, HoverHitTestMenuAndEditor)
 
 TEST_F(Bookmarks, ServerNoticesAddChangeAndRemove)
 {
-    fullUpdate();
+    ASSERT_NO_FATAL_FAILURE(fullUpdate());
     const QString guid = QStringLiteral("7e0b0000-0000-4000-8000-00000000b001");
     pushBookmark(merge, guid, 0, kMarks + 900, "Added");
     ASSERT_TRUE(orvtest::waitFor([&] { return shown().size() == 4; }));
@@ -257,7 +257,8 @@ TEST_F(Bookmarks, ServerNoticesAddChangeAndRemove)
 // server's updates, and entries of the destroyed one's markers read none.
 TEST_F(Bookmarks, ContainerReplacedKeepsGettingUpdates)
 {
-    fullUpdate();
+    ASSERT_NO_FATAL_FAILURE(fullUpdate());
+    ASSERT_TRUE(markerNamed("Mark 1"));
     const QString kept = markerNamed("Mark 1")->property("guid").toString();
     window.reset();
     orvtest::pump(50);
