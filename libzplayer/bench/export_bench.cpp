@@ -172,9 +172,10 @@ void SetText(char* field, size_t size, const std::string& text)
 }
 
 // One export of the range into folder/baseName.mp4. forceThreads < 0: no
-// re-encoding asked for.
+// re-encoding asked for. waitMs > 0: how long the export waits for the
+// server's stream (settings 30005 and 20201's read time), else the defaults.
 Row Export(const Setup& s, const std::string& name, const std::string& folder, const std::string& baseName,
-           int forceThreads, bool watermark)
+           int forceThreads, bool watermark, uint32_t waitMs = 0)
 {
     Row row;
     row.name = name;
@@ -220,6 +221,12 @@ Row Export(const Setup& s, const std::string& name, const std::string& folder, c
         hr = exporter->SetEvent(&sink);
     if (hr == 0)
         hr = store->SetValue(MP_PROP_EXPORT_MINIMUM_DISK_SPACE, &reserve, 8);
+    if (hr == 0 && waitMs > 0) {
+        const uint32_t timeouts[2] = {60000, waitMs};
+        hr = store->SetValue(MP_PROP_EXPORT_GET_STREAM_TIMEOUT, &waitMs, 4);
+        if (hr == 0)
+            hr = store->SetValue(MP_PROP_EXPORT_PLAYBACK_CONNECTION_TIMEOUT, timeouts, 8);
+    }
     if (hr == 0 && forceThreads >= 0) {
         const uint8_t on = 1;
         const uint32_t width = 1920, height = 1080, threads = uint32_t(forceThreads);
@@ -394,13 +401,14 @@ int main(int argc, char** argv)
         }
 
         // A short export first: the simulator makes its clip on first use,
-        // which is not the engine's time.
+        // which is not the engine's time (minutes for ten of 1080p: the
+        // export waits up to half an hour for the stream).
         std::printf("export_bench: %d s of 1080p25 H.264 (2 B-frames, GOP 50) + AAC; making the clip...\n", seconds);
         std::fflush(stdout);
         {
             Setup warm = s;
             warm.end = warm.begin + 2000;
-            const Row w = Export(warm, "warm-up", out, "warmup", -1, false);
+            const Row w = Export(warm, "warm-up", out, "warmup", -1, false, 30u * 60u * 1000u);
             if (!w.note.empty()) {
                 std::fprintf(stderr, "export_bench: warm-up export failed: %s\n", w.note.c_str());
                 rc = 1;
