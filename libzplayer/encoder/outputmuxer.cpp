@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -411,12 +412,83 @@ int32_t OutputMuxerContext::WriteVideoPacket(const AVPacket* source, int64_t tim
     return ret;
 }
 
+VideoStreamWriter::~VideoStreamWriter()
+{
+    for (AVPacket*& p : reorderGroup)
+        av_packet_free(&p);
+}
+
+int32_t OutputMuxerContext::FlushReorderGroup(VideoStreamWriter& w)
+{
+    std::vector<AVPacket*> group;
+    group.swap(w.reorderGroup);
+    std::vector<int64_t> sorted;
+    sorted.reserve(group.size());
+    for (const AVPacket* p : group)
+        sorted.push_back(p->pts);
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < group.size(); ++i)
+        w.reorderDelay = std::max(w.reorderDelay, sorted[i] - group[i]->pts);
+    int32_t result = 0;
+    for (size_t i = 0; i < group.size(); ++i) {
+        AVPacket* p = group[i];
+        int64_t dts = sorted[i] - w.reorderDelay;
+        if (w.lastWrittenDts != AV_NOPTS_VALUE && dts <= w.lastWrittenDts)
+            dts = w.lastWrittenDts + 1;
+        if (dts > p->pts) {
+            // Shown a little late rather than written as a file no player
+            // accepts (a picture presented before it is decoded).
+            if (w.movedPresentationTimes++ == 0)
+                av_log(&logClass, AV_LOG_WARNING,
+                       "(%u) copied video packet (%lld) presented before it can be decoded: moved to %lld\n",
+                       instance, (long long)p->pts, (long long)dts);
+            p->pts = dts;
+        }
+        p->dts = dts;
+        if (result >= 0) {
+            const int ret = WritePacketRescaled(output, w.stream, w.codec, p);
+            if (ret < 0) {
+                av_log(&logClass, AV_LOG_ERROR, "(%u) write video packet (%lld, %lld, %d) to muxer: (%d) %s\n",
+                       instance, (long long)p->pts, (long long)p->dts, p->size, ret, AvErrorText(ret).c_str());
+                result = ret;
+            } else {
+                w.lastWrittenDts = dts;
+            }
+        }
+        av_packet_free(&p);
+    }
+    return result;
+}
+
 int32_t OutputMuxerContext::WriteVideoPacketRef(AVPacket* packet, int64_t timeMs)
 {
     VideoStreamWriter& w = *videoStreams.front().writer;
     if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE) {
+        // A copied packet with its presentation time: held for its decoding
+        // time (see the header).
         const int64_t t = timeMs == -1 ? w.packetCounter : av_rescale_q_rnd(timeMs, kMs, w.codec->time_base, kRounding);
-        packet->pts = packet->dts = t;
+        ++w.packetCounter;
+        if (packet->size <= 0)
+            return 0;
+        int ret = 0;
+        if ((packet->flags & AV_PKT_FLAG_KEY) && !w.reorderGroup.empty())
+            ret = FlushReorderGroup(w);
+        AVPacket* held = av_packet_alloc();
+        if (!held)
+            return AVERROR(ENOMEM);
+        av_packet_move_ref(held, packet);
+        held->pts = t;
+        w.reorderGroup.push_back(held);
+        if (w.reorderGroup.size() >= kReorderGroupLimit) {
+            const int flushed = FlushReorderGroup(w);
+            if (ret >= 0)
+                ret = flushed;
+        }
+        return ret < 0 ? ret : 1;
+    }
+    if (!w.reorderGroup.empty()) {
+        if (const int ret = FlushReorderGroup(w); ret < 0)
+            return ret;
     }
     if (w.lastWrittenDts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && w.lastWrittenDts >= packet->dts) {
         const int64_t shift = w.lastWrittenDts + 1 - packet->dts;
@@ -615,6 +687,14 @@ int32_t OutputMuxerContext::WriteTrailer()
 {
     if (!output || !output->pb)
         return -1;
+    int32_t held = 0;
+    for (auto& e : videoStreams) {
+        VideoStreamWriter& w = *e.writer;
+        if (!w.reorderGroup.empty() && (held = FlushReorderGroup(w)) < 0)
+            break;
+    }
+    if (held < 0)
+        return held;
     for (auto& e : videoStreams) {
         VideoStreamWriter& w = *e.writer;
         DrainEncoder(w.codec, [&](AVPacket* p) {

@@ -1,8 +1,17 @@
 // One output media file written with libavformat for the export writers:
 // pass-through streams (encoded packets copied) and encoding streams (raw
 // frames scaled or resampled and encoded), a header with the build's
-// copyright notice, packets written at once in the caller's order (no
-// interleaving here), and a trailer after the encoders are drained.
+// copyright notice, packets written in the caller's order (no interleaving
+// here), and a trailer after the encoders are drained.
+//
+// Copied video packets handed in with a time and no time stamps of their own
+// carry their presentation time, in decoding order; with B-frames those times
+// go back. Such packets are held until the next key frame (at most
+// kReorderGroupLimit of them) and then written with decoding times made from
+// the group's sorted presentation times, moved back by the stream's reorder
+// depth, so that every decoding time rises and none lies after its picture's
+// presentation time. A stream without B-frames is written with decoding time
+// = presentation time, as given.
 //
 // Time stamps handed in are milliseconds, or -1 for none. Every operation
 // returns an FFmpeg-style result (negative: an AVERROR code or -1); a write
@@ -50,7 +59,22 @@ struct VideoStreamWriter {
     int64_t frameSpacing = 1;
     int64_t framesSent = 0;
     int64_t lastWrittenDts = AV_NOPTS_VALUE;
+    // Copied packets of the current group in decoding order, pts set (codec
+    // time base), waiting for their decoding times. Owned.
+    std::vector<AVPacket*> reorderGroup;
+    // Codec ticks the decoding times lie before the sorted presentation
+    // times: the largest reordering seen so far.
+    int64_t reorderDelay = 0;
+    // Packets whose presentation time had to move later, to their decoding
+    // time (a group reordered deeper than the ones before it, or equal times).
+    int64_t movedPresentationTimes = 0;
+
+    ~VideoStreamWriter();
 };
+
+// The most copied packets held for their decoding times; a longer group is
+// written in parts.
+inline constexpr size_t kReorderGroupLimit = 600;
 
 struct AudioStreamWriter {
     OutputMuxerContext* owner = nullptr;
@@ -119,6 +143,8 @@ private:
     int32_t OpenEncoder(const char* kind, const AVCodec* encoder, const char* options, const std::string& what,
                         AVStream* stream, AVCodecContext*& ctx);
     int32_t WriteVideoPacketRef(AVPacket* packet, int64_t timeMs);
+    // Writes the held group with its decoding times; the first failure.
+    int32_t FlushReorderGroup(VideoStreamWriter& w);
     int32_t EncodeVideo(VideoStreamWriter& w, AVFrame* frame);
 };
 

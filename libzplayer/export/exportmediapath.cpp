@@ -478,14 +478,20 @@ CExportMediaPath::VideoDecision CExportMediaPath::DecideVideo(const MuxerFileSet
         d.transcode = false;
         d.threads = 1;
         // A forced output size cannot be had by copying: every writer that
-        // is given it encodes. A stream with B-frames neither: the writer
-        // stamps copied packets with one time, and its B-frames would land
-        // after the frames they precede.
+        // is given it encodes. Neither can a stream whose pictures share a
+        // time or come before their key frame: no decoding times fit them.
+        // B-frames are copied into MP4, the writer makes their decoding
+        // times; AVI keeps no presentation times, and its fixed 1/60 s
+        // frame grid padded with empty chunks loses pictures of a reordered
+        // stream in decoders.
         const bool forcedSize = s.forceTranscode && s.forceWidth != 0 && s.forceHeight != 0;
-        const bool reordered = VideoTimesGoBack(m_host.MediaPathFirstGopVideoTimes());
-        if (forcedSize || reordered) {
-            if (reordered && !forcedSize)
-                m_log.Info("video times go back within the first GOP (B-frames): re-encode instead of copy");
+        const std::vector<int64_t> times = m_host.MediaPathFirstGopVideoTimes();
+        const bool unusable = !CopyTimesUsable(times) ||
+                              (settings.container == MUXER_CONTAINER_AVI && VideoTimesGoBack(times));
+        if (forcedSize || unusable) {
+            if (unusable && !forcedSize)
+                m_log.Info("video times of the first GOP cannot be copied (repeated, before its key frame, or "
+                           "B-frames into AVI): re-encode instead of copy");
             d.transcode = true;
             d.threads = s.transcodeThreads;
         }
@@ -815,7 +821,12 @@ int32_t CExportMediaPath::MuxStdVideo(const MediaFrame& f, int64_t outputTimeMs)
     if (!m_muxer)
         return kUnexpected;
     if (!m_transcodeVideo) {
-        const int32_t r = m_muxer->WriteVideoPacket(frame, f.packet.data, outputTimeMs);
+        // A packet that carries the picture's own time (the buffer's evened
+        // times rise in decoding order) is copied at that time, moved by the
+        // caller's gap shift like the frame's.
+        const int64_t shown =
+            f.packet.pts != AV_NOPTS_VALUE ? f.packet.pts + (outputTimeMs - frame.timestamp) : outputTimeMs;
+        const int32_t r = m_muxer->WriteVideoPacket(frame, f.packet.data, shown);
         if (r != kOk)
             m_log.Error("mux (std) %c video packet %lld (%s): 0x%08x", KeyLetter(frame), (long long)frame.timestamp,
                         m_host.MediaPathTimeText(frame.timestamp), Hex(r));

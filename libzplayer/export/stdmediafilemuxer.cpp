@@ -107,6 +107,15 @@ bool VideoTimesGoBack(const std::vector<int64_t>& timestampsMs)
     return false;
 }
 
+bool CopyTimesUsable(const std::vector<int64_t>& timestampsMs)
+{
+    if (timestampsMs.empty())
+        return true;
+    std::vector<int64_t> sorted = timestampsMs;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.front() == timestampsMs.front() && std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
 bool IsValidStdMuxerSettings(const MuxerFileSettings& s)
 {
     if (s.path.empty())

@@ -35,11 +35,13 @@ namespace zplayer {
 using MuxerFrameCallback = std::function<void(AVFrame*)>;
 
 // True when frame times in the order the frames come (decoding order) go
-// back: a stream with B-frames. A copy of such a stream is written with
-// decoding time = presentation time, which puts every B-frame after the
-// frame it should precede; the exporter re-encodes it instead when the
-// times of the buffered first GOP go back.
+// back: a stream with B-frames.
 bool VideoTimesGoBack(const std::vector<int64_t>& timestampsMs);
+// True when a GOP's presentation times, in decoding order, can be copied:
+// none repeats and none lies before the first (the key frame), so decoding
+// times can be made for them (B-frames included). Empty: true. The exporter
+// re-encodes a stream whose buffered first GOP fails this.
+bool CopyTimesUsable(const std::vector<int64_t>& timestampsMs);
 
 // Settings a standard writer accepts: AVI with MJPEG, MPEG-4 or H.264 and
 // any audio; MP4 with MPEG-4, H.264, HEVC or AV1 and audio 0, 1, 4 or 5; a

@@ -27,7 +27,7 @@ bool IsPlainJpeg(const uint8_t* p, size_t n)
 // decrypt: a video frame of a JPEG group that fails so but is a plain JPEG
 // picture is handed out as such. One that carries the encrypted-region
 // segment stays refused, since its picture data would be noise.
-int32_t ReadGroupFrame(const CGOPMediaFrame& e, size_t i, MediaFrame& frame, int32_t form)
+int32_t ReadStoredGroupFrame(const CGOPMediaFrame& e, size_t i, MediaFrame& frame, int32_t form)
 {
     const int32_t rc = e.ReadFrame(i, frame, form);
     if (rc == 0 || form != GOP_READ_DECODER || i >= e.IndexTable().size() || e.IndexTable()[i].kind != 0 ||
@@ -51,6 +51,17 @@ int32_t ReadGroupFrame(const CGOPMediaFrame& e, size_t i, MediaFrame& frame, int
     info.mediaType = info.inputMediaType = 4104; // "QIVG", plain JPEG
     info.codecId = AVCodecIdFromMediaType(info.mediaType);
     return frame.Assign(info, stored.packet.data + skip) < 0 ? rc : 0;
+}
+
+// The evened times a frame carries rise in stored (decoding) order; a copy
+// of a stream with B-frames needs each picture's own presentation time,
+// the server's, which goes with the packet (ms).
+int32_t ReadGroupFrame(const CGOPMediaFrame& e, size_t i, MediaFrame& frame, int32_t form)
+{
+    const int32_t rc = ReadStoredGroupFrame(e, i, frame, form);
+    if (rc == 0 && form == GOP_READ_DECODER && i < e.IndexTable().size() && e.IndexTable()[i].kind == 0)
+        frame.packet.pts = e.IndexTable()[i].recordedTime;
+    return rc;
 }
 
 } // namespace

@@ -30,14 +30,18 @@ public:
     // false when the group could not be parsed or stored.
     bool Insert(const wendix::GOPHeaderInfo& header, const uint8_t* payload, bool* full);
     // Waits up to 1 s for data, then reads the next frame in `form`
-    // (GOPReadForm). False with needMore set when no data came in time;
-    // false without touching needMore when `stop` was raised.
+    // (GOPReadForm). A video frame read for decoding carries the group's
+    // evened time (rising in stored order) and, in its packet's pts, the
+    // server's own time of the picture (ms). False with needMore set when no
+    // data came in time; false without touching needMore when `stop` was
+    // raised.
     bool ReadNextFrame(MediaFrame& frame, int32_t form, bool& needMore, const std::atomic<bool>& stop);
     // The server's own times of the video frames of the group at the read
     // position (the one the last frame read came from), in stored (decoding)
     // order; the frames read carry the group's evened times. Empty when
-    // nothing is left to read. The exporters
-    // re-encode instead of copying a stream whose times go back (B-frames).
+    // nothing is left to read. The exporters copy a stream whose times go
+    // back (B-frames) with these times, and re-encode it where they cannot
+    // be written as they are (see CopyTimesUsable).
     std::vector<int64_t> ReadingGopVideoTimes();
 
     size_t Count();

@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -333,10 +334,10 @@ public:
 
 // A B-frame recording as a first-generation server sends it: groups of
 // frames in decoding order, each with its presentation time. The buffer
-// evens the times it hands out, but the exporter looks at the server's own
-// times of the first group: they go back, so the stream is re-encoded (a
-// copy would show every B-frame out of place), with every picture.
-TEST(ExportMediaPathExporter, BFrameGroupsFromTheBufferAreReencoded)
+// evens the times it hands out, but each packet keeps the server's own time:
+// the stream is copied, every picture at its own time, with decoding times
+// that rise and never follow their picture's.
+TEST(ExportMediaPathExporter, BFrameGroupsFromTheBufferAreCopiedInOrder)
 {
     const std::vector<MediaFrame> frames = ReadVideo(BFrameClip());
     ASSERT_EQ(frames.size(), 40u);
@@ -373,11 +374,34 @@ TEST(ExportMediaPathExporter, BFrameGroupsFromTheBufferAreReencoded)
     exporter->Stop();
     exporter->SetEvent(nullptr);
     ASSERT_EQ(sink.files.size(), 1u);
-    EXPECT_EQ(sink.files[0].videoTranscoded, 1) << "the server's times go back: re-encoded, not copied";
+    EXPECT_EQ(sink.files[0].videoTranscoded, 0) << "B-frames are copied";
     const std::vector<double> times = PacketTimes(sink.files[0].path);
     ASSERT_EQ(times.size(), frames.size());
-    for (size_t i = 1; i < times.size(); ++i)
+    std::vector<int64_t> given;
+    for (const MediaFrame& f : frames)
+        given.push_back(f.info.timestamp);
+    std::sort(given.begin(), given.end());
+    for (size_t i = 1; i < times.size(); ++i) {
         EXPECT_GT(times[i], times[i - 1]);
+        // The writer's 1/60 s ticks.
+        EXPECT_NEAR(times[i] - times.front(), double(given[i] - given.front()) / 1000.0, 0.017) << i;
+    }
+    std::istringstream lines(Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts,dts -of csv=p=0 " +
+                                   std::string(sink.files[0].path)));
+    std::string line;
+    long long lastDts = LLONG_MIN;
+    bool reordered = false;
+    long long lastPts = LLONG_MIN;
+    while (std::getline(lines, line)) {
+        const long long pts = std::atoll(line.c_str());
+        const long long dts = std::atoll(line.c_str() + line.find(',') + 1);
+        EXPECT_GT(dts, lastDts);
+        EXPECT_LE(dts, pts);
+        reordered = reordered || pts < lastPts;
+        lastDts = dts;
+        lastPts = pts;
+    }
+    EXPECT_TRUE(reordered) << "the file's packets keep the B-frames' order";
 }
 
 // A source codec the automatic file format has no container for: the file is

@@ -307,23 +307,35 @@ TEST(ExportMediaPathDecision, CopyOrReencode)
     }
 }
 
-// The times of the first GOP: a stream whose times go back (B-frames) is
-// re-encoded, one whose times rise is copied; both keep every picture at its
+// The times of the first GOP: a stream whose times go back (B-frames) or
+// rise is copied into MP4, with decoding times the writer makes; one whose
+// times repeat, or B-frames into AVI, is re-encoded. Every picture keeps its
 // own time.
-TEST(ExportMediaPathDecision, CopyUnlessTheFirstGopGoesBack)
+TEST(ExportMediaPathDecision, CopyUnlessTheFirstGopsTimesCannotBeCopied)
 {
     struct Row {
         const char* name;
         std::string (*clip)();
+        bool repeatedTime;
         bool transcode;
-    } rows[] = {{"bframes", &H264BFrames, true}, {"nobframes", &H264NoBFrames, false}};
+        int32_t fileFormat = MFF_AUTO;
+    } rows[] = {{"bframes", &H264BFrames, false, false},
+                {"nobframes", &H264NoBFrames, false, false},
+                {"repeated", &H264BFrames, true, true},
+                {"bframesavi", &H264BFrames, false, true, MFF_AVI},
+                {"nobframesavi", &H264NoBFrames, false, false, MFF_AVI}};
     for (const Row& r : rows) {
         const std::vector<MediaFrame> frames = ReadFrames(r.clip(), MEDIASUBTYPE_H264);
         ASSERT_GT(frames.size(), 25u);
         TestHost host;
         host.Name(std::string("gop-") + r.name);
+        host.info.fileFormat = r.fileFormat;
+        if (r.fileFormat == MFF_AVI)
+            host.info.videoFormat = MFVF_H264;
         for (size_t i = 0; i < 25; ++i)
             host.gopTimes.push_back(frames[i].info.timestamp);
+        if (r.repeatedTime)
+            host.gopTimes[2] = host.gopTimes[1];
         ExportMediaPathOwnState state;
         CExportMediaPath path(host, Log(), state.Refs());
         ASSERT_EQ(path.CreateMuxerForVideoFrame(frames.front()), 0);
@@ -333,6 +345,8 @@ TEST(ExportMediaPathDecision, CopyUnlessTheFirstGopGoesBack)
         path.CloseMediaFileMuxer();
         const Probe p = ProbeStream(host.lastPath, "v:0");
         EXPECT_EQ(p.codec, "h264") << r.name;
+        if (r.fileFormat == MFF_AVI)
+            continue; // no presentation times to compare
         const std::vector<double> in = InputTimes(frames);
         ASSERT_EQ(p.times.size(), in.size()) << r.name;
         for (size_t i = 0; i < in.size(); ++i)

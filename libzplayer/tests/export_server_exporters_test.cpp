@@ -6,14 +6,19 @@
 // times, the file split by the maximum size ("_001"), the gap rule of the
 // time stamps (10 s taken out, 9.999 s kept; 1 s for Center recordings), an
 // empty range, a refused session, a stalled stream, too little free space,
-// H.265 while the media service forbids it, a full server and a stop.
+// H.265 while the media service forbids it, a full server and a stop; B-frames
+// copied with their order; files re-encoded at a forced size or for a
+// drawing sink, recording files, and watermarked files checked by the
+// verifier (an altered copy fails).
 #include "SimulatorFixture.h"
+#include "host_engine_support.h"
 
 #include <zplayer/exporterinterfaces.h>
 #include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
 #include <zplayer/propertystore.h>
+#include <zplayer/watermarkinterfaces.h>
 #include <zplayer/zplayer.h>
 #include <zplayer/zplayer_ids.h>
 
@@ -55,28 +60,8 @@ int64_t NowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::vector<std::string> Split(const std::string& line, char by = ',')
-{
-    std::vector<std::string> parts;
-    std::stringstream ss(line);
-    std::string part;
-    while (std::getline(ss, part, by))
-        parts.push_back(part);
-    return parts;
-}
+using hosttest::ProgramOutput;
+using hosttest::Split;
 
 struct Stream {
     std::string codec;
@@ -90,7 +75,7 @@ struct Stream {
 Stream Probe(const std::string& path, const char* selector)
 {
     Stream s;
-    const auto head = Split(Shell(std::string("ffprobe -v error -select_streams ") + selector +
+    const auto head = Split(ProgramOutput(std::string("ffprobe -v error -select_streams ") + selector +
                                   " -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'"),
                             '\n');
     if (!head.empty()) {
@@ -102,7 +87,7 @@ Stream Probe(const std::string& path, const char* selector)
             s.height = std::atoi(parts[2].c_str());
         }
     }
-    std::istringstream packets(Shell(std::string("ffprobe -v error -select_streams ") + selector +
+    std::istringstream packets(ProgramOutput(std::string("ffprobe -v error -select_streams ") + selector +
                                      " -show_entries packet=pts_time,dts_time,flags -of csv=p=0 '" + path + "'"));
     std::string line;
     while (std::getline(packets, line)) {
@@ -145,8 +130,10 @@ public:
             error = static_cast<uint32_t>(static_cast<const ExportErrorEventData*>(data)->result);
         if (id == MEDIA_EVENT_EXPORT_PROGRESS && data)
             percents.push_back(static_cast<const ExportProgressEventData*>(data)->percent);
-        if (id == MEDIA_EVENT_EXPORT_CREATE_FILE && data)
+        if (id == MEDIA_EVENT_EXPORT_CREATE_FILE && data) {
             files.emplace_back(static_cast<const ExportCreateFileEventData*>(data)->path);
+            videoTranscoded.push_back(static_cast<const ExportCreateFileEventData*>(data)->videoTranscoded);
+        }
         if (id == MEDIA_EVENT_EXPORT_ERROR || id == MEDIA_EVENT_EXPORT_COMPLETE)
             ended = true;
         cv.notify_all();
@@ -176,6 +163,7 @@ public:
     std::vector<uint32_t> ids;
     std::vector<int32_t> percents;
     std::vector<std::string> files;
+    std::vector<uint8_t> videoTranscoded;
     uint32_t error = 0;
     bool ended = false;
 };
@@ -239,14 +227,7 @@ protected:
         s_t0 = NowMs() / 1000 * 1000 - 600000;
         s_sim = orvsim::Simulator::start(WriteScenario(s_t0));
         s_sid = orvsim::adminSessionId(s_sim->httpPort());
-        const char* bin = std::getenv("ORV_BINARY_DIR");
-        ASSERT_NE(bin, nullptr);
-        s_library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_library, nullptr) << dlerror();
-        s_create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(s_library, "ZPlayerCreateInstance"));
-        ASSERT_NE(s_create, nullptr);
-        ASSERT_GE(s_create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&s_service)), 0);
-        ASSERT_GE(s_service->Initialize(), 0);
+        hosttest::LoadEngine(&s_library, &s_create, &s_service);
     }
     static void TearDownTestSuite()
     {
@@ -325,7 +306,7 @@ protected:
 
     // An exporter with the source, an MP4 file record and the sink.
     void Make(const CenterPlaybackMediaSourceInfo& record, const char* baseName = "clip",
-              int32_t videoFormat = MFVF_H264, int32_t fileFormat = MFF_MP4)
+              int32_t videoFormat = MFVF_H264, int32_t fileFormat = MFF_MP4, bool watermark = false)
     {
         ASSERT_EQ(s_create(&CLSID_MediaExporter, &IID_IQMediaExporter, reinterpret_cast<void**>(&m_exporter)), 0);
         ASSERT_EQ(m_exporter->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&m_store)), 0);
@@ -335,7 +316,8 @@ protected:
         MediaFileInfo file{};
         file.fileFormat = fileFormat;
         file.videoFormat = videoFormat;
-        file.audioFormat = MFAF_AAC;
+        file.audioFormat = fileFormat == MFF_OVX ? MFAF_AUTO : MFAF_AAC;
+        file.watermark = watermark ? 1 : 0;
         std::strncpy(file.folder, m_folder.c_str(), sizeof file.folder - 1);
         std::strncpy(file.baseName, baseName, sizeof file.baseName - 1);
         ASSERT_EQ(m_exporter->SetMediaFileInfo(&file), 0);
@@ -405,6 +387,14 @@ TEST_P(ServerExporters, CopiesARangeIntoAnMp4File)
     EXPECT_NEAR(double(shown.back() - shown.front()), 6000.0, 40.0);
     ASSERT_FALSE(video.key.empty());
     EXPECT_TRUE(video.key.front());
+    // Copied with its B-frames: the presentation times go back in the
+    // file's order, none after its decoding time.
+    ASSERT_EQ(m_sink.videoTranscoded.size(), 1u);
+    EXPECT_EQ(m_sink.videoTranscoded[0], 0) << "B-frames are copied, not re-encoded";
+    EXPECT_FALSE(std::is_sorted(video.pts.begin(), video.pts.end()));
+    ASSERT_EQ(video.dts.size(), video.pts.size());
+    for (size_t i = 0; i < video.pts.size(); ++i)
+        EXPECT_LE(video.dts[i], video.pts[i]) << i;
 
     const Stream audio = Probe(files[0], "a:0");
     EXPECT_EQ(audio.codec, "aac");
@@ -448,12 +438,14 @@ TEST_P(ServerExporters, RangeInsideAGroupWithoutItsKeyFrame)
         ASSERT_EQ(files.size(), 1u);
         // From the key frame at + 30 s to the range end at + 30.7 s (the
         // buffer evens the group's times, so the count is not fixed to the
-        // 40 ms grid: 17 to 19 pictures).
+        // 40 ms grid: 17 to 19 pictures). The frames come in decoding order:
+        // the last may be the reference frame that the B-frames before the
+        // range end need, shown up to two frame intervals after it.
         const auto shown = Sorted(Probe(files[0], "v:0").pts);
         EXPECT_GE(shown.size(), 17u);
         EXPECT_LE(shown.size(), 19u);
         ASSERT_FALSE(shown.empty());
-        EXPECT_LE(shown.back() - shown.front(), 700);
+        EXPECT_LE(shown.back() - shown.front(), 700 + 2 * 40);
     } else {
         EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 0u);
         EXPECT_EQ(m_sink.error, kNoFrames) << std::hex << m_sink.error;
@@ -602,7 +594,7 @@ TEST_P(ServerExporters, CopiesJpegPicturesIntoAnAviFile)
     // Every picture is a key frame.
     EXPECT_EQ(std::count(video.key.begin(), video.key.end(), true), std::ptrdiff_t(video.key.size()));
     // Every picture decodes.
-    const std::string decoded = Shell("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
+    const std::string decoded = ProgramOutput("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
     EXPECT_TRUE(decoded.empty()) << decoded;
 }
 
@@ -621,7 +613,7 @@ TEST_P(ServerExporters, CopiesAnAv1RecordingIntoAnMp4File)
     EXPECT_EQ(video.width, 320);
     EXPECT_EQ(video.height, 240);
     EXPECT_EQ(video.pts.size(), 2u * 25u + 1u);
-    const std::string decoded = Shell("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
+    const std::string decoded = ProgramOutput("ffmpeg -v error -i '" + files[0] + "' -f null - 2>&1");
     EXPECT_TRUE(decoded.empty()) << decoded;
 }
 
@@ -723,6 +715,153 @@ TEST_P(ServerExporters, StopsWithinASecondWithoutAnEvent)
     const auto files = Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(Probe(files[0], "v:0").codec, "h264");
+}
+
+// Offsets and sizes of a file's video packets, in file order.
+struct PacketPlace {
+    int64_t pos = 0;
+    int64_t size = 0;
+    bool key = false;
+};
+std::vector<PacketPlace> VideoPackets(const std::string& path)
+{
+    std::vector<PacketPlace> out;
+    std::istringstream lines(
+        ProgramOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size,flags -of csv=p=0 '" + path + "'"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto parts = Split(line);
+        if (parts.size() < 3 || parts[1] == "N/A")
+            continue;
+        out.push_back({std::atoll(parts[1].c_str()), std::atoll(parts[0].c_str()),
+                       parts[2].find('K') != std::string::npos});
+    }
+    return out;
+}
+
+// Every other kind of file a host asks for: re-encoded at a forced size,
+// re-encoded for a drawing sink (event 2102 for every picture), the
+// system's own recording file, and watermarked H.264, H.265 and AV1 MP4 and
+// MJPEG AVI files that the watermark verifier of the same library accepts,
+// while a copy with one byte of a picture changed fails.
+TEST_P(ServerExporters, WritesEveryKindOfFile)
+{
+    struct Case {
+        const char* name;
+        int32_t channel;
+        int32_t videoFormat;
+        int32_t fileFormat;
+        bool watermark = false;
+        uint32_t forcedWidth = 0, forcedHeight = 0;
+        bool drawing = false;
+        const char* codec = "h264";
+        int width = 320, height = 240;
+        bool transcoded = false;
+        const char* extension = ".mp4";
+    };
+    const Case cases[] = {
+        {"forced size", 1, MFVF_H264, MFF_MP4, false, 640, 480, false, "h264", 640, 480, true},
+        {"drawing sink", 1, MFVF_H264, MFF_MP4, false, 0, 0, true, "h264", 320, 240, true},
+        {"recording file", 1, MFVF_AUTO, MFF_OVX, false, 0, 0, false, nullptr, 320, 240, false, ".ovx"},
+        {"watermark h264", 1, MFVF_H264, MFF_MP4, true},
+        {"watermark hevc", 3, MFVF_H265, MFF_MP4, true, 0, 0, false, "hevc"},
+        {"watermark av1", 6, MFVF_AV1, MFF_MP4, true, 0, 0, false, "av1"},
+        {"watermark mjpeg", 4, MFVF_MJPEG, MFF_AVI, true, 0, 0, false, "mjpeg", 320, 240, false, ".avi"},
+    };
+    IQPropertyStore* service = nullptr;
+    ASSERT_GE(s_service->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&service)), 0);
+    const uint8_t on = 1, off = 0;
+    ASSERT_GE(service->SetValue(MEDIA_SERVICE_PROP_ENABLE_HEVC, &on, 1), 0);
+    IQWatermarkToolkit* verifier = nullptr;
+    ASSERT_EQ(s_create(&CLSID_WatermarkToolkit, &IID_IQWatermarkToolkit, reinterpret_cast<void**>(&verifier)), 0);
+    const int64_t start = s_t0 + 50000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_exporter) {
+            m_exporter->Stop();
+            m_store->Release();
+            m_store = nullptr;
+            EXPECT_EQ(m_exporter->Release(), 0u);
+            m_exporter = nullptr;
+        }
+        {
+            std::lock_guard lock(m_sink.m);
+            m_sink.ended = false;
+            m_sink.ids.clear();
+            m_sink.files.clear();
+            m_sink.videoTranscoded.clear();
+            m_sink.error = 0;
+        }
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        Make(Record(c.channel, start, start + 2000), "clip", c.videoFormat, c.fileFormat, c.watermark);
+        if (c.forcedWidth) {
+            const uint8_t force = 1;
+            ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_FORCE_TRANSCODE, &force, 1), 0);
+            ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_FORCE_TRANSCODE_WIDTH, &c.forcedWidth, 4), 0);
+            ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_FORCE_TRANSCODE_HEIGHT, &c.forcedHeight, 4), 0);
+        }
+        if (c.drawing) {
+            const uint8_t notify = 1;
+            ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_PROCESS_VIDEO_FRAME_NOTIFY, &notify, 1), 0);
+        }
+        ASSERT_EQ(m_exporter->Start(), 0);
+        ASSERT_TRUE(m_sink.WaitEnd(90000));
+        ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+        const auto files = Files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(fs::path(files[0]).filename(), std::string("clip") + c.extension);
+        ASSERT_EQ(m_sink.videoTranscoded.size(), 1u);
+        EXPECT_EQ(m_sink.videoTranscoded[0], c.transcoded ? 1 : 0);
+        const size_t frames = 2u * 25u + 1u;
+        const std::vector<PacketPlace> packets = VideoPackets(files[0]);
+        if (c.fileFormat == MFF_OVX) {
+            // Whole frames behind their 56-byte headers; bare headers fill
+            // the ticks between them.
+            EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const PacketPlace& p) { return p.size > 56; }),
+                      std::ptrdiff_t(frames));
+            continue;
+        }
+        const Stream video = Probe(files[0], "v:0");
+        EXPECT_EQ(video.codec, c.codec);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_EQ(video.pts.size(), frames);
+        if (c.drawing)
+            EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME), frames);
+        // dav1d names the AV1 record's metadata type, which it does not know.
+        const std::string decoded = ProgramOutput("ffmpeg -v error -i '" + files[0] +
+                                                  "' -f null - 2>&1 | grep -v -e 'Unknown Metadata OBU type' -e 'Last message repeated'");
+        EXPECT_TRUE(decoded.empty()) << decoded;
+        if (!c.watermark)
+            continue;
+        EXPECT_EQ(verifier->VerifyFile(files[0].c_str()), 0);
+        EXPECT_EQ(verifier->CheckFile(files[0].c_str()), 0);
+        // One byte of the picture after the first (a P-frame where there are
+        // any): in the middle, or for a JPEG picture the first byte of its
+        // scan data (the block checksums cover a third of each stride).
+        ASSERT_GT(packets.size(), 2u);
+        const PacketPlace& target = packets[1];
+        const std::string altered = m_folder + "/altered" + c.extension;
+        fs::copy_file(files[0], altered);
+        {
+            std::fstream f(altered, std::ios::in | std::ios::out | std::ios::binary);
+            std::string picture(size_t(target.size), '\0');
+            f.seekg(target.pos);
+            f.read(picture.data(), target.size);
+            int64_t at = target.size / 2;
+            if (const size_t sos = picture.find("\xFF\xDA"); c.fileFormat == MFF_AVI && sos != std::string::npos &&
+                                                              sos + 4 < picture.size())
+                at = int64_t(sos + 2 + (uint8_t(picture[sos + 2]) << 8 | uint8_t(picture[sos + 3])));
+            ASSERT_LT(at, target.size);
+            f.seekp(target.pos + at);
+            f.put(char(picture[size_t(at)] ^ 0x5A));
+        }
+        EXPECT_NE(verifier->VerifyFile(altered.c_str()), 0) << "an altered picture verifies";
+    }
+    verifier->Release();
+    service->SetValue(MEDIA_SERVICE_PROP_ENABLE_HEVC, &off, 1);
+    service->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Exporters, ServerExporters,

@@ -17,6 +17,7 @@ extern "C" {
 #include <log4cplus/logger.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -496,11 +497,12 @@ std::vector<int64_t> FirstGopTimes(const Media& m)
     return times;
 }
 
-// A copied B-frame stream comes out with decoding time = presentation time,
-// each B-frame after the frame it should precede: such a stream is told by
-// its first GOP's times and re-encoded, and the re-encoded file shows every
-// picture in order.
-TEST(StdMuxerFiles, BFrameStreamsAreToldAndReEncoded)
+// A copied B-frame stream keeps its B-frames: the writer makes decoding times
+// that rise and never lie after their picture's presentation time, and the
+// pictures come out in order at their own times. A GOP whose times repeat or
+// go before its key frame is told apart (the exporter re-encodes it); the
+// re-encoded file shows every picture in order too.
+TEST(StdMuxerFiles, BFrameStreamsAreCopiedWithDecodingTimes)
 {
     const Media plain = ReadMedia(MakeMedia("h264-nob.ts", "-c:v libx264 -bf 0 -g 25 -an"), false);
     EXPECT_FALSE(VideoTimesGoBack(FirstGopTimes(plain)));
@@ -509,18 +511,46 @@ TEST(StdMuxerFiles, BFrameStreamsAreToldAndReEncoded)
     ASSERT_TRUE(VideoTimesGoBack(FirstGopTimes(b)));
     EXPECT_FALSE(VideoTimesGoBack({}));
     EXPECT_FALSE(VideoTimesGoBack({5, 5, 6}));
+    const struct {
+        std::vector<int64_t> times;
+        bool usable;
+    } gops[] = {{{}, true}, {FirstGopTimes(plain), true}, {FirstGopTimes(b), true}, {{0, 120, 40, 80}, true},
+                {{0, 40, 40, 80}, false}, {{40, 0, 80}, false}, {{0, 80, 0}, false}};
+    for (const auto& g : gops)
+        EXPECT_EQ(CopyTimesUsable(g.times), g.usable) << ::testing::PrintToString(g.times);
 
-    const std::string copied = Temp("bframes-copied.mp4");
-    auto muxer = Make(Settings(3, 4, 0, copied), b, false);
-    ASSERT_TRUE(muxer);
-    for (const Packet& p : b.video)
-        ASSERT_EQ(muxer->WriteVideoPacket(Info(b, p, SubType(AV_CODEC_ID_H264)), p.data.data(), p.ptsMs), 0);
-    muxer.reset();
-    const auto copiedTimes = DisplayTimes(copied);
-    EXPECT_FALSE(std::is_sorted(copiedTimes.begin(), copiedTimes.end())) << "the copy is in order after all";
+    {
+        const std::string copied = Temp("bframes-copied.mp4");
+        auto muxer = Make(Settings(3, 4, 0, copied), b, false);
+        ASSERT_TRUE(muxer);
+        for (const Packet& p : b.video)
+            ASSERT_EQ(muxer->WriteVideoPacket(Info(b, p, SubType(AV_CODEC_ID_H264)), p.data.data(), p.ptsMs), 0);
+        muxer.reset();
+        const auto shown = DisplayTimes(copied);
+        EXPECT_EQ(shown.size(), 50u);
+        EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<long long>()) == shown.end())
+            << "pictures out of order";
+        std::vector<int64_t> written, given;
+        long long lastDts = LLONG_MIN;
+        for (const auto& r : Probe(copied, "-select_streams v -show_entries packet=pts,dts")) {
+            ASSERT_EQ(r.size(), 2u);
+            const long long pts = std::stoll(r[0]), dts = std::stoll(r[1]);
+            EXPECT_GT(dts, lastDts);
+            EXPECT_LE(dts, pts) << "a picture presented before it is decoded";
+            lastDts = dts;
+            written.push_back(pts);
+        }
+        for (const Packet& p : b.video)
+            given.push_back(p.ptsMs);
+        ASSERT_EQ(written.size(), given.size());
+        // The order of the presentation times is the source's, packet for
+        // packet: every B-frame keeps its place.
+        for (size_t i = 1; i < given.size(); ++i)
+            EXPECT_EQ(written[i] > written[i - 1], given[i] > given[i - 1]) << i;
+    }
 
     const std::string encoded = Temp("bframes-encoded.mp4");
-    muxer = Make(Settings(3, 4, 0, encoded), b, true);
+    auto muxer = Make(Settings(3, 4, 0, encoded), b, true);
     ASSERT_TRUE(muxer);
     for (const Frame& f : b.pictures)
         ASSERT_EQ(muxer->WriteVideoFrame(f.get(), f->pts), 0);

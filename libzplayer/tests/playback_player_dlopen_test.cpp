@@ -12,6 +12,7 @@
 // hands a span to the camera's spare server.
 #include "SimulatorFixture.h"
 
+#include "host_engine_support.h"
 #include "host_sink_support.h"
 
 #include <zplayer/mediaservice.h>
@@ -226,14 +227,7 @@ protected:
         s_t0 = NowMs() / 1000 * 1000 - 600000;
         s_sim = orvsim::Simulator::start(WriteScenario(s_t0));
         s_sid = orvsim::adminSessionId(s_sim->httpPort());
-        const char* bin = std::getenv("ORV_BINARY_DIR");
-        ASSERT_NE(bin, nullptr);
-        s_library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_library, nullptr) << dlerror();
-        s_create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(s_library, "ZPlayerCreateInstance"));
-        ASSERT_NE(s_create, nullptr);
-        ASSERT_GE(s_create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&s_service)), 0);
-        ASSERT_GE(s_service->Initialize(), 0);
+        hosttest::LoadEngine(&s_library, &s_create, &s_service);
         // HEVC allowed, as the client does after its HEVC check.
         IQPropertyStore* store = nullptr;
         ASSERT_GE(s_service->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&store)), 0);
@@ -752,7 +746,11 @@ TEST_P(PlaybackPlayer, AnAudioRecordWithAZeroFieldLastsNothing)
         const char* field;
         bool lasts;
     };
-    std::map<int64_t, int64_t> whole; // sound time -> length, of camera 1
+    // Sound times and lengths of camera 1, in the order they came. A
+    // first-generation server's sound takes the time of the video frame
+    // before it, and with B-frames (decode order) two sounds may share one:
+    // the runs are compared sound by sound, not by time.
+    std::vector<std::pair<int64_t, int64_t>> whole;
     for (const Case& c :
          {Case{1, "none", true}, Case{3, "rate", false}, Case{4, "channels", false}, Case{5, "bits", true}}) {
         SCOPED_TRACE(c.field);
@@ -779,9 +777,9 @@ TEST_P(PlaybackPlayer, AnAudioRecordWithAZeroFieldLastsNothing)
                 EXPECT_EQ(end, begin) << k;
             } else if (c.channel == 1) {
                 EXPECT_GT(end, begin) << k;
-                whole[begin] = end - begin;
-            } else if (const auto it = whole.find(begin); it != whole.end()) {
-                EXPECT_EQ(end - begin, it->second) << k;
+                whole.emplace_back(begin, end - begin);
+            } else if (k - from < whole.size() && whole[k - from].first == begin) {
+                EXPECT_EQ(end - begin, whole[k - from].second) << k;
                 ++compared;
             }
         }

@@ -5,6 +5,7 @@
 // last reference, from inside a status report.
 #include "SimulatorFixture.h"
 
+#include "host_engine_support.h"
 #include "host_sink_support.h"
 
 #include <zplayer/mediaservice.h>
@@ -131,14 +132,7 @@ protected:
     {
         s_sim = orvsim::Simulator::start(WriteScenario(), {"--no-tls"});
         s_sid = orvsim::adminSessionId(s_sim->httpPort());
-        const char* bin = std::getenv("ORV_BINARY_DIR");
-        ASSERT_NE(bin, nullptr);
-        s_library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_library, nullptr) << dlerror();
-        s_create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(s_library, "ZPlayerCreateInstance"));
-        ASSERT_NE(s_create, nullptr);
-        ASSERT_GE(s_create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&s_service)), 0);
-        ASSERT_GE(s_service->Initialize(), 0);
+        hosttest::LoadEngine(&s_library, &s_create, &s_service);
     }
     static void TearDownTestSuite()
     {

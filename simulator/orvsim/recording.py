@@ -238,14 +238,24 @@ def pack_v1_status(status: int) -> bytes:
 
 
 def pack_frames(g: Gop, first_generation: bool = False) -> bytes:
-    """The GOP as the maker's frames (56-byte header + payload), video and
-    audio interleaved by time; audio payloads carry their 8-byte description.
+    """The GOP as the maker's frames (56-byte header + payload), video in
+    decode order with the audio interleaved by time; audio payloads carry
+    their 8-byte description.
     A first-generation server sends the key frame first and its audio frames
     with time 0 (they belong to the video frame before them) and no
     key-frame flag."""
     from . import media
-    items = [(t, 0, d) for t, d in g.video] + [(t, 1, d) for t, d in g.audio]
-    items.sort(key=lambda x: (x[0], x[1]))
+    # Video stays in decode order (a B-frame after the frame it refers to);
+    # each audio frame goes before the first video frame of a later time.
+    audio = sorted(g.audio, key=lambda x: x[0])
+    items = []
+    a = 0
+    for t, d in g.video:
+        while a < len(audio) and audio[a][0] < t:
+            items.append((audio[a][0], 1, audio[a][1]))
+            a += 1
+        items.append((t, 0, d))
+    items += [(t, 1, d) for t, d in audio[a:]]
     if first_generation and g.video:
         items.sort(key=lambda x: 0 if x[2] is g.video[0][1] else 1)
     out = []
