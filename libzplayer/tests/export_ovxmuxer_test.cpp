@@ -8,6 +8,7 @@
 #include "core/media/wendix_records.h"
 #include "players/zoltfilecontext.h"
 #include "players/zoltfilemediastreamplayer.h"
+#include "host_engine_support.h"
 #include "stdfile_test_support.h"
 
 extern "C" {
@@ -57,23 +58,12 @@ public:
 };
 ::testing::Environment* const g_cleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
 
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using hosttest::ProgramOutput;
 
 // Standard output alone: ffprobe's complaints about made-up pictures stay out.
 std::string Out(const std::string& cmd)
 {
-    return Shell(cmd + " 2>/dev/null; true");
+    return ProgramOutput(cmd + " 2>/dev/null; true");
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -11,6 +11,7 @@
 #include "export/playbackexporterbase.h"
 
 #include "engine_test_support.h"
+#include "host_engine_support.h"
 #include "playback_test_support.h"
 
 #include <zcom/zcom_ext.h>
@@ -64,18 +65,7 @@ template <class F> std::string LogOf(F f)
     return LogText().substr(before);
 }
 
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using hosttest::ProgramOutput;
 
 Bytes ReadFile(const std::filesystem::path& p)
 {
@@ -106,11 +96,11 @@ private:
         std::filesystem::create_directories(dir);
         const auto video = dir / "clip.h264";
         const auto audio = dir / "clip.ul";
-        Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -c:v libx264 "
+        ProgramOutput("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -c:v libx264 "
               "-bf 2 -x264-params keyint=10:min-keyint=10:scenecut=0:open-gop=0:repeat-headers=1 "
               "-bsf:v h264_metadata=aud=insert -f h264 " +
               video.string());
-        Shell("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ar 8000 -ac 1 -f mulaw " +
+        ProgramOutput("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ar 8000 -ac 1 -f mulaw " +
               audio.string());
         FfmpegMedia m;
         const Bytes es = ReadFile(video);
@@ -626,7 +616,7 @@ TEST_F(PlaybackExporterBaseTest, FramesOfFfmpegMediaPassThroughTheBufferIntoTheM
     // The pictures the loop got form a stream ffmpeg decodes whole.
     const auto h264 = m_dir / "seen.h264";
     std::ofstream(h264, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), stream.size());
-    EXPECT_EQ(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+    EXPECT_EQ(ProgramOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
                     "-of csv=p=0 " +
                     h264.string()),
               "50\n");
