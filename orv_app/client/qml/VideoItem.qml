@@ -706,8 +706,19 @@ BaseItem {
             proper_downScale = 1
             return
         }
-        const r = videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height)
-        proper_downScale = properDownScale(player.resolution.height, r.height)
+        proper_downScale = properDownScale(player.resolution.height, shownSurfaceHeight())
+    }
+    // The surface's height on screen once the tile has settled: in the grid
+    // the size its cells are fitted to (the group's target scale), not one
+    // that a create or fitting animation passes through, which would keep a
+    // downscale taken mid-animation until the stream next changes.
+    function shownSurfaceHeight() {
+        const group = parent
+        if (group && group.objectName === "gridAndVideoItemsGroup" && height > 0) {
+            const scale = group.targetScale > 0 ? group.targetScale : 1
+            return scaledHeight / height * videoSurface.height * scale
+        }
+        return videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height).height
     }
     Connections {
         target: videoItem.player
@@ -1058,6 +1069,9 @@ BaseItem {
             const scale = group.targetScale > 0 ? group.targetScale : 1
             videoSurface.outputSize = Qt.size(videoItem.scaledWidth / videoItem.width * videoSurface.width * scale,
                                               videoItem.scaledHeight / videoItem.height * videoSurface.height * scale)
+            // The picture is handed at the settled size from the next one on.
+            if (!videoItem.isROI_Child)
+                videoItem.updateProperDownScale()
         }
     }
 

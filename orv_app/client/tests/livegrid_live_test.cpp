@@ -377,6 +377,25 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
                                   Q_ARG(QVariant, st.surface));
         EXPECT_EQ(result.toInt(), st.downScale) << st.picture << " on " << st.surface;
     }
+
+    // The downscale is that of the size the tile settles at: one worked out
+    // while a create animation shows the tile at a quarter of its size (as
+    // when its first picture comes during a drop) is not the one it keeps.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !grid->groupItem()->property("autoPosAnimationRunning").toBool() && small->scale() == 1.0 &&
+                grid->groupItem()->scale() == grid->groupItem()->property("targetScale").toDouble();
+        },
+        10000));
+    ZoltVideoSurface* smallSurface = surfaceOf(small);
+    const double shown = smallSurface->mapRectToItem(nullptr, QRectF(0, 0, smallSurface->width(), smallSurface->height())).height();
+    QVariant settled;
+    QMetaObject::invokeMethod(small, "properDownScale", Q_RETURN_ARG(QVariant, settled), Q_ARG(QVariant, 360),
+                              Q_ARG(QVariant, shown));
+    small->setScale(0.25);
+    QMetaObject::invokeMethod(small, "updateProperDownScale");
+    small->setScale(1);
+    EXPECT_EQ(small->property("proper_downScale").toInt(), settled.toInt()) << "shown " << shown << " px high";
 }
 
 // One tile filling the window: the render thread draws every picture the
