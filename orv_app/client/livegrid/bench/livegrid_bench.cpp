@@ -1,7 +1,8 @@
 // Live tiles in the grid: N cameras of the benchmark scenario (each a
 // 1080p25 main and a 640x360 sub stream, a key frame every 25 frames)
 // dropped into the real DynamicGridView.qml, automatic stream choice on.
-// Prints, per N: frames handed to each tile's surface per second (median,
+// Prints, per N: the streams the tiles play (tiles per picture size) and how
+// many of them draw a picture made at their own size, frames handed to each tile's surface per second (median,
 // minimum; the player's delivered-frame rate), frames each tile's surface drew
 // per second (median, minimum; its texture uploads), frames the window drew
 // per second, CPU time per handed frame,
@@ -27,10 +28,12 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -172,7 +175,9 @@ int main(int argc, char** argv)
         const long rss = gridbench::residentMbOf(0);
         std::vector<double> handed, drawn, first;
         double total = 0, shownTotal = 0;
-        QSize stream;
+        QSize stream;                 // the stream most tiles play
+        std::map<std::pair<int, int>, int> streams; // tiles per stream size
+        int reducedTiles = 0;                       // tiles drawing a picture made at their size
         for (const gridbench::TileWatch& w : tiles) {
             double sum = 0;
             for (double r : w.handedRates)
@@ -183,13 +188,28 @@ int main(int argc, char** argv)
             shownTotal += double(*w.frames);
             drawn.push_back(double(*w.frames) / seconds);
             first.push_back(w.firstMs >= 0 ? double(w.firstMs) : -1.0);
-            if (QObject* player = w.tile ? w.tile->property("player").value<QObject*>() : nullptr)
-                stream = player->property("resolution").toSize();
+            if (w.surface && !w.surface->heldDisplaySize().isEmpty())
+                ++reducedTiles;
+            if (QObject* player = w.tile ? w.tile->property("player").value<QObject*>() : nullptr) {
+                const QSize size = player->property("resolution").toSize();
+                ++streams[{size.width(), size.height()}];
+            }
+        }
+        QStringList played;
+        int most = 0;
+        for (const auto& [size, tileCount] : streams) {
+            played.append(QStringLiteral("%1 x %2x%3").arg(tileCount).arg(size.first).arg(size.second));
+            if (tileCount > most) {
+                most = tileCount;
+                stream = QSize(size.first, size.second);
+            }
         }
         const double worst = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
         const bool missing = std::find(first.begin(), first.end(), -1.0) != first.end();
-        std::printf("\nN=%d%s, tiles play %dx%d, load average %s (before) %s (after)\n", n,
-                    reduced ? "" : " (whole pictures to every tile)", stream.width(), stream.height(),
+        std::printf("\nN=%d%s, tiles play %s, %d drawing pictures made at their size, load average %s (before) %s "
+                    "(after)\n",
+                    n, reduced ? "" : " (whole pictures to every tile)", qPrintable(played.join(QStringLiteral(", "))),
+                    reducedTiles,
                     qPrintable(loadBefore), qPrintable(gridbench::loadAverage()));
         std::printf("%4s %9s %9s %9s %9s %8s %11s %10s %11s %8s\n", "N", "hand med", "hand min", "drawn med",
                     "drawn min", "win fps", "cpu ms/frm", "first med", "first worst", "drop ms");
