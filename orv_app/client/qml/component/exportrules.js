@@ -263,13 +263,13 @@ function otherChannelCandidates(channels, serverHasExportRight) {
 
 // The export queue's arguments for one more camera of a local task, in the
 // popup's order: the task's range, stream, folder and settings with the
-// popup's file name. The face-blur choice is the one the task keeps.
+// popup's file name, not dewarped. The face-blur choice is the one the task
+// keeps.
 function otherChannelArgs(task, channelID, cameraName, fileName) {
     var path = String(task.exportPath)
     var folder = path.substring(0, path.lastIndexOf("/"))
     return [channelID, task.streamId, task.startTime, task.endTime, exportFilePath(folder, fileName),
             !!task.hasWaterMark, task.hasFaceBlur === true, !!task.isMute, !!task.hasChannelName,
             !!task.hasTimestamp, task.fileFormat, task.recordingType, task.resolution, !!task.hasComment,
-            task.comment ? String(task.comment) : "", cameraName,
-            { dewarped: false, mountType: -1, viewType: -1, viewPositions: [] }]
+            task.comment ? String(task.comment) : "", cameraName, false, -1, -1, []]
 }

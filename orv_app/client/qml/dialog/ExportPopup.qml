@@ -129,7 +129,6 @@ BaseDialog {
         if (dataService.watermarkControl)
             dataService.watermarkControl.enableWatermark = advanced
         const path = ExportRules.exportFilePath(folder, fileName)
-        const dewarp = { dewarped: dewarped, mountType: mountType, viewType: viewType, viewPositions: viewPositions }
         if (advanced) {
             const formats = { original: 1, avi: 2, mp4: 3 }
             const sizes = { auto: 0, "360p": 3, "480p": 4, "720p": 5, "1080p": 6 }
@@ -137,12 +136,13 @@ BaseDialog {
                                         choices.faceBlur, choices.mute || !hasAudioRight, choices.channelName,
                                         choices.timestamp, formats[choices.format], recordingType,
                                         sizes[choices.resolutionPreset], choices.keepAudio && hasAudioRight,
-                                        mergeResolution, displayName, dewarp)
+                                        mergeResolution, displayName, dewarped, mountType, viewType, viewPositions)
         } else {
             // A copy of the recording: nothing drawn in, the container
             // chosen from the source codec, its own size.
             exportControl.addExportTask(channelID, streamId, startTime, endTime, path, false, false, false, false,
-                                        false, 1, recordingType, 0, false, "", displayName, dewarp)
+                                        false, 1, recordingType, 0, false, "", displayName, dewarped, mountType,
+                                        viewType, viewPositions)
         }
         setting.setExportClientPath(folder)
         const log = dataService.userActionLog

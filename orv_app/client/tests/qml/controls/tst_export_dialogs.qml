@@ -360,7 +360,7 @@ TestCase {
         const copy = queue.tasks[0]
         compare(copy[4], "/tmp/exports/Ch1_2026-03-01_10-00-00_2026-03-01_10-01-00")
         compare(copy.slice(5, 15), [false, false, false, false, false, 1, 0, 0, false, ""])
-        compare(copy[15], "1. Front door")
+        compare(copy.slice(15), ["1. Front door", false, 0, 0, []])
         compare(setting.exportClientPath, "/tmp/exports")
         p.advanced = true
         p.choices = { format: "avi", timestamp: true, channelName: true, watermark: true, faceBlur: true, mute: false,
@@ -402,6 +402,7 @@ TestCase {
         const args = ExportRules.otherChannelArgs(task, "b", "2. Yard", "Ch2_part")
         compare(args.slice(0, 16), ["b", 2, start, start, "/tmp/exports/Ch2_part", true, true, true, true, false, 2, 1, 5,
                                     false, "1920 x 1080", "2. Yard"])
+        compare(args.slice(16), [false, -1, -1, []])
         task.hasFaceBlur = false
         compare(ExportRules.otherChannelArgs(task, "b", "2. Yard", "n")[6], false, "the task's own face-blur choice")
     }
