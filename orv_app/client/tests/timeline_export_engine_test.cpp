@@ -377,6 +377,37 @@ TEST_F(ExportQueue, ExporterThatCannotBeCreatedEndsInErrorOnce)
     EXPECT_EQ(m_host.reads.load(), 3) << "run once: three passes, no second run";
 }
 
+// Released during a run (a logout): the running task is cancelled, and the
+// next task runs once, on a fresh "ExportWorker" thread, while the old worker
+// stops.
+TEST_F(ExportQueue, ReleasedDuringARunThenANewTaskRunsOnceOnAFreshWorker)
+{
+    Options longRun;
+    longRun.seconds = 300;
+    longRun.name = QStringLiteral("long");
+    QExportObject* first = add(longRun);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !first->pathList().isEmpty(); }, 30000));
+    QPointer<QThread> old = m_control->workerThread();
+    m_control->releaseWorker();
+    EXPECT_EQ(m_control->workerThread(), nullptr);
+    EXPECT_TRUE(m_control->tasks().isEmpty());
+    Options next;
+    next.name = QStringLiteral("next");
+    QExportObject* second = add(next);
+    std::atomic<int> runs{0};
+    QObject::connect(second, &QExportObject::finished, second, [&runs] { ++runs; }, Qt::DirectConnection);
+    ASSERT_NE(m_control->workerThread(), nullptr);
+    EXPECT_EQ(m_control->workerThread()->objectName(), "ExportWorker");
+    if (old)
+        EXPECT_NE(m_control->workerThread(), old.data());
+    ASSERT_TRUE(waitEnded(second));
+    orvtest::pump(1500);
+    EXPECT_EQ(second->taskState(), BackgroundTaskObject::Finished);
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(first->taskState(), BackgroundTaskObject::UserCanceled);
+    EXPECT_TRUE(orvtest::waitFor([&] { return old.isNull(); }, 5000)) << "the old worker thread ends and deletes itself";
+}
+
 int engineLogCount(const QByteArray& text)
 {
     QFile log(g_engine->logFile());

@@ -152,7 +152,6 @@ void QExportControl::addExportTask(QString channelID, int streamID, QDateTime st
             m_thread = new QThread;
             m_thread->setObjectName(QStringLiteral("ExportWorker"));
         }
-        m_state->stop.store(false);
         if (!m_thread->isRunning())
             m_thread->start(QThread::LowPriority);
         m_worker = new QExportWorker(m_state);
@@ -248,6 +247,10 @@ void QExportControl::shutDownWorker(int waitMs)
     m_storage = nullptr;
     QThread* thread = m_thread;
     m_thread = nullptr;
+    // A worker still finishing its task keeps the old state, stopped; a
+    // later addExportTask starts a new worker on a state of its own, so two
+    // workers never share one queue.
+    m_state = std::make_shared<ExportQueueState>();
     if (!thread) {
         delete worker;
         return;

@@ -34,9 +34,10 @@
 class QStorageInfo;
 class QThread;
 
-// What the control and its worker share: the task list in insertion order
+// What the control and one worker share: the task list in insertion order
 // and the task the worker runs, under `mutex`; `wake` wakes the worker when a
-// task is added, retried or the queue is released.
+// task is added, retried or the queue is released. Released queues leave
+// theirs to the stopping worker and take a new one.
 struct ExportQueueState {
     QMutex mutex;
     QWaitCondition wake;
