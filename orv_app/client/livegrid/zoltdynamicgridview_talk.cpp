@@ -17,6 +17,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 #include "sessionbox/ifederatebox.h"
+#include "timeline/snapshot/mediasourcehelpers.h"
 #include "videoplayer/zoltplayer.h"
 
 #include <QDateTime>
@@ -79,9 +80,7 @@ void ZoltDynamicGridView::onVideoItemTalkingProcess(const QString& id)
     AutonomyConnectInfo server;
     if (!ds->getAutonomyInfoByChannelID(id, server))
         return;
-    // Centralized servers take the login's own session; the others theirs.
-    const bool loginSession = server.serverType == 1 || server.serverType == 3 || server.serverType == 5;
-    const std::string credential = loginSession ? latin1(ds->getSessionId()) : server.sid;
+    const std::string credential = mediaSessionToken(server, ds->getSessionId());
     ITwoWayAudioInterface* talk = CreateTwoWayAudio(credential);
     if (!talk)
         return;

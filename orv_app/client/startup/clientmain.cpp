@@ -23,6 +23,7 @@
 #include "startup/screenwait.h"
 #include "startup/terminatehandler.h"
 #include "startup/zoltlockfile.h"
+#include "timeline/snapshot/czoltannouncectrl.h"
 #include "sound/soundeffectengine.h"
 
 #include "PrivateFiles.h"
@@ -300,6 +301,9 @@ int runClient(int argc, char** argv)
         });
         QObject::connect(dataService, &ZoltDataService::certificatePinned, gd,
                          [gd] { publishEngineTlsPins(gd->mediaService()); });
+        // The event log's recorded pictures come from the engine's
+        // announcement service; released with the media service's clients.
+        CZoltAnnounceCtrl::install();
 
         // 28.
 #ifdef ORV_QUICK_ACCESSIBILITY

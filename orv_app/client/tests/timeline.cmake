@@ -55,3 +55,22 @@ orv_add_gtest(timeline_bookmarks_test
   LABELS timeline simulator
   TIMEOUT 120
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
+# The media-source helpers and the playback snapshot controller's record.
+orv_add_gtest(timeline_snapshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_snapshot_test.cpp
+  LIBS orv_snapshot orv_client_testsupport Qt6::Gui
+  LABELS timeline
+  TIMEOUT 60)
+# The announcement controller's record, and the engine's service against the
+# simulator for registered clients and event-log snapshots.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
+  orv_add_gtest(timeline_announce_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_announce_test.cpp
+    LIBS orv_snapshot orv_serverobjects orv_simfixture orv_client_testsupport Qt6::Gui ${CMAKE_DL_LIBS}
+    LABELS timeline simulator
+    TIMEOUT 180)
+  if(TARGET timeline_announce_test)
+    set_target_properties(timeline_announce_test PROPERTIES AUTOMOC ON)
+    add_dependencies(timeline_announce_test zplayer)
+  endif()
+endif()

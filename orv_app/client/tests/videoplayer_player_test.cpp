@@ -898,27 +898,15 @@ TEST(PlayerStates, FrameScheduleWaitIsNotifiedOnTheGuiThreadAndALostOutputIsForg
     delete next;
 }
 
-TEST(PlayerStates, CodecNamesAndAuthKinds)
+TEST(PlayerStates, CodecNames)
 {
     const std::pair<int, const char*> names[] = {{0, "--"},       {3, "Raw"},       {4100, "MJPEG"}, {4106, "MPEG-4"},
                                                  {4112, "H.264"}, {4114, "MxPEG"},  {4129, "H.265"}, {4133, "H.264+"},
                                                  {4131, "H.265"}, {4136, "H.265+"}, {4137, "AV1"},   {4138, "Unknown"}};
     for (const auto& [code, name] : names)
         EXPECT_EQ(ZoltPlayerWenCodec::codecName(code), QString::fromLatin1(name)) << code;
-    AutonomyConnectInfo info;
-    const struct {
-        int type;
-        const char* os;
-        const char* prefix;
-        int kind;
-    } kinds[] = {{0, "meros", "orvpro", 2}, {1, "meros", "orvpro", 3},          {5, "meros", "orvpro", 3},
-                 {0, "daros", "orvpro", 5}, {2, "meros", "orvsurveillance", 5}, {9, "daros", "x", 1}};
-    for (const auto& k : kinds) {
-        info.serverType = k.type;
-        info.nasOSType = k.os;
-        info.webPrefix = k.prefix;
-        EXPECT_EQ(ZoltPlayerWenCodec::autonomyAuthKind(info), k.kind) << k.type << k.os << k.prefix;
-    }
+    // The auth kinds of server records: the shared helpers' table
+    // (timeline_snapshot_test); first-generation records carry user:password.
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "sessionbox/ifederatebox.h"
 #include "sessionbox/supporttables.h"
 #include "settings/zoltsetting.h"
+#include "timeline/snapshot/mediasourcehelpers.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/threadhandoff.h"
 #include "videoplayer/zoltchannelcontroller.h"
@@ -129,6 +130,11 @@ public:
 };
 
 std::atomic<PlayerDirectory*> g_directory{nullptr};
+
+mediasource::CenterEndpoint centerOf(PlayerDirectory* directory)
+{
+    return {directory->centerHost(), directory->centerPort(), directory->centerUseSsl()};
+}
 
 } // namespace
 
@@ -825,17 +831,6 @@ void ZoltPlayerWenCodec::setAudioEnabled(bool value)
 
 // ------------------------------------------------------------ sources
 
-int32_t ZoltPlayerWenCodec::autonomyAuthKind(const AutonomyConnectInfo& info)
-{
-    if (info.serverType >= 9)
-        return MEDIA_SOURCE_AUTH_BASIC;
-    if (info.serverType == 1 || info.serverType == 3 || info.serverType == 5)
-        return MEDIA_SOURCE_AUTH_CENTER_TOKEN;
-    if (info.nasOSType == "daros" || info.webPrefix == "orvsurveillance")
-        return MEDIA_SOURCE_AUTH_URL_TOKEN3;
-    return MEDIA_SOURCE_AUTH_SESSION_ID;
-}
-
 bool ZoltPlayerWenCodec::fillLiveSource(LiveMediaSourceInfo* record)
 {
     PlayerDirectory* directory = PlayerDirectory::current();
@@ -849,7 +844,7 @@ bool ZoltPlayerWenCodec::fillLiveSource(LiveMediaSourceInfo* record)
     m_username = QString::fromStdString(info.userName);
     m_password = QString::fromStdString(info.password);
     setIp(QString::fromStdString(info.host));
-    record->authType = autonomyAuthKind(info);
+    record->authType = firstGeneration ? mediasource::kAuthBasic : mediaAuthKind(info);
     setField(record->authToken, sizeof record->authToken, QByteArray::fromStdString(info.sid));
     if (firstGeneration) {
         record->type = MEDIA_SOURCE_ORV_LIVE;
@@ -914,7 +909,7 @@ bool ZoltPlayerWenCodec::fillPlaybackSource(PlaybackMediaSourceInfo* record)
         record->type = MEDIA_SOURCE_PRO_PLAYBACK;
     if (!firstGeneration && !archive)
         setField(record->pathPrefix, sizeof record->pathPrefix, QByteArray::fromStdString(info.webPrefix));
-    record->authType = autonomyAuthKind(info);
+    record->authType = firstGeneration ? mediasource::kAuthBasic : mediaAuthKind(info);
     setField(record->authToken, sizeof record->authToken, QByteArray::fromStdString(info.sid));
     if (firstGeneration) {
         setField(record->credentials, sizeof record->credentials,
@@ -1002,43 +997,15 @@ bool ZoltPlayerWenCodec::overrideWithFailoverSpare(PlaybackMediaSourceInfo* reco
     record->port = uint16_t(spare.spare_server_port > 0 ? spare.spare_server_port : info.port);
     record->useSsl = info.useSSL ? 1 : 0;
     setField(record->pathPrefix, sizeof record->pathPrefix, QByteArray::fromStdString(info.webPrefix));
-    record->authType = autonomyAuthKind(info);
-    // Servers under a Center take the Center session's token; the others
-    // the one the session holds for the spare itself.
-    const bool centerToken = info.serverType == 1 || info.serverType == 3 || info.serverType == 5;
+    record->authType = mediaAuthKind(info);
     setField(record->authToken, sizeof record->authToken,
-             centerToken ? directory->sessionToken().toLocal8Bit() : QByteArray::fromStdString(info.sid));
+             QByteArray::fromStdString(mediaSessionToken(info, directory->sessionToken())));
     routeKey = QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid);
     qInfo().noquote() << "playback failover spare override ch:" << m_channelID << "startTimeMs:" << seekMs
                       << "takeover range:" << spare.start_time << "-" << spare.end_time
                       << "prefix:" << QString::fromStdString(info.webPrefix) << "source type:" << record->type
                       << "spare server type:" << info.serverType << "auth type:" << record->authType;
     return true;
-}
-
-void ZoltPlayerWenCodec::routeViaCenterProxy(ServerSourceHead* record, const QString& routeKey, const char* kind)
-{
-    PlayerDirectory* directory = PlayerDirectory::current();
-    const QByteArray old(record->pathPrefix);
-    const QString prefix = QStringLiteral("orvcenter/autonomies/%1/%2")
-                               .arg(routeKey, old.isEmpty() ? QStringLiteral("orvpro") : QString::fromLatin1(old));
-    setField(record->pathPrefix, sizeof record->pathPrefix, prefix.toLatin1());
-    setField(record->host, sizeof record->host, directory->centerHost().toLatin1());
-    record->port = directory->centerPort();
-    record->useSsl = directory->centerUseSsl() ? 1 : 0;
-    qInfo().noquote() << QStringLiteral("[AutonomyProxy] %1 via Center proxy source_type=%2 channel=%3 streamId=%4 "
-                                        "mobile=%5 host=%6 port=%7 ssl=%8 prefix=%9 auth_type=%10 token_len=%11")
-                             .arg(QString::fromLatin1(kind))
-                             .arg(record->type)
-                             .arg(m_channelID)
-                             .arg(record->streamId)
-                             .arg(record->mobile)
-                             .arg(QString::fromLatin1(record->host))
-                             .arg(record->port)
-                             .arg(record->useSsl)
-                             .arg(prefix)
-                             .arg(record->authType)
-                             .arg(qstrnlen(record->authToken, sizeof record->authToken));
 }
 
 uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
@@ -1083,7 +1050,7 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
                                  .arg(QString::fromLatin1(record.host))
                                  .arg(record.port);
         if (proxy)
-            routeViaCenterProxy(&record, routeKey, "Playback");
+            applyCenterProxyRoute(&record, routeKey, "Playback", centerOf(directory));
         hr = m_engine->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
         setPlaybackScheduleTimeout();
         setSyncNotifyThreshold();
@@ -1109,7 +1076,7 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
             return kErrSource;
         }
         if (proxy)
-            routeViaCenterProxy(&record, routeKey, "Live");
+            applyCenterProxyRoute(&record, routeKey, "Live", centerOf(directory));
         hr = m_engine->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
     } else {
         RtspMediaSourceInfo record;

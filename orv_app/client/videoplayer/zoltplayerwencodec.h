@@ -181,8 +181,6 @@ public:
 
     // The codec name of an engine media-type code ("H.264", "MJPEG", …).
     static QString codecName(int32_t code);
-    // The authentication kind written for a server record.
-    static int32_t autonomyAuthKind(const AutonomyConnectInfo& info);
     // How a stream-status event changes the connection state (result: the new
     // state); `stopPlayer` is set when the server refused the stream for good.
     static ConnectState nextConnectState(ConnectState current, int32_t status, int32_t returnCode, bool* stopPlayer);
@@ -337,7 +335,6 @@ private:
     void keepAskedStateForSeekEnd(PlayState state);
     void setPlaybackScheduleTimeout();
     void setSyncNotifyThreshold();
-    void routeViaCenterProxy(zplayer::ServerSourceHead* record, const QString& routeKey, const char* kind);
     void clearShownState();
     // Source, codec, size or method changed: the dewarpers re-attach.
     void requestFisheyeReinit();
