@@ -69,6 +69,9 @@ PACKAGES=(
   libudev-dev libevdev-dev umockdev libumockdev-dev
   # the on-screen keyboard of the client on a storage server's own display
   qml6-module-qtquick-virtualkeyboard qt6-virtualkeyboard-plugin qml6-module-qt-labs-folderlistmodel
+  # libqrcodegencpp-dev: the QR codes of the QML image provider; zbar-tools:
+  # zbarimg reads them back in its tests
+  libqrcodegencpp-dev zbar-tools
 )
 
 # One query for the whole list (CI runs this script before every build).

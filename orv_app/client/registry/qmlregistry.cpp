@@ -9,6 +9,10 @@
 #include "registry/audiointelwiring.h"
 #include "registry/serverobjecthostwiring.h"
 #include "registry/qmltypelist.h"
+#include "search/objectfinderpictures.h"
+#include "search/qardunsearchcontrols.h"
+#include "serverautonomy/qardunwatermarkcontrol.h"
+#include "serverautonomy/qardunwatrermarkitem.h"
 #include "settings/zoltsetting.h"
 
 #include "airecords.h"
@@ -78,6 +82,37 @@ void registerMetaTypes()
 }
 
 namespace {
+
+// The owners of the pictures QML loads through "qProvider".
+QImageProvider::Sources imageProviderSources(ZoltDataService* dataService)
+{
+    QPointer<ZoltDataService> ds(dataService);
+    auto faceControl = [ds]() -> QArdunFaceSearchControl* {
+        auto* manager = ds ? qobject_cast<QArdunSearchManager*>(ds->searchManager()) : nullptr;
+        return manager ? manager->faceSearchControl() : nullptr;
+    };
+    QImageProvider::Sources sources;
+    sources.objectFinderPicture = &objectfinder::picture;
+    sources.userAvatar = [ds] { return ds ? ds->userAvatar() : QImage(); };
+    sources.faceSearchPhoto = [faceControl] {
+        QArdunFaceSearchControl* face = faceControl();
+        return face ? face->searchPhoto() : QImage();
+    };
+    sources.facePicture = [faceControl](const QString& id) {
+        QArdunFaceSearchControl* face = faceControl();
+        if (!face)
+            return QImage();
+        if (face->isProfileExist(id))
+            return face->profilePicture(id);
+        return face->isResultRegisteredPhotoExist(id) ? face->registeredPhoto(id) : QImage();
+    };
+    sources.watermarkImage = [ds] {
+        auto* control = ds ? qobject_cast<QArdunWatermarkControl*>(ds->watermarkControl()) : nullptr;
+        auto* item = control ? qobject_cast<QArdunWatrermarkItem*>(control->getCurrentWatermark()) : nullptr;
+        return item ? item->serverImage() : QImage();
+    };
+    return sources;
+}
 
 template <typename T> void creatable(const char* uri, const char* name)
 {
@@ -228,7 +263,7 @@ void registerContextProperties(QQmlApplicationEngine* engine, bool smoke)
     root->setContextProperty(QStringLiteral("translatorPlatform"), true);
     root->setContextProperty(QStringLiteral("analyticsFeatureEnabled"), !smoke);
 
-    engine->addImageProvider(QStringLiteral("qProvider"), new QImageProvider);
+    engine->addImageProvider(QStringLiteral("qProvider"), new QImageProvider(imageProviderSources(dataService)));
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, dataService, [dataService] {
         if (auto* jobs = qobject_cast<QDeepSearchJobSet*>(dataService->deepSearchObject()))

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -223,10 +224,22 @@ private:
     QStringList m_asked;
 };
 
+// Face search: its pictures (profiles' pictures, results' registered
+// photos, the photo searched for) are empty until face search is built.
 class QArdunFaceSearchControl : public QArdunSearchBaseControl {
     Q_OBJECT
 public:
     explicit QArdunFaceSearchControl(QObject* parent = nullptr) : QArdunSearchBaseControl(parent) {}
+    Q_INVOKABLE bool isProfileExist(const QString& id) const { return m_profilePictures.contains(id); }
+    Q_INVOKABLE bool isResultRegisteredPhotoExist(const QString& id) const { return m_registeredPhotos.contains(id); }
+    QImage profilePicture(const QString& id) const { return m_profilePictures.value(id); }
+    QImage registeredPhoto(const QString& id) const { return m_registeredPhotos.value(id); }
+    QImage searchPhoto() const { return m_searchPhoto; }
+
+private:
+    QHash<QString, QImage> m_profilePictures;
+    QHash<QString, QImage> m_registeredPhotos;
+    QImage m_searchPhoto;
 };
 
 // Owner of the search controls, created with the data service; the controls

@@ -74,3 +74,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
     add_dependencies(timeline_announce_test zplayer)
   endif()
 endif()
+# The image provider: QR codes read back by zbarimg, object-finder pictures,
+# owners, and requests from many threads (also under the thread sanitizer).
+orv_add_gtest(timeline_imageprovider_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_imageprovider_test.cpp
+  LIBS orv_timeline orv_client_testsupport Qt6::Gui
+  LABELS timeline threaded
+  TIMEOUT 120)

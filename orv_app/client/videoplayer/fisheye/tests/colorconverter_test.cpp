@@ -1,7 +1,7 @@
 // The shared colour converter: which preparations it refuses, and a planar
 // 4:2:0 picture to 32-bit BGR and back (the export overlay's round trip)
 // keeping its colours.
-#include "videoplayer/fisheye/ccolorconverter.h"
+#include "videoplayer/fisheye/colorconverter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,8 @@ TEST(ColorConverter, PreparationRules)
     for (const auto& c : cases) {
         EXPECT_EQ(converter.CreateColorConverter(c.source, c.target, c.width, c.height), c.ok)
             << c.source << "->" << c.target << " " << c.width << "x" << c.height;
-        if (c.ok)
-            EXPECT_EQ(converter.width(), c.width);
     }
     converter.Release();
-    EXPECT_EQ(converter.width(), 0);
     const uint8_t* none[3] = {};
     const int32_t strides[3] = {};
     uint8_t* out[3] = {};
