@@ -701,7 +701,7 @@ TEST_F(PlayerTest, ForcedCenterProxyCarriesTheStreamThroughTheCenter)
         ZoltSetting::instance()->setForceAutonomyProxy(forced);
         EXPECT_EQ(dataService->shouldRouteAutonomyViaProxy(lid), forced);
         s_sim->control("DELETE", "/requests");
-        orvtest::LogCapture log(QtInfoMsg);
+        orvtest::LogCapture log(QtDebugMsg);
         ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
         player->create();
         // Pictures arrive either way; the request log shows the way they took.
