@@ -96,21 +96,19 @@ function(orv_add_gtest name)
   # position-independent (Qt's headers require -fPIC).
   target_link_options(${name} PRIVATE -no-pie)
   # The test sources themselves (those in a tests/ folder) are compiled at
-  # -O1 in optimised builds: at -O2 GoogleTest's macros and the large fixtures
-  # took about half the build's compile time, twice what they take at -O1. In
-  # the AddressSanitizer folder they are compiled at -O0: there they are half
-  # of the compile time, and with the checks of AddressSanitizer and
-  # UndefinedBehaviorSanitizer -O0 takes about 30% less over all of them (a
-  # large client test 19 s against 43 s). Not under ThreadSanitizer: little
-  # is gained there, and the larger -O0 frames put a later test's locals where
-  # an earlier test's thread read its own (the thread checker does not see
-  # Qt's thread pool hand-off, and reports that as a race). The code under
-  # test, library sources a program compiles in included, keeps the build's
-  # level (-O1 in both sanitizer folders).
-  if(ORV_SANITIZE STREQUAL "address")
-    set(_test_level -O0)
-  else()
+  # -O0 in optimised builds: at -O2 GoogleTest's macros and the large fixtures
+  # took about half the build's compile time, and -O0 takes 10-20% less than
+  # -O1 again (most of what is left is reading the headers); the tests wait
+  # on servers, timers and pictures, not on their own code. Not under
+  # ThreadSanitizer (-O1 there): little is gained, and the larger -O0 frames
+  # put a later test's locals where an earlier test's thread read its own
+  # (the thread checker does not see Qt's thread pool hand-off, and reports
+  # that as a race). The code under test, library sources a program compiles
+  # in included, keeps the build's level.
+  if(ORV_SANITIZE STREQUAL "thread")
     set(_test_level -O1)
+  else()
+    set(_test_level -O0)
   endif()
   foreach(_src IN LISTS T_SOURCES)
     get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

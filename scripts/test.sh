@@ -11,8 +11,8 @@
 #   --tests-only runs the tests of a folder built before, building nothing
 #                (CI deletes a linked folder's object files to save space).
 # The sanitizer folders are built with -O1 and line tables only (-g1): half
-# the compile time of -O2 -g, and reports still name file and line (the
-# AddressSanitizer folder's test sources at -O0, cmake/OrvTesting.cmake says
+# the compile time of -O2 -g, and reports still name file and line (test
+# sources at -O0 except under ThreadSanitizer, cmake/OrvTesting.cmake says
 # why).
 # $ORV_BUILD_DIR names another build folder, $ORV_TEST_JOBS the number of
 # test programs run at once (default: half the cores, a quarter under
