@@ -133,7 +133,9 @@ int WritePacketRescaled(AVFormatContext* output, AVStream* stream, const AVCodec
 
 void DrainEncoder(AVCodecContext* codec, const std::function<void(AVPacket*)>& callback)
 {
-    if (!codec || !avcodec_is_open(codec) || !codec->codec || !(codec->codec->capabilities & AV_CODEC_CAP_DELAY))
+    // Not only encoders that hold frames back by design: one with frame
+    // threads (MJPEG with several) holds the pictures its threads still work on.
+    if (!codec || !avcodec_is_open(codec) || !codec->codec)
         return;
     if (avcodec_send_frame(codec, nullptr) < 0)
         return;

@@ -38,8 +38,8 @@ namespace ffmpeg {
 // `output`, rescaled to the stream's time base.
 int WritePacketRescaled(AVFormatContext* output, AVStream* stream, const AVCodecContext* codec,
                         const AVPacket* packet);
-// End of stream to an open encoder that holds frames back, then every packet
-// it still has.
+// End of stream to an open encoder, then every packet it still has (held
+// back by design or by its frame threads).
 void DrainEncoder(AVCodecContext* codec, const std::function<void(AVPacket*)>& callback);
 
 struct OutputMuxerContext;

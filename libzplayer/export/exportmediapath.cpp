@@ -85,6 +85,12 @@ int64_t OwnTime(const AVFrame* frame, int64_t fallback)
     return fallback;
 }
 
+// The thread setting as the encoder's count (0: libavcodec's choice).
+int32_t EncoderThreads(uint32_t threads)
+{
+    return int32_t(std::min<uint32_t>(threads, uint32_t(INT32_MAX)));
+}
+
 } // namespace
 
 MuxerFileSettings BuildExportMuxerSettings(const MediaFileInfo& info, int32_t codecId)
@@ -513,6 +519,7 @@ int32_t CExportMediaPath::CreateStdMuxer(const MediaFrame& f, int32_t codecId)
     MuxerFrameCallback callback = FrameCallback(s);
     const bool drawing = bool(callback);
     const VideoDecision d = DecideVideo(ms, frame, s, drawing);
+    ms.encoderThreads = EncoderThreads(d.threads);
 
     bool transcodeAudio = true;
     AudioSampleInfo audio;
@@ -592,6 +599,7 @@ int32_t CExportMediaPath::CreateWatermarkMuxer(WatermarkMuxerKind kind, const ch
         rw = requested.width;
         rh = requested.height;
     }
+    ms.encoderThreads = EncoderThreads(d.threads);
     const bool transcodeAudio = info.audioFormat != MFAF_NONE;
     const AudioSampleInfo audio = m_host.MediaPathAudioSampleInfo();
     const char* state = d.transcode ? "opened" : "unopened";
@@ -662,6 +670,7 @@ int32_t CExportMediaPath::CreateStdFisheyeMuxer(int32_t codecId, int32_t width, 
         m_log.Error("invalid file info setting for creating std file muxer.");
         return kInvalidArg;
     }
+    ms.encoderThreads = EncoderThreads(s.transcodeThreads);
     std::shared_ptr<CStdMediaFileMuxer> muxer;
     MuxerFrameCallback callback = FrameCallback(s);
     const bool drawing = bool(callback);

@@ -61,6 +61,9 @@ struct MuxerFileSettings {
     int32_t resolutionPreset = 0;
     // Fit the requested size into the preset without distortion.
     bool keepAspectRatio = false;
+    // Threads of the video encoder when encoding (0: libavcodec's choice,
+    // by the processor count); the exporter's thread setting.
+    int32_t encoderThreads = 1;
 
     // True when a compressed frame may go into a file with these settings
     // unchanged: its codec is the selected one and the output size these

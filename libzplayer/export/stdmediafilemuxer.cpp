@@ -397,6 +397,7 @@ int32_t CStdMediaFileMuxer::BuildVideoContext(const AVCodec* encoder, bool encod
         std::memcpy(c->extradata, config, size_t(configSize));
         c->extradata_size = configSize;
     }
+    c->thread_count = std::max(m_settings.encoderThreads, 0);
     if (c->thread_count == 0 && !(encoder->capabilities & AV_CODEC_CAP_OTHER_THREADS))
         c->thread_count = 1;
     m_videoOptions = BuildMuxerVideoOptions(c.get(), m_videoCodecId, encoder->name);

@@ -18,10 +18,14 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +183,19 @@ TEST_P(ExportMediaPathReencode, EveryPictureAtItsOwnTime)
     // Rising, no two pictures at one time.
     for (size_t i = 1; i < p.times.size(); ++i)
         EXPECT_GT(p.times[i], p.times[i - 1]);
+    // The thread setting is the encoder's too: libx264 names its own count
+    // in the options it writes into the stream (0: one of its choosing).
+    if (std::string(c.codec) == "h264") {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(bytes, m, std::regex(" threads=([0-9]+) "))) << "no libx264 options";
+        const int threads = std::stoi(m[1]);
+        if (c.threads != 0)
+            EXPECT_EQ(threads, int(c.threads));
+        else if (std::thread::hardware_concurrency() > 1)
+            EXPECT_GT(threads, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, ExportMediaPathReencode,
@@ -191,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ExportMediaPathReencode,
                                            VideoCase{"h264threads", &H264BFrames, MEDIASUBTYPE_H264, MFF_AUTO,
                                                      MFVF_AUTO, "h264", 4},
                                            VideoCase{"mjpegthreads", &Mjpeg, MEDIASUBTYPE_JPEG, MFF_AUTO, MFVF_AUTO,
-                                                     "mjpeg", 4}),
+                                                     "mjpeg", 4},
+                                           VideoCase{"h264autothreads", &H264BFrames, MEDIASUBTYPE_H264, MFF_AUTO,
+                                                     MFVF_AUTO, "h264", 0}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // A server (or the export buffer, which evens a group's times) that numbers
