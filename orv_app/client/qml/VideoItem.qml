@@ -629,7 +629,7 @@ BaseItem {
     function getAutoSelectStreamId() {
         if (!channelData)
             return -1
-        const r = videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height)
+        const r = shownSurfaceSize()
         const diagonal = Math.sqrt(r.width * r.width + r.height * r.height)
         return channelData.getAutoSelectStreamId(Math.floor(diagonal), setting.preferVideoCodec || "")
     }
@@ -706,19 +706,21 @@ BaseItem {
             proper_downScale = 1
             return
         }
-        proper_downScale = properDownScale(player.resolution.height, shownSurfaceHeight())
+        proper_downScale = properDownScale(player.resolution.height, shownSurfaceSize().height)
     }
-    // The surface's height on screen once the tile has settled: in the grid
+    // The surface's size on screen once the tile has settled: in the grid
     // the size its cells are fitted to (the group's target scale), not one
     // that a create or fitting animation passes through, which would keep a
-    // downscale taken mid-animation until the stream next changes.
-    function shownSurfaceHeight() {
+    // stream or downscale chosen mid-animation until the tile is resized.
+    function shownSurfaceSize() {
         const group = parent
-        if (group && group.objectName === "gridAndVideoItemsGroup" && height > 0) {
+        if (group && group.objectName === "gridAndVideoItemsGroup" && width > 0 && height > 0) {
             const scale = group.targetScale > 0 ? group.targetScale : 1
-            return scaledHeight / height * videoSurface.height * scale
+            return Qt.size(scaledWidth / width * videoSurface.width * scale,
+                           scaledHeight / height * videoSurface.height * scale)
         }
-        return videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height).height
+        const r = videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height)
+        return Qt.size(r.width, r.height)
     }
     Connections {
         target: videoItem.player

@@ -133,6 +133,13 @@ protected:
         g_sim->control("DELETE", "/live-streams");
     }
 
+    // The tile's create animation and the grid's fitting have ended.
+    bool settled(QQuickItem* tile) const
+    {
+        QQuickItem* group = grid->groupItem();
+        return tile->scale() == 1.0 && !group->property("autoPosAnimationRunning").toBool() &&
+            group->scale() == group->property("targetScale").toDouble();
+    }
     // One camera dropped in the middle of the grid.
     QQuickItem* dropCamera(int index) { return orvtest::dropInMiddle(grid, g_session->channelOrder.at(size_t(index))); }
     static QObject* playerOf(QQuickItem* tile) { return tile->property("player").value<QObject*>(); }
@@ -277,6 +284,13 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->property("streamId").toInt(), 0);
     EXPECT_TRUE(waitFor([&] { return playerOf(big)->property("resolution").toSize() == QSize(1280, 720); }, 20000));
+    // The stream is that of the size the tile settles at, not of a size its
+    // create animation passes through (a quarter of it here).
+    ASSERT_TRUE(waitFor([&] { return settled(big); }, 10000));
+    big->setScale(0.25);
+    QMetaObject::invokeMethod(big, "autoSelectStream");
+    big->setScale(1);
+    EXPECT_EQ(big->property("streamId").toInt(), 0);
 
     // Snapshot into the client folder; the caption bar offers it with the rights.
     QTemporaryDir folder;
@@ -381,12 +395,7 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     // The downscale is that of the size the tile settles at: one worked out
     // while a create animation shows the tile at a quarter of its size (as
     // when its first picture comes during a drop) is not the one it keeps.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !grid->groupItem()->property("autoPosAnimationRunning").toBool() && small->scale() == 1.0 &&
-                grid->groupItem()->scale() == grid->groupItem()->property("targetScale").toDouble();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] { return settled(small); }, 10000));
     ZoltVideoSurface* smallSurface = surfaceOf(small);
     const double shown = smallSurface->mapRectToItem(nullptr, QRectF(0, 0, smallSurface->width(), smallSurface->height())).height();
     QVariant settled;
