@@ -14,11 +14,14 @@
 
 #include "processfigures.h"
 #include "settings/treemodel.h"
+#include "settings/zoltsetting.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cstdio>
@@ -63,6 +66,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
     if (!GlobalData::instance()->createLocalDatabase())
         return 2;
+    // The client makes its settings at start-up, long before a sign-in; made
+    // here on first use, their database load and migrations (with the disk's
+    // flushes) would be measured as part of the sign-in.
+    ZoltSetting::instance();
     const std::string script = orvsim::Simulator::simulatorScript();
     const std::string dir = script.substr(0, script.find_last_of('/'));
     const std::string file = home.path().toStdString() + "/center.json";
@@ -103,19 +110,34 @@ int main(int argc, char** argv)
     sinceBeat.start();
     heartbeat.start();
 
+    // The GUI-thread calls of the sign-in, each timed; the login itself runs on
+    // the pool while the GUI thread's loop goes on, as the data service runs it.
+    QElapsedTimer call;
+    call.start();
     s->setIsFederate(true);
     IFederateBox* box = s->createFederateBox(7);
     uint32_t rc = box ? box->Init(0, "localhost", sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", "") : 1;
     if (rc == 0)
         rc = box->SetNotify(s);
+    const double initMs = double(call.nsecsElapsed()) / 1e6;
     auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
-    if (rc == 0)
-        rc = box->AuthLogin(s->nextRequestId(), false, true, login);
+    if (rc == 0) {
+        QFutureWatcher<uint32_t> watcher;
+        QEventLoop signingIn;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &signingIn, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run(
+            [box, id = s->nextRequestId(), login] { return box->AuthLogin(id, false, true, login); }));
+        if (!watcher.isFinished())
+            signingIn.exec();
+        rc = watcher.result();
+    }
     s->setIp(QStringLiteral("localhost"));
     s->setPort(uint(sim->httpsPort("center1")));
     s->setUsername(QStringLiteral("admin"));
+    call.restart();
     if (rc == 0)
         rc = s->run(false);
+    const double startMs = double(call.nsecsElapsed()) / 1e6;
     if (rc != 0) {
         std::fprintf(stderr, "sign-in failed: 0x%X\n", rc);
         return 1;
@@ -157,6 +179,8 @@ int main(int argc, char** argv)
                 routedCameras(box, servers), total);
     std::printf("  GUI thread: longest stall %.1f ms (%d ms heartbeat, %ld beats), %.1f ms CPU\n", longestGapMs,
                 beatMs, beats, guiCpuMs);
+    std::printf("  GUI-thread calls of the sign-in: box set-up %.1f ms, start %.1f ms (login on the pool)\n", initMs,
+                startMs);
     std::printf("  threads %ld -> %ld (peak %ld); resident memory %ld -> %ld KiB (peak %ld)\n", threads0, threads1,
                 peakThreads, rss0, rss1, peakRss);
     std::printf("  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
