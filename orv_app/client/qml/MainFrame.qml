@@ -879,6 +879,11 @@ Item {
         showInGrid(dynamicGridView, "layout", id)
         dataService.setRestoreJSON(restoreText(activeType, activeId, sequentialRunning))
     }
+    // The export-progress button's dialog: the export the window's queue runs.
+    RunningExportProgress {
+        id: runningExportProgress
+        exportControl: main_root.mainWin && main_root.mainWin.exportControl ? main_root.mainWin.exportControl : null
+    }
     // Top-panel buttons of features built by other parts of the client.
     signal featureRequested(string key)
     function topPanelAction(key) {
@@ -896,6 +901,9 @@ Item {
             topPanel.togglePtzControl(dynamicGridView)
         } else if (key === "layoutPaging") {
             topPanel.showLayoutPaging()
+        } else if (key === "exportProgress") {
+            if (!runningExportProgress.show())
+                console.log("[TopPanel] no export running")
         } else {
             console.log("[TopPanel]", key, "not built")
         }

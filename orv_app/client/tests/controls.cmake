@@ -6,7 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../qml/controls_resources.cmake)
 
 if(ORV_BUILD_TESTS)
   set(_controls_tests ${CMAKE_CURRENT_LIST_DIR}/qml/controls)
-  add_executable(controls_qml_test ${_controls_tests}/controls_test_main.cpp)
+  add_executable(controls_qml_test ${_controls_tests}/controls_test_main.cpp ${_controls_tests}/qmltestdoubles.h)
   set_target_properties(controls_qml_test PROPERTIES AUTOMOC ON)
   target_compile_definitions(controls_qml_test PRIVATE
     QUICK_TEST_SOURCE_DIR="${_controls_tests}")
@@ -21,6 +21,26 @@ if(ORV_BUILD_TESTS)
     LABELS client
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endif()
+
+# The export dialogs against the real export queue and its tasks, registered
+# as the client registers them; the other root-context objects are the
+# controls tests' doubles.
+if(ORV_BUILD_TESTS)
+  set(_export_queue_tests ${CMAKE_CURRENT_LIST_DIR}/qml/exportqueue)
+  add_executable(export_queue_qml_test ${_export_queue_tests}/export_queue_test_main.cpp
+    ${_controls_tests}/qmltestdoubles.h)
+  set_target_properties(export_queue_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(export_queue_qml_test PRIVATE
+    QUICK_TEST_SOURCE_DIR="${_export_queue_tests}" QUICK_TEST_DOUBLES_DIR="${_controls_tests}/doubles")
+  target_link_libraries(export_queue_qml_test PRIVATE orv_registry orv_timeline_export
+    Qt6::QuickTest Qt6::Test Qt6::Quick Qt6::QuickControls2 Qt6::Qml)
+  orv_add_controls_resources(export_queue_qml_test)
+  orv_add_test(NAME export_queue_qml_test COMMAND export_queue_qml_test)
+  set_tests_properties(export_queue_qml_test PROPERTIES
+    LABELS client
+    TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()
 
 # The shared feature components that read the session, over a real session

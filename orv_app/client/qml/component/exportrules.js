@@ -273,3 +273,19 @@ function otherChannelArgs(task, channelID, cameraName, fileName) {
             !!task.hasTimestamp, task.fileFormat, task.recordingType, task.resolution, !!task.hasComment,
             task.comment ? String(task.comment) : "", cameraName, false, -1, -1, []]
 }
+
+// The task the export-progress button shows: the running one, else the first
+// still waiting, in queue order; null when every task has ended.
+function runningTask(tasks) {
+    var waiting = null
+    for (var i = 0; i < tasks.length; ++i) {
+        var t = tasks[i]
+        if (!t)
+            continue
+        if (t.taskState === 1)
+            return t
+        if (t.taskState === 0 && waiting === null)
+            waiting = t
+    }
+    return waiting
+}

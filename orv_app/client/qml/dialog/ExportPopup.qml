@@ -183,7 +183,7 @@ BaseDialog {
         function onExportTaskAdded(task) {
             progressDialog.task = task
             progressDialog.cameraName = dlg.displayName
-            if (!dlg.serverExport && typeof dlg.exportControl.setStorageInfoPath === "function")
+            if (!dlg.serverExport)
                 dlg.exportControl.setStorageInfoPath(dlg.folder)
             progressDialog.showAtCenter()
             dlg.close()
@@ -193,7 +193,7 @@ BaseDialog {
         target: dataService
         ignoreUnknownSignals: true
         function onIsLoggedInChanged() {
-            if (dataService.isLoggedIn !== true && dlg.exportControl && typeof dlg.exportControl.releaseWorker === "function")
+            if (dataService.isLoggedIn !== true && dlg.exportControl)
                 dlg.exportControl.releaseWorker()
         }
     }
@@ -208,6 +208,21 @@ BaseDialog {
             objectName: "exportRange"
             text: Qt.formatDateTime(dlg.startTime, dlg.dateFormat + " hh:mm:ss") + " - "
                   + Qt.formatDateTime(dlg.endTime, dlg.dateFormat + " hh:mm:ss")
+        }
+        Row {
+            spacing: 8
+            ZoltText {
+                objectName: "exportFolder"
+                anchors.verticalCenter: parent.verticalCenter
+                text: dlg.serverExport ? dlg.serverFolder : dlg.folder
+                textFormat: Text.PlainText
+            }
+            DialogButton {
+                objectName: "exportBrowse"
+                visible: !dlg.serverExport
+                text: qsTr("Browse")
+                onClicked: folderChooser.showAtCenter()
+            }
         }
         ZoltText { objectName: "exportFileName"; text: dlg.fileName; textFormat: Text.PlainText }
         ZoltText {
@@ -249,6 +264,12 @@ BaseDialog {
         }
     }
     MessageDialog { id: notice; objectName: "exportNotice" }
+    FilePopup {
+        id: folderChooser
+        objectName: "exportFolderChooser"
+        onFolderChosen: function(path) { dlg.folder = path }
+    }
+    readonly property alias folderChooser: folderChooser
     ExportProgressDialog {
         id: progressDialog
         objectName: "exportPopupProgress"

@@ -196,6 +196,22 @@ TestCase {
     }
     Component { id: signalSpy; SignalSpy {} }
 
+    // The task the top panel's export-progress button shows.
+    function test_runningTask_data() {
+        const s = function(state) { return { taskState: state } }
+        return [
+            { tag: "none", tasks: [], want: -1 },
+            { tag: "all ended", tasks: [s(2), s(3), s(4)], want: -1 },
+            { tag: "running after a waiting one", tasks: [s(3), s(0), s(1)], want: 2 },
+            { tag: "first waiting", tasks: [s(4), s(0), s(0)], want: 1 },
+            { tag: "deleted entries skipped", tasks: [null, s(0)], want: 1 },
+        ]
+    }
+    function test_runningTask(row) {
+        const got = ExportRules.runningTask(row.tasks)
+        compare(got, row.want < 0 ? null : row.tasks[row.want])
+    }
+
     function test_cancel_data() {
         return [
             { tag: "3 %", progress: 3, asks: false },
@@ -405,5 +421,75 @@ TestCase {
         compare(args.slice(16), [false, -1, -1, []])
         task.hasFaceBlur = false
         compare(ExportRules.otherChannelArgs(task, "b", "2. Yard", "n")[6], false, "the task's own face-blur choice")
+    }
+
+    // The folder chooser: folders only, root and up bounded by the root, OK
+    // hands over the picked or the open folder; a USB target lists its
+    // mounts or says that none is there.
+    Component { id: filePopupComponent; FilePopup {} }
+    function test_folderChooser() {
+        const f = createTemporaryObject(filePopupComponent, tc)
+        const chosen = createTemporaryObject(signalSpy, tc, { target: f, signalName: "folderChosen" })
+        f.showAtCenter()
+        tryCompare(f, "dialogShown", true)
+        compare(f.title, "Select a destination folder")
+        compare(f.folder, "file:///")
+        tryVerify(function() { return f.folderModel.status === 2 && f.folderModel.count > 0 }) // Ready
+        let names = []
+        for (let i = 0; i < f.folderModel.count; ++i) {
+            verify(f.folderModel.get(i, "fileIsDir"), "folders only")
+            names.push(f.folderModel.get(i, "fileName"))
+        }
+        verify(names.indexOf("usr") >= 0, names)
+        f.enter("usr")
+        compare(f.localPath(f.folder), "/usr")
+        mouseClick(findChild(f, "filePopupUp"))
+        compare(f.localPath(f.folder), "/")
+        mouseClick(findChild(f, "filePopupUp"))
+        compare(f.localPath(f.folder), "/", "not above the root")
+        f.enter("usr")
+        f.enter("share")
+        mouseClick(findChild(f, "filePopupRoot"))
+        compare(f.folder, "file:///")
+        f.enter("usr")
+        mouseClick(findChild(f, "filePopupOk"))
+        compare(chosen.count, 1)
+        compare(chosen.signalArguments[0][0], "/usr")
+        tryCompare(f, "dialogShown", false)
+        f.showAtCenter()
+        tryCompare(f, "dialogShown", true)
+        f.picked = "/tmp"
+        mouseClick(findChild(f, "filePopupOk"))
+        compare(chosen.signalArguments[1][0], "/tmp", "the picked folder")
+    }
+    function test_folderChooserRoots() {
+        globalData.isDaros = true
+        dataService.isLocalHost = true
+        const nas = createTemporaryObject(filePopupComponent, tc)
+        compare(nas.rootFolder, "file:///share/")
+        globalData.isDaros = false
+        const usb = createTemporaryObject(filePopupComponent, tc, { usbTarget: true })
+        const unmount = createTemporaryObject(signalSpy, tc, { target: usb, signalName: "unmountRequested" })
+        usb.showAtCenter()
+        tryCompare(usb, "dialogShown", true)
+        verify(findChild(usb, "filePopupNoUsb").visible)
+        verify(!findChild(usb, "filePopupOk").enabled)
+        usb.usbMounts = ["/tmp"]
+        verify(!findChild(usb, "filePopupNoUsb").visible)
+        compare(usb.rootFolder, "file:///tmp")
+        mouseClick(findChild(usb, "filePopupUnmount0"))
+        compare(unmount.count, 1)
+        compare(unmount.signalArguments[0][0], "/tmp")
+    }
+
+    // The popup's folder comes from the chooser.
+    function test_popupFolderFromTheChooser() {
+        const p = openPopup({ exportControl: createTemporaryObject(queueComponent, tc) })
+        mouseClick(findChild(p, "exportBrowse"))
+        tryCompare(p.folderChooser, "dialogShown", true)
+        p.folderChooser.picked = "/tmp"
+        mouseClick(findChild(p.folderChooser, "filePopupOk"))
+        compare(p.folder, "/tmp")
+        compare(findChild(p, "exportFolder").text, "/tmp")
     }
 }
