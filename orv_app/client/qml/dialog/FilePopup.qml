@@ -79,12 +79,12 @@ BaseDialog {
             text: qsTr("No USB storage device detected. Please insert a USB storage device.")
         }
         Repeater {
+            objectName: "filePopupMounts"
             model: dlg.usbMounts
             delegate: Row {
                 spacing: 8
                 ZoltText { text: String(modelData); textFormat: Text.PlainText; width: usbColumn.width - 120 }
                 DialogButton {
-                    objectName: "filePopupUnmount" + index
                     text: qsTr("Unmount")
                     onClicked: dlg.unmountRequested(String(modelData))
                 }

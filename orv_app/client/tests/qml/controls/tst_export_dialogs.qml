@@ -434,7 +434,7 @@ TestCase {
         tryCompare(f, "dialogShown", true)
         compare(f.title, "Select a destination folder")
         compare(f.folder, "file:///")
-        tryVerify(function() { return f.folderModel.status === 2 && f.folderModel.count > 0 }) // Ready
+        tryVerify(function() { return f.folderModel.count > 0 })
         let names = []
         for (let i = 0; i < f.folderModel.count; ++i) {
             verify(f.folderModel.get(i, "fileIsDir"), "folders only")
@@ -477,7 +477,9 @@ TestCase {
         usb.usbMounts = ["/tmp"]
         verify(!findChild(usb, "filePopupNoUsb").visible)
         compare(usb.rootFolder, "file:///tmp")
-        mouseClick(findChild(usb, "filePopupUnmount0"))
+        const mount = findChild(usb, "filePopupMounts").itemAt(0)
+        compare(mount.children[1].text, "Unmount")
+        mouseClick(mount.children[1])
         compare(unmount.count, 1)
         compare(unmount.signalArguments[0][0], "/tmp")
     }

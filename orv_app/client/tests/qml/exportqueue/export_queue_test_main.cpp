@@ -56,8 +56,8 @@ public slots:
         GlobalData::instance();
         static NoEngineHost host;
         QExportObject::setHost(&host);
-        registerMetaTypes();
-        registerQmlTypes();
+        orv::registry::registerMetaTypes();
+        orv::registry::registerQmlTypes();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
