@@ -1,8 +1,9 @@
 #pragma once
 
 // Playback QML types: live preview, export tasks, motion search, timeline, snapshots, bookmarks, the camera web page and the image provider.
-// Each class is a stand-in with only what the QML registry needs: the documents
-// can create it and read the members they use. The owning subsystem fills it in.
+// The timeline model, ruler and bookmark container come from their own
+// headers; the classes here are stand-ins with only what the QML registry
+// needs: the documents can create them and read the members they use.
 
 #include <QDebug>
 #include <QObject>
