@@ -398,8 +398,9 @@ TEST_F(ExportQueue, ReleasedDuringARunThenANewTaskRunsOnceOnAFreshWorker)
     QObject::connect(second, &QExportObject::finished, second, [&runs] { ++runs; }, Qt::DirectConnection);
     ASSERT_NE(m_control->workerThread(), nullptr);
     EXPECT_EQ(m_control->workerThread()->objectName(), "ExportWorker");
-    if (old)
+    if (old) {
         EXPECT_NE(m_control->workerThread(), old.data());
+    }
     ASSERT_TRUE(waitEnded(second));
     orvtest::pump(1500);
     EXPECT_EQ(second->taskState(), BackgroundTaskObject::Finished);
