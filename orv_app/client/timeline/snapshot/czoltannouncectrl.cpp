@@ -173,14 +173,7 @@ void CZoltAnnounceCtrl::buildSourceRecord(SnapshotSession& session, bool eventLo
     const bool vodizChannel = session.isChannelInVodiz(channelId);
     record->type = vodizChannel ? kTypeVodiz : kTypePro;
     if (spareFound) {
-        if (!spare.spare_server_ipaddr.empty())
-            host = QByteArray::fromStdString(spare.spare_server_ipaddr);
-        else if (spareRecordFound)
-            host = QByteArray::fromStdString(spareRecord.host);
-        if (spare.spare_server_port > 0)
-            port = spare.spare_server_port;
-        else if (spareRecordFound)
-            port = spareRecord.port;
+        takeSpareAddress(spare, spareRecordFound ? &spareRecord : nullptr, &host, &port);
         if (spareRecordFound) {
             prefix = QByteArray::fromStdString(spareRecord.webPrefix);
             record->authType = mediaAuthKind(spareRecord);

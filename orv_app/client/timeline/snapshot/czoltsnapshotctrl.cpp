@@ -130,16 +130,8 @@ void CZoltSnapshotCtrl::buildSourceRecord(SnapshotSession& session, const QStrin
 
     QByteArray host = QByteArray::fromStdString(server.host);
     int32_t port = server.port;
-    if (spareFound) {
-        if (!spare.spare_server_ipaddr.empty())
-            host = QByteArray::fromStdString(spare.spare_server_ipaddr);
-        else if (spareRecordFound)
-            host = QByteArray::fromStdString(spareRecord.host);
-        if (spare.spare_server_port > 0)
-            port = spare.spare_server_port;
-        else if (spareRecordFound)
-            port = spareRecord.port;
-    }
+    if (spareFound)
+        takeSpareAddress(spare, spareRecordFound ? &spareRecord : nullptr, &host, &port);
     if (spareRecordFound) {
         copyRecordField(record->pathPrefix, sizeof record->pathPrefix,
                         QByteArray::fromStdString(spareRecord.webPrefix));

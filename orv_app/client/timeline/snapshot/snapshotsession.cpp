@@ -104,6 +104,19 @@ ZRESULT queryMediaEventSink(zplayer::IQMediaEvent* sink, const ZIID* iid, void**
     return ZCOM_E_NOINTERFACE;
 }
 
+void takeSpareAddress(const ArdunAgentData::FailoverHistoryEntry& spare, const AutonomyConnectInfo* spareRecord,
+                      QByteArray* host, int32_t* port)
+{
+    if (!spare.spare_server_ipaddr.empty())
+        *host = QByteArray::fromStdString(spare.spare_server_ipaddr);
+    else if (spareRecord)
+        *host = QByteArray::fromStdString(spareRecord->host);
+    if (spare.spare_server_port > 0)
+        *port = spare.spare_server_port;
+    else if (spareRecord)
+        *port = spareRecord->port;
+}
+
 SnapshotSession* SnapshotSession::current()
 {
     static DataServiceSnapshotSession dataService;

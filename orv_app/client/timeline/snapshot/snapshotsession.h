@@ -9,6 +9,7 @@
 #include "sessionbox/ifederatebox.h"
 #include "timeline/snapshot/mediasourcehelpers.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <zcom/iqunknown.h>
@@ -17,6 +18,12 @@
 // QueryInterface of the controllers' event sinks: IQUnknown and
 // IQMediaEvent give `sink` (no reference is counted), others 0xD1000004.
 ZRESULT queryMediaEventSink(zplayer::IQMediaEvent* sink, const ZIID* iid, void** out);
+
+// Where a spare that served a channel answers: its route's host and port,
+// else those of its own record (`spareRecord`, null when unknown); what is
+// known of neither keeps the value given.
+void takeSpareAddress(const ArdunAgentData::FailoverHistoryEntry& spare, const AutonomyConnectInfo* spareRecord,
+                      QByteArray* host, int32_t* port);
 
 class SnapshotSession {
 public:
