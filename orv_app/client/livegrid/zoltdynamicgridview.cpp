@@ -76,6 +76,9 @@ ZoltDynamicGridView::~ZoltDynamicGridView()
     m_resizeTimer.stop();
     m_tileBatchTimer.stop();
     m_tileBatch.reset();
+    // Tiles that go after the grid's own parts report to it no more.
+    for (QObject* animation : std::as_const(m_createAnimationsAhead))
+        disconnect(animation, nullptr, this, nullptr);
     m_swapAnimation.stop();
     m_moveAnimation.stop();
 }
@@ -764,6 +767,11 @@ bool ZoltDynamicGridView::makeListEntry(QList<CreateItemData>& list, int d, cons
         animation->setProperty("targetY", entry.realRect.y());
         *duration = animation->property("duration").toInt();
         item->setScale(0);
+        // A tile reused from the pool keeps its connections.
+        m_createAnimationsAhead.insert(animation);
+        connect(animation, SIGNAL(stopped()), this, SLOT(onCreateAnimationStopped()), Qt::UniqueConnection);
+        connect(animation, SIGNAL(destroyed(QObject*)), this, SLOT(onCreateAnimationGone(QObject*)),
+                Qt::UniqueConnection);
         // Each tile starts d steps after the list's start, however late it
         // was made.
         const qint64 delay = std::max<qint64>(0, qint64(d) * *duration - clock.elapsed());
@@ -917,7 +925,35 @@ void ZoltDynamicGridView::onCreateItemsAnimationFinished()
     updateItemsBounds();
     emit layoutCellsChanged();
     emit visibleChannelsChanged();
-    QTimer::singleShot(200, this, [this] { setCreateAnimationRunning(false); });
+    QTimer::singleShot(200, this, [this] {
+        m_createAnimationEnding = true;
+        endCreateAnimationWhenStill();
+    });
+}
+
+void ZoltDynamicGridView::onCreateAnimationStopped()
+{
+    QObject* animation = sender();
+    if (animation && !animation->property("running").toBool())
+        onCreateAnimationGone(animation);
+}
+
+void ZoltDynamicGridView::onCreateAnimationGone(QObject* animation)
+{
+    if (m_createAnimationsAhead.remove(animation))
+        endCreateAnimationWhenStill();
+}
+
+// The grid's own estimate of the animations' end (each tile's steps from
+// the batch's start) runs by the clock, while the window's frames drive the
+// animations: on a busy machine they end later, and the flag, which keeps
+// drops out, waits for the last one.
+void ZoltDynamicGridView::endCreateAnimationWhenStill()
+{
+    if (!m_createAnimationEnding || !m_createAnimationsAhead.isEmpty())
+        return;
+    m_createAnimationEnding = false;
+    setCreateAnimationRunning(false);
 }
 
 // ---------------------------------------------------------------- removal

@@ -365,6 +365,9 @@ public slots:
     void onParallelAniFinished();
     void onCreateItemsAnimationFinished();
     void onTimerResize();
+    // A tile's create animation stopped or went: the last one ends the flag.
+    void onCreateAnimationStopped();
+    void onCreateAnimationGone(QObject* animation);
     void onRecvFisheyeParentDewarp(const QString& parentID, const QStringList& vecChildIDStack);
     // The intercom needs the audio: the grid's running talk stops.
     void onCloseAnotherTwoWayAudio();
@@ -425,6 +428,7 @@ private:
                         int count);
     void runTileBatch(bool all);
     void cancelPendingTiles();
+    void endCreateAnimationWhenStill();
     // A view load's steps after its last tile: children linked to their
     // parents, the lock, the fitting, the streams, the active tile, signals.
     void finishViewLoad(const QList<QPair<CreateItemData, QPointer<QArdunLayoutCell>>>& children,
@@ -512,6 +516,11 @@ private:
     QList<QQuickItem*> m_listRecycleVideoItem, m_listRecycleEMapItem, m_listRecycleWebItem;
     bool m_isORVChannelExist = false;
     bool m_createAnimationRunning = false;
+    // The create animations started or still to start; the flag stays on
+    // until the last of them stopped, however slowly the window's frames
+    // drive them.
+    QSet<QObject*> m_createAnimationsAhead;
+    bool m_createAnimationEnding = false;
     bool m_animatingViewLoading = true;
     int m_shiftMode = 0;
     QParallelAnimationGroup m_moveAnimation;

@@ -24,6 +24,7 @@
 #include "qmlclienttestsupport.h"
 #include "serverobjects_testsupport.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -329,6 +330,31 @@ TEST_F(GridTest, AutoPositionOrderDuplicatesLockAndTileLimit)
     EXPECT_FALSE(grid->setChannelAtCell(50, 50, "CH101", &guid));
     EXPECT_EQ(limit.count(), 3);
     EXPECT_EQ(grid->getItemCount(), 100);
+}
+
+// The flag that keeps drops out while new tiles grow lasts until the last
+// tile has grown, not until the grid's clock reckoning of it: the window's
+// frames drive the animation, and on a busy machine they come late. A
+// lengthened animation stands for such a slow one.
+TEST_F(GridTest, CreateAnimationFlagLastsUntilTheLastTileHasGrown)
+{
+    QElapsedTimer since;
+    since.start();
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("CH1");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(grid->createAnimationRunning());
+    QObject* animation = tile->property("createAnimation").value<QObject*>();
+    ASSERT_NE(animation, nullptr);
+    const int reckoned = animation->property("duration").toInt();
+    animation->setProperty("duration", reckoned + 1500);
+    ASSERT_TRUE(waitFor([&] { return animation->property("running").toBool(); }, 3000));
+    while (animation->property("running").toBool()) {
+        ASSERT_TRUE(grid->createAnimationRunning()) << "the tile is still at scale " << tile->scale();
+        orvtest::pump(20);
+    }
+    EXPECT_GT(since.elapsed(), reckoned + 200) << "the animation outlasted the grid's reckoning";
+    EXPECT_TRUE(waitFor([&] { return !grid->createAnimationRunning(); }, 3000));
+    EXPECT_DOUBLE_EQ(tile->scale(), 1.0);
 }
 
 TEST_F(GridTest, DropsByArrangementMode)

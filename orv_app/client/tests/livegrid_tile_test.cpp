@@ -145,7 +145,12 @@ protected:
     QPoint pictureMiddle(QQuickItem* tile)
     {
         QQuickItem* surface = part(tile, "videoSurface");
-        auto at = [&] { return surface->mapToScene(QPointF(surface->width() / 2, surface->height() * 0.6)).toPoint(); };
+        return stillAt([&] { return surface->mapToScene(QPointF(surface->width() / 2, surface->height() * 0.6)).toPoint(); });
+    }
+    // The point `at` gives once the grid has stopped moving its tiles: a
+    // click sent while a tile moves under the pointer is no click.
+    QPoint stillAt(const std::function<QPoint()>& at)
+    {
         QPoint last = at();
         EXPECT_TRUE(waitFor([&] {
             orvtest::pump(50);
@@ -669,11 +674,12 @@ TEST_F(TileTest, RegionFramesMakeMoveAndCloseChildTiles)
     auto at = [&](double fx, double fy) {
         return canvas->mapToScene(QPointF(canvas->width() * fx, canvas->height() * fy)).toPoint();
     };
-    // The child flies in over the parent: its animation ends first.
+    // The child flies in over the parent and the grid fits the two tiles in:
+    // both end first.
     ASSERT_TRUE(waitFor([&] {
         return child->property("state").toString() != "animating" && tile->property("state").toString() != "animating";
     }, kWaitMs));
-    QTest::mouseClick(window, Qt::LeftButton, {}, at(0.05, 0.9));
+    QTest::mouseClick(window, Qt::LeftButton, {}, stillAt([&] { return at(0.05, 0.9); }));
     ASSERT_TRUE(waitFor([&] {
         return tile->property("videoActived").toBool() && grid->activeVideoItemID() == tile->property("guid").toString();
     }, kWaitMs));
