@@ -657,6 +657,7 @@ void QArdunAutonomy::setAiServiceLists(const QVariantList& faces, const QVariant
 void QArdunAutonomy::stopHealthPolling()
 {
     m_healthPollTimer.stop();
+    m_healthPollQueued = false;
     ++m_healthGeneration;
     m_pendingHealthReplies = 0;
     dropPendingReply(m_storageReply, this);

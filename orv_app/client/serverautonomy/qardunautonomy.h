@@ -355,6 +355,9 @@ private:
     void stopHealthPolling();
     bool canPollHealth() const;
     void restartHealthPolling();
+    // A poll now, or at a later event-loop turn when this turn's batch is spent.
+    void requestHealthPoll();
+    friend struct HealthPollPacer;
     QNetworkReply* sendHealthRequest(const QString& cgi, const QString& act);
     static QVariantList parseStorageErrors(const QJsonObject& reply);
     enum class NatsStep { Token, Connect };
@@ -418,6 +421,8 @@ private:
     uint m_healthGeneration = 0;
     QStringList m_knownDiskNames;
     int m_pendingHealthReplies = 0;
+    // Waiting in the pacer's queue for a later turn.
+    bool m_healthPollQueued = false;
     QPointer<QNetworkReply> m_storageReply;
     QPointer<QNetworkReply> m_diskReply;
     QPointer<QNetworkReply> m_exportTaskReply;

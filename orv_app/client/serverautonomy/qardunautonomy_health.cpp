@@ -14,6 +14,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
+
+#include <deque>
 
 namespace {
 
@@ -39,6 +42,60 @@ bool readObject(QNetworkReply* reply, QJsonObject* out)
 
 } // namespace
 
+// Every server has its own network manager, and a manager's first request
+// starts its HTTP thread. A Center's list pass updates hundreds of servers in
+// one go; starting all their polls there held the GUI thread for about half a
+// second. So at most a batch of polls goes out per event-loop turn, and the
+// rest wait, in order, for the following turns.
+struct HealthPollPacer {
+    static constexpr int Batch = 16;
+    int sentThisTurn = 0;
+    bool turnScheduled = false;
+    std::deque<QPointer<QArdunAutonomy>> waiting;
+
+    static HealthPollPacer& local()
+    {
+        thread_local HealthPollPacer pacer;
+        return pacer;
+    }
+
+    // Counts one poll against this turn's batch; false when it is spent.
+    bool take()
+    {
+        if (sentThisTurn >= Batch)
+            return false;
+        scheduleTurn();
+        ++sentThisTurn;
+        return true;
+    }
+
+    void scheduleTurn()
+    {
+        if (turnScheduled)
+            return;
+        turnScheduled = true;
+        // A timer rather than a posted call: input and painting are served
+        // between two batches.
+        QTimer::singleShot(1, Qt::PreciseTimer, [] { local().nextTurn(); });
+    }
+
+    void nextTurn()
+    {
+        turnScheduled = false;
+        sentThisTurn = 0;
+        while (sentThisTurn < Batch && !waiting.empty()) {
+            QPointer<QArdunAutonomy> server = waiting.front();
+            waiting.pop_front();
+            if (!server || !server->m_healthPollQueued)
+                continue;
+            ++sentThisTurn;
+            server->refreshHealthIssues();
+        }
+        if (sentThisTurn > 0)
+            scheduleTurn();
+    }
+};
+
 bool QArdunAutonomy::canPollHealth() const
 {
     if (m_sid.isEmpty())
@@ -60,10 +117,23 @@ void QArdunAutonomy::restartHealthPolling()
     if (canPollHealth()) {
         if (!m_healthPollTimer.isActive())
             m_healthPollTimer.start();
-        refreshHealthIssues();
+        requestHealthPoll();
         return;
     }
     stopHealthPolling();
+}
+
+void QArdunAutonomy::requestHealthPoll()
+{
+    if (m_healthPollQueued)
+        return;
+    HealthPollPacer& pacer = HealthPollPacer::local();
+    if (pacer.take()) {
+        refreshHealthIssues();
+        return;
+    }
+    m_healthPollQueued = true;
+    pacer.waiting.emplace_back(this);
 }
 
 QNetworkReply* QArdunAutonomy::sendHealthRequest(const QString& cgi, const QString& act)
@@ -92,6 +162,8 @@ void QArdunAutonomy::onHealthPollTimer()
 
 void QArdunAutonomy::refreshHealthIssues()
 {
+    // A poll made now answers one still waiting in the pacer's queue.
+    m_healthPollQueued = false;
     if (!canPollHealth())
         return;
     dropPendingReply(m_storageReply, this);

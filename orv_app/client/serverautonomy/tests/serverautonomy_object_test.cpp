@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -495,6 +496,47 @@ TEST_F(SignedIn, DisksAreExaminedRememberedAndDismissed)
     ASSERT_TRUE(orvtest::waitFor([&] { return a->diskErrorList().isEmpty(); }, 10000));
     a->resetConnection();
     setHealthReply("disks", {{"success", true}, {"disks", QJsonArray{disk("A", "present", 0, "OK")}}});
+}
+
+// A list pass updates many servers in one go: their first polls go out in
+// batches over later event-loop turns, and every server is polled once.
+TEST_F(SignedIn, EveryServerOfAListPassIsPolledOnceInBatches)
+{
+    constexpr int kServers = 64;
+    auto storagePolls = [] {
+        const QJsonObject counts =
+            QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/health"))).object();
+        return counts.value("nvr1").toObject().value("storage").toInt();
+    };
+    const int before = storagePolls();
+    std::vector<AutonomyConnectInfo> infos;
+    std::vector<std::unique_ptr<QArdunAutonomy>> servers;
+    for (int i = 0; i < kServers; ++i) {
+        AutonomyConnectInfo info = record(0, false, g_sim->httpPort());
+        info.host = "127.0.0.1";
+        info.serverKey = "S" + std::to_string(i);
+        info.sid = ds()->getSessionId().toStdString();
+        infos.push_back(info);
+        servers.push_back(std::make_unique<QArdunAutonomy>(info, nullptr));
+    }
+    int sentAtOnce = 0;
+    for (int i = 0; i < kServers; ++i) {
+        servers[i]->updateFromConnectInfo(infos[i]);
+        sentAtOnce += servers[i]->pendingHealthReplies() > 0 ? 1 : 0;
+    }
+    EXPECT_GT(sentAtOnce, 0);
+    EXPECT_LT(sentAtOnce, kServers / 2) << "all first polls went out in the list pass itself";
+
+    ASSERT_TRUE(orvtest::waitFor([&] { return storagePolls() - before >= kServers; }, 20000))
+        << "polled: " << storagePolls() - before;
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] {
+            return std::all_of(servers.begin(), servers.end(),
+                               [](const auto& a) { return a->pendingHealthReplies() <= 0; });
+        },
+        10000));
+    orvtest::pump(300);
+    EXPECT_EQ(kServers, storagePolls() - before) << "a server was polled twice";
 }
 
 // ---- failover status ----
