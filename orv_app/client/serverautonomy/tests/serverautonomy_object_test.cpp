@@ -508,7 +508,15 @@ TEST_F(SignedIn, EveryServerOfAListPassIsPolledOnceInBatches)
             QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/health"))).object();
         return counts.value("nvr1").toObject().value("storage").toInt();
     };
-    const int before = storagePolls();
+    // The sign-in's own poll of the login server may still be on its way.
+    int before = storagePolls();
+    for (int settled = 0; settled < 20; ++settled) {
+        orvtest::pump(100);
+        const int now = storagePolls();
+        if (now == before)
+            break;
+        before = now;
+    }
     std::vector<AutonomyConnectInfo> infos;
     std::vector<std::unique_ptr<QArdunAutonomy>> servers;
     for (int i = 0; i < kServers; ++i) {
