@@ -3,7 +3,6 @@
 #include "ardunagentresult.h"
 #include "cardunwssource.h"
 #include "clogdumper.h"
-#include "videoplayer/threadhandoff.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -226,9 +225,7 @@ uint32_t CArdunAgent::Disconnect()
         // inside this agent; let it leave before the owner releases us.
         if (!source->waitIdle(5000))
             qWarning() << "ArdunAgent disconnect: notification callback still running";
-        // Deleted on its own thread; the carrier orders this thread's Stop
-        // before it (Qt's queued hand-off is invisible to a thread checker).
-        videoplayer::postTo(source, [source] { source->deleteLater(); });
+        source->deleteLater();
     }
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "certificatepinstore.h"
 #include "clogdumper.h"
 #include "tlspeertrust.h"
-#include "videoplayer/threadhandoff.h"
 
 #include <QAuthenticator>
 #include <QDebug>
@@ -55,17 +54,14 @@ CArdunWSSource::~CArdunWSSource() = default;
 
 uint32_t CArdunWSSource::Start()
 {
-    // The carrier orders what the caller set up before the socket starts on
-    // this object's thread (Qt's queued hand-off is invisible to a thread
-    // checker).
-    videoplayer::postTo(this, [this] { StartWS(); });
+    QMetaObject::invokeMethod(this, "StartWS", Qt::QueuedConnection);
     return 0;
 }
 
 uint32_t CArdunWSSource::Stop()
 {
     m_stopping = true;
-    videoplayer::postTo(this, [this] { StopWS(); });
+    QMetaObject::invokeMethod(this, "StopWS", Qt::QueuedConnection);
     m_notifySink = nullptr;
     return 0;
 }

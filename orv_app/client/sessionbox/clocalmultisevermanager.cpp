@@ -4,7 +4,6 @@
 #include "clocalruledautonomy.h"
 #include "cruledautonomy.h"
 #include "cruledorv.h"
-#include "entitydisconnect.h"
 #include "localruledfederate.h"
 #include "serverentityreleaser.h"
 
@@ -14,6 +13,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <set>
@@ -275,8 +275,16 @@ bool CLocalMultiSeverManager::Uninit()
     for (const auto& [key, e] : taken)
         if (e)
             entities.push_back(e);
-    // The caller's own calls into the box are over before Uninit.
-    sessionbox::disconnectAndDeleteLater(std::move(entities), timing().entityDeleteDelayMs);
+    if (!entities.empty()) {
+        // The releasing thread takes part in the map, so a pool busy with
+        // unrelated work does not hold it up; the caller's own calls into the
+        // box are over before Uninit.
+        QtConcurrent::blockingMap(QThreadPool::globalInstance(), entities,
+                                  [](IRuledServerEntity* e) { e->Disconnect(); });
+        for (IRuledServerEntity* e : entities)
+            if (auto* obj = dynamic_cast<QObject*>(e))
+                QTimer::singleShot(timing().entityDeleteDelayMs, obj, &QObject::deleteLater);
+    }
     QMutexLocker lock(&m_recordMutex);
     m_record.channel_information.channel_list.clear();
     return true;
