@@ -147,10 +147,17 @@ void WMAudioPlayer::feedLocked()
 {
     if (!m_sink || !m_device || m_sink->state() == QAudio::StoppedState || !m_device->isWritable())
         return;
-    const qsizetype n = std::min<qsizetype>(m_sink->bytesFree(), m_pending.size());
+    // Whole frames only: PulseAudio refuses a write that splits one, and its
+    // free space is not always a multiple of the frame.
+    const qsizetype frame = std::max(1, m_sink->format().bytesPerFrame());
+    const qsizetype free = m_sink->bytesFree() / frame * frame;
+    const qsizetype n = std::min<qsizetype>(free, m_pending.size() / frame * frame);
     const qsizetype sinkBuffer = m_sink->bufferSize();
     const qsizetype threshold = sinkBuffer > 0 ? sinkBuffer / 4 : 1024;
-    if (n <= threshold)
+    // Small writes wait for more data, except the one that fills the sink:
+    // a PulseAudio stream starts playing only once its buffer is full, and
+    // a last gap below the threshold would otherwise keep it silent.
+    if (n <= 0 || (n <= threshold && n < free))
         return;
     const qint64 written = m_device->write(m_pending.constData(), n);
     if (written > 0)

@@ -211,6 +211,17 @@ bool coreProfile()
 
 } // namespace
 
+void holdSample(zplayer::IQMediaSample2*& held, zplayer::IQMediaSample2* sample)
+{
+    if (sample == held)
+        return;
+    if (sample)
+        sample->AddRef();
+    if (held)
+        held->Release();
+    held = sample;
+}
+
 // ---- WMRender -------------------------------------------------------------
 
 WMRender::WMRender(TextureType type)
@@ -343,9 +354,7 @@ WMTexture::~WMTexture()
 {
     if (m_destroyHook)
         m_destroyHook();
-    if (m_sample)
-        m_sample->Release();
-    m_sample = nullptr;
+    holdSample(m_sample, nullptr);
     m_rhiWrapper.reset();
     const bool current = QOpenGLContext::currentContext() != nullptr;
     const bool idIsFramebuffers = m_framebuffer && m_textureId == m_framebuffer->texture();
@@ -394,9 +403,7 @@ void WMTexture::dropSampleAndWrapper()
     m_rhiWrapper.reset();
     m_wrappedId = 0;
     m_wrappedSize = QSize();
-    if (m_sample)
-        m_sample->Release();
-    m_sample = nullptr;
+    holdSample(m_sample, nullptr);
     m_recreate = true;
 }
 
@@ -407,13 +414,7 @@ void WMTexture::setSample(zplayer::IQMediaSample2* sample, const QSize& frameSiz
         sample && m_sample && m_sample->GetFrameInfo()->mediaType != sample->GetFrameInfo()->mediaType;
     if (!sample || !m_sample || frameSize != m_frameSize || formatDiffers)
         dropSampleAndWrapper();
-    if (sample != m_sample) {
-        if (sample)
-            sample->AddRef();
-        if (m_sample)
-            m_sample->Release();
-        m_sample = sample;
-    }
+    holdSample(m_sample, sample);
     m_frameSize = frameSize;
     m_hasAlpha = false;
 }
@@ -469,6 +470,18 @@ QOpenGLBuffer* WMTexture::unpackBuffer(int i, int bytes)
     buffer->allocate(bytes);
     buffer->release();
     return buffer;
+}
+
+uint8_t* WMTexture::mapForUpload(QOpenGLBuffer* buffer)
+{
+    buffer->bind();
+    auto* mapped = static_cast<uint8_t*>(buffer->map(QOpenGLBuffer::WriteOnly));
+    if (!mapped) {
+        qWarning() << "upload texture fail, pbo map fail";
+        buffer->release();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    return mapped;
 }
 
 bool WMTexture::uploadPacked(int format)
@@ -528,14 +541,9 @@ bool WMTexture::uploadPacked(int format)
         m_recreate = false;
     }
     QOpenGLBuffer* buffer = m_buffers[0].get();
-    buffer->bind();
-    auto* mapped = static_cast<uint8_t*>(buffer->map(QOpenGLBuffer::WriteOnly));
-    if (!mapped) {
-        qWarning() << "upload texture fail, pbo map fail";
-        buffer->release();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    uint8_t* mapped = mapForUpload(buffer);
+    if (!mapped)
         return false;
-    }
     copyRows(mapped, data->planes[0], stride, rowBytes, h);
     buffer->unmap();
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
@@ -586,12 +594,8 @@ bool WMTexture::uploadYuv()
     }
     for (int i = 0; i < 3; ++i) {
         QOpenGLBuffer* buffer = m_buffers[i].get();
-        buffer->bind();
-        auto* mapped = static_cast<uint8_t*>(buffer->map(QOpenGLBuffer::WriteOnly));
+        uint8_t* mapped = mapForUpload(buffer);
         if (!mapped) {
-            qWarning() << "upload texture fail, pbo map fail";
-            buffer->release();
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glActiveTexture(GL_TEXTURE0);
             return false;
         }

@@ -35,6 +35,12 @@
 namespace zplayer {
 struct IQMediaSample2;
 }
+
+// Makes `held` refer to `sample` (null: nothing): the new one gains a
+// reference, the one held before loses its own. Nothing changes when they
+// are the same.
+void holdSample(zplayer::IQMediaSample2*& held, zplayer::IQMediaSample2* sample);
+
 class QOpenGLBuffer;
 class QOpenGLFramebufferObject;
 class QQuickWindow;
@@ -134,6 +140,9 @@ private:
     bool uploadPacked(int format);
     bool uploadYuv();
     QOpenGLBuffer* unpackBuffer(int i, int bytes);
+    // Binds and maps the buffer for writing; on failure warns, releases it
+    // and puts the unpack alignment back (null).
+    uint8_t* mapForUpload(QOpenGLBuffer* buffer);
 
     QPointer<QQuickWindow> m_window;
     zplayer::IQMediaSample2* m_sample = nullptr;

@@ -41,10 +41,8 @@ WMVideoOutput::WMVideoOutput(QQuickItem* parent) : QQuickItem(parent), m_link(st
 
 WMVideoOutput::~WMVideoOutput()
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_sample)
-        m_sample->Release();
-    m_sample = nullptr;
+    std::lock_guard lock(m_mutex);
+    holdSample(m_sample, nullptr);
 }
 
 void WMVideoOutput::setMediaFactory(PFN_ZPlayerCreateInstance factory)
@@ -62,7 +60,7 @@ void WMVideoOutput::setChannelID(const QString& id)
 
 bool WMVideoOutput::hasVideo() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_sample != nullptr;
 }
 
@@ -73,7 +71,7 @@ bool WMVideoOutput::hasTexture() const
 
 WMTexture* WMVideoOutput::linkedTexture() const
 {
-    QMutexLocker lock(&m_link->mutex);
+    std::lock_guard lock(m_link->mutex);
     return m_link->texture;
 }
 
@@ -89,7 +87,7 @@ void WMVideoOutput::setCropRect(const QRectF& rect)
     if (rect == m_cropRect) // QRectF's equality is fuzzy
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_cropRect = rect;
         recomputeCropPixels();
     }
@@ -100,7 +98,10 @@ void WMVideoOutput::setCropEnabled(bool enabled)
 {
     if (enabled == m_cropEnabled)
         return;
-    m_cropEnabled = enabled;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cropEnabled = enabled;
+    }
     emit cropEnabledChanged();
 }
 
@@ -124,7 +125,10 @@ void WMVideoOutput::setDownScale(int scale)
 {
     if (scale == m_downScale)
         return;
-    m_downScale = scale;
+    {
+        std::lock_guard lock(m_mutex);
+        m_downScale = scale;
+    }
     emit downScaleChanged();
 }
 
@@ -133,7 +137,10 @@ void WMVideoOutput::setOutputSize(const QSize& size)
     const QSize raised((size.width() + 15) & ~15, (size.height() + 15) & ~15);
     if (raised == m_outputSize)
         return;
-    m_outputSize = raised;
+    {
+        std::lock_guard lock(m_mutex);
+        m_outputSize = raised;
+    }
     emit outputSizeChanged();
 }
 
@@ -161,11 +168,9 @@ qint64 WMVideoOutput::timestamp() const
 
 bool WMVideoOutput::uploadSample(zplayer::IQMediaSample2* sample)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     if (!sample) {
-        if (m_sample)
-            m_sample->Release();
-        m_sample = nullptr;
+        holdSample(m_sample, nullptr);
         m_timestamp.exchange(0);
         m_hardware.exchange(false);
         emit imageChanged();
@@ -182,12 +187,7 @@ bool WMVideoOutput::uploadSample(zplayer::IQMediaSample2* sample)
         recomputeCropPixels();
         m_geometryChanged = true;
     }
-    if (sample != m_sample) {
-        sample->AddRef();
-        if (m_sample)
-            m_sample->Release();
-        m_sample = sample;
-    }
+    holdSample(m_sample, sample);
     m_timestamp.exchange(info->timestamp);
     m_hardware.exchange(sample->GetSampleType() != 0);
     m_uploadPending = true;
@@ -200,15 +200,13 @@ bool WMVideoOutput::uploadSample(zplayer::IQMediaSample2* sample)
 
 void WMVideoOutput::releaseMediaSample()
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_sample)
-        m_sample->Release();
-    m_sample = nullptr;
+    std::lock_guard lock(m_mutex);
+    holdSample(m_sample, nullptr);
     m_timestamp.exchange(0);
     m_hardware.exchange(false);
     m_uploadPending = false;
     {
-        QMutexLocker linkLock(&m_link->mutex);
+        std::lock_guard linkLock(m_link->mutex);
         if (m_link->texture)
             m_link->texture->reset();
     }
@@ -224,7 +222,7 @@ void WMVideoOutput::onImageUpdated()
 void WMVideoOutput::redrawTexture()
 {
     update();
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_uploadPending = true;
 }
 
@@ -235,8 +233,9 @@ void WMVideoOutput::calcDstRect()
     const QRectF bounds = boundingRect();
     const double W = bounds.width();
     const double H = bounds.height();
+    QRectF dst;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         const QRectF F = m_frameRect;
         const bool fit = m_fillMode == KeepAspectRatio ||
                          (m_fillMode == OriginalSize && (F.width() > W || F.height() > H));
@@ -256,20 +255,21 @@ void WMVideoOutput::calcDstRect()
         } else {
             m_dstRect = F.translated((W - F.width()) * 0.5, (H - F.height()) * 0.5);
         }
+        dst = m_dstRect;
     }
     update();
-    emit dstRectChanged(m_dstRect);
+    emit dstRectChanged(dst);
 }
 
 QRectF WMVideoOutput::nodeSourceRect() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_nodeSourceRect;
 }
 
 QSGNode* WMVideoOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     auto* node = static_cast<QSGImageNode*>(oldNode);
     WMTexture* texture = linkedTexture();
     if (!m_sample) {
@@ -288,11 +288,11 @@ QSGNode* WMVideoOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         texture = new WMTexture(window());
         std::shared_ptr<TextureLink> link = m_link;
         texture->setDestroyHook([link] {
-            QMutexLocker linkLock(&link->mutex);
+            std::lock_guard linkLock(link->mutex);
             link->texture = nullptr;
         });
         {
-            QMutexLocker linkLock(&m_link->mutex);
+            std::lock_guard linkLock(m_link->mutex);
             m_link->texture = texture;
         }
         connect(window(), &QQuickWindow::beforeRendering, texture, &WMTexture::onBeforeRendering,
@@ -338,7 +338,7 @@ QSGNode* WMVideoOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 
 zplayer::IQMediaSample2* WMVideoOutput::takeSample() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     if (m_sample)
         m_sample->AddRef();
     return m_sample;
@@ -385,7 +385,7 @@ QImage WMVideoOutput::getCurrentImage()
     if (!image.isNull() && m_cropEnabled && image.width() == w) {
         QRectF crop;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             crop = m_cropPixels;
         }
         image = image.copy(crop.toRect());

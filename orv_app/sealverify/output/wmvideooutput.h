@@ -12,21 +12,22 @@
 // properties, getCurrentImage and doSnapshot on the GUI thread;
 // updatePaintNode on the render thread while the GUI thread is blocked. The
 // recursive mutex guards the held sample, the two pending marks, the frame
-// size and rectangles; the timestamp and the hardware flag are atomics.
+// size and rectangles, and the drawing properties updatePaintNode reads; the
+// timestamp and the hardware flag are atomics. (Standard mutexes: the
+// thread checker sees them.)
 
 #include <zplayer/zplayer.h>
 
 #include <QImage>
-#include <QMutex>
 #include <QPointer>
 #include <QQuickItem>
-#include <QRecursiveMutex>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace zplayer {
 struct IQMediaSample2;
@@ -135,7 +136,7 @@ private:
     // Shared by the item and its texture: the texture, owned by the scene
     // graph's node, may go on the render thread before or after the item.
     struct TextureLink {
-        QMutex mutex;
+        std::mutex mutex;
         WMTexture* texture = nullptr;
     };
     void recomputeCropPixels();
@@ -146,7 +147,7 @@ private:
     zplayer::IQMediaSample2* m_sample = nullptr;
     bool m_uploadPending = false;
     bool m_geometryChanged = false;
-    mutable QRecursiveMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     std::shared_ptr<TextureLink> m_link;
     QSize m_frameSize{-1, -1};
     QRectF m_frameRect;

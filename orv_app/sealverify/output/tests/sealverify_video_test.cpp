@@ -8,6 +8,7 @@
 #include "wmvideooutput.h"
 
 #include "wmtestsample.h"
+#include "wmtestwait.h"
 
 #include <zplayer/mediatoolkit.h>
 #include <zplayer/zplayer_ids.h>
@@ -47,19 +48,6 @@ public:
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_gui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // The media toolkit as the item reaches it through the engine's factory:
 // converts to one flat colour, or fails with a given code.
@@ -326,8 +314,9 @@ TEST(VideoOutputRules, SnapshotNamesAndCaption)
         SCOPED_TRACE(c.given.toStdString());
         EXPECT_TRUE(item.doSnapshot("server", "camera", dir.filePath(c.given), plain, QString()));
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(c.saved)));
-        if (c.given != c.saved)
+        if (c.given != c.saved) {
             EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.given)));
+        }
     }
     EXPECT_FALSE(item.doSnapshot("server", "camera", QString(), plain, QString()));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".jpg")));
