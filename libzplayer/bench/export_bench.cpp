@@ -15,6 +15,7 @@
 // each row, beside VmRSS at its start; ffmpeg: the program's, read by
 // /usr/bin/time), output bytes and video frames (ffprobe).
 #include "SimulatorFixture.h"
+#include "host_engine_loader.h"
 
 #include <zplayer/exporterinterfaces.h>
 #include <zplayer/mediaservice.h>
@@ -23,7 +24,6 @@
 #include <zplayer/zplayer.h>
 #include <zplayer/zplayer_ids.h>
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -385,17 +385,11 @@ int main(int argc, char** argv)
             return 1;
         }
         s.port = sim->httpPort();
-        void* library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            std::fprintf(stderr, "export_bench: %s\n", dlerror());
-            fs::remove_all(work);
-            return 1;
-        }
-        s.create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(library, "ZPlayerCreateInstance"));
+        void* library = nullptr;
         IQMediaService* service = nullptr;
-        if (!s.create || s.create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&service)) < 0 ||
-            service->Initialize() < 0) {
-            std::fprintf(stderr, "export_bench: no media service\n");
+        const std::string failed = hosttest::OpenEngine(&library, &s.create, &service);
+        if (!failed.empty()) {
+            std::fprintf(stderr, "export_bench: %s\n", failed.c_str());
             fs::remove_all(work);
             return 1;
         }

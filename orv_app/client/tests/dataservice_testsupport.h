@@ -12,6 +12,7 @@
 #include "sessionbox/cardunreleaser.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QStringList>
 #include <QSslCertificate>
@@ -65,6 +66,25 @@ inline void usePrivateHome(const QTemporaryDir& home)
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     qputenv("DISABLE_HANG_DETECT", "1");
+}
+
+// The start of a benchmark program over the data service: a private home,
+// the offscreen platform unless another is set, the application with the
+// client's names, the debug and info lines off (they would measure the
+// terminal, not the client) and the local database made. Null when the
+// database cannot be made. `argc` must outlive the application.
+inline std::unique_ptr<QGuiApplication> startQuietBenchClient(int& argc, char** argv, const QTemporaryDir& home)
+{
+    usePrivateHome(home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+    if (!GlobalData::instance()->createLocalDatabase())
+        return nullptr;
+    return app;
 }
 
 // main() of a data-service test program on one simulator scenario; `prepare`

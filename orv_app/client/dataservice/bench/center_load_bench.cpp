@@ -12,6 +12,7 @@
 //   orv_center_load_bench [servers=256] [cameras=64] [lists=0|1]
 #include "dataservice_testsupport.h"
 
+#include "guistallmeter.h"
 #include "processfigures.h"
 #include "settings/treemodel.h"
 #include "settings/zoltsetting.h"
@@ -56,15 +57,8 @@ int main(int argc, char** argv)
     const int cameras = argc > 2 ? std::atoi(argv[2]) : 64;
     const bool lists = argc > 3 && std::atoi(argv[3]) != 0;
     QTemporaryDir home;
-    orvtest::usePrivateHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // The per-channel debug lines would measure the terminal, not the client.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    if (!GlobalData::instance()->createLocalDatabase())
+    const auto app = orvtest::startQuietBenchClient(argc, argv, home);
+    if (!app)
         return 2;
     // The client makes its settings at start-up, long before a sign-in; made
     // here on first use, their database load and migrations (with the disk's
@@ -90,24 +84,12 @@ int main(int argc, char** argv)
     ZoltDataService* s = ZoltDataService::instance();
     // The heartbeat: the longest gap between two beats is the longest time
     // the GUI thread did not get back to its event loop.
-    constexpr int beatMs = 5;
-    double longestGapMs = 0;
-    long beats = 0;
-    QElapsedTimer sinceBeat;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(beatMs);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, double(sinceBeat.nsecsElapsed()) / 1e6);
-        sinceBeat.restart();
-        ++beats;
-    });
+    orvtest::GuiStallMeter heartbeat;
     const long threads0 = statusField("Threads");
     const long rss0 = statusField("VmRSS");
     long peakRss = rss0, peakThreads = threads0;
     const double cpu0 = threadCpuMs();
     const auto t0 = Clock::now();
-    sinceBeat.start();
     heartbeat.start();
 
     // The GUI-thread calls of the sign-in, each timed; the login itself runs on
@@ -162,7 +144,7 @@ int main(int argc, char** argv)
     check.start();
     loop.exec();
     check.stop();
-    heartbeat.stop();
+    const double longestGapMs = heartbeat.stop();
     const double guiCpuMs = threadCpuMs() - cpu0;
     const long threads1 = statusField("Threads");
     const long rss1 = statusField("VmRSS");
@@ -178,7 +160,7 @@ int main(int argc, char** argv)
     std::printf("  sign-in to all cameras routed:                          %8.3f s (%d of %d)\n", routedMs / 1000.0,
                 routedCameras(box, servers), total);
     std::printf("  GUI thread: longest stall %.1f ms (%d ms heartbeat, %ld beats), %.1f ms CPU\n", longestGapMs,
-                beatMs, beats, guiCpuMs);
+                heartbeat.beatMs(), heartbeat.beats(), guiCpuMs);
     std::printf("  GUI-thread calls of the sign-in: box set-up %.1f ms, start %.1f ms (login on the pool)\n", initMs,
                 startMs);
     std::printf("  threads %ld -> %ld (peak %ld); resident memory %ld -> %ld KiB (peak %ld)\n", threads0, threads1,

@@ -25,6 +25,7 @@
 
 #include "gridbench.h"
 #include "gstanchor.h"
+#include "guistallmeter.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -37,48 +38,28 @@
 
 namespace {
 
-// The longest time the GUI thread did not come back to its event loop,
-// measured by a timer that asks to run every 5 ms.
+// The GUI thread's longest stall, with the peak resident memory sampled
+// every 100 ms beside it when asked.
 class StallMeter {
 public:
-    StallMeter()
+    void start(bool sampleRss = false)
     {
-        m_timer.setInterval(5);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-            if (m_sampleRss && now - m_lastRss >= 100) {
+        m_peakRss = gridbench::residentMbOf(0);
+        m_lastRss = 0;
+        m_meter.start(sampleRss ? std::function<void(qint64)>([this](qint64 now) {
+            if (now - m_lastRss >= 100) {
                 m_lastRss = now;
                 m_peakRss = std::max(m_peakRss, gridbench::residentMbOf(0));
             }
-        });
+        })
+                                : std::function<void(qint64)>());
     }
-    void start(bool sampleRss = false)
-    {
-        m_sampleRss = sampleRss;
-        m_peakRss = gridbench::residentMbOf(0);
-        m_clock.start();
-        m_last = 0;
-        m_lastRss = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    // The longest gap since start, including a call still holding the thread now.
-    qint64 stop()
-    {
-        m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
-        m_timer.stop();
-        return m_longest;
-    }
+    qint64 stop() { return qint64(m_meter.stop()); }
     long peakRss() const { return m_peakRss; }
 
 private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0, m_lastRss = 0, m_longest = 0;
-    bool m_sampleRss = false;
+    orvtest::GuiStallMeter m_meter;
+    qint64 m_lastRss = 0;
     long m_peakRss = 0;
 };
 

@@ -51,14 +51,8 @@ int main(int argc, char** argv)
     const int cameras = argc > 1 ? std::max(1, std::atoi(argv[1])) : 64;
     const int recordings = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
     QTemporaryDir home;
-    orvtest::usePrivateHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    if (!GlobalData::instance()->createLocalDatabase())
+    const auto app = orvtest::startQuietBenchClient(argc, argv, home);
+    if (!app)
         return 2;
 
     // Three days ending at the end of today (UTC); recordings of 100 s
