@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -190,6 +191,9 @@ QString glVendor(QOpenGLFunctions* gl)
     return vendor;
 }
 
+std::atomic<qint64> g_uploads{0};
+std::atomic<qint64> g_uploadNanoseconds{0};
+
 // Rows of `rowBytes` from a source advancing by `stride`, packed into `dst`.
 void copyRows(uint8_t* dst, const uint8_t* src, int stride, int rowBytes, int rows)
 {
@@ -366,6 +370,11 @@ WMTexture::~WMTexture()
         buffer.reset();
     if (m_textureId != 0 && current)
         glDeleteTextures(1, &m_textureId);
+}
+
+WMTexture::UploadFigures WMTexture::uploadFigures()
+{
+    return {g_uploads.load(), g_uploadNanoseconds.load()};
 }
 
 int WMTexture::unpackAlignment(int rowBytes)
@@ -690,7 +699,11 @@ void WMTexture::onBeforeRendering()
 
     m_inBeforeRendering = true;
     m_uploadPending = false;
+    const auto started = std::chrono::steady_clock::now();
     updateTexture();
+    g_uploadNanoseconds.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    g_uploads.fetch_add(1);
     m_inBeforeRendering = false;
 
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));

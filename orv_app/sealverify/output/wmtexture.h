@@ -119,6 +119,14 @@ public:
     // The unpack alignment for rows of `rowBytes` bytes: the largest of 4,
     // 2 and 1 that divides the row length.
     static int unpackAlignment(int rowBytes);
+    // Uploads made inside onBeforeRendering in this process and the render
+    // thread's time spent in them (copy into the unpack buffers, texture
+    // updates, the YUV draw; the GL driver may finish later). For figures.
+    struct UploadFigures {
+        qint64 uploads = 0;
+        qint64 nanoseconds = 0;
+    };
+    static UploadFigures uploadFigures();
     // The unpack alignments of the last upload, per plane (diagnostics and
     // tests; render thread).
     const int* lastAlignments() const { return m_lastAlignments; }

@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace wmtest;
@@ -586,4 +588,44 @@ TEST_F(VideoWindowTest, ReleaseWhileTheRenderThreadUploads)
     EXPECT_TRUE(waitFor([&] { return a.refs.load() == 1u && b.refs.load() == 1u; }))
         << a.refs.load() << " " << b.refs.load();
     EXPECT_GT(releases, 10);
+}
+
+TEST_F(VideoWindowTest, DebugCentrePixelAndMouseAnswers)
+{
+    // WM_DEBUG_FBO: each conversion logs the framebuffer's centre pixel.
+    static std::mutex mutex;
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("fbo centre pixel"))) {
+                std::lock_guard lock(mutex);
+                lines << text;
+            }
+        });
+    qputenv("WM_DEBUG_FBO", "1");
+    PictureSample sample(3, 64, 16, 5, 1);
+    fillYuvBars(sample, 64, 16, 5, 1);
+    const bool shown = !show(&sample).isNull();
+    qunsetenv("WM_DEBUG_FBO");
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(shown);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        // Four bytes (the centre lies on a bar edge: its colour is a blend),
+        // opaque, no GL error.
+        EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral("pixel \\d+,\\d+,\\d+,255 gl error 0 "))))
+            << lines[0].toStdString();
+    }
+
+    // The mouse reaches the renderer on the render thread: yaw 0, zoom 90.
+    QSignalSpy yaw(m_item, &WMVideoOutput::yawChanged);
+    QSignalSpy zoom(m_item, &WMVideoOutput::zoomChanged);
+    emit m_item->mouseMoved(5, 3);
+    emit m_item->mouseZoomed(2);
+    ASSERT_TRUE(waitFor([&] { return yaw.count() == 1 && zoom.count() == 1; }));
+    EXPECT_EQ(yaw.at(0).at(0).toDouble(), 0.0);
+    EXPECT_EQ(zoom.at(0).at(0).toDouble(), 90.0);
+    EXPECT_TRUE(drop(&sample));
 }
