@@ -404,7 +404,7 @@ Window {
                     channelID: root.channelID
                     actived: thumb.visible
                     property bool noExtension: false
-                    onSnapshotFailed: function(code) { noExtension = code === 0xD1040004 }
+                    onSnapshotFailed: function(code) { noExtension = (code >>> 0) === 0xD1040004 }
                 }
                 Column {
                     anchors.centerIn: parent

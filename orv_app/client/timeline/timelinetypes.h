@@ -1,9 +1,8 @@
 #pragma once
 
 // Playback QML types: live preview, export tasks, motion search, timeline, snapshots, bookmarks, the camera web page and the image provider.
-// The timeline model, ruler and bookmark container come from their own
-// headers; the classes here are stand-ins with only what the QML registry
-// needs: the documents can create them and read the members they use.
+// The timeline model, ruler, bookmark container, thumbnails and previews come
+// from their own headers; this one gathers them for the QML registry.
 
 #include <QDebug>
 #include <QObject>
@@ -23,43 +22,11 @@
 
 #include "timeline/backgroundtaskobject.h"
 #include "timeline/bookmarkcontainer.h"
+#include "timeline/livepreview.h"
+#include "timeline/snapshotitem.h"
+#include "timeline/thumbnailcontrol.h"
 #include "timeline/timelinemodel.h"
 #include "timeline/timelineruler.h"
-
-class ZoltLivePreview : public QQuickItem {
-    Q_OBJECT
-public:
-    explicit ZoltLivePreview(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-};
-
-// A recorded picture of a channel at a time. Until snapshots are fetched it
-// stays empty (isLoaded false) and paints nothing.
-class ZoltSnapshotItem : public QQuickPaintedItem {
-    Q_OBJECT
-    Q_PROPERTY(bool actived MEMBER m_actived NOTIFY changed)
-    Q_PROPERTY(QString channelID MEMBER m_channelID NOTIFY changed)
-    Q_PROPERTY(qlonglong timestamp MEMBER m_timestamp NOTIFY changed)
-    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY isLoadedChanged)
-public:
-    explicit ZoltSnapshotItem(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
-    void paint(QPainter*) override {}
-    bool isLoaded() const { return false; }
-signals:
-    void changed();
-    void isLoadedChanged();
-    void snapshotFailed(qlonglong resultCode);
-
-private:
-    bool m_actived = false;
-    QString m_channelID;
-    qlonglong m_timestamp = 0;
-};
-
-class ZoltSnapshotControl : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltSnapshotControl(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 // The client's one image provider, "image://qProvider/<id>" in QML:
 // "qrcode/<percent-encoded text>" a QR code of the text (the last one kept),
