@@ -183,6 +183,9 @@ void WMAudioPlayer::setEnabled(bool enable, double vol)
         }
     } else {
         m_pending.clear();
+        // Resetting the sink deletes the push device it handed out: nothing
+        // is written until enabling starts a new one.
+        m_device = nullptr;
         if (m_sink)
             m_sink->reset();
     }

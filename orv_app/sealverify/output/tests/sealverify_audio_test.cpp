@@ -197,6 +197,10 @@ TEST_F(AudioTest, EnableAfterDisableDropsQueuedAudio)
     EXPECT_GT(m_audio->pendingBytes(), 0);
     m_audio->setEnabled(false, 1.0);
     EXPECT_EQ(m_audio->pendingBytes(), 0);
+    // A block while paused is kept, not written to the reset sink's device.
+    EXPECT_TRUE(m_audio->writeAudioData(false, block.constData(), int(block.size())));
+    m_audio->onAudioNotify();
+    m_audio->setEnabled(false, 1.0);
     m_audio->setEnabled(true, 0.5);
     EXPECT_DOUBLE_EQ(m_audio->volume(), 0.5);
     // New (silent) blocks play; nothing of the tone queued before the pause.
