@@ -608,6 +608,27 @@ TEST_F(QmlItems, SnapshotItemCacheFileOfACraftedIdStaysInTheCacheFolder)
     EXPECT_EQ(QFileInfo(item->snapshotPath()).absolutePath(), cacheDir()) << item->snapshotPath().toStdString();
 }
 
+TEST_F(QmlItems, FirstGenerationCaptureShowsThoughAskedInLocalTime)
+{
+    // The program runs 8 hours east of UTC: first-generation servers are
+    // asked for local times and report completions with the time asked.
+    ASSERT_EQ(QDateTime::currentDateTime().offsetFromUtc(), 8 * 3600);
+    snaptest::TestSession session;
+    AutonomyConnectInfo record = snaptest::server(9, "127.0.0.1", g_sim->httpPort(), "");
+    record.userName = "admin";
+    record.password = "admin";
+    const QString id = QStringLiteral("nvr1-gen1-0001");
+    session.servers[id] = record;
+    auto* item = qobject_cast<ZoltSnapshotItem*>(load("ZoltThumbnail { id: item; width: 200; height: 150 }"));
+    ASSERT_TRUE(item);
+    item->setChannelID(id);
+    item->setActived(true);
+    item->setTimestamp(hoursAgo(20));
+    EXPECT_FALSE(item->isLoaded());
+    ASSERT_TRUE(orvtest::waitFor([&] { return item->isDownloadFinished(); }, 30000));
+    EXPECT_TRUE(item->isLoaded()) << "the completion of the shifted time is this request's";
+}
+
 TEST_F(QmlItems, LivePreviewShowsRefreshesWhileVisibleAndStopsWhenHidden)
 {
     auto* preview = qobject_cast<ZoltLivePreview*>(load("ZoltLivePreview { id: item; anchors.fill: parent }"));
@@ -716,6 +737,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ORVPRO_DISABLE_HWACCEL", "1");
+    // A local time away from UTC, as first-generation servers keep it.
+    qputenv("TZ", "Asia/Taipei");
     useEngineToolkit();
     if (!g_program.start("timeline_thumbnails_test"))
         return 2;
