@@ -4,12 +4,11 @@
 // Qt 5 import aliases, the com.zolt.* types, the meta-types of queued signals,
 // the root-context properties and the engine-wide services.
 
+#include "qt5compat.h" // registerQt5CompatModules, shared with SealVerify
+
 class QQmlApplicationEngine;
 
 namespace orv::registry {
-
-// Before the QML engine is constructed.
-void registerQt5CompatModules();
 
 // The value meta-types carried by queued signals between worker threads and
 // the GUI thread; before any worker can emit them.

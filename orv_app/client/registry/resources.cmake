@@ -160,16 +160,3 @@ file(GLOB_RECURSE _views CONFIGURE_DEPENDS ${_qml}/viewXML/*.xml ${_qml}/viewXML
 if(_views)
   qt_add_resources(orv_registry "orv_views" PREFIX "/" BASE ${_qml} FILES ${_views})
 endif()
-
-file(GLOB _compat CONFIGURE_DEPENDS ${_qml}/compat/*.qml)
-qt_add_resources(orv_registry "orv_compat" PREFIX "/" BASE ${_qml} FILES ${_compat})
-
-# Qt 5 module names without a module of their own in Qt 6. Qt 6.4 follows a
-# registered module import (qmlRegisterModuleImport) only while it reads the
-# imported module's qmldir; a name known only from qmlRegisterModule has no
-# qmldir, so its alias is never applied. These bare qmldir files sit on the
-# engine's built-in import path and give the aliases something to hang on.
-set(_compat_modules ${_qml}/compat/modules)
-qt_add_resources(orv_registry "orv_compat_modules" PREFIX "/qt-project.org/imports" BASE ${_compat_modules}
-  FILES ${_compat_modules}/QtGraphicalEffects/qmldir ${_compat_modules}/QtQuick/XmlListModel/qmldir)
-
