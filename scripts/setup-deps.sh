@@ -72,6 +72,9 @@ PACKAGES=(
   # libqrcodegencpp-dev: the QR codes of the QML image provider; zbar-tools:
   # zbarimg reads them back in its tests
   libqrcodegencpp-dev zbar-tools
+  # fonts-symbola: the play, pause and skip glyphs (U+23E9, U+23EA, U+23F5,
+  # U+23F8) of SealVerify's playback buttons; no other installed font has U+23F5
+  fonts-symbola
 )
 
 # One query for the whole list (CI runs this script before every build).

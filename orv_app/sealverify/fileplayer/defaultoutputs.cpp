@@ -1,0 +1,6 @@
+#include "fileplayer/nullaudiooutput.h"
+
+QObject* createDefaultAudioOutput()
+{
+    return new NullAudioOutput;
+}
