@@ -418,10 +418,16 @@ Window {
         Timer {
             id: thumbTimer
             interval: 200
+            // Shown first: the item captures only while active, and asks
+            // again for a time it showed before it was hidden.
             onTriggered: if (tip.visible) {
-                thumbnail.timestamp = tip.time.getTime()
                 thumbnail.noExtension = false
                 thumb.visible = true
+                const t = tip.time.getTime()
+                if (thumbnail.timestamp === t)
+                    thumbnail.requestThumbnail()
+                else
+                    thumbnail.timestamp = t
             }
         }
     }

@@ -167,6 +167,14 @@ TEST_F(Thumbnails, CapturedInRequestOrderSavedAndAnsweredFromTheCache)
     EXPECT_EQ(fail[0][0].toString(), QStringLiteral("nvr1_99"));
     EXPECT_NE(fail[0][2].toInt(), 0);
     EXPECT_EQ(ok.count(), 5);
+    // No channel: nothing to capture, a failure, and the queue goes on.
+    control.requestThumbnail(gate, hoursAgo(5, 31));
+    control.requestThumbnail(QString(), hoursAgo(5));
+    control.requestThumbnail(gate, hoursAgo(5, 37));
+    ASSERT_TRUE(answered(ok, fail, 9));
+    ASSERT_EQ(fail.count(), 2);
+    EXPECT_TRUE(fail[1][0].toString().isEmpty());
+    EXPECT_EQ(ok.count(), 7);
 }
 
 TEST_F(Thumbnails, CancellingTheCurrentRequestStartsTheNext)

@@ -14,7 +14,7 @@
 
 namespace {
 
-// The result reported when the engine's snapshot service could not be created.
+// The result reported when there is nothing to ask (no engine service, no channel).
 constexpr ZRESULT kNoService = ZRESULT(0xD1000005u);
 
 // The spare that recorded the channel at the time, empty when none.
@@ -129,8 +129,13 @@ void ZoltSnapshotControl::start(const Request& request)
         m_controllerStream = request->stream;
         m_controllerSpare = spare;
     }
-    if (!m_controller || request->channelID.isEmpty())
+    if (request->channelID.isEmpty()) {
+        // Nothing to capture: answered as a failure so the queue goes on.
+        request->state = ThumbnailRequest::Failed;
+        notify(request, false, uint(kNoService));
+        emit requestNextThumbnail();
         return;
+    }
     request->state = ThumbnailRequest::Capturing;
     m_controller->fullSize = m_originalDimension;
     QImage picture;
