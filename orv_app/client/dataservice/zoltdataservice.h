@@ -1708,7 +1708,6 @@ private:
     // their failure value (zoltdataservice_interface.cpp). Whoever builds one
     // moves it out of this block.
     Q_PROPERTY(bool agentConnected READ agentConnected NOTIFY agentConnectedChanged)
-    Q_PROPERTY(bool isArmModel READ isArmModel NOTIFY isArmModelChanged)
     Q_PROPERTY(QObject* sortedCameraModel READ sortedCameraModel CONSTANT)
     Q_PROPERTY(QObject* sortedFolderModel READ sortedFolderModel CONSTANT)
     Q_PROPERTY(QObject* sortedViewModel READ sortedViewModel CONSTANT)
@@ -1727,7 +1726,6 @@ private:
 
 public:
     bool agentConnected() const { return m_iface.agentConnected; }
-    bool isArmModel() const { return m_iface.isArmModel; }
     QObject* sortedCameraModel() const { return m_iface.sortedCameraModel; }
     QObject* sortedFolderModel() const { return m_iface.sortedFolderModel; }
     QObject* sortedViewModel() const { return m_iface.sortedViewModel; }
@@ -1842,52 +1840,6 @@ public:
     Q_INVOKABLE void sipTest();
     Q_INVOKABLE int saveLogFiles(QString filePath, bool withClient, bool withServer);
     Q_INVOKABLE void doCancelGetLogs();
-    Q_INVOKABLE void fetchEventRules(QString autonomyID = "");
-    Q_INVOKABLE void fetchEventRule(QString ruleGuid, QString purpose, QString autonomyID = "");
-    Q_INVOKABLE void createEventRule(QVariantMap ruleData, QString autonomyID = "");
-    Q_INVOKABLE void updateEventRule(QString ruleGuid, QVariantMap ruleData, QString autonomyID = "");
-    Q_INVOKABLE void deleteEventRule(QString ruleGuid, QString autonomyID = "");
-    Q_INVOKABLE void deleteEventRules(QStringList ruleGuids, QString autonomyID = "");
-    Q_INVOKABLE void setEventRuleEnabled(QString ruleGuid, bool enabled, QString autonomyID = "");
-    Q_INVOKABLE void fetchEventCapability(QString autonomyID = "", bool forceRefresh = false);
-    Q_INVOKABLE void fetchCameraCapability(QString autonomyID = "");
-    Q_INVOKABLE void fetchCapabilities(QString autonomyID = "");
-    Q_INVOKABLE void clearCameraCapabilityCache();
-    Q_INVOKABLE QVariantList getCamerasByCapability(QString capType);
-    Q_INVOKABLE bool hasCapabilityCamera(QString capKeys);
-    Q_INVOKABLE QVariantMap getPreRecording(QString cameraGuid) const;
-    Q_INVOKABLE void setPrePostRecording(QString autonomyID, QString cameraGuid, int preRecSec, int postRecSec);
-    Q_INVOKABLE QString getCameraDirectUrl(QString channelId);
-    Q_INVOKABLE QString getCameraProxyUrl(QString channelId);
-    Q_INVOKABLE QString getCameraPelmoraStationUrl(QString channelId, QString browserType);
-    Q_INVOKABLE void fetchSchedules(QString autonomyID = "");
-    Q_INVOKABLE void fetchSchedule(QString profileGuid, QString autonomyID = "");
-    Q_INVOKABLE void createSchedule(QVariantMap profileData, QString autonomyID = "");
-    Q_INVOKABLE void updateSchedule(QString profileGuid, QVariantMap profileData, QString autonomyID = "");
-    Q_INVOKABLE void deleteSchedule(QString profileGuid, QString autonomyID = "");
-    Q_INVOKABLE void fetchEventUrlInfo(QString autonomyID = "");
-    Q_INVOKABLE void fetchCloudUrl(QString autonomyID = "");
-    Q_INVOKABLE void fetchNotificationUsers(QString autonomyID = "");
-    Q_INVOKABLE void fetchPushNotificationDevices(QString autonomyID = "");
-    Q_INVOKABLE void fetchSmsProviders(QString autonomyID = "");
-    Q_INVOKABLE void createSmsProvider(QString providerName, QString urlScheme, QString autonomyID = "");
-    Q_INVOKABLE void updateSmsProvider(int vol, QString providerName, QString urlScheme, QString autonomyID = "");
-    Q_INVOKABLE void deleteSmsProvider(int vol, QString autonomyID = "");
-    Q_INVOKABLE void testSmtp(QVariantMap params, QString autonomyID = "");
-    Q_INVOKABLE void testSms(QVariantMap params, QString autonomyID = "");
-    Q_INVOKABLE void fetchUrlConfigs(QString autonomyID = "");
-    Q_INVOKABLE void fetchUrlConfig(QString guid, QString autonomyID = "");
-    Q_INVOKABLE void createUrlConfig(QString name, QString url, QString method, QString auth, QString username,
-                                     QString password, QString autonomyID = "");
-    Q_INVOKABLE void updateUrlConfig(QString guid, QString name, QString url, QString method, QString auth,
-                                     QString username, QString password, QString autonomyID = "");
-    Q_INVOKABLE void deleteUrlConfig(QString guid, QString autonomyID = "");
-    Q_INVOKABLE void checkUrlConfigName(QString name, QString excludeGuid, QString requestId, QString autonomyID = "");
-    Q_INVOKABLE void checkUrlConfigRef(QString guid, QString currentActionId, QString autonomyID = "");
-    Q_INVOKABLE void checkEventUrlUsed(QString urlName, QString urlToken, QString ruleGuid, QString autonomyID = "");
-    Q_INVOKABLE void testCustomActionUrl(QVariantMap params, QString autonomyID = "");
-    Q_INVOKABLE void fetchPlatformInfo(QString autonomyID = "");
-    Q_INVOKABLE QString getNasOriginUrl() const;
 
 signals:
     void userIDChanged();
@@ -1895,7 +1847,6 @@ signals:
     void useZidLoginChanged();
     void connectingMethodChanged();
     void agentConnectedChanged();
-    void isArmModelChanged();
     void bgTaskModelChanged();
     void autonomyListChanged();
     void sequentialViewListChanged();
@@ -1970,6 +1921,67 @@ signals:
     void cancelGetLogs();
     void openORVError();
     void browserClosed();
+
+private:
+    // ---- Server configuration (../serverconfig) ----
+    // Each operation sends one request to the server `autonomyID` names (the
+    // login server when empty) and answers once through its signal, on the
+    // GUI thread; nothing is retried, queued or cancelled.
+    Q_PROPERTY(bool isArmModel READ isArmModel NOTIFY isArmModelChanged)
+
+public:
+    // Whether the login server runs on an ARM platform (written by
+    // fetchPlatformInfo's reply only).
+    bool isArmModel() const { return m_isArmModel; }
+    Q_INVOKABLE void fetchEventRules(QString autonomyID = "");
+    Q_INVOKABLE void fetchEventRule(QString ruleGuid, QString purpose, QString autonomyID = "");
+    Q_INVOKABLE void createEventRule(QVariantMap ruleData, QString autonomyID = "");
+    Q_INVOKABLE void updateEventRule(QString ruleGuid, QVariantMap ruleData, QString autonomyID = "");
+    Q_INVOKABLE void deleteEventRule(QString ruleGuid, QString autonomyID = "");
+    Q_INVOKABLE void deleteEventRules(QStringList ruleGuids, QString autonomyID = "");
+    Q_INVOKABLE void setEventRuleEnabled(QString ruleGuid, bool enabled, QString autonomyID = "");
+    Q_INVOKABLE void fetchEventCapability(QString autonomyID = "", bool forceRefresh = false);
+    Q_INVOKABLE void fetchCameraCapability(QString autonomyID = "");
+    Q_INVOKABLE void fetchCapabilities(QString autonomyID = "");
+    Q_INVOKABLE void clearCameraCapabilityCache();
+    Q_INVOKABLE QVariantList getCamerasByCapability(QString capType);
+    Q_INVOKABLE bool hasCapabilityCamera(QString capKeys);
+    Q_INVOKABLE QVariantMap getPreRecording(QString cameraGuid) const;
+    Q_INVOKABLE void setPrePostRecording(QString autonomyID, QString cameraGuid, int preRecSec, int postRecSec);
+    Q_INVOKABLE QString getCameraDirectUrl(QString channelId);
+    Q_INVOKABLE QString getCameraProxyUrl(QString channelId);
+    Q_INVOKABLE QString getCameraPelmoraStationUrl(QString channelId, QString browserType);
+    Q_INVOKABLE void fetchSchedules(QString autonomyID = "");
+    Q_INVOKABLE void fetchSchedule(QString profileGuid, QString autonomyID = "");
+    Q_INVOKABLE void createSchedule(QVariantMap profileData, QString autonomyID = "");
+    Q_INVOKABLE void updateSchedule(QString profileGuid, QVariantMap profileData, QString autonomyID = "");
+    Q_INVOKABLE void deleteSchedule(QString profileGuid, QString autonomyID = "");
+    Q_INVOKABLE void fetchEventUrlInfo(QString autonomyID = "");
+    Q_INVOKABLE void fetchCloudUrl(QString autonomyID = "");
+    Q_INVOKABLE void fetchNotificationUsers(QString autonomyID = "");
+    Q_INVOKABLE void fetchPushNotificationDevices(QString autonomyID = "");
+    Q_INVOKABLE void fetchSmsProviders(QString autonomyID = "");
+    Q_INVOKABLE void createSmsProvider(QString providerName, QString urlScheme, QString autonomyID = "");
+    Q_INVOKABLE void updateSmsProvider(int vol, QString providerName, QString urlScheme, QString autonomyID = "");
+    Q_INVOKABLE void deleteSmsProvider(int vol, QString autonomyID = "");
+    Q_INVOKABLE void testSmtp(QVariantMap params, QString autonomyID = "");
+    Q_INVOKABLE void testSms(QVariantMap params, QString autonomyID = "");
+    Q_INVOKABLE void fetchUrlConfigs(QString autonomyID = "");
+    Q_INVOKABLE void fetchUrlConfig(QString guid, QString autonomyID = "");
+    Q_INVOKABLE void createUrlConfig(QString name, QString url, QString method, QString auth, QString username,
+                                     QString password, QString autonomyID = "");
+    Q_INVOKABLE void updateUrlConfig(QString guid, QString name, QString url, QString method, QString auth,
+                                     QString username, QString password, QString autonomyID = "");
+    Q_INVOKABLE void deleteUrlConfig(QString guid, QString autonomyID = "");
+    Q_INVOKABLE void checkUrlConfigName(QString name, QString excludeGuid, QString requestId, QString autonomyID = "");
+    Q_INVOKABLE void checkUrlConfigRef(QString guid, QString currentActionId, QString autonomyID = "");
+    Q_INVOKABLE void checkEventUrlUsed(QString urlName, QString urlToken, QString ruleGuid, QString autonomyID = "");
+    Q_INVOKABLE void testCustomActionUrl(QVariantMap params, QString autonomyID = "");
+    Q_INVOKABLE void fetchPlatformInfo(QString autonomyID = "");
+    Q_INVOKABLE QString getNasOriginUrl() const;
+
+signals:
+    void isArmModelChanged();
     void platformInfoFetched(bool success);
     void eventRulesFetched(bool success, QString errorMessage);
     void eventRuleExistenceChecked(bool exists, QString ruleGuid, QString purpose, QString errorMessage);
@@ -2030,6 +2042,7 @@ private:
     void finishCapabilityReply(QNetworkReply* reply, bool eventHalf, quint64 epoch);
     void capabilityDualFetchCheck();
     void resetCapabilitiesForSession();
+    bool m_isArmModel = false;
 
 private:
     static void notBuilt(const char* member);
@@ -2038,7 +2051,6 @@ private:
     QList<ORVWebSocketClient*> m_orvWebSocketClients;
     struct InterfaceState {
         bool agentConnected = false;
-        bool isArmModel = false;
         QObject* sortedCameraModel = nullptr;
         QObject* sortedFolderModel = nullptr;
         QObject* sortedViewModel = nullptr;

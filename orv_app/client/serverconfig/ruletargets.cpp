@@ -121,8 +121,8 @@ void ZoltDataService::fetchPlatformInfo(QString autonomyID)
         const QString platform = doc.object().value(QLatin1String("platform")).toString();
         logNetwork(this, QStringLiteral("[RECV] PlatformInfo platform=%1").arg(platform));
         const bool arm = platform.toUpper() == QLatin1String("XK-NASARM");
-        if (arm != m_iface.isArmModel) {
-            m_iface.isArmModel = arm;
+        if (arm != m_isArmModel) {
+            m_isArmModel = arm;
             emit isArmModelChanged();
         }
         emit platformInfoFetched(true);

@@ -11,6 +11,11 @@
 
 using namespace serverconfig;
 
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // A document read back: its leaf elements in order as "path=text" (the path

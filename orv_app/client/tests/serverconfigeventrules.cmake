@@ -4,3 +4,19 @@ orv_add_gtest(serverconfig_eventrulepayloads_test
   LIBS orv_eventrulepayloads Qt6::Core
   LABELS serverconfig
   TIMEOUT 60)
+# The event rules through the signed-in data service against the simulator's
+# node store, and the camera submenu's native rows (an offscreen QML program).
+find_package(spdlog REQUIRED)
+orv_add_gtest(serverconfig_eventrules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconfig_eventrules_test.cpp
+  LIBS orv_registry orv_dataservice orv_serverconfig orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick spdlog::spdlog
+  LABELS dataservice serverconfig
+  TIMEOUT 240
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+# Event rules on a second server: a local multi-server member's own session,
+# a Center session's Bearer token (the simulator's Center scenario).
+orv_add_gtest(serverconfig_eventrules_servers_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconfig_eventrules_servers_test.cpp
+  LIBS orv_serverconfig orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS serverconfig
+  TIMEOUT 180)
