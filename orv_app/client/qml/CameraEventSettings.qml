@@ -415,7 +415,12 @@ Item {
             root.requestQuickRules()
         }
         function onEventRulesFetched() { if (root.nativeMode && root.menuCamera !== "") root.rebuildNative() }
-        function onEventRuleDeleted() { if (root.nativeMode && root.menuCamera !== "") root.rebuildNative() }
+        // A delete leaves the rule model as it was: the rows follow the list
+        // read again.
+        function onEventRuleDeleted(success) {
+            if (success && root.nativeMode && root.menuCamera !== "")
+                dataService.fetchEventRules()
+        }
         function onIsLoggedInChanged() {
             if (dataService.isLoggedIn)
                 return

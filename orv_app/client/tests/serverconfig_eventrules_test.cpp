@@ -564,10 +564,17 @@ TEST_F(EventRules, CameraSubmenuListsARuleMadeHere)
     };
     ASSERT_TRUE(orvtest::waitFor([&] { return !natives().isEmpty(); }, 10000));
     EXPECT_EQ(natives(), QStringList{QStringLiteral("Lobby watch|%1|2").arg(guid)});
-    // Deleted here and listed again: the row goes.
-    awaitSignal(&ZoltDataService::eventRuleDeleted, [&] { ds()->deleteEventRule(guid); });
-    awaitSignal(&ZoltDataService::eventRulesFetched, [] { ds()->fetchEventRules(); });
-    EXPECT_TRUE(orvtest::waitFor([&] { return natives().isEmpty(); }, 5000));
+    // Deleted through the submenu's question: the row goes once the list is
+    // read again.
+    QSignalSpy deleted(ds(), &ZoltDataService::eventRuleDeleted);
+    orvtest::evalIn(settings.get(), QStringLiteral("askDeleteNative('%1')").arg(guid));
+    QObject* question = settings->findChild<QObject*>(QStringLiteral("eventRuleDeleteQuestion"));
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(question, "accept"));
+    ASSERT_TRUE(cfgtest::waitForCount(deleted, 1));
+    EXPECT_EQ(deleted[0], (QList<QVariant>{true, guid, QString()}));
+    EXPECT_TRUE(orvtest::waitFor([&] { return natives().isEmpty(); }, 5000)) << natives().join(',').toStdString();
+    EXPECT_EQ(model()->count(), 0);
 }
 
 TEST_F(EventRules, PlantedSecretsStayOutOfTheLogs)
