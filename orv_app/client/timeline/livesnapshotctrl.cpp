@@ -67,7 +67,7 @@ bool ZoltLiveSnapshotCtrl::hasService() const
 void ZoltLiveSnapshotCtrl::Init()
 {
     m_initialised = true;
-    if (m_releaseId < 0)
+    if (m_releaseId.load() < 0)
         m_releaseId = registerSharedMediaController([] { instance().Uninit(); });
     {
         std::lock_guard lock(m_mutex);
@@ -115,10 +115,8 @@ void ZoltLiveSnapshotCtrl::Uninit()
         m_clients->clear();
         m_initialised = false;
     }
-    if (m_releaseId >= 0) {
-        unregisterSharedMediaController(m_releaseId);
-        m_releaseId = -1;
-    }
+    if (const int id = m_releaseId.exchange(-1); id >= 0)
+        unregisterSharedMediaController(id);
     if (service) {
         // Outside the lock: SetEvent(null) waits for an event being
         // delivered, and that event takes the lock (and then finds no client).

@@ -87,5 +87,5 @@ private:
     std::shared_ptr<std::set<quint64>> m_clients = std::make_shared<std::set<quint64>>(); // guarded by m_mutex
     zplayer::IQMediaEvent* m_sink = nullptr;                                              // GUI thread
     std::atomic<bool> m_initialised{false};
-    int m_releaseId = -1; // GUI thread
+    std::atomic<int> m_releaseId{-1}; // the registration with the media service's clients
 };
