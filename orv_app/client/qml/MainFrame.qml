@@ -496,20 +496,29 @@ Item {
             Accessible.role: Accessible.Pane
             Accessible.name: qsTr("Right Panel")
         }
-        Rectangle {
+        // The active tile's playback timeline.
+        TimelinePanel {
             id: timelinePanel
             objectName: "timelinePanel"
-            color: "#2b3035"
-            height: 120
+            // Its calendar, popups and hover tip open above it, over the grid.
+            z: 1
+            height: implicitHeight
             anchors { left: sidePanel.visible ? sidePanel.right : parent.left
                       right: rightPanel.visible ? rightPanel.left : parent.right; bottom: parent.bottom }
             visible: main_root.timelinePanelVisible && main_root.state !== "emap"
-            // What the tiles ask of the timeline; the timeline itself is not built.
-            function showSmartSearchForChannel(channelID) {
-                console.log("[TimelinePanel] smart search not built", channelID)
+            grid: dynamicGridView
+            exportControl: main_root.mainWin && main_root.mainWin.exportControl !== undefined
+                           ? main_root.mainWin.exportControl : null
+            onRequestAllSync: function(on) { dynamicGridView.setAllVideoItemSync(on) }
+        }
+        // The timeline shows the recordings of the visible tiles.
+        Connections {
+            target: dynamicGridView
+            function onVisibleChannelsChanged() {
+                timelinePanel.timeControl.updateChannelSet(dynamicGridView.getVisibleChannelIDList())
             }
-            function selectStreamId(idx) {
-                console.log("[TimelinePanel] playback stream choice not built", idx)
+            function onVideoTileCountChanged() {
+                timelinePanel.timeControl.updateChannelSet(dynamicGridView.getVisibleChannelIDList())
             }
         }
         Item {
@@ -526,6 +535,11 @@ Item {
                 itemFullGridMode: true
                 gridViewMargins: 0
                 timelinePanel: timelinePanel
+                // Space, Left and Right steer the active tile's playback.
+                Keys.onPressed: function(event) {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Left || event.key === Qt.Key_Right)
+                        event.accepted = timelinePanel.playbackHotKey(event.key) === true
+                }
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
                 onShowCameraPage: function(channelID) { Ardun.ZoltCameraWebPage.openCameraWebPage(channelID) }
                 // not over a full-screen grid

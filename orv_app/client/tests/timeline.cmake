@@ -98,3 +98,15 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
     add_dependencies(timeline_thumbnails_test zplayer zfisheye)
   endif()
 endif()
+# The timeline panel in the real main frame on the demo server: the active
+# tile switched to playback and steered through the panel, with pictures
+# through libzplayer.so; the event playback tile.
+orv_add_gtest(timeline_panel_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_panel_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS timeline simulator
+  TIMEOUT 300
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET timeline_panel_test)
+  add_dependencies(timeline_panel_test zplayer)
+endif()
