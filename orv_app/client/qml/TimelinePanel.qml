@@ -36,6 +36,8 @@ Item {
     readonly property alias timeControl: timeControl
     readonly property alias calendar: calendarPopup
     readonly property alias playbackControl: playbackPanel
+    // The rules script, for the panel's users and tests.
+    readonly property var rules: Rules
     // Smart-search results shown on the bar ([{start, end}] ms).
     property var searchResults: []
     // The export period being marked (ms), or none.
@@ -102,22 +104,22 @@ Item {
     function seekSec(t) { playbackPanel.playbackSeekSec(t) }
     function seekMs(t, cmdId) { return playbackPanel.playbackSeekMSec(t, cmdId) }
 
-    // A new active tile.
-    property var _timelineUser: null
+    // A new active tile: the stream filter returns to all, the bar shows the
+    // tile's recordings, and the channel learns that the tile uses its
+    // timeline (its recordings are then asked for with every window).
     onVideoItemChanged: {
-        if (_timelineUser && _timelineUser !== channel)
-            _timelineUser.decTimelineUserCount(panel)
-        _timelineUser = channel
-        if (channel)
-            channel.incTimelineUserCount(panel)
         timeControl.activeStreamId = 0
         timeControl.updateActiveSegmentList()
         bar.requestPaint()
         pendingKeySeekMs = 0
-        calendarPopup.channelID = channelID
     }
-    onChannelIDChanged: calendarPopup.channelID = channelID
-    Component.onDestruction: if (_timelineUser) _timelineUser.decTimelineUserCount(panel)
+    onChannelChanged: {
+        if (channel && videoItem)
+            channel.incTimelineUserCount(videoItem)
+        calendarPopup.channelID = channelID
+        timeControl.updateActiveSegmentList()
+        bar.requestPaint()
+    }
 
     // ---- the window and its range ----------------------------------------------
 
@@ -150,7 +152,7 @@ Item {
     Timer { id: bookmarkRepaint; interval: 500; onTriggered: bookmarkLine.refreshBookmarkItemPaint() }
     function defaultRangeSeconds() {
         const r = setting.timelineRange > 0 ? setting.timelineRange : setting.lastTimelineRange
-        return r > 0 ? Math.min(r, Rules.wholeDay) : Rules.wholeDay
+        return r > 0 ? r : Rules.wholeDay + 1
     }
     function setDefaultRange(givenPos, specifiedSeconds, playbackAsked) {
         const now = new Date()

@@ -12,6 +12,7 @@
 #include "livegrid_testsupport.h"
 #include "panel_testsupport.h"
 
+#include "appstate/globaldata.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
 #include "timeline/qexportcontrol.h"
@@ -19,6 +20,10 @@
 #include "videoplayer/zoltplayerwencodec.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +33,7 @@
 namespace {
 
 using livegridtest::g_program;
+using livegridtest::g_sim;
 using orvtest::ds;
 using orvtest::idOf;
 
@@ -64,8 +70,15 @@ protected:
         ASSERT_TRUE(orvtest::waitFor([&] { return window->isExposed() && grid->width() > 0; }));
         cam = idOf("Lobby");
         ASSERT_FALSE(cam.isEmpty());
-        tile = grid->createLiveChannelByAutoPos(cam);
-        ASSERT_TRUE(tile);
+        // Whatever first content the frame chose goes; the camera gets a tile
+        // of its own.
+        orvtest::pump(300);
+        grid->selectLockMode(false);
+        grid->setIsRecycling(false);
+        grid->emptyGrid();
+        orvtest::deleteRemovedTiles();
+        ASSERT_TRUE(orvtest::waitFor([&] { return (tile = grid->createLiveChannelByAutoPos(cam)) != nullptr; }))
+            << grid->getVideoItemCount() << " tiles, locked " << grid->isSelectLocked();
         ASSERT_TRUE(orvtest::waitFor([&] { return player() && grid->activeVideoItem() == tile; }));
         ASSERT_TRUE(orvtest::waitFor([&] { return js("channelID").toString() == cam; }));
     }
@@ -126,27 +139,27 @@ TEST_F(TimelinePanel, RulesOfZoomSpeedSeekCalendarAndExport)
     struct Zoom { int from, in, out; };
     for (const Zoom& z : {Zoom{86399, 28800, 86399}, Zoom{28800, 14400, 86399}, Zoom{14400, 7200, 28800},
                           Zoom{3600, 1800, 7200}, Zoom{360, 180, 600}, Zoom{180, 180, 360}}) {
-        EXPECT_EQ(z.in, js(QStringLiteral("Rules.zoomInRange(%1)").arg(z.from)).toInt()) << z.from;
-        EXPECT_EQ(z.out, js(QStringLiteral("Rules.zoomOutRange(%1)").arg(z.from)).toInt()) << z.from;
+        EXPECT_EQ(z.in, js(QStringLiteral("rules.zoomInRange(%1)").arg(z.from)).toInt()) << z.from;
+        EXPECT_EQ(z.out, js(QStringLiteral("rules.zoomOutRange(%1)").arg(z.from)).toInt()) << z.from;
     }
-    EXPECT_EQ(0, js("Rules.rangeAround(0, 3600, 259199).start").toInt()) << "around the first second";
-    EXPECT_EQ(259199, js("Rules.rangeAround(259199, 3600, 259199).end").toInt()) << "around the last";
-    EXPECT_EQ(259199 - 3600, js("Rules.rangeAround(259199, 3600, 259199).start").toInt());
+    EXPECT_EQ(0, js("rules.rangeAround(0, 3600, 259199).start").toInt()) << "around the first second";
+    EXPECT_EQ(259199, js("rules.rangeAround(259199, 3600, 259199).end").toInt()) << "around the last";
+    EXPECT_EQ(259199 - 3600, js("rules.rangeAround(259199, 3600, 259199).start").toInt());
     struct Speed { double speed; int index; };
     for (const Speed& s : {Speed{0.1, 0}, Speed{1, 3}, Speed{32, 8}, Speed{3, 3}, Speed{64, 3}})
-        EXPECT_EQ(s.index, js(QStringLiteral("Rules.speedIndex(%1)").arg(s.speed)).toInt()) << s.speed;
-    EXPECT_EQ(1000000 - 6000, js("Rules.clampSeekMs(1000000 - 2000, 1000000)").toLongLong());
-    EXPECT_EQ(5000, js("Rules.clampSeekMs(5000, 1000000)").toLongLong());
+        EXPECT_EQ(s.index, js(QStringLiteral("rules.speedIndex(%1)").arg(s.speed)).toInt()) << s.speed;
+    EXPECT_EQ(1000000 - 6000, js("rules.clampSeekMs(1000000 - 2000, 1000000)").toLongLong());
+    EXPECT_EQ(5000, js("rules.clampSeekMs(5000, 1000000)").toLongLong());
     // February of 2026: from 25 January to 14 March 23:59:59.
     EXPECT_EQ(QDateTime(QDate(2026, 1, 25), QTime(0, 0)).toMSecsSinceEpoch(),
-              js("Rules.calendarQueryRange(2026, 1).from").toLongLong());
+              js("rules.calendarQueryRange(2026, 1).from").toLongLong());
     EXPECT_EQ(QDateTime(QDate(2026, 3, 14), QTime(23, 59, 59)).toMSecsSinceEpoch(),
-              js("Rules.calendarQueryRange(2026, 1).to").toLongLong());
+              js("rules.calendarQueryRange(2026, 1).to").toLongLong());
     // A drag released without length: the start + 10 minutes, seconds cleared.
     const qint64 at = QDateTime(QDate(2026, 5, 4), QTime(10, 7, 33)).toMSecsSinceEpoch();
     EXPECT_EQ(QDateTime(QDate(2026, 5, 4), QTime(10, 17, 0)).toMSecsSinceEpoch(),
-              js(QStringLiteral("Rules.exportPeriod(%1, %1, true).end").arg(at)).toLongLong());
-    EXPECT_EQ(at, js(QStringLiteral("Rules.exportPeriod(%1, %2, true).start").arg(at + 5000).arg(at)).toLongLong())
+              js(QStringLiteral("rules.exportPeriod(%1, %1, true).end").arg(at)).toLongLong());
+    EXPECT_EQ(at, js(QStringLiteral("rules.exportPeriod(%1, %2, true).start").arg(at + 5000).arg(at)).toLongLong())
         << "a drag to the left";
 }
 
@@ -156,16 +169,14 @@ TEST_F(TimelinePanel, SwitchesTheTileToPlaybackAndBackToLive)
     ZoltPlayer* p = player();
     ASSERT_TRUE(orvtest::waitFor([&] { return p->playState() == ZoltPlayer::Playing; }, 20000));
     ASSERT_EQ(ZoltPlayer::Live, p->streamMode());
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(item("timelineMode_playback"), 5, 5));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    ASSERT_TRUE(orvtest::waitFor([&] {
-        return p->streamMode() == ZoltPlayer::Playback && p->playState() == ZoltPlayer::Playing && p->getTimestamp() > 0;
-    }, 20000));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(item("timelineMode_playback"), 5, 5));
     // 3 minutes back when recorded there, else the day's midnight.
-    const qint64 t = p->getTimestamp();
+    const qint64 target = p->startTimeMs();
     const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
-    EXPECT_TRUE(std::abs(t - (now - 180000)) < 15000 || (t >= midnight - 5000 && t < midnight + 30000))
-        << (now - t) / 1000 << " s before now";
+    EXPECT_TRUE(std::abs(target - (now - 180000)) < 5000 || target == midnight)
+        << (now - target) / 1000 << " s before now";
+    EXPECT_TRUE(waitPlayingNear(target, 8000));
     EXPECT_TRUE(js("isPlayback").toBool());
     EXPECT_TRUE(js("timeControl.validCurrentTime").toBool());
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(item("timelineMode_live"), 5, 5));
@@ -184,9 +195,10 @@ TEST_F(TimelinePanel, AClickOnTheBarSeeksTheTile)
     QQuickItem* bar = item("timelineBarArea");
     ASSERT_TRUE(bar);
     // 10:20 yesterday: inside the 50 recorded minutes of the hour.
-    const double x = bar->width() * (10 * 3600 + 20 * 60) / 86399.0;
-    const qint64 expected = js(QStringLiteral("xToMs(%1)").arg(x)).toLongLong();
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(bar, x, bar->height() / 2));
+    const QPoint at = scenePoint(bar, bar->width() * (10 * 3600 + 20 * 60) / 86399.0, bar->height() / 2);
+    const qint64 expected = js(QStringLiteral("xToMs(%1)").arg(bar->mapFromScene(at).x())).toLongLong();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+    EXPECT_NEAR(double(expected), double(player()->startTimeMs()), 1000) << "the clicked time";
     EXPECT_TRUE(waitPlayingNear(expected, 3000));
     EXPECT_TRUE(orvtest::waitFor([&] { return std::abs(js("timeControl.getCurrentVideoPos()").toInt() -
                                                         (expected / 1000 - (day - 86400))) <= 3; }))
@@ -260,7 +272,7 @@ TEST_F(TimelinePanel, SpeedStepsSeekLimitAndKeys)
     EXPECT_DOUBLE_EQ(4.0, wen->getTargetSpeed());
     EXPECT_DOUBLE_EQ(4.0, js("playbackControl.targetSpeed").toDouble());
     const QString shown = item("playbackSpeedText")->property("text").toString();
-    EXPECT_TRUE(shown == "4X" || js("playbackControl.slowerThanTarget").toBool()) << shown;
+    EXPECT_TRUE(shown == "4X" || js("playbackControl.slowerThanTarget").toBool()) << shown.toStdString();
     // A speed the slider does not offer shows 1x.
     wen->setTargetSpeed(3);
     js("playbackControl.followPlayerSpeed()");
@@ -306,7 +318,7 @@ TEST_F(TimelinePanel, CalendarPicksADayAndMarksRecordedDays)
     const QVariantMap q = cal->property("lastQuery").toMap();
     const QDate first(today.year(), today.month(), 1);
     EXPECT_EQ(QDateTime(first.addDays(-7), QTime(0, 0)).toMSecsSinceEpoch(), q.value("from").toLongLong());
-    EXPECT_EQ(QDateTime(first.addMonths(1).addDays(14), QTime(23, 59, 59)).toMSecsSinceEpoch(), q.value("to").toLongLong());
+    EXPECT_EQ(QDateTime(first.addMonths(1).addDays(13), QTime(23, 59, 59)).toMSecsSinceEpoch(), q.value("to").toLongLong());
     // Yesterday is recorded (regular and event recording).
     const QDate y = today.addDays(-1);
     QQuickItem* cell = item(qPrintable("calendarDay_" + y.toString("yyyyMMdd")));
@@ -314,8 +326,9 @@ TEST_F(TimelinePanel, CalendarPicksADayAndMarksRecordedDays)
     EXPECT_TRUE(orvtest::waitFor([&] { return cell->property("regular").toBool(); }));
     EXPECT_TRUE(cell->property("event").toBool());
     QQuickItem* future = item(qPrintable("calendarDay_" + today.addDays(3).toString("yyyyMMdd")));
-    if (future && future->property("inMonth").toBool())
+    if (future && future->property("inMonth").toBool()) {
         EXPECT_EQ(0, future->property("bits").toInt()) << "nothing recorded in three days";
+    }
     // Picking yesterday moves the timeline's window.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(cell, cell->width() / 2, cell->height() / 2));
     EXPECT_EQ(y, js("calendar.selectedDate").toDate());
@@ -344,7 +357,7 @@ TEST_F(TimelinePanel, ExportDragOpensThePopupAndStartQueuesATask)
 {
     ASSERT_NO_FATAL_FAILURE(playYesterdayAt(14 * 3600));
     js("player.pause()");
-    js("zoomIn(); zoomIn(); zoomIn()"); // one hour around 14:00
+    js("zoomIn(); zoomIn(); zoomIn(); zoomIn()"); // one hour around 14:00
     ASSERT_EQ(3600, js("timeControl.displayRange").toInt());
     QQuickItem* bar = item("timelineBarArea");
     const int y = int(bar->height() / 2);
@@ -372,10 +385,19 @@ TEST_F(TimelinePanel, ExportDragOpensThePopupAndStartQueuesATask)
     EXPECT_EQ(cam, task->property("channelID").toString());
     queue->cancelExport(task);
     EXPECT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
-    EXPECT_FALSE(js("hasExportPeriod").toBool()) << "the period goes with the popup";
+    EXPECT_TRUE(orvtest::waitFor([&] { return !js("hasExportPeriod").toBool(); })) << "the period goes with the popup";
+    // The progress dialog the popup opened goes, and its dimming with it.
+    QWindow* progress = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->objectName() == "exportPopupProgress" && w->isVisible())
+            progress = w;
+    ASSERT_TRUE(progress) << "the export's progress shows";
+    progress->close();
+    EXPECT_TRUE(orvtest::waitFor([&] { return !GlobalData::instance()->property("showBgOverlay").toBool(); }));
 }
 
-// A bookmark saved from the "Timestamp" popup shows on the bar at its time.
+// A bookmark saved from the "Timestamp" popup reaches the server, and once
+// the server announces it, shows on the bar at its time.
 TEST_F(TimelinePanel, ABookmarkSavedFromThePopupShowsAtItsTime)
 {
     ASSERT_NO_FATAL_FAILURE(playYesterdayAt(15 * 3600));
@@ -387,6 +409,31 @@ TEST_F(TimelinePanel, ABookmarkSavedFromThePopupShowsAtItsTime)
     const QString name = QStringLiteral("panel test %1").arg(at);
     popup->setProperty("name", name);
     QMetaObject::invokeMethod(popup, "doSave");
+    // What the server keeps of it.
+    QJsonObject sent;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/agent-ops"))).object();
+        for (const QJsonValue server : state.value("resources").toObject())
+            for (const QJsonValue mark : server.toObject().value("metadata").toObject())
+                if (mark.toObject().value("metadata").toObject().value("Name").toString() == name)
+                    sent = mark.toObject();
+        return !sent.isEmpty();
+    })) << "the bookmark did not reach the server";
+    EXPECT_EQ(at / 1000, sent.value("utc_time").toVariant().toLongLong());
+    ASSERT_FALSE(sent.value("channel_guid_list").toArray().isEmpty());
+    EXPECT_EQ(cam, sent.value("channel_guid_list").toArray().first().toObject().value("guid").toString());
+    // The server announces the new bookmark (a change notice, 0 = added).
+    QJsonObject record = sent;
+    record["oid"] = QStringLiteral("panel-bookmark-%1").arg(at);
+    record["type"] = "BOOKMARK";
+    record["retrive"] = 0;
+    record["utc_time"] = QString::number(at / 1000);
+    const QJsonObject notice{
+        {"type", 6},
+        {"action", 6000},
+        {"body", QJsonObject{{"user_added_resource",
+                              QJsonObject{{"metadata", QJsonObject{{"metadata_list", QJsonArray{record}}, {"count", 1}}}}}}}};
+    g_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
     QQuickItem* line = item("timelineBookmarkLine");
     QQuickItem* marker = nullptr;
     ASSERT_TRUE(orvtest::waitFor([&] {
@@ -394,7 +441,7 @@ TEST_F(TimelinePanel, ABookmarkSavedFromThePopupShowsAtItsTime)
             if (c->property("name").toString() == name && c->isVisible())
                 marker = c;
         return marker != nullptr;
-    }, 15000));
+    }, 15000)) << ds()->bookmarkCount(cam) << " bookmarks cached, " << line->childItems().size() << " markers";
     const double x = line->width() * (at / 1000.0 - js("timeControl.startTime").toLongLong() -
                                       js("timeControl.startPos").toInt()) / js("timeControl.displayRange").toInt();
     EXPECT_NEAR(x - marker->width() / 2, marker->x(), 1.5);
@@ -407,7 +454,9 @@ TEST_F(TimelinePanel, BarColoursAndTheLockWithoutThePlaybackRight)
     js("player.pause()");
     js("resetZoom()");
     QQuickItem* bar = item("timelineBar");
-    ASSERT_TRUE(orvtest::waitFor([&] { return js("timeControl.activeAlarmSegments.length").toInt() > 0; }, 15000));
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        return js("timeControl.activeAlarmSegments.length").toInt() > 0 && !js("timeControl.querying").toBool();
+    }, 15000));
     orvtest::pump(200);
     const QImage shot = window->grabWindow();
     struct Probe { const char* list; QColor colour; };
@@ -438,7 +487,7 @@ TEST_F(TimelinePanel, BarColoursAndTheLockWithoutThePlaybackRight)
     EXPECT_TRUE(orvtest::waitFor([&] { return lock->isVisible(); }));
     EXPECT_EQ("You do not have the permission to access the recording data.",
               item("timelineLockText")->property("text").toString());
-    EXPECT_FALSE(item("timelineBarArea")->isEnabled());
+    EXPECT_FALSE(item("timelineBarArea")->property("enabled").toBool());
     rights->setRights(true, true, ptz, audio, bookmark, exportRight, support, false);
     EXPECT_TRUE(orvtest::waitFor([&] { return !lock->isVisible(); }));
 }
