@@ -6,6 +6,7 @@
 // delete), and a container replaced by another that keeps getting updates.
 #undef QT_WIDGETS_LIB
 
+#include "bookmarknotice_testsupport.h"
 #include "panel_testsupport.h"
 
 #include "serverobjects/qardunaccessright.h"
@@ -44,12 +45,7 @@ void pushBookmark(const QString& channel, const QString& guid, int retrive, qint
         {"retrive", retrive},
         {"channel_guid_list", QJsonArray{QJsonObject{{"guid", channel}, {"channel_index", 1}, {"channel_name", "Merge"}}}},
         {"metadata", QJsonObject{{"Name", name}, {"Description", "pushed"}}}};
-    const QJsonObject notice{
-        {"type", 6},
-        {"action", 6000},
-        {"body", QJsonObject{{"user_added_resource",
-                              QJsonObject{{"metadata", QJsonObject{{"metadata_list", QJsonArray{record}}, {"count", 1}}}}}}}};
-    g_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    orvtest::pushBookmarkNotice(*g_sim, record);
 }
 
 class Bookmarks : public ::testing::Test {

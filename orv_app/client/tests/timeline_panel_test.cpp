@@ -8,6 +8,7 @@
 // and the event playback tile pausing at its span's end.
 #undef QT_WIDGETS_LIB
 
+#include "bookmarknotice_testsupport.h"
 #include "enginetestsupport.h"
 #include "livegrid_testsupport.h"
 #include "panel_testsupport.h"
@@ -428,12 +429,7 @@ TEST_F(TimelinePanel, ABookmarkSavedFromThePopupShowsAtItsTime)
     record["type"] = "BOOKMARK";
     record["retrive"] = 0;
     record["utc_time"] = QString::number(at / 1000);
-    const QJsonObject notice{
-        {"type", 6},
-        {"action", 6000},
-        {"body", QJsonObject{{"user_added_resource",
-                              QJsonObject{{"metadata", QJsonObject{{"metadata_list", QJsonArray{record}}, {"count", 1}}}}}}}};
-    g_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    orvtest::pushBookmarkNotice(*g_sim, record);
     QQuickItem* line = item("timelineBookmarkLine");
     QQuickItem* marker = nullptr;
     ASSERT_TRUE(orvtest::waitFor([&] {
