@@ -828,7 +828,14 @@ Item {
             }
             onDoubleClicked: function(m) { bookmarkLine.onDoubleClick(m.x, 0) }
             onWheel: function(w) { panel.wheelZoom(w.angleDelta.y) }
-            onContainsMouseChanged: if (!containsMouse) { hoverTimer.stop(); thumb.visible = false }
+            onContainsMouseChanged: {
+                if (containsMouse) {
+                    hoverTimer.restart()
+                } else {
+                    hoverTimer.stop()
+                    thumb.visible = false
+                }
+            }
         }
         // Hover: the time, and after 200 ms of rest a thumbnail of it.
         Rectangle {
@@ -877,9 +884,14 @@ Item {
                 let t = tip.time.getTime()
                 if (panel.channel && panel.channel.isORV === true && panel.player)
                     t += panel.player.orvTimestampOffset
-                thumbnail.timestamp = t
+                // Shown first: the item captures only while active, and asks
+                // again for a time it showed before it was hidden.
                 thumbnail.noExtension = false
                 thumb.visible = true
+                if (thumbnail.timestamp === t)
+                    thumbnail.requestThumbnail()
+                else
+                    thumbnail.timestamp = t
             }
         }
         // Without the playback right the bar is locked.

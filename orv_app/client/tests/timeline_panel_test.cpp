@@ -206,6 +206,27 @@ TEST_F(TimelinePanel, AClickOnTheBarSeeksTheTile)
         << "the time control follows the tile";
 }
 
+// Hovering the bar shows the time; after 200 ms of rest the thumbnail of
+// that time is asked for.
+TEST_F(TimelinePanel, HoverShowsTheTimeAndAThumbnailAfterARest)
+{
+    const qint64 day = yesterdayStart();
+    js(QStringLiteral("setSelectedDate(new Date(%1))").arg(day * 1000));
+    QQuickItem* bar = item("timelineBarArea");
+    const QPoint at = scenePoint(bar, bar->width() * (13 * 3600 + 600) / 86399.0, bar->height() / 2);
+    QTest::mouseMove(window.get(), at);
+    QQuickItem* tip = item("timelineTip");
+    ASSERT_TRUE(orvtest::waitFor([&] { return tip->isVisible(); }));
+    const qint64 t = js(QStringLiteral("xToMs(%1)").arg(bar->mapFromScene(at).x())).toLongLong();
+    const QString format = js("dataService.dateFormat").toString() + " hh:mm:ss";
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(t).toString(format), item("timelineTipText")->property("text").toString());
+    QQuickItem* thumb = item("timelineThumbnail");
+    EXPECT_FALSE(thumb->isVisible()) << "not before the pointer rests";
+    EXPECT_TRUE(orvtest::waitFor([&] { return thumb->isVisible(); }, 2000));
+    EXPECT_EQ(t, thumb->property("timestamp").toLongLong());
+    EXPECT_TRUE(thumb->property("actived").toBool());
+}
+
 // Zoom in from the whole day down to 3 minutes and out again, around the
 // current position.
 TEST_F(TimelinePanel, ZoomStepsAroundTheCurrentPosition)
