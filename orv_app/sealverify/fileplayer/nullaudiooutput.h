@@ -23,7 +23,3 @@ signals:
     void audioError();
     void audioOutputDeviceChanged();
 };
-
-// The program's own audio output (the sound sink when built, else the one
-// above); the caller owns it.
-QObject* createDefaultAudioOutput();

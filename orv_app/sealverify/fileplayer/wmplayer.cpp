@@ -1,7 +1,7 @@
 #include "fileplayer/wmplayer.h"
 
 #include "enginelibrary.h"
-#include "fileplayer/nullaudiooutput.h"
+#include "fileplayer/defaultoutputs.h"
 
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/zplayer_ids.h>
@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QThread>
 #include <QTimeZone>
 #include <QtQml>
@@ -145,7 +147,11 @@ template <typename Fn> void WMPlayer::post(Fn&& fn)
 
 VideoOutputPort* WMPlayer::videoPort() const
 {
-    return m_output ? qobject_cast<VideoOutputPort*>(m_output.data()) : nullptr;
+    if (!m_output)
+        return nullptr;
+    if (auto* own = qobject_cast<VideoOutputPort*>(m_output.data()))
+        return own;
+    return m_itemPort.get();
 }
 
 void WMPlayer::setPort(VideoOutputPort* port)
@@ -169,14 +175,27 @@ void WMPlayer::setOutput(QObject* output)
         old->releaseMediaSample();
     if (m_output)
         disconnect(m_output, nullptr, this, nullptr);
+    setPort(nullptr);
     m_output = output;
+    m_itemPort = videoPortForItem(output);
     setPort(videoPort());
     if (m_output) {
         if (m_output->metaObject()->indexOfSignal("textureUploaded()") >= 0)
             connect(m_output, SIGNAL(textureUploaded()), this, SLOT(onFrameUploaded()));
-        // A decoder thread still handing a picture finishes before the port
-        // goes; later pictures find none.
-        connect(m_output, &QObject::destroyed, this, [this] { setPort(nullptr); }, Qt::DirectConnection);
+        // An item leaves its window (as a closing window unparents its items,
+        // before they are deleted): the decoder thread stops handing it
+        // pictures, after the one it may be handing over finishes.
+        if (auto* item = qobject_cast<QQuickItem*>(m_output.data())) {
+            connect(item, &QQuickItem::windowChanged, this,
+                    [this](QQuickWindow* window) { setPort(window ? videoPort() : nullptr); });
+        }
+        connect(
+            m_output, &QObject::destroyed, this,
+            [this] {
+                setPort(nullptr);
+                m_itemPort.reset();
+            },
+            Qt::DirectConnection);
     }
     emit outputChanged();
 }
@@ -1102,5 +1121,6 @@ ZRESULT WMPlayer::NegotiateVideoDecodeConfig(const MediaFrameInfo* frame, int32_
 
 void registerFilePlayerTypes()
 {
+    registerVideoOutputType(svengine::engineFactory());
     qmlRegisterType<WMPlayer>("zolt.fileplayer", 1, 0, "WMPlayer");
 }

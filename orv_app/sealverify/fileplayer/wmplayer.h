@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 class WMPlayer : public QObject, public zplayer::IQMediaEvent, public zplayer::IQMediaPlayerStreamSink2 {
@@ -293,6 +294,8 @@ private:
     // The output's port as the decoder thread reaches it.
     std::mutex m_portMutex;
     VideoOutputPort* m_port = nullptr; // guarded by m_portMutex
+    // The port of an output of the program's own item type.
+    std::unique_ptr<VideoOutputPort> m_itemPort;
     bool m_running = false;
     bool m_enableMultiThread = false;
     QString m_filePath;
@@ -327,5 +330,5 @@ private:
     QString m_sdkNotifyCode;
 };
 
-// Registers WMPlayer (and the video item, once built) in zolt.fileplayer 1.0.
+// Registers WMPlayer and the video item in zolt.fileplayer 1.0.
 void registerFilePlayerTypes();

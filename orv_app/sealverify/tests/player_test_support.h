@@ -108,10 +108,14 @@ public:
     QList<bool> enables;
 
 public slots:
+    // As the sound sink: a sink already open stays (a burst of refused blocks
+    // asks several times before the first request is served).
     void createAudioOutput(double vol, uint rate, uint channels, uint bits)
     {
         QMutexLocker lock(&mutex);
         volume = vol;
+        if (open)
+            return;
         lastRate = rate;
         lastChannels = channels;
         lastBits = bits;

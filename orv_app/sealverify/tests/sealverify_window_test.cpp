@@ -52,6 +52,16 @@ public:
         return r == 0 && marked.open(QIODevice::WriteOnly) && marked.write(jpeg.constData(), length) == length;
     }
 
+    // A 3 s H.264 clip with B-frames and AAC; its path, or "" when ffmpeg fails.
+    Q_INVOKABLE QString makeClip()
+    {
+        const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+        const QString cmd = QStringLiteral("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi "
+                                           "-i sine=frequency=440:sample_rate=16000 -t 3 -c:v libx264 -bf 2 -g 25 "
+                                           "-c:a aac -ac 1 ") + clip;
+        return std::system(cmd.toLocal8Bit().constData()) == 0 ? clip : QString();
+    }
+
     // Installs the program's translation for `language` ("" = none) and
     // re-evaluates every translated text; false when there is no such file.
     Q_INVOKABLE bool useLanguage(const QString& language)
@@ -85,16 +95,22 @@ public slots:
         qputenv("LIBZPLAYER_LOG_PATH", m_logs.path().toLocal8Bit());
         orv::registry::registerQt5CompatModules();
         sealverifyapp::registerTypes();
+        m_service = std::make_unique<svengine::MediaServiceHolder>();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         m_fixture = std::make_unique<Fixture>(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), m_fixture.get());
     }
-    void cleanupTestCase() { m_fixture.reset(); }
+    void cleanupTestCase()
+    {
+        m_fixture.reset();
+        m_service.reset();
+    }
 
 private:
     QTemporaryDir m_logs;
+    std::unique_ptr<svengine::MediaServiceHolder> m_service;
     std::unique_ptr<Fixture> m_fixture;
 };
 

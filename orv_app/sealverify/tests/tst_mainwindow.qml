@@ -143,4 +143,37 @@ TestCase {
         compare(qsTranslate("main", "Passed"), "Passed")
         compare(window.title, "Seal Verify")
     }
+
+    // The playback window on a real clip: pictures reach the video item, the
+    // time stamp, timeline and position show, and closing the window while
+    // the engine delivers ends cleanly.
+    function test_playback_window_plays_and_is_destroyed_while_playing() {
+        if (window.contentItem.GraphicsInfo.api !== GraphicsInfo.OpenGL)
+            skip("needs an X server with OpenGL (the video item draws through it)")
+        var clip = fixture.makeClip()
+        verify(clip !== "")
+        var component = Qt.createComponent("qrc:/VideoWindow.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        var playback = component.createObject(null, { "filePath": clip })
+        var player = playback.player
+        playback.show()
+        tryVerify(function() { return player.currentTime.getTime() > 400 }, 15000)
+        compare(player.running, true)
+        compare(player.streamMode, 1)
+        verify(Math.abs(player.duration - 3000) < 150, player.duration)
+        compare(player.resolutionString, "320x240")
+        compare(player.videoType, "H.264")
+        var output = findChild(playback.contentItem, "videoOutput")
+        tryVerify(function() { return output.hasVideo }, 5000)
+        verify(findChild(playback.contentItem, "timeStamp").visible)
+        verify(findChild(playback.contentItem, "positionText").visible)
+        compare(findChild(playback.contentItem, "timeline").to, player.duration)
+        compare(findChild(playback.contentItem, "playPauseButton").text, "\u23F8")
+        player.pause()
+        compare(findChild(playback.contentItem, "playPauseButton").text, "\u23F5")
+        player.play()
+        wait(300)
+        playback.destroy()
+        wait(500)
+    }
 }
