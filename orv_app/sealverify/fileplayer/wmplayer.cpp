@@ -139,10 +139,20 @@ int32_t WMPlayer::sourceTypeFor(const QString& path)
 
 template <typename Fn> void WMPlayer::post(Fn&& fn)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         fn();
-    else
-        QMetaObject::invokeMethod(this, std::forward<Fn>(fn), Qt::QueuedConnection);
+        return;
+    }
+    // What an engine player posted before it was released is dropped: it
+    // would otherwise land on the next file's state (its time, its start).
+    const uint32_t generation = m_generation.load();
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, fn = std::forward<Fn>(fn)]() mutable {
+            if (generation == m_generation.load())
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 VideoOutputPort* WMPlayer::videoPort() const
@@ -503,6 +513,7 @@ void WMPlayer::release()
         m_player->Release();
         m_player = nullptr;
     }
+    ++m_generation;
     if (m_audio)
         QMetaObject::invokeMethod(m_audio, "releaseAudioOutput");
     if (m_props) {

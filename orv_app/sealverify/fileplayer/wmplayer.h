@@ -282,6 +282,9 @@ private:
     int64_t m_seekTarget = 0;
     int32_t m_decodeConfig[2] = {0, 0};
 
+    // Counts released engine players; a posted change carries the count of
+    // its time.
+    std::atomic<uint32_t> m_generation{0};
     // Read by the engine callbacks; written on the GUI thread.
     std::atomic_bool m_engineRunning{false};
     std::atomic_bool m_audioOn{false};

@@ -173,6 +173,34 @@ TEST_F(FilePlayer, PlaysEachKindWithItsProperties)
     }
 }
 
+// Opening another file while one plays (as the playback window does): what
+// the first file's engine player had still posted does not reach the second.
+TEST_F(FilePlayer, AnotherFileStartsAfresh)
+{
+    Rig rig;
+    rig.open(ovxFile());
+    ASSERT_TRUE(waitFor([&] { return rig.position() > 500; }, 15000));
+    const qint64 firstStart = rig.player->startTimeMs();
+    ASSERT_GT(firstStart, 1'000'000'000'000) << "recording files carry wall-clock times";
+    for (int i = 0; i < 3; ++i) {
+        // Frames of the running file are still queued for the GUI thread.
+        QThread::msleep(120);
+        rig.player->release();
+        {
+            QMutexLocker lock(&rig.output.mutex);
+            rig.output.uploads = 0;
+            rig.output.firstTime = -1;
+        }
+        rig.open(i % 2 ? ovxFile() : mjpegFile());
+        ASSERT_TRUE(waitFor([&] { return rig.output.uploads.load() > 5 && !rig.player->isSeeking(); }, 10000));
+        QCoreApplication::processEvents();
+        QMutexLocker lock(&rig.output.mutex);
+        EXPECT_EQ(rig.player->startTimeMs(), rig.output.firstTime) << "round " << i;
+        EXPECT_GE(rig.position(), 0);
+        EXPECT_LT(rig.position(), 3000);
+    }
+}
+
 TEST_F(FilePlayer, SourceTypeAndPathRules)
 {
     EXPECT_EQ(WMPlayer::sourceTypeFor(QStringLiteral("/x/clip.ovx")), zplayer::MEDIA_SOURCE_ZOLT_FILE);
