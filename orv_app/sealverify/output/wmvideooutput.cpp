@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSet>
+#include <QThread>
 
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,19 @@ bool WMVideoOutput::uploadSample(zplayer::IQMediaSample2* sample)
     return true;
 }
 
+void WMVideoOutput::uploadSample(zplayer::IQMediaSample* sample)
+{
+    if (!sample) {
+        uploadSample(static_cast<zplayer::IQMediaSample2*>(nullptr));
+        return;
+    }
+    zplayer::IQMediaSample2* picture = nullptr;
+    if (sample->QueryInterface(&zplayer::IID_IQMediaSample2, reinterpret_cast<void**>(&picture)) != 0 || !picture)
+        return;
+    uploadSample(picture);
+    picture->Release();
+}
+
 void WMVideoOutput::releaseMediaSample()
 {
     std::lock_guard lock(m_mutex);
@@ -211,7 +225,10 @@ void WMVideoOutput::releaseMediaSample()
             m_link->texture->reset();
     }
     // The texture lets its reference go at the next synchronisation.
-    update();
+    if (QThread::currentThread() == thread())
+        update();
+    else
+        QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
 }
 
 void WMVideoOutput::onImageUpdated()

@@ -249,8 +249,37 @@ TEST(VideoOutputRules, SamplesAreHeldCountedAndDropped)
     EXPECT_EQ(item.timestamp(), 0);
     EXPECT_FALSE(item.isHwDecode());
     EXPECT_EQ(d->refs.load(), 1u);
-    EXPECT_FALSE(item.uploadSample(nullptr));
+    EXPECT_FALSE(item.uploadSample(static_cast<zplayer::IQMediaSample2*>(nullptr)));
     EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(VideoOutputRules, ThePlayersPortReachesTheItem)
+{
+    WMVideoOutput item;
+    QObject* asObject = &item;
+    VideoOutputPort* port = qobject_cast<VideoOutputPort*>(asObject);
+    ASSERT_NE(port, nullptr);
+    auto picture = packedHalves(2, 8, 4, 32);
+    picture->info().timestamp = 42;
+    port->uploadSample(static_cast<zplayer::IQMediaSample*>(picture.get()));
+    EXPECT_TRUE(item.hasVideo());
+    EXPECT_EQ(item.timestamp(), 42);
+    EXPECT_EQ(picture->refs.load(), 2u); // the item's own; the query's is given back
+    QSignalSpy hasVideo(&item, &WMVideoOutput::hasVideoChanged);
+    port->notifyHasVideoChanged();
+    EXPECT_EQ(hasVideo.count(), 1);
+    WMVideoOutput other;
+    item.setVideoSrc(&other);
+    port->clearVideoSource();
+    EXPECT_EQ(item.videoSrc(), nullptr);
+    item.setDownScale(3);
+    EXPECT_EQ(port->downScale(), 3);
+    // Dropped from another thread too.
+    std::thread([port] { port->releaseMediaSample(); }).join();
+    EXPECT_FALSE(item.hasVideo());
+    EXPECT_EQ(picture->refs.load(), 1u);
+    port->uploadSample(nullptr);
+    EXPECT_FALSE(item.hasVideo());
 }
 
 TEST(VideoOutputRules, CurrentImageOfEachFormatAndItsCrop)

@@ -49,10 +49,14 @@ public:
     }
     zplayer::VideoSampleInfo& info() { return m_info; }
 
-    ZRESULT QueryInterface(const ZIID*, void** out) override
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
     {
         *out = nullptr;
-        return ZRESULT(0xD1000004);
+        if (*iid != zplayer::IID_IQMediaSample2 && *iid != zplayer::IID_IQMediaSample && *iid != IID_IQUnknown)
+            return ZRESULT(0xD1000004);
+        *out = static_cast<zplayer::IQMediaSample2*>(this);
+        AddRef();
+        return 0;
     }
     uint32_t AddRef() override { return ++refs; }
     uint32_t Release() override { return --refs; }
