@@ -20,6 +20,7 @@
 #include "timeline/qexportobject.h"
 #include "videoplayer/zoltplayerwencodec.h"
 
+#include <QColor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -301,8 +302,19 @@ TEST_F(TimelinePanel, SpeedStepsSeekLimitAndKeys)
     EXPECT_EQ(3, item("playbackSpeedSlider")->property("value").toInt());
     wen->setTargetSpeed(1);
     js("playbackControl.followPlayerSpeed()");
-    // Space pauses (through the main frame's keys on the grid).
+    // Playing, Right moves a pending seek 5 s on, shown red, sent when the
+    // keys rest (500 ms at 1x).
     grid->forceActiveFocus();
+    const qint64 current = js("timeControl.currentVideoTime.getTime()").toLongLong();
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    const qint64 pending = js("pendingKeySeekMs").toLongLong();
+    EXPECT_NEAR(double(current + 5000), double(pending), 1000);
+    EXPECT_EQ(QColor("red"), item("timelineCurrentMarker")->property("tint").value<QColor>());
+    EXPECT_TRUE(orvtest::waitFor([&] { return p->startTimeMs() == pending; }, 2000));
+    EXPECT_EQ(0, js("pendingKeySeekMs").toLongLong());
+    ASSERT_TRUE(waitPlayingNear(pending, 8000));
+    orvtest::pump(300);
+    // Space pauses (through the main frame's keys on the grid).
     QTest::keyClick(window.get(), Qt::Key_Space);
     ASSERT_TRUE(orvtest::waitFor([&] { return p->playState() == ZoltPlayer::Paused; }));
     // Paused, Right steps one frame (40 ms at 25 fps).
