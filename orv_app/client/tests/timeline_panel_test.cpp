@@ -554,6 +554,68 @@ TEST_F(TimelinePanel, EventPlaybackPausesAtTheSpansEnd)
     orvtest::pump(100);
 }
 
+// The bar's painting rule on a canvas of 1000 x 20 over 1000 s: with the
+// primary server offline and its spare online, primary recordings are
+// yellow with black slanted bars 10 px wide every 15 px; spare ones keep the
+// spare colours; alarm runs are at least a pixel wide.
+TEST(TimelineBarPainting, OfflinePrimaryWithItsSpareOnlineIsHatchedYellow)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData(R"(import QtQuick
+import QtQuick.Window
+import "qrc:/timelinepaint.js" as Paint
+Window {
+    id: win
+    width: 1000; height: 40; visible: true; color: "#404040"
+    property bool warning: true
+    function seg(s, e, t) { return { startPos: s, endPos: e, type: t } }
+    readonly property var model: ({ displayRange: 1000, startPos: 0,
+        activeNormalSegments: [seg(100, 400, 0)], activeAlarmSegments: [seg(500, 500.2, 1)],
+        activeSpareNormalSegments: [seg(600, 700, 0)], activeSpareAlarmSegments: [seg(800, 900, 1)] })
+    Canvas {
+        objectName: "bar"
+        width: 1000; height: 20
+        onAvailableChanged: requestPaint()
+        onPaint: {
+            const c = getContext("2d")
+            c.reset()
+            Paint.paintSegments(c, width, height, win.model, 0,
+                                { online: !win.warning, spareOnline: true, warning: win.warning, searchMode: false })
+        }
+    }
+})",
+                      QUrl("qrc:/timelinepaint_test.qml"));
+    std::unique_ptr<QQuickWindow> w(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(w) << component.errorString().toStdString();
+    ASSERT_TRUE(orvtest::waitFor([&] { return w->isExposed(); }));
+    orvtest::pump(200);
+    const QImage shot = w->grabWindow();
+    const auto at = [&](int x, int y) { return QColor(shot.pixel(QPoint(x, y) * w->devicePixelRatio())).name(); };
+    // Along the middle row (y 10) a bar of height 20 slants by 10 px.
+    int yellow = 0, black = 0;
+    for (int x = 110; x < 390; ++x) {
+        const QString c = at(x, 10);
+        yellow += c == "#f1c40f";
+        black += c == "#000000";
+    }
+    // Bars of 10 px every 15 px: two thirds black, a third yellow (edge
+    // pixels are smoothed, counted as neither).
+    EXPECT_GT(yellow + black, 280 * 8 / 10) << yellow << " yellow, " << black << " black";
+    EXPECT_NEAR(2.0 / 3.0, double(black) / std::max(1, yellow + black), 0.06) << yellow << " yellow, " << black << " black";
+    EXPECT_EQ("#404040", at(405, 10)) << "the hatching stops at the run's end";
+    EXPECT_TRUE(at(500, 10) == "#f1c40f" || at(500, 10) == "#000000") << "a primary alarm run is hatched too";
+    EXPECT_EQ("#00d7f5", at(650, 10)) << "spare normal, spare online";
+    EXPECT_EQ("#7f00ff", at(850, 10)) << "spare alarm, spare online";
+    // Both servers online: the primary colours, no hatching.
+    w->setProperty("warning", false);
+    QQuickItem* bar = orvtest::itemInTree(w->contentItem(), "bar");
+    QMetaObject::invokeMethod(bar, "requestPaint");
+    orvtest::pump(200);
+    const QImage online = w->grabWindow();
+    EXPECT_EQ("#6da0dc", QColor(online.pixel(QPoint(250, 10) * w->devicePixelRatio())).name());
+    EXPECT_EQ("#ff8888", QColor(online.pixel(QPoint(500, 10) * w->devicePixelRatio())).name()) << "at least a pixel";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
