@@ -77,6 +77,13 @@ function(_orv_leak_checks_off_by_label)
   endforeach()
 endfunction()
 
+# The optimisation level of test sources in optimised builds (orv_add_gtest).
+if(ORV_SANITIZE STREQUAL "thread")
+  set(ORV_TEST_OPT_LEVEL -O1)
+else()
+  set(ORV_TEST_OPT_LEVEL -O0)
+endif()
+
 # orv_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
 #               [ENV <VAR=value...>] [TIMEOUT <seconds>] [RESOURCE_LOCK <names...>]
 #               [EXPECTED_SKIPS <regex...>])
@@ -105,17 +112,19 @@ function(orv_add_gtest name)
   # (the thread checker does not see Qt's thread pool hand-off, and reports
   # that as a race). The code under test, library sources a program compiles
   # in included, keeps the build's level.
-  if(ORV_SANITIZE STREQUAL "thread")
-    set(_test_level -O1)
-  else()
-    set(_test_level -O0)
-  endif()
+  # (ORV_TEST_OPT_LEVEL, below.) Such sources are marked ORV_TEST_LEVEL for
+  # the precompiled header built at that level (cmake/OrvPch.cmake).
   foreach(_src IN LISTS T_SOURCES)
     get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(_abs MATCHES "/tests/")
-      set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:${_test_level}>)
+      get_property(_marked SOURCE ${_abs} PROPERTY ORV_TEST_LEVEL)
+      if(NOT _marked)
+        set_property(SOURCE ${_abs} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:${ORV_TEST_OPT_LEVEL}>)
+        set_property(SOURCE ${_abs} PROPERTY ORV_TEST_LEVEL ON)
+      endif()
     endif()
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY ORV_PCH_GTESTS ${name})
   orv_add_test(NAME ${name} COMMAND ${name} EXPECTED_SKIPS ${T_EXPECTED_SKIPS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

@@ -1,0 +1,219 @@
+# Precompiled headers. Most of a source's compile time is reading the same
+# standard, Qt, Boost and GoogleTest headers again; a handful of shared
+# precompiled headers (cmake/pch/*.h) read them once per build folder.
+#
+# GCC uses a precompiled header only when the source is built like the header
+# was: the same optimisation level, -fpic/-fpie setting and sanitizers, and
+# every macro defined for the header defined the same way for the source
+# (macros the header never looks at may differ). Otherwise it reads the header
+# as text, which is correct but slower than no precompiled header at all;
+# -Winvalid-pch (set on every source that takes one) names each such case in
+# the build log. So each holder target below builds one header with the least
+# set of definitions its users all have (QT_CORE_LIB and QT_NO_DEBUG from
+# Qt6::Core, FMT_SHARED from fmt, GTEST_HAS_PTHREAD from GoogleTest, NDEBUG),
+# and a target takes the holder of its kind:
+#   lib   libraries and other programs with Qt (-O2, -fPIC);
+#   prog  programs without Qt (-O2, -fPIE);
+#   test  the test sources of GoogleTest programs (those in a tests/ folder,
+#         built at the test level of cmake/OrvTesting.cmake), -fPIC with Qt
+#         and -fPIE without; the program's other sources (library sources
+#         compiled in, generated moc files) keep the build's level and read
+#         their headers as text;
+# and of its family, by what it links: "qt" (a Qt module beyond Core), "qtcore",
+# "engine" (Boost and fmt, as the engine's libraries) or "std".
+# Targets built with hidden visibility take a holder built so.
+#
+# Only GCC builds take them (the fuzzing build uses clang, which refuses a
+# mismatched header instead of reading it as text). -DORV_PCH=OFF turns them
+# off, e.g. to check that every source still names the headers it needs.
+option(ORV_PCH "Precompiled headers for the C++ sources (GCC)" ON)
+set(ORV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+# The GoogleTest programs, for orv_apply_pch.
+set_property(GLOBAL PROPERTY ORV_PCH_GTESTS "")
+
+# Every name a target's compile sees through its links: its own
+# LINK_LIBRARIES and, through each target of ours, their
+# INTERFACE_LINK_LIBRARIES (link-only entries carry no compile settings).
+# Imported targets found in a subfolder are not visible here; their names are
+# enough.
+function(_orv_pch_link_closure target out)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  if(NOT todo)
+    set(todo "")
+  endif()
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo item)
+    if(item MATCHES "^::@" OR item MATCHES "^\\$<" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(TARGET ${item})
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      if(aliased)
+        list(APPEND todo ${aliased})
+      endif()
+      get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+      if(more)
+        list(APPEND todo ${more})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The holder target of one kind and family (created on first use):
+# an object library with one empty source whose precompiled header the
+# users take.
+function(_orv_pch_holder kind family hidden out)
+  set(name orv_pch_${kind}_${family})
+  if(hidden)
+    string(APPEND name _hidden)
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} OBJECT ${ORV_PCH_DIR}/holder.cpp)
+  set(headers ${ORV_PCH_DIR}/std.h)
+  if(family MATCHES "^qt")
+    target_link_libraries(${name} PRIVATE Qt6::Core)
+    list(APPEND headers ${ORV_PCH_DIR}/qtcore.h)
+    if(family STREQUAL "qt")
+      # The other modules' headers without their QT_*_LIB definitions,
+      # which a Qt-core-only user would not have.
+      foreach(module Gui Qml QmlIntegration QmlModels Quick Network)
+        target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+      endforeach()
+      list(APPEND headers ${ORV_PCH_DIR}/qtquick.h)
+    endif()
+  elseif(family STREQUAL "engine")
+    target_link_libraries(${name} PRIVATE Boost::boost fmt::fmt)
+    list(APPEND headers ${ORV_PCH_DIR}/engine.h)
+  endif()
+  if(kind STREQUAL "test")
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+    list(APPEND headers ${ORV_PCH_DIR}/gtest.h)
+    if(family MATCHES "^qt")
+      target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+      list(APPEND headers ${ORV_PCH_DIR}/qttest.h)
+    endif()
+    # The level orv_add_gtest gives test sources.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${ORV_TEST_OPT_LEVEL}>)
+  endif()
+  if(kind STREQUAL "prog" OR (kind STREQUAL "test" AND NOT family MATCHES "^qt"))
+    # As a program's sources are built (Qt's -fPIC wins over -fPIE).
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE -fPIE)
+  endif()
+  if(hidden)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${headers}>")
+endfunction()
+
+# Every target of the folder and the folders under it.
+function(_orv_pch_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _orv_pch_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Called once the whole tree is read (every target and link is known).
+function(orv_apply_pch)
+  if(NOT ORV_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  # The modules the holders read, visible here too.
+  find_package(Qt6 QUIET COMPONENTS Core Gui Qml Quick Network Test)
+  find_package(Boost QUIET)
+  find_package(fmt QUIET)
+  get_property(gtests GLOBAL PROPERTY ORV_PCH_GTESTS)
+  _orv_pch_targets(${PROJECT_SOURCE_DIR} targets)
+  set(test_sources "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+       OR target MATCHES "^orv_pch_"
+       # Qt's resource and QML cache objects: generated data, few headers.
+       OR target MATCHES "_(resources_[0-9]+|qmlcache|init|copy_res|copy_qml)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    set(cxx "")
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\.(cpp|cc|cxx)$")
+        list(APPEND cxx ${src})
+      endif()
+    endforeach()
+    if(NOT cxx)
+      continue()
+    endif()
+    _orv_pch_link_closure(${target} links)
+    set(family std)
+    if("Boost::boost" IN_LIST links AND "fmt::fmt" IN_LIST links)
+      set(family engine)
+    endif()
+    foreach(item IN LISTS links)
+      if(item MATCHES "^Qt6::(Gui|Qml|Quick|Network|Widgets|QuickControls2|WebSockets|Multimedia|OpenGL)$")
+        set(family qt)
+        break()
+      elseif(item MATCHES "^Qt6::")
+        set(family qtcore)
+      endif()
+    endforeach()
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    get_target_property(inlines ${target} VISIBILITY_INLINES_HIDDEN)
+    set(hidden OFF)
+    if(visibility STREQUAL "hidden" AND inlines)
+      set(hidden ON)
+    elseif(visibility STREQUAL "hidden" OR inlines)
+      continue()
+    endif()
+    if(target IN_LIST gtests)
+      _orv_pch_holder(test ${family} ${hidden} holder)
+      add_dependencies(${target} ${holder})
+      get_target_property(dir ${target} SOURCE_DIR)
+      foreach(src IN LISTS cxx)
+        get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${dir})
+        get_property(test_level SOURCE ${abs} TARGET_DIRECTORY ${target} PROPERTY ORV_TEST_LEVEL)
+        if(test_level)
+          # One source may serve several programs of its folder: it takes a
+          # header only when they all want the same one.
+          string(MAKE_C_IDENTIFIER "${dir}|${abs}" key)
+          list(APPEND test_sources ${key})
+          set(src_${key} ${abs})
+          set(target_${key} ${target})
+          list(APPEND holders_${key} ${holder})
+        endif()
+      endforeach()
+    else()
+      if(type STREQUAL "EXECUTABLE" AND NOT family MATCHES "^qt")
+        set(kind prog)
+      else()
+        set(kind lib)
+      endif()
+      _orv_pch_holder(${kind} ${family} ${hidden} holder)
+      target_precompile_headers(${target} REUSE_FROM ${holder})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES test_sources)
+  foreach(key IN LISTS test_sources)
+    list(REMOVE_DUPLICATES holders_${key})
+    list(LENGTH holders_${key} count)
+    if(NOT count EQUAL 1)
+      continue()
+    endif()
+    get_target_property(holder_dir ${holders_${key}} BINARY_DIR)
+    set(pch ${holder_dir}/CMakeFiles/${holders_${key}}.dir/cmake_pch.hxx)
+    set_property(SOURCE ${src_${key}} TARGET_DIRECTORY ${target_${key}} APPEND PROPERTY
+      COMPILE_OPTIONS -Winvalid-pch -include ${pch})
+    set_property(SOURCE ${src_${key}} TARGET_DIRECTORY ${target_${key}} APPEND PROPERTY
+      OBJECT_DEPENDS ${pch}.gch)
+  endforeach()
+endfunction()
