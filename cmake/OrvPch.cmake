@@ -93,11 +93,9 @@ function(_orv_pch_holder kind family hidden out)
   endif()
   if(kind STREQUAL "test")
     target_link_libraries(${name} PRIVATE GTest::gtest)
+    # Not QtTest: its headers read QT_GUI_LIB, QT_WIDGETS_LIB and
+    # QT_TESTCASE_BUILDDIR, which differ from program to program.
     list(APPEND headers ${ORV_PCH_DIR}/gtest.h)
-    if(family MATCHES "^qt")
-      target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
-      list(APPEND headers ${ORV_PCH_DIR}/qttest.h)
-    endif()
     # The level orv_add_gtest gives test sources.
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${ORV_TEST_OPT_LEVEL}>)
   endif()
@@ -129,7 +127,7 @@ function(orv_apply_pch)
     return()
   endif()
   # The modules the holders read, visible here too.
-  find_package(Qt6 QUIET COMPONENTS Core Gui Qml Quick Network Test)
+  find_package(Qt6 QUIET COMPONENTS Core Gui Qml Quick Network)
   find_package(Boost QUIET)
   find_package(fmt QUIET)
   get_property(gtests GLOBAL PROPERTY ORV_PCH_GTESTS)
