@@ -24,9 +24,11 @@
 # Targets built with hidden visibility take a holder built so.
 #
 # Only GCC builds take them (the fuzzing build uses clang, which refuses a
-# mismatched header instead of reading it as text). -DORV_PCH=OFF turns them
-# off, e.g. to check that every source still names the headers it needs.
-option(ORV_PCH "Precompiled headers for the C++ sources (GCC)" ON)
+# mismatched header instead of reading it as text), and only with
+# -DORV_PCH=ON: off, every compile command is as without this file. They stay
+# off by default until a whole build of the plain, AddressSanitizer and
+# ThreadSanitizer folders has passed with them.
+option(ORV_PCH "Precompiled headers for the C++ sources (GCC)" OFF)
 set(ORV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 # The GoogleTest programs, for orv_apply_pch.
 set_property(GLOBAL PROPERTY ORV_PCH_GTESTS "")
