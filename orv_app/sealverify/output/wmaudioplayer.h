@@ -6,16 +6,13 @@
 // (writeAudioData) and reopened when the default output changes or goes.
 //
 // Threads: the object lives on the GUI thread and its slots run there;
-// writeAudioData runs on the decoder thread. The player reaches it as its
-// AudioOutputPort and through the slots below. Every member is guarded by the
+// writeAudioData runs on the decoder thread. Every member is guarded by the
 // one non-recursive mutex, except reopenPending (atomic), which the sink's
 // state handler sets without it.
 //
 // Pending PCM (received and not yet taken by the sink) is kept to at most
 // two seconds of the open format: while the sink takes nothing the oldest
 // bytes are dropped, with one warning per sink.
-
-#include "fileplayer/outputports.h"
 
 #include <QAudio>
 #include <QAudioFormat>
@@ -29,7 +26,7 @@ class QAudioSink;
 class QIODevice;
 class QMediaDevices;
 
-class WMAudioPlayer : public QObject, public AudioOutputPort {
+class WMAudioPlayer : public QObject {
     Q_OBJECT
 public:
     WMAudioPlayer();
@@ -38,8 +35,8 @@ public:
     // Decoder thread: a block of interleaved PCM. False when there is no sink
     // for it (none open, the format changed, or the device went); the caller
     // then asks for one with createAudioOutput, and this block is not played.
-    bool writeAudioData(bool formatChanged, const char* data, int length) override;
-    void setVolume(double volume) override;
+    bool writeAudioData(bool formatChanged, const char* data, int length);
+    void setVolume(double volume);
 
     // The sample format of a sample size in bits (8 unsigned, 16 and 32
     // signed, anything else unknown) and the bytes per sample the buffer size

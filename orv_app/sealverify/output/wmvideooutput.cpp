@@ -199,19 +199,6 @@ bool WMVideoOutput::uploadSample(zplayer::IQMediaSample2* sample)
     return true;
 }
 
-void WMVideoOutput::uploadSample(zplayer::IQMediaSample* sample)
-{
-    if (!sample) {
-        uploadSample(static_cast<zplayer::IQMediaSample2*>(nullptr));
-        return;
-    }
-    zplayer::IQMediaSample2* picture = nullptr;
-    if (sample->QueryInterface(&zplayer::IID_IQMediaSample2, reinterpret_cast<void**>(&picture)) != 0 || !picture)
-        return;
-    uploadSample(picture);
-    picture->Release();
-}
-
 void WMVideoOutput::releaseMediaSample()
 {
     std::lock_guard lock(m_mutex);

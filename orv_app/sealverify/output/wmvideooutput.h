@@ -6,8 +6,7 @@
 // thread); the item keeps one counted reference to the latest one, works out
 // where it is drawn (dstRect) and, on the scene-graph render thread, gives it
 // to its WMTexture, which converts it on the GPU. It can also return the
-// current picture as an image and save a captioned JPEG snapshot. The player
-// reaches it as its VideoOutputPort.
+// current picture as an image and save a captioned JPEG snapshot.
 //
 // Threads: uploadSample on a decoder thread; releaseMediaSample, the
 // properties, getCurrentImage and doSnapshot on the GUI thread;
@@ -16,8 +15,6 @@
 // size and rectangles, and the drawing properties updatePaintNode reads; the
 // timestamp and the hardware flag are atomics. (Standard mutexes: the
 // thread checker sees them.)
-
-#include "fileplayer/outputports.h"
 
 #include <zplayer/zplayer.h>
 
@@ -37,9 +34,8 @@ struct IQMediaSample2;
 }
 class WMTexture;
 
-class WMVideoOutput : public QQuickItem, public VideoOutputPort {
+class WMVideoOutput : public QQuickItem {
     Q_OBJECT
-    Q_INTERFACES(VideoOutputPort)
     Q_PROPERTY(QString channelID READ channelID WRITE setChannelID NOTIFY channelIDChanged)
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
     Q_PROPERTY(bool hasTexture READ hasTexture NOTIFY hasVideoChanged)
@@ -79,7 +75,7 @@ public:
     double ratio() const { return m_ratio; }
     void setRatio(double ratio);
     bool isHwDecode() const { return m_hardware.load(); }
-    int downScale() const override { return m_downScale; }
+    int downScale() const { return m_downScale; }
     void setDownScale(int scale);
     QSize outputSize() const { return m_outputSize; }
     void setOutputSize(const QSize& size);
@@ -92,14 +88,7 @@ public:
     // caller holds its own reference for the call; the item takes one.
     bool uploadSample(zplayer::IQMediaSample2* sample);
     // Drops the held picture; the last one stays on screen. Any thread.
-    void releaseMediaSample() override;
-
-    // VideoOutputPort: a picture as the player's stream sink has it (the
-    // engine's pictures are IQMediaSample2 objects; anything else is
-    // ignored), the source item cleared, hasVideo re-announced.
-    void uploadSample(zplayer::IQMediaSample* sample) override;
-    void clearVideoSource() override { setVideoSrc(nullptr); }
-    void notifyHasVideoChanged() override { emit hasVideoChanged(); }
+    void releaseMediaSample();
 
     Q_INVOKABLE QImage getCurrentImage();
     Q_INVOKABLE bool doSnapshot(QString serverAliasName, QString cameraName, QString filePath, QImage img,

@@ -131,9 +131,6 @@ TEST_F(AudioTest, EightSixteenAndThirtyTwoBitsPlayTwentyFourIsRefused)
 
 TEST_F(AudioTest, FormatChangeDropsTheSinkAndTheNextOpensInTheNewFormat)
 {
-    // The player reaches the output as its audio port.
-    QObject* asObject = m_audio.get();
-    ASSERT_NE(dynamic_cast<AudioOutputPort*>(asObject), nullptr);
     m_audio->createAudioOutput(1.0, 16000, 1, 16);
     ASSERT_TRUE(m_audio->hasSink());
     const QByteArray block = tone(50, 8000, 2, 16);

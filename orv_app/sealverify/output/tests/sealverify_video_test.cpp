@@ -253,33 +253,17 @@ TEST(VideoOutputRules, SamplesAreHeldCountedAndDropped)
     EXPECT_EQ(changed.count(), 4);
 }
 
-TEST(VideoOutputRules, ThePlayersPortReachesTheItem)
+TEST(VideoOutputRules, ReleasedFromAnotherThread)
 {
     WMVideoOutput item;
-    QObject* asObject = &item;
-    VideoOutputPort* port = qobject_cast<VideoOutputPort*>(asObject);
-    ASSERT_NE(port, nullptr);
     auto picture = packedHalves(2, 8, 4, 32);
-    picture->info().timestamp = 42;
-    port->uploadSample(static_cast<zplayer::IQMediaSample*>(picture.get()));
-    EXPECT_TRUE(item.hasVideo());
-    EXPECT_EQ(item.timestamp(), 42);
-    EXPECT_EQ(picture->refs.load(), 2u); // the item's own; the query's is given back
-    QSignalSpy hasVideo(&item, &WMVideoOutput::hasVideoChanged);
-    port->notifyHasVideoChanged();
-    EXPECT_EQ(hasVideo.count(), 1);
-    WMVideoOutput other;
-    item.setVideoSrc(&other);
-    port->clearVideoSource();
-    EXPECT_EQ(item.videoSrc(), nullptr);
-    item.setDownScale(3);
-    EXPECT_EQ(port->downScale(), 3);
-    // Dropped from another thread too.
-    std::thread([port] { port->releaseMediaSample(); }).join();
+    ASSERT_TRUE(item.uploadSample(picture.get()));
+    EXPECT_EQ(picture->refs.load(), 2u);
+    std::thread([&item] { item.releaseMediaSample(); }).join();
     EXPECT_FALSE(item.hasVideo());
     EXPECT_EQ(picture->refs.load(), 1u);
-    port->uploadSample(nullptr);
-    EXPECT_FALSE(item.hasVideo());
+    // The repaint it asks for arrives on the item's thread.
+    QCoreApplication::processEvents();
 }
 
 TEST(VideoOutputRules, CurrentImageOfEachFormatAndItsCrop)
