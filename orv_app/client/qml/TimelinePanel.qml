@@ -930,7 +930,7 @@ Item {
             return timeText(new Date(exportStartMs)) + " - " + timeText(new Date(exportEndMs))
         const hovered = bookmarkLine.hoveredBookmark
         if (hovered && hovered.name !== undefined)
-            return hovered.name + "\n" + timeText(hovered.time !== undefined ? hovered.time : time)
+            return hovered.name + "\n" + timeText(hovered.bookmarkTime !== undefined ? hovered.bookmarkTime : time)
         let text = timeText(time)
         if (dataService.isFederate === true) {
             if (timeControl.hasPrimaryRecording(time) && !timeControl.isActiveChannelServerOnline())
@@ -954,8 +954,8 @@ Item {
             return
         }
         const hovered = bookmarkLine.hoveredBookmark
-        if (hovered && hovered.time !== undefined) {
-            seekMs(new Date(hovered.time).getTime())
+        if (hovered && hovered.bookmarkTime !== undefined) {
+            seekMs(hovered.bookmarkTime.getTime())
             return
         }
         timeControl.changeVideoTimeByRelativePos(Math.max(0, Math.min(1, rel)))

@@ -474,6 +474,17 @@ TEST_F(TimelinePanel, ABookmarkSavedFromThePopupShowsAtItsTime)
     const double x = line->width() * (at / 1000.0 - js("timeControl.startTime").toLongLong() -
                                       js("timeControl.startPos").toInt()) / js("timeControl.displayRange").toInt();
     EXPECT_NEAR(x - marker->width() / 2, marker->x(), 1.5);
+    // Over the bar under the marker the tip names the bookmark, and a click
+    // seeks to the bookmark's own time.
+    QQuickItem* bar = item("timelineBarArea");
+    const QPoint over = scenePoint(line, marker->x() + marker->width() / 2, 0);
+    const QPoint onBar(over.x(), bar->mapToScene(QPointF(0, bar->height() / 2)).toPoint().y());
+    QTest::mouseMove(window.get(), onBar - QPoint(3, 0));
+    QTest::mouseMove(window.get(), onBar);
+    EXPECT_TRUE(orvtest::waitFor([&] { return item("timelineTipText")->property("text").toString().startsWith(name); }))
+        << item("timelineTipText")->property("text").toString().toStdString();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, onBar);
+    EXPECT_EQ(at, player()->startTimeMs());
 }
 
 // The bar's colours at sampled pixels, and the lock without the right.
