@@ -595,6 +595,12 @@ ZRESULT WMPlayer::updateSourceInfo(bool streamModeChanged)
 
 // ------------------------------------------------------------ play control
 
+void WMPlayer::setTimeControl(bool on)
+{
+    if (m_player)
+        m_player->EnableTimeControl(on, 0);
+}
+
 bool WMPlayer::play()
 {
     if (!m_player)

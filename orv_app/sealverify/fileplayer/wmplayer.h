@@ -152,6 +152,11 @@ public:
     uint audioChannels() const { return m_audioChannels; }
     uint sampleSize() const { return m_sampleSize; }
 
+    // Benchmarks: frames as fast as the engine decodes them (false) instead
+    // of at their own pace (true, what every source gets). Applies to the
+    // running engine player.
+    void setTimeControl(bool on);
+
     Q_INVOKABLE void create();
     Q_INVOKABLE void release();
     Q_INVOKABLE bool play();
