@@ -1,4 +1,5 @@
 #include "timeline/exportrecords.h"
+#include "timeline/snapshot/mediasourcehelpers.h"
 
 #include <zplayer/mediasourceinfo.h>
 
@@ -11,30 +12,10 @@
 
 using zplayer::CenterPlaybackMediaSourceInfo;
 using zplayer::PlaybackMediaSourceInfo;
+using mediasource::copyRecordField;
 
 namespace exportrecords {
 namespace {
-
-bool centralizedKind(int kind)
-{
-    return kind == 1 || kind == 3 || kind == 5;
-}
-
-// Copies at most the field's size, the field's last byte always zero.
-void setField(char* field, size_t size, const QByteArray& value)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, value.constData(), std::min<size_t>(size - 1, size_t(value.size())));
-}
-
-int32_t authKind(const AutonomyConnectInfo& server)
-{
-    if (centralizedKind(server.serverType))
-        return zplayer::MEDIA_SOURCE_AUTH_CENTER_TOKEN;
-    if (server.nasOSType == "daros" || server.webPrefix == "orvsurveillance")
-        return zplayer::MEDIA_SOURCE_AUTH_URL_TOKEN3;
-    return zplayer::MEDIA_SOURCE_AUTH_SESSION_ID;
-}
 
 int32_t singleServerType(const ExportPassInputs& in)
 {
@@ -106,7 +87,7 @@ QByteArray sourceRecord(const ExportPassInputs& in, const ExportTaskFacts& task)
                                                                      : zplayer::MEDIA_SOURCE_PRO_EXPORT;
         else
             type = singleServerType(in);
-    } else if (in.centerSession && !firstGeneration && centralizedKind(server.serverType)) {
+    } else if (in.centerSession && !firstGeneration && isCentralizedServerKind(server.serverType)) {
         form = Form::Center;
         type = server.serverType == 3 ? zplayer::MEDIA_SOURCE_VODIZ_CENTER_EXPORT : zplayer::MEDIA_SOURCE_CENTER_EXPORT;
     } else if (in.localMultiServer) {
@@ -136,31 +117,30 @@ QByteArray sourceRecord(const ExportPassInputs& in, const ExportTaskFacts& task)
         break;
     case Form::FirstGeneration: break;
     }
-    setField(r->pathPrefix, sizeof r->pathPrefix, prefix);
+    copyRecordField(r->pathPrefix, sizeof r->pathPrefix, prefix);
     if (form == Form::FirstGeneration)
         r->authType = zplayer::MEDIA_SOURCE_AUTH_BASIC;
     else if (form == Form::Center)
         r->authType = zplayer::MEDIA_SOURCE_AUTH_CENTER_TOKEN;
     else
-        r->authType = authKind(server);
-    const QByteArray token = form == Form::Proxy && centralizedKind(server.serverType)
-                                 ? in.sessionId.toLocal8Bit()
-                                 : QByteArray::fromStdString(server.sid);
-    setField(r->authToken, sizeof r->authToken, token);
+        r->authType = mediaAuthKind(server);
+    const QByteArray token = form == Form::Proxy ? QByteArray::fromStdString(mediaSessionToken(server, in.sessionId))
+                                                 : QByteArray::fromStdString(server.sid);
+    copyRecordField(r->authToken, sizeof r->authToken, token);
     if (form == Form::FirstGeneration)
-        setField(r->credentials, sizeof r->credentials,
-                 QByteArray::fromStdString(server.userName + ":" + server.password));
+        copyRecordField(r->credentials, sizeof r->credentials,
+                        QByteArray::fromStdString(server.userName + ":" + server.password));
 
-    setField(r->host, sizeof r->host, QByteArray::fromStdString(server.host));
+    copyRecordField(r->host, sizeof r->host, QByteArray::fromStdString(server.host));
     r->port = uint16_t(server.port);
     r->useSsl = server.useSSL ? 1 : 0;
     if (form == Form::FirstGeneration) {
         bool ok = false;
         const uint number = channel.right(4).toUInt(&ok, 16);
-        setField(r->channelId, sizeof r->channelId, ok ? QByteArray::number(number) : QByteArray());
+        copyRecordField(r->channelId, sizeof r->channelId, ok ? QByteArray::number(number) : QByteArray());
         r->streamId = 0;
     } else {
-        setField(r->channelId, sizeof r->channelId,
+        copyRecordField(r->channelId, sizeof r->channelId,
                  form == Form::Single ? channel.toLocal8Bit() : channel.toLatin1());
         r->streamId = uint16_t(task.passCount == 1 ? 255 : task.pass + 1);
     }
@@ -173,37 +153,17 @@ QByteArray sourceRecord(const ExportPassInputs& in, const ExportTaskFacts& task)
 
     if (centerForm) {
         auto* c = reinterpret_cast<CenterPlaybackMediaSourceInfo*>(bytes.data());
-        setField(c->center.autonomyId, sizeof c->center.autonomyId, QByteArray::fromStdString(server.serverKey));
+        copyRecordField(c->center.autonomyId, sizeof c->center.autonomyId, QByteArray::fromStdString(server.serverKey));
         if (in.centerSession) {
-            setField(c->center.host2, sizeof c->center.host2, in.loginHost.toLatin1());
+            copyRecordField(c->center.host2, sizeof c->center.host2, in.loginHost.toLatin1());
             c->center.port2 = uint16_t(in.loginPort);
             c->center.useSsl2 = in.loginTls ? 1 : 0;
         }
     }
 
-    if (form == Form::Proxy) {
-        const QString old = QString::fromLatin1(r->pathPrefix);
-        const QString routed = QStringLiteral("orvcenter/autonomies/%1/%2")
-                                   .arg(in.lid, old.isEmpty() ? QStringLiteral("orvpro") : old);
-        setField(r->pathPrefix, sizeof r->pathPrefix, routed.toLatin1());
-        setField(r->host, sizeof r->host, in.loginHost.toLatin1());
-        r->port = uint16_t(in.loginPort);
-        r->useSsl = in.loginTls ? 1 : 0;
-        qDebug().noquote() << QStringLiteral("[AutonomyProxy] %1 via Center proxy source_type=%2 channel=%3 "
-                                             "streamId=%4 mobile=%5 host=%6 port=%7 ssl=%8 prefix=%9 auth_type=%10 "
-                                             "token_len=%11")
-                                  .arg(QStringLiteral("Export"))
-                                  .arg(r->type)
-                                  .arg(channel)
-                                  .arg(r->streamId)
-                                  .arg(r->mobile)
-                                  .arg(QString::fromLatin1(r->host))
-                                  .arg(r->port)
-                                  .arg(r->useSsl)
-                                  .arg(routed)
-                                  .arg(r->authType)
-                                  .arg(qstrnlen(r->authToken, sizeof r->authToken));
-    }
+    if (form == Form::Proxy)
+        applyCenterProxyRoute(r, in.lid, "Export",
+                              mediasource::CenterEndpoint{in.loginHost, uint16_t(in.loginPort), in.loginTls});
     return bytes;
 }
 
@@ -216,8 +176,8 @@ zplayer::MediaFileInfo fileInfo(const ExportTaskFacts& task, const QString& fold
                        : task.fileFormat == zplayer::MFF_MP4 ? zplayer::MFVF_H264
                                                              : zplayer::MFVF_AUTO;
     info.audioFormat = task.isMute ? zplayer::MFAF_NONE : info.videoFormat;
-    setField(info.folder, sizeof info.folder, folder.toLocal8Bit());
-    setField(info.baseName, sizeof info.baseName, baseName.toLocal8Bit());
+    copyRecordField(info.folder, sizeof info.folder, folder.toLocal8Bit());
+    copyRecordField(info.baseName, sizeof info.baseName, baseName.toLocal8Bit());
     info.videoSize = task.resolution;
     info.keepAspectRatio = 1;
     info.watermark = task.hasWaterMark ? 1 : 0;
