@@ -15,13 +15,12 @@ orv_add_gtest(timeline_export_records_test
 # The export queue end to end: the simulator, the signed-in data service and
 # libzplayer.so; files read back by ffprobe and ffmpeg. Threads: the worker,
 # the engine's export threads and the GUI thread.
-# Not yet run under ThreadSanitizer: each pass's inputs come back from the GUI
-# thread through a queued call and a QWaitCondition inside Qt, which the
-# checker cannot see into, so it reports the hand-off as races.
+# Also run under ThreadSanitizer: each pass's inputs come back from the GUI
+# thread under a mutex and condition of our own.
 orv_add_gtest(timeline_export_engine_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_export_engine_test.cpp
   LIBS orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS timeline
+  LABELS timeline threaded
   EXPECTED_SKIPS "^runs where libzfisheye is missing"
   TIMEOUT 300)
 if(TARGET timeline_export_engine_test)

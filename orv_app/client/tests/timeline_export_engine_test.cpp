@@ -6,6 +6,7 @@
 #include "dataservice_testsupport.h"
 #include "enginetestsupport.h"
 
+#include "childprocess.h"
 #include "clienttestsupport.h"
 #include "ondeviceai/qfacedetector.h"
 #include "serverobjects/qardunchannel.h"
@@ -17,7 +18,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryFile>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -79,6 +81,7 @@ private:
 
 struct Options {
     QString channel = QStringLiteral("Gate");
+    int stream = 1; // the operator's choice, as the popup passes it
     qint64 seconds = 3;
     QString name = QStringLiteral("clip");
     QString merge;
@@ -97,27 +100,40 @@ public:
     }
 };
 
+// What a tool prints on its standard output; empty when it did not finish
+// within 30 s. Started with fork and exec, not QProcess (childprocess.h says
+// why: the thread checker runs this program too).
+QByteArray toolOutput(const QString& program, const QStringList& args)
+{
+    QTemporaryFile out(QDir::temp().filePath(QStringLiteral("export-tool-XXXXXX")));
+    if (!out.open())
+        return {};
+    orvtest::ChildProcess child;
+    if (!child.start(program, args, QProcessEnvironment::systemEnvironment(), out.fileName()))
+        return {};
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished(3000);
+        return {};
+    }
+    return out.readAll();
+}
+
 // The first picture of a file as RGB bytes (width x height x 3), by ffmpeg.
 QByteArray firstPicture(const QString& file, int width, int height)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                            "rgb24", "-"});
-    if (!ffmpeg.waitForFinished(30000))
-        return {};
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const QByteArray bytes = toolOutput(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-frames:v", "1", "-f",
+                                                                   "rawvideo", "-pix_fmt", "rgb24", "-"});
     return bytes.size() == width * height * 3 ? bytes : QByteArray();
 }
 
 // ffprobe's video stream of a file: "width,height,frames".
 QString probe(const QString& file)
 {
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                                              "-show_entries", "stream=width,height,nb_read_frames", "-of",
-                                              "csv=p=0", file});
-    ffprobe.waitForFinished(30000);
-    return QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed();
+    return QString::fromLatin1(toolOutput(QStringLiteral("ffprobe"),
+                                          {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                           "stream=width,height,nb_read_frames", "-of", "csv=p=0", file}))
+        .trimmed();
 }
 
 class ExportQueue : public ::testing::Test {
@@ -144,7 +160,7 @@ protected:
     QExportObject* add(const Options& o = {})
     {
         QSignalSpy added(m_control.get(), &QExportControl::exportTaskAdded);
-        m_control->addExportTask(channelNamed(o.channel), 0, m_start, m_start.addSecs(o.seconds), folder() + o.name,
+        m_control->addExportTask(channelNamed(o.channel), o.stream, m_start, m_start.addSecs(o.seconds), folder() + o.name,
                                  false, o.faceBlur, o.mute, o.channelName, o.timestamp, QExportControl::MFF_MP4,
                                  QExportControl::PRT_ALL, QExportControl::MFVS_AUTO, false, o.merge,
                                  QStringLiteral("camera"), false, -1, -1, QVariant());
@@ -176,8 +192,13 @@ TEST_F(ExportQueue, ThreePassesWithEmptySecondAndThirdStreamsKeepStreamOnesFile)
     const QStringList files = task->pathList();
     ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
     EXPECT_EQ(QFileInfo(files.at(0)).fileName(), "clip_S1.mp4");
-    EXPECT_EQ(task->exportPath(), files.at(0));
+    // The folder stays the task's path; the files are named on their own.
+    EXPECT_EQ(task->exportPath(), folder());
     EXPECT_EQ(task->fileName(), "clip_S1.mp4");
+    // Three passes ran; the chosen stream is still the task's (a further
+    // export of other channels takes it from there).
+    EXPECT_EQ(task->passIndex(), 2);
+    EXPECT_EQ(task->streamId(), 1);
     EXPECT_EQ(task->filePrefix(), "clip");
     ASSERT_TRUE(orvtest::waitFor([&] { return complete.count() == 1; }, 5000));
     EXPECT_EQ(complete.at(0).at(0).toStringList(), files);

@@ -91,10 +91,6 @@ public:
     // ST_HIDDEN and ST_ALL are errors and are logged.
     static TaskState exportByServerStateToTaskState(int state);
 
-protected:
-    // The stream id without its change signal (an export's pass index).
-    void setStreamIdQuietly(int value) { m_streamId = value; }
-
 signals:
     void startTimeChanged();
     void endTimeChanged();

@@ -1,6 +1,7 @@
 #include "timeline/qexportcontrol.h"
 
 #include "timeline/exporthost.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -20,8 +21,8 @@ QExportWorker::QExportWorker(std::shared_ptr<ExportQueueState> state, QObject* p
 void QExportWorker::stop()
 {
     m_state->stop.store(true);
-    QMutexLocker lock(&m_state->mutex);
-    m_state->wake.wakeAll();
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->wake.notify_all();
 }
 
 void QExportWorker::doExportTask()
@@ -29,7 +30,7 @@ void QExportWorker::doExportTask()
     while (!m_state->stop.load()) {
         QPointer<QExportObject> next;
         {
-            QMutexLocker lock(&m_state->mutex);
+            std::unique_lock<std::mutex> lock(m_state->mutex);
             for (const QPointer<QExportObject>& task : std::as_const(m_state->tasks)) {
                 if (task && task->type() == QLatin1String("export") &&
                     task->taskState() == BackgroundTaskObject::NotStarted) {
@@ -39,7 +40,7 @@ void QExportWorker::doExportTask()
             }
             if (!next) {
                 if (!m_state->stop.load())
-                    m_state->wake.wait(&m_state->mutex, kIdleWaitMs);
+                    m_state->wake.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
                 continue;
             }
             m_state->current = next;
@@ -47,7 +48,7 @@ void QExportWorker::doExportTask()
         // The task stays alive while it runs: removeTask and the data
         // service leave a busy task alone.
         next->process();
-        QMutexLocker lock(&m_state->mutex);
+        std::unique_lock<std::mutex> lock(m_state->mutex);
         m_state->current = nullptr;
     }
 }
@@ -68,7 +69,7 @@ QExportControl::~QExportControl()
 
 int QExportControl::unfinishedTask() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::unique_lock<std::mutex> lock(m_state->mutex);
     int count = 0;
     for (const QPointer<QExportObject>& task : std::as_const(m_state->tasks))
         if (task && task->taskState() < BackgroundTaskObject::UserCanceled)
@@ -78,7 +79,7 @@ int QExportControl::unfinishedTask() const
 
 QList<QExportObject*> QExportControl::tasks() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::unique_lock<std::mutex> lock(m_state->mutex);
     QList<QExportObject*> out;
     for (const QPointer<QExportObject>& task : std::as_const(m_state->tasks))
         if (task)
@@ -133,15 +134,15 @@ void QExportControl::addExportTask(QString channelID, int streamID, QDateTime st
 
     ensureStorageProbe();
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::unique_lock<std::mutex> lock(m_state->mutex);
         m_state->tasks << task;
     }
     QJSEngine::setObjectOwnership(task, QJSEngine::CppOwnership);
     host->addBackgroundTask(task);
     host->announceUnfinishedTasks();
     {
-        QMutexLocker lock(&m_state->mutex);
-        m_state->wake.wakeAll();
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->wake.notify_all();
     }
     emit unfinishedTaskChanged();
 
@@ -151,12 +152,18 @@ void QExportControl::addExportTask(QString channelID, int streamID, QDateTime st
             // while a task runs (see the destructor).
             m_thread = new QThread;
             m_thread->setObjectName(QStringLiteral("ExportWorker"));
+            // The thread deletes itself once stopped (see shutDownWorker);
+            // linked before it starts, so it sees the link.
+            QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         }
         if (!m_thread->isRunning())
             m_thread->start(QThread::LowPriority);
         m_worker = new QExportWorker(m_state);
+        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_worker->moveToThread(m_thread);
-        QMetaObject::invokeMethod(m_worker, "doExportTask", Qt::QueuedConnection);
+        // A hand-off that orders the worker's construction (and the link
+        // above) before its run on the worker thread.
+        videoplayer::postTo(m_worker, [worker = m_worker] { worker->doExportTask(); });
     }
     emit exportTaskAdded(task);
 }
@@ -164,7 +171,7 @@ void QExportControl::addExportTask(QString channelID, int streamID, QDateTime st
 void QExportControl::removeTask(QExportObject* task)
 {
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::unique_lock<std::mutex> lock(m_state->mutex);
         const qsizetype at = m_state->tasks.indexOf(QPointer<QExportObject>(task));
         if (at >= 0)
             m_state->tasks.removeAt(at);
@@ -207,7 +214,7 @@ void QExportControl::setStorageInfoPath(QString path)
 void QExportControl::cancelExport()
 {
     m_diskTimer.stop();
-    QMutexLocker lock(&m_state->mutex);
+    std::unique_lock<std::mutex> lock(m_state->mutex);
     if (m_state->current)
         m_state->current->cancel();
 }
@@ -224,8 +231,8 @@ void QExportControl::retryExport(QExportObject* task)
     if (!task)
         return;
     task->setTaskState(BackgroundTaskObject::NotStarted);
-    QMutexLocker lock(&m_state->mutex);
-    m_state->wake.wakeAll();
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->wake.notify_all();
 }
 
 void QExportControl::shutDownWorker(int waitMs)
@@ -234,9 +241,9 @@ void QExportControl::shutDownWorker(int waitMs)
     m_state->stop.store(true);
     QPointer<QExportObject> running;
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::unique_lock<std::mutex> lock(m_state->mutex);
         m_state->tasks.clear();
-        m_state->wake.wakeAll();
+        m_state->wake.notify_all();
         running = m_state->current;
     }
     if (running)
@@ -258,10 +265,8 @@ void QExportControl::shutDownWorker(int waitMs)
     // The worker leaves doExportTask once the running task has stopped (the
     // pass wait ends within a second of the cancel, and the engine's Stop
     // joins its export thread); the thread's event loop then quits, the
-    // worker is deleted on its thread and the thread deletes itself.
-    if (worker)
-        QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // worker is deleted on its thread and the thread deletes itself (both
+    // linked when they were made).
     thread->quit();
     if (waitMs > 0 && !thread->wait(QDeadlineTimer(waitMs)))
         qWarning() << "export worker still stopping; it ends by itself";
@@ -275,7 +280,7 @@ void QExportControl::releaseWorker()
 void QExportControl::clearAllFinishedTasks()
 {
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::unique_lock<std::mutex> lock(m_state->mutex);
         m_state->tasks.removeIf([](const QPointer<QExportObject>& task) {
             return !task || task->taskState() >= BackgroundTaskObject::UserCanceled;
         });

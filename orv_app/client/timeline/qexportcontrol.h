@@ -19,17 +19,18 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QStorageInfo;
 class QThread;
@@ -37,10 +38,11 @@ class QThread;
 // What the control and one worker share: the task list in insertion order
 // and the task the worker runs, under `mutex`; `wake` wakes the worker when a
 // task is added, retried or the queue is released. Released queues leave
-// theirs to the stopping worker and take a new one.
+// theirs to the stopping worker and take a new one. std primitives: a thread
+// checker sees their order (it cannot look into Qt's).
 struct ExportQueueState {
-    QMutex mutex;
-    QWaitCondition wake;
+    std::mutex mutex;
+    std::condition_variable wake;
     QList<QPointer<QExportObject>> tasks;
     QPointer<QExportObject> current;
     std::atomic<bool> stop{false};

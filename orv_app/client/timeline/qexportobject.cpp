@@ -4,6 +4,8 @@
 #include "timeline/csimplemediaexporterevent.h"
 #include "timeline/exporthost.h"
 #include "timeline/exportrecords.h"
+#include "timeline/snapshot/mediasourcehelpers.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <zcom/result_codes.h>
 #include <zplayer/exporterinterfaces.h>
@@ -21,9 +23,12 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 ExportHost* g_host = nullptr;
@@ -52,8 +57,7 @@ QExportObject::QExportObject(const QString& channelID, int streamID, const QDate
       m_creationPath(exportPath), m_hasWaterMark(hasWatermark), m_hasFaceBlur(hasFaceBlur), m_isMute(isMute),
       m_hasChannelName(hasChannelName), m_hasTimestamp(hasTimeStamp), m_fileFormat(fileFormat),
       m_recordingType(recordingType), m_resolution(resolution), m_hasComment(hasComment), m_comment(comment),
-      m_dewarped(dewarped), m_mountType(mountType), m_viewType(viewType), m_ptzList(ptzList),
-      m_exportPath(exportPath)
+      m_dewarped(dewarped), m_mountType(mountType), m_viewType(viewType), m_ptzList(ptzList)
 {
     Q_UNUSED(cameraName);
     refreshCreatedTimeText();
@@ -65,8 +69,7 @@ QExportObject::~QExportObject() = default;
 
 QString QExportObject::exportPath() const
 {
-    QMutexLocker lock(&m_stateMutex);
-    return m_exportPath;
+    return exportrecords::folderOf(m_creationPath);
 }
 
 QString QExportObject::fileName() const
@@ -114,8 +117,8 @@ void QExportObject::cancel()
 
 void QExportObject::wakePass()
 {
-    QMutexLocker lock(&m_passMutex);
-    m_passWait.wakeAll();
+    std::lock_guard<std::mutex> lock(m_passMutex);
+    m_passWait.notify_all();
 }
 
 int QExportObject::getFishEyePTZSize() const
@@ -146,7 +149,11 @@ QString hex(int32_t code)
 
 // Runs fn on the GUI thread and waits for its value, giving up (nullopt)
 // once `abandon` says so: a task cancelled while the GUI thread is busy (or
-// waits for this thread) must not hang. fn owns what it reads.
+// waits for this thread, as the control's destructor does) must not hang.
+// fn owns what it reads. The value comes back under a mutex and condition
+// of our own, and the call travels as a hand-off that orders its captures:
+// both orders are visible to a thread checker, which cannot look into Qt's
+// own queue and wait condition.
 template <class T>
 std::optional<T> callOnGuiThread(std::function<T()> fn, const std::function<bool()>& abandon)
 {
@@ -154,25 +161,22 @@ std::optional<T> callOnGuiThread(std::function<T()> fn, const std::function<bool
     if (!app || QThread::currentThread() == app->thread())
         return fn();
     struct Call {
-        QMutex mutex;
-        QWaitCondition done;
+        std::mutex mutex;
+        std::condition_variable done;
         std::optional<T> value;
     };
     auto call = std::make_shared<Call>();
-    QMetaObject::invokeMethod(
-        app,
-        [call, fn = std::move(fn)] {
-            T value = fn();
-            QMutexLocker lock(&call->mutex);
-            call->value = std::move(value);
-            call->done.wakeAll();
-        },
-        Qt::QueuedConnection);
-    QMutexLocker lock(&call->mutex);
+    videoplayer::postTo(app, [call, fn = std::move(fn)] {
+        T value = fn();
+        std::lock_guard<std::mutex> lock(call->mutex);
+        call->value = std::move(value);
+        call->done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(call->mutex);
     while (!call->value) {
         if (abandon())
             return std::nullopt;
-        call->done.wait(&call->mutex, 50);
+        call->done.wait_for(lock, std::chrono::milliseconds(50));
     }
     return std::move(call->value);
 }
@@ -242,6 +246,7 @@ void QExportObject::process()
         m_pathList.clear();
     }
     m_noFramesCount = 0;
+    m_pass.store(0);
     m_h265Missing.store(false);
     // The tokens of every pass are those read when the run began; a renewal
     // reaches the running pass through onSidChangeNotify.
@@ -281,9 +286,9 @@ void QExportObject::finishRun()
 
 bool QExportObject::runPass(int pass, int passCount, const ExportPassInputs& inputs)
 {
-    // The pass index, without a change signal; written on the GUI thread
-    // that reads it.
-    QMetaObject::invokeMethod(this, [this, pass] { setStreamIdQuietly(pass); }, Qt::QueuedConnection);
+    // The task's streamId stays the operator's choice (a further export of
+    // other channels reuses it); the pass has its own index.
+    m_pass.store(pass);
     zplayer::IQMediaService* service = GlobalData::instance()->mediaService();
     zplayer::IQMediaExporter* exporter = nullptr;
     const ZRESULT created = service ? service->CreateInstance(&zplayer::CLSID_MediaExporter,
@@ -365,8 +370,8 @@ bool QExportObject::runPass(int pass, int passCount, const ExportPassInputs& inp
     const zplayer::MediaFileInfo file = exportrecords::fileInfo(facts, folder, base);
     if (pass == 0) {
         QCoreApplication* app = QCoreApplication::instance();
-        QMetaObject::invokeMethod(app ? static_cast<QObject*>(app) : static_cast<QObject*>(this),
-                                  [folder] { host()->setExportClientPath(folder); }, Qt::QueuedConnection);
+        videoplayer::postTo(app ? static_cast<QObject*>(app) : static_cast<QObject*>(this),
+                            [folder] { host()->setExportClientPath(folder); });
     }
 
     ZRESULT hr = exporter->SetMediaFileInfo(&file);
@@ -433,9 +438,9 @@ bool QExportObject::runPass(int pass, int passCount, const ExportPassInputs& inp
             failWith(hr);
         } else {
             moveTaskState(NotStarted, Ongoing);
-            QMutexLocker lock(&m_passMutex);
+            std::unique_lock<std::mutex> lock(m_passMutex);
             while (!m_passDone.load() && taskState() == Ongoing)
-                m_passWait.wait(&m_passMutex, kPassWaitMs);
+                m_passWait.wait_for(lock, std::chrono::milliseconds(kPassWaitMs));
         }
     }
 
@@ -465,7 +470,6 @@ void QExportObject::onFileCreated(const char* path)
     const QString full = QString::fromLocal8Bit(path, int(qstrnlen(path, 512)));
     {
         QMutexLocker lock(&m_stateMutex);
-        m_exportPath = full;
         m_fileName = QFileInfo(full).fileName();
         if (!m_pathList.contains(full))
             m_pathList << full;
@@ -483,7 +487,7 @@ void QExportObject::onProgress(int percent)
 void QExportObject::onComplete()
 {
     m_passDone.store(true);
-    qDebug().noquote() << "export completed:" << exportPath();
+    qDebug().noquote() << "export completed:" << fileName();
     wakePass();
 }
 
@@ -518,8 +522,7 @@ void QExportObject::onSidChangeNotify()
     auto put = [&token](const QByteArray& value) {
         std::memcpy(token, value.constData(), std::min<size_t>(sizeof token - 1, size_t(value.size())));
     };
-    const int kind = in.server.serverType;
-    const bool centralized = kind == 1 || kind == 3 || kind == 5;
+    const bool centralized = isCentralizedServerKind(in.server.serverType);
     QString what = QStringLiteral("update export object token result:");
     if (in.centerSession && in.serverFound && centralized) {
         put(QString(in.sessionId).replace(QLatin1Char(' '), QStringLiteral("%20")).toLocal8Bit());

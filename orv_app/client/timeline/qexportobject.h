@@ -7,9 +7,8 @@
 //
 // Threads: the object lives on the GUI thread; process() runs on the queue's
 // worker thread and the engine's events arrive on the engine's export thread.
-// What the export thread writes and QML reads (exportPath, fileName,
-// pathList) is kept under m_stateMutex; the engine pointers under
-// m_engineMutex. The session's state is read on the GUI thread only, through
+// What the export thread writes and QML reads (fileName, pathList) is
+// kept under m_stateMutex; the engine pointers under m_engineMutex. The session's state is read on the GUI thread only, through
 // the export host (exporthost.h), in one call per pass.
 
 #include "timeline/backgroundtaskobject.h"
@@ -20,10 +19,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVector3D>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace zplayer {
@@ -37,8 +37,8 @@ class ExportHost;
 
 class QExportObject : public BackgroundTaskObject {
     Q_OBJECT
-    // The target path given at creation (folder + "/" + base name), then the
-    // full path of each file the engine creates.
+    // The folder of the export: the creation path up to and including its
+    // last "/". The files' own paths are in fileName and pathList.
     Q_PROPERTY(QString exportPath READ exportPath NOTIFY exportPathChanged)
     // The file name (with extension) of the file being written; "" before
     // the first file.
@@ -109,6 +109,8 @@ public:
     void setViewType(int value) { m_viewType = value; }
     // True for the whole run of process().
     bool isBusy() const { return m_busy.load(); }
+    // The running (or last run) pass: 0, 1 or 2, one per recorded stream.
+    int passIndex() const { return m_pass.load(); }
 
     // Runs the export to its end (up to three passes, one per recorded
     // stream). Called on the queue's worker thread; returns after the engine
@@ -194,13 +196,13 @@ private:
 
     // Written on the export thread, read by QML and the queue.
     mutable QMutex m_stateMutex;
-    QString m_exportPath;
     QString m_fileName;
     QStringList m_pathList;
 
     std::atomic<qint64> m_elapsedSize{0};
     std::atomic<bool> m_hasTranscoding{false};
     std::atomic<bool> m_busy{false};
+    std::atomic<int> m_pass{0};
     std::atomic<bool> m_passDone{false};
     std::atomic<bool> m_calendarRequested{false};
     std::atomic<bool> m_h265Missing{false};
@@ -217,6 +219,7 @@ private:
     zplayer::IZFisheyeCtrl* m_fisheye = nullptr;
     zplayer::IQZoltFisheyeCtrl* m_zoltFisheye = nullptr;
 
-    QMutex m_passMutex;
-    QWaitCondition m_passWait;
+    // The pass wait: std primitives, whose order a thread checker sees.
+    std::mutex m_passMutex;
+    std::condition_variable m_passWait;
 };

@@ -19,22 +19,36 @@ Item {
     readonly property alias errorDialog: errorDialog
     readonly property alias infoDialog: infoDialog
 
-    function closeProgressFor(path) {
-        if (progressDialog && progressDialog.visible && progressDialog.path === path)
+    // The progress dialog closes for its own task only: tasks share a folder
+    // (the task's exportPath), so a path alone names the task only where no
+    // task comes with the signal.
+    function closeProgressFor(path, task) {
+        if (!progressDialog || !progressDialog.visible)
+            return
+        if (task ? progressDialog.task === task : progressDialog.path === path)
             progressDialog.close()
+    }
+    // Whether the progress dialog's task wrote one of these files.
+    function showsOneOf(pathList) {
+        const own = progressDialog && progressDialog.task && progressDialog.task.pathList
+                    ? progressDialog.task.pathList : []
+        for (let i = 0; i < own.length; ++i) {
+            if (pathList.indexOf(String(own[i])) >= 0)
+                return true
+        }
+        return false
     }
 
     Connections {
         target: root.exportControl
         ignoreUnknownSignals: true
         function onNotifyExportComplete(pathList) {
-            if (root.progressDialog && root.progressDialog.visible
-                    && pathList.indexOf(root.progressDialog.path) >= 0)
+            if (root.progressDialog && root.progressDialog.visible && root.showsOneOf(pathList))
                 root.progressDialog.close()
             root.exportCompleted(pathList)
         }
         function onNotifyExportError(code, path, h265Flag, task) {
-            root.closeProgressFor(path)
+            root.closeProgressFor(path, task)
             const message = ExportRules.errorMessage(code, h265Flag)
             if (message.resetFolder)
                 setting.setExportClientPath("")

@@ -36,8 +36,9 @@ TestCase {
             property string channelID: "1"
             property int progressPercent: 0
             property int taskState: 1
-            property string exportPath: "/home/user/Videos/exports/Ch1.mp4"
+            property string exportPath: "/home/user/Videos/exports/"
             property string fileName: "Ch1.mp4"
+            property var pathList: ["/home/user/Videos/exports/Ch1.mp4"]
             property int estimateTimeSec: 0
             property int elapsedTimeSec: 3725
             property real elapsedSize: 3 * 1048576 + 524288
@@ -176,6 +177,27 @@ TestCase {
         compare(control.retried.length, 1)
         compare(control.retried[0], task)
         tryCompare(messages.errorDialog, "dialogShown", false)
+    }
+
+    // Two tasks write into one folder: the other task's end, failed or
+    // complete, leaves this task's progress dialog open; its own closes it.
+    function test_progressClosesForItsOwnTaskOnly() {
+        const control = createTemporaryObject(controlComponent, tc)
+        const task = createTemporaryObject(taskComponent, tc)
+        const other = createTemporaryObject(taskComponent, tc, { fileName: "Ch2.mp4",
+                                                                 pathList: ["/home/user/Videos/exports/Ch2.mp4"] })
+        const progress = createTemporaryObject(progressComponent, tc, { task: task, exportControl: control })
+        const messages = createTemporaryObject(messagesComponent, tc, { exportControl: control, progressDialog: progress })
+        progress.show()
+        tryCompare(progress, "dialogShown", true)
+        compare(findChild(progress, "exportProgressPath").text.indexOf("Export file path: /home/user/Videos/exports/ "), 0)
+        control.notifyExportError(0xD1040303, other.exportPath, false, other)
+        tryCompare(messages.errorDialog, "dialogShown", true)
+        control.notifyExportComplete(other.pathList)
+        wait(50)
+        compare(progress.dialogShown, true, "another task's end")
+        control.notifyExportComplete(task.pathList)
+        tryCompare(progress, "dialogShown", false)
     }
 
     function test_h265AndMissingRecordings() {
@@ -397,7 +419,7 @@ TestCase {
         compare(p.progressDialog.task, task)
         compare(queue.storagePaths, ["/tmp/exports"])
         compare(findChild(p.progressDialog, "exportProgressCamera").text, "1. Front door")
-        queue.notifyExportComplete([task.exportPath])
+        queue.notifyExportComplete(task.pathList)
         tryCompare(p.progressDialog, "dialogShown", false)
         dataService.isLoggedIn = false
         compare(queue.releases, 1)
@@ -412,7 +434,7 @@ TestCase {
         compare(ExportRules.otherChannelCandidates(channels, true), [{ id: "a", text: "1. Gate" }, { id: "c", text: "nvr2 - 3. Dock" }])
         compare(ExportRules.otherChannelCandidates(channels, false).map(function (c) { return c.id }), ["a", "b"])
         const start = at("2026-03-01T10:00:00")
-        const task = { exportPath: "/tmp/exports/Ch1_S1.avi", streamId: 2, startTime: start, endTime: start,
+        const task = { exportPath: "/tmp/exports/", streamId: 2, startTime: start, endTime: start,
                        hasWaterMark: true, hasFaceBlur: true, isMute: true, hasChannelName: true, hasTimestamp: false,
                        fileFormat: 2, recordingType: 1, resolution: 5, hasComment: false, comment: "1920 x 1080" }
         const args = ExportRules.otherChannelArgs(task, "b", "2. Yard", "Ch2_part")
