@@ -4,6 +4,7 @@
 // service against the simulator: a picture for a registered client and for
 // an event-log snapshot, nothing for a client that deregistered.
 #include "timeline/snapshot/czoltannouncectrl.h"
+#include "timeline/snapshot/czoltsnapshotctrl.h"
 
 #include "serverobjects/qarduneventlog.h"
 #include "serverobjects/sharedmediacontrollers.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using snaptest::at;
@@ -209,6 +211,23 @@ public slots:
     void onSaveSnapshotFailed(long result, uint, int) { failures << result; }
 };
 
+// A sign-in as the data service reports it: isLoggedIn and its signal.
+class Login : public QObject {
+    Q_OBJECT
+public:
+    bool isLoggedIn() const { return m_on; }
+    void set(bool on)
+    {
+        m_on = on;
+        emit isLoggedInChanged();
+    }
+signals:
+    void isLoggedInChanged();
+
+private:
+    bool m_on = true;
+};
+
 std::string writeScenario()
 {
     const std::string json = R"({"name": "announce", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
@@ -294,7 +313,8 @@ TEST_F(AnnouncementService, RegisteredClientGetsThePictureAndAGoneOneNothing)
 TEST_F(AnnouncementService, EventLogSnapshotThroughTheInstalledController)
 {
     sotest::ScriptedHost host;
-    CZoltAnnounceCtrl::install();
+    Login login;
+    CZoltAnnounceCtrl::install(&login);
     ASSERT_EQ(eventSnapshotController(), &CZoltAnnounceCtrl::instance());
     QArdunChannel channel;
     QArdunEventLog::Record r;
@@ -314,6 +334,104 @@ TEST_F(AnnouncementService, EventLogSnapshotThroughTheInstalledController)
     // Released with the media service's other clients.
     releaseSharedMediaControllers();
     EXPECT_FALSE(CZoltAnnounceCtrl::instance().initialised());
+    setEventSnapshotController(nullptr);
+}
+
+// The playback snapshot controller on the same engine and simulator: a
+// capture pointed at the channel's server completes on an engine thread,
+// then the picture is fetched at its exact time and as the nearest one; a
+// refused session completes with the engine's failure.
+using PlaybackSnapshots = AnnouncementService;
+
+TEST_F(PlaybackSnapshots, CaptureCompletesAndItsPictureIsFetched)
+{
+    struct Done {
+        qint64 timeMs;
+        bool ok;
+        uint32_t result;
+    };
+    std::mutex mutex;
+    std::vector<Done> done;
+    CZoltSnapshotCtrl ctrl([&](qint64 timeMs, bool ok, uint32_t result, uint32_t, int32_t) {
+        std::lock_guard lock(mutex);
+        done.push_back({timeMs, ok, result});
+    });
+    const auto count = [&] {
+        std::lock_guard lock(mutex);
+        return done.size();
+    };
+    ASSERT_NE(ctrl.service(), nullptr);
+    const qint64 t = hoursAgo(6) + 410;
+    ctrl.setSource(QStringLiteral("nvr1_1"), t);
+    EXPECT_EQ(ctrl.token, QStringLiteral("%1").arg(QString::fromStdString(s_sid)));
+    EXPECT_FALSE(ctrl.gopMode);
+    ASSERT_EQ(ctrl.service()->AsyncTakeSnapshot(nullptr, t, 0, 0), 0);
+    ASSERT_TRUE(orvtest::waitFor([&] { return count() == 1; }, 30000));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(done[0].ok) << std::hex << done[0].result;
+        EXPECT_EQ(done[0].timeMs, t);
+    }
+    QImage exact;
+    qint64 found = 0;
+    ASSERT_TRUE(ctrl.fetchSnapshot(t, exact, &found, true));
+    EXPECT_EQ(found, t);
+    EXPECT_EQ(exact.size(), QSize(224, 160));
+    // The camera's frame, not an empty picture.
+    EXPECT_NE(exact.pixel(10, 10), exact.pixel(112, 150));
+    QImage nearest;
+    ASSERT_TRUE(ctrl.fetchSnapshot(t - 5000, nearest, &found, false));
+    EXPECT_EQ(found, t);
+    EXPECT_EQ(nearest, exact);
+    QImage none;
+    EXPECT_FALSE(ctrl.fetchSnapshot(t + 1, none, &found, true)) << "no picture of a time never captured";
+
+    // The server refuses the session: a completion that failed.
+    m_session.servers["nvr1_1"].sid = "wrong";
+    ctrl.setSource(QStringLiteral("nvr1_1"), t + 1000);
+    EXPECT_EQ(ctrl.token, QStringLiteral("wrong"));
+    ASSERT_EQ(ctrl.service()->AsyncTakeSnapshot(nullptr, t + 1000, 0, 0), 0);
+    ASSERT_TRUE(orvtest::waitFor([&] { return count() == 2; }, 30000));
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(done[1].ok);
+    EXPECT_EQ(done[1].timeMs, t + 1000);
+    EXPECT_GE(done[1].result, 0x80000000u);
+}
+
+// A logout releases the engine service and forgets the clients; the next
+// session's first request creates the service again and is answered. Only
+// the last installed session's logout counts.
+TEST_F(AnnouncementService, LogoutReleasesTheServiceAndTheNextSessionStartsAnew)
+{
+    CZoltAnnounceCtrl& ctrl = CZoltAnnounceCtrl::instance();
+    Login login;
+    CZoltAnnounceCtrl::install(&login);
+    ctrl.Init();
+    ASSERT_TRUE(ctrl.initialised());
+    Receiver before;
+    ctrl.registerClient(&before);
+    login.set(true); // a change that is no logout
+    EXPECT_TRUE(ctrl.initialised());
+    login.set(false);
+    EXPECT_FALSE(ctrl.initialised());
+    EXPECT_FALSE(ctrl.isRegistered(&before));
+
+    login.set(true);
+    ctrl.Init();
+    ASSERT_TRUE(ctrl.initialised());
+    Receiver after;
+    ctrl.registerClient(&after);
+    ctrl.requestAnnouncement(&after, QStringLiteral("nvr1_1"), hoursAgo(6) + 410);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !after.pictures.isEmpty() || !after.failures.isEmpty(); }, 30000));
+    EXPECT_TRUE(after.failures.isEmpty());
+    EXPECT_TRUE(before.pictures.isEmpty());
+
+    Login next;
+    CZoltAnnounceCtrl::install(&next);
+    login.set(false);
+    EXPECT_TRUE(ctrl.initialised()) << "an earlier session's logout";
+    next.set(false);
+    EXPECT_FALSE(ctrl.initialised());
     setEventSnapshotController(nullptr);
 }
 

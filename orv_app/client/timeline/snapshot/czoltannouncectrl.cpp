@@ -1,6 +1,7 @@
 #include "timeline/snapshot/czoltannouncectrl.h"
 
 #include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
 #include "serverobjects/qarduneventlog.h"
 #include "serverobjects/sharedmediacontrollers.h"
 
@@ -39,10 +40,30 @@ CZoltAnnounceCtrl& CZoltAnnounceCtrl::instance()
 
 void CZoltAnnounceCtrl::install()
 {
-    CZoltAnnounceCtrl& controller = instance();
-    setEventSnapshotController(&controller);
-    // Engine objects go before the media service is uninitialised.
-    registerSharedMediaController([] { instance().Uninit(); });
+    install(ZoltDataService::instance());
+}
+
+void CZoltAnnounceCtrl::installShared()
+{
+    setEventSnapshotController(&instance());
+    // Engine objects go before the media service is uninitialised; one
+    // registration however often it is installed.
+    static int registration = 0;
+    unregisterSharedMediaController(registration);
+    registration = registerSharedMediaController([] { instance().Uninit(); });
+}
+
+void CZoltAnnounceCtrl::replaceLogoutConnection(QMetaObject::Connection connection)
+{
+    static QMetaObject::Connection logout;
+    QObject::disconnect(logout);
+    logout = connection;
+}
+
+void CZoltAnnounceCtrl::releaseAtLogout()
+{
+    if (m_initialised.load())
+        Uninit();
 }
 
 CZoltAnnounceCtrl::~CZoltAnnounceCtrl()

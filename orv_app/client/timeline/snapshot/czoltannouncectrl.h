@@ -33,9 +33,23 @@ class CZoltAnnounceCtrl : public zcom::CObjectRoot<zcom::CSingleThreadModel>,
                           public EventSnapshotController {
 public:
     static CZoltAnnounceCtrl& instance();
-    // Makes the instance the server objects' announcement controller and
-    // has it released before the media service goes.
+    // Makes the instance the server objects' announcement controller, has
+    // it released before the media service goes, and at each logout of the
+    // data service: the ended session's service and clients go, and the
+    // next session's first request starts anew.
     static void install();
+    // The same with another session: any QObject with isLoggedIn() and the
+    // signal isLoggedInChanged(). A later install replaces the earlier.
+    template <class Session> static void install(Session* session)
+    {
+        installShared();
+        replaceLogoutConnection(QObject::connect(session, &Session::isLoggedInChanged, session, [session] {
+            if (!session->isLoggedIn())
+                instance().releaseAtLogout();
+        }));
+    }
+    // What a logout does: Uninit when initialised.
+    void releaseAtLogout();
 
     CZoltAnnounceCtrl() = default;
     virtual ~CZoltAnnounceCtrl();
@@ -79,6 +93,9 @@ public:
     static QImage pictureToImage(const uint8_t* picture, uint64_t size, bool* bottomUp);
 
 private:
+    static void installShared();
+    static void replaceLogoutConnection(QMetaObject::Connection connection);
+
     mutable std::mutex m_mutex;
     zplayer::IQPlaybackAnnouncement* m_service = nullptr; // guarded by m_mutex
     std::shared_ptr<std::set<quint64>> m_clients = std::make_shared<std::set<quint64>>(); // guarded by m_mutex
