@@ -61,9 +61,13 @@ void ZoltCameraWebPage::openCameraWebPage(const QString& strChannelID)
         || !box->GetServerInfoByChannelID(strChannelID.toStdString(), &serverInfo))
         return;
     if (ds->supportReverseProxy()) {
-        // Through the Center the page is reached by its proxy, whose address
-        // carries the session token: not offered by this client.
-        qWarning() << "camera web page through the Center's proxy not built; channel" << strChannelID;
+        // Where the server offers its reverse proxy the page is reached
+        // through it, and the proxy's address (getCameraProxyUrl) carries
+        // the session's token: handed to a browser it would sit in its
+        // history and be sent on to the camera's page. Not opened.
+        qWarning() << "camera web page: not opened through the server's proxy (its address carries the session); "
+                      "channel"
+                   << strChannelID;
         return;
     }
     const QUrl url = cameraPageUrl(channel);

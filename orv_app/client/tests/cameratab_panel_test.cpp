@@ -11,10 +11,12 @@
 #include "cameratab_testsupport.h"
 
 #include "dataservice/zoltcamerawebpage.h"
+#include "serverobjects/camerawebpagetable.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/foldersortfilterproxymodel.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QJSValue>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -943,7 +945,10 @@ TEST(CameraWebPage, AddressFromTheCamerasReport)
         {"cam.local", 81, "5113SC01", "http://cam.local:81"},
         {"fe80::1", 443, "5113SC01", "http://[fe80::1]:443"},
         {"192.168.1.20", 8080, "0000000901000040", "http://192.168.1.20/cgi-bin/cam_status.cgi"},
+        {"192.168.1.20", 8080, "0000000902000040", "http://192.168.1.20/cgi-bin/cam_status.cgi"},
+        {"192.168.1.20", 2020, "0000000903000040", "http://192.168.1.20/cgi-bin/cam_status.cgi"},
         {"192.168.1.20", 8080, "0000000901000041", "http://192.168.1.20:8080"},
+        {"192.168.1.20", 8080, "0000000A01000040", "http://192.168.1.20:8080"},
         {"admin:secret@192.168.1.20", 80, "5113SC01", ""},
         {"192.168.1.20/evil?x=1", 80, "5113SC01", ""},
         {"192.168.1.20:81", 80, "5113SC01", ""},
@@ -960,6 +965,16 @@ TEST(CameraWebPage, AddressFromTheCamerasReport)
         EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.url));
         EXPECT_TRUE(url.userInfo().isEmpty());
     }
+}
+
+// The exception table ships beside the program and reads as a table
+// (empty: every camera the channel rule allows offers its page).
+TEST(CameraWebPage, ExceptionTableShipsInTheProgramsFolder)
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/CamWebPageException.xml");
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(CameraWebPageTable::instance().load(path));
+    EXPECT_FALSE(CameraWebPageTable::instance().isForbidden(0x1A, 0x40));
 }
 
 } // namespace
