@@ -554,6 +554,14 @@ TEST_F(TimelinePanel, EventPlaybackPausesAtTheSpansEnd)
         p = qobject_cast<ZoltPlayer*>(event->property("player").value<QObject*>());
         return p && p->playState() == ZoltPlayer::Playing && p->getTimestamp() >= from - 5000;
     }, 20000));
+    // Its playback tile names the span and shows no state over a picture.
+    QQuickItem* title = orvtest::itemInTree(w->contentItem(), "playbackItemTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(from).toString("hh:mm:ss") + " - " +
+                  QDateTime::fromMSecsSinceEpoch(to).toString("hh:mm:ss"),
+              title->property("text").toString());
+    EXPECT_TRUE(orvtest::waitFor([&] { return p->hasVideo(); }));
+    EXPECT_EQ("", orvtest::itemInTree(w->contentItem(), "playbackItemState")->property("text").toString());
     EXPECT_TRUE(orvtest::waitFor([&] {
         return p->playState() == ZoltPlayer::Paused && p->startTimeMs() == to;
     }, 20000)) << "state " << p->playState() << ", at " << (p->getTimestamp() - to) << " ms from the end";
