@@ -80,15 +80,16 @@ the client reads it. Every request needs a live session (the Authorization
 header as sent, or the query's credential in a form of the server, or the
 documents' form: the same session as "zsauth_token" and "sid") and is
 recorded with its body.
-Control ``/event-rules``: GET the rules and the request log; POST
+Control ``/event-rules``: GET the rules, the profiles and the request log; POST
 {"server"?, "capabilities"?, "keep_cache"?, "camera_capabilities"?, "web_ui"?: [channel ids], "rules"?: [{"channel",
 "event", "input"?, "active"?, "method"?: "quick"}] (rules made by another
 client), "active"?: {GUID: bool}, each rule also with "schedule"?, "url_targets"?,
 "url_event"? (config_rest_targets.py), "status"?: {channel id: fields},
 "motion"?: {channel id: fields}, "refuse"?: {"add": code, "set": code,
 "list" | "status" | "motion" | "event_capability" | "camera_capability":
-"fail" | "garbage" | "empty" (| "error" for the capability halves)}}; DELETE
-restores the start state.
+"fail" | "garbage" | "empty" (| "error" for the capability halves)},
+"fail_call"?: {"call", "err_code"?, "err_str"?} (the next batch's call N),
+"snapshot_act_path"?: text}; DELETE restores the start state.
 """
 
 from __future__ import annotations
