@@ -13,6 +13,7 @@
 // (live_streams_bench, same scenario and counts) and prints its CPU per
 // decoded frame and the ratio of the two: what drawing costs over decoding.
 // Asserts nothing; exit status 1 when a tile showed no picture.
+#include "processfigures.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -38,14 +39,6 @@
 #include <vector>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Figures {
     int count = 0;
@@ -132,7 +125,7 @@ Figures runTiles(int count, int measureSec, int warmSec)
     for (Tile& t : tiles)
         t.presented = 0;
     timing = true;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = orvtest::processCpuSeconds();
     QElapsedTimer window_;
     window_.start();
     double decoded = 0;
@@ -144,7 +137,7 @@ Figures runTiles(int count, int measureSec, int warmSec)
         ++samples;
     }
     const double seconds = double(window_.elapsed()) / 1000.0;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = orvtest::processCpuSeconds() - cpu0;
     timing = false;
     int presented = 0;
     for (const Tile& t : tiles)

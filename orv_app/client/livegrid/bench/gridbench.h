@@ -12,6 +12,7 @@
 #include "clienttestsupport.h"
 #include "enginetestsupport.h"
 #include "gridsessiontestsupport.h"
+#include "processfigures.h"
 #include "qmlclienttestsupport.h"
 
 #include <QPointer>
@@ -30,13 +31,6 @@
 #include <vector>
 
 namespace gridbench {
-
-inline double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 inline double median(std::vector<double> v)
 {
@@ -154,7 +148,7 @@ public:
             w.handedRates.clear();
         }
         windowFrames = 0;
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = orvtest::processCpuSeconds();
         for (int s = 0; s < seconds; ++s) {
             orvtest::pump(1000);
             for (TileWatch& w : tiles) {
@@ -162,7 +156,7 @@ public:
                     w.handedRates.push_back(rate);
             }
         }
-        return cpuSeconds() - cpu0;
+        return orvtest::processCpuSeconds() - cpu0;
     }
 
     void stop()

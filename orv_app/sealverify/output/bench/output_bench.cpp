@@ -6,6 +6,7 @@
 // process CPU time per presented frame (with Mesa's software GL the driver's
 // drawing threads count there). Times nothing against a limit. Run under Xvfb:
 //   QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" sealverify_output_bench [frames]
+#include "processfigures.h"
 #include "wmtexture.h"
 #include "wmvideooutput.h"
 
@@ -27,14 +28,6 @@ using namespace wmtest;
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void run(const char* name, WMVideoOutput& item, PictureSample* a, PictureSample* b,
          int frames)
 {
@@ -42,7 +35,7 @@ void run(const char* name, WMVideoOutput& item, PictureSample* a, PictureSample*
     auto c3 = QObject::connect(&item, &WMVideoOutput::textureUploaded, [&] { ++uploaded; });
     QElapsedTimer wall;
     const WMTexture::UploadFigures figures0 = WMTexture::uploadFigures();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = orvtest::processCpuSeconds();
     wall.start();
     for (int i = 0; i < frames; ++i) {
         const int before = uploaded;
@@ -53,7 +46,7 @@ void run(const char* name, WMVideoOutput& item, PictureSample* a, PictureSample*
         }
     }
     const double seconds = wall.elapsed() / 1000.0;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = orvtest::processCpuSeconds() - cpu0;
     const WMTexture::UploadFigures figures = WMTexture::uploadFigures();
     QObject::disconnect(c3);
     item.releaseMediaSample();
