@@ -143,16 +143,34 @@ template <typename Fn> void WMPlayer::post(Fn&& fn)
         fn();
         return;
     }
+    // The change travels in a queue of ours under a standard mutex (the
+    // thread checker sees that order; it does not see Qt's own event queue),
+    // tagged with the engine player it came from; one queued call drains it.
+    bool wake = false;
+    {
+        std::lock_guard lock(m_postedMutex);
+        m_posted.push_back({m_generation.load(), std::function<void()>(std::forward<Fn>(fn))});
+        wake = !m_drainQueued;
+        m_drainQueued = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "drainPosted", Qt::QueuedConnection);
+}
+
+void WMPlayer::drainPosted()
+{
+    std::deque<Posted> batch;
+    {
+        std::lock_guard lock(m_postedMutex);
+        batch.swap(m_posted);
+        m_drainQueued = false;
+    }
     // What an engine player posted before it was released is dropped: it
     // would otherwise land on the next file's state (its time, its start).
-    const uint32_t generation = m_generation.load();
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, fn = std::forward<Fn>(fn)]() mutable {
-            if (generation == m_generation.load())
-                fn();
-        },
-        Qt::QueuedConnection);
+    for (Posted& change : batch) {
+        if (change.generation == m_generation.load())
+            change.apply();
+    }
 }
 
 VideoOutputPort* WMPlayer::videoPort() const

@@ -28,6 +28,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -205,6 +207,10 @@ public slots:
     void onHasAudioChanged();
     void onEnableAntiAliasingChanged();
 
+private slots:
+    // Applies what the engine threads posted, in order.
+    void drainPosted();
+
 signals:
     void outputChanged();
     void runningChanged();
@@ -290,6 +296,13 @@ private:
     // Counts released engine players; a posted change carries the count of
     // its time.
     std::atomic<uint32_t> m_generation{0};
+    struct Posted {
+        uint32_t generation;
+        std::function<void()> apply;
+    };
+    std::mutex m_postedMutex;
+    std::deque<Posted> m_posted; // guarded by m_postedMutex
+    bool m_drainQueued = false;  // guarded by m_postedMutex
     // Read by the engine callbacks; written on the GUI thread.
     std::atomic_bool m_engineRunning{false};
     std::atomic_bool m_audioOn{false};
