@@ -9,10 +9,15 @@
 // the task holds that reference while the call runs and drops it on the pool
 // thread as soon as the call returns, so the box's releaser waits for this
 // call (and no other pool work) before it deletes the box.
+//
+// Each task travels in a hand-off carrier: Qt's pool hands it to its thread
+// inside the uninstrumented Qt library, so without the carrier's own order a
+// thread checker would report every capture as a race.
 #pragma once
 
 #include "dataservice/federateboxref.h"
 #include "ifederatebox.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -25,21 +30,24 @@
 template <class T, class R, class... P, class... A>
 QFuture<R> zoltConcurrentRun(T* object, R (T::*fn)(P...), A&&... args)
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [object, fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable {
-                                 return std::apply([&](auto&... a) -> R { return (object->*fn)(a...); }, copies);
-                             });
+    return QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        videoplayer::HandOff(
+            [object, fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable {
+                return std::apply([&](auto&... a) -> R { return (object->*fn)(a...); }, copies);
+            }));
 }
 
 template <class R, class... P, class... A>
 QFuture<R> zoltConcurrentRun(FederateBoxRef box, R (IFederateBox::*fn)(P...), A&&... args)
 {
     return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [box = std::move(box), fn,
-                              copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable -> R {
+                             videoplayer::HandOff([box = std::move(box), fn,
+                                                   copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)](
+                                                      ) mutable -> R {
                                  FederateBoxRef held = std::move(box);
                                  return std::apply([&](auto&... a) -> R { return (held.get()->*fn)(a...); }, copies);
-                             });
+                             }));
 }
 
 // A lambda over the box (for calls that need more than one box operation or a
@@ -49,8 +57,8 @@ auto zoltConcurrentRunOnBox(FederateBoxRef box, F&& call) -> QFuture<std::invoke
 {
     using R = std::invoke_result_t<std::decay_t<F>&, IFederateBox*>;
     return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [box = std::move(box), call = std::forward<F>(call)]() mutable -> R {
+                             videoplayer::HandOff([box = std::move(box), call = std::forward<F>(call)]() mutable -> R {
                                  FederateBoxRef held = std::move(box);
                                  return call(held.get());
-                             });
+                             }));
 }

@@ -3,6 +3,7 @@
 #include "ardunagentresult.h"
 #include "cardunwssource.h"
 #include "clogdumper.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -225,7 +226,9 @@ uint32_t CArdunAgent::Disconnect()
         // inside this agent; let it leave before the owner releases us.
         if (!source->waitIdle(5000))
             qWarning() << "ArdunAgent disconnect: notification callback still running";
-        source->deleteLater();
+        // Deleted on its own thread; the carrier orders this thread's Stop
+        // before it (Qt's queued hand-off is invisible to a thread checker).
+        videoplayer::postTo(source, [source] { source->deleteLater(); });
     }
     return 0;
 }

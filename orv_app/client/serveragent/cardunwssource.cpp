@@ -4,6 +4,7 @@
 #include "certificatepinstore.h"
 #include "clogdumper.h"
 #include "tlspeertrust.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QAuthenticator>
 #include <QDebug>
@@ -54,14 +55,17 @@ CArdunWSSource::~CArdunWSSource() = default;
 
 uint32_t CArdunWSSource::Start()
 {
-    QMetaObject::invokeMethod(this, "StartWS", Qt::QueuedConnection);
+    // The carrier orders what the caller set up before the socket starts on
+    // this object's thread (Qt's queued hand-off is invisible to a thread
+    // checker).
+    videoplayer::postTo(this, [this] { StartWS(); });
     return 0;
 }
 
 uint32_t CArdunWSSource::Stop()
 {
     m_stopping = true;
-    QMetaObject::invokeMethod(this, "StopWS", Qt::QueuedConnection);
+    videoplayer::postTo(this, [this] { StopWS(); });
     m_notifySink = nullptr;
     return 0;
 }

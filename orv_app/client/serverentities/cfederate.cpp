@@ -2,6 +2,7 @@
 
 #include "cardunreleaser.h"
 #include "serverversion.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -419,7 +420,7 @@ void CFederate::startRefreshToken()
     QMutexLocker lock(&m_refreshTaskLock);
     if (m_refreshTask.isRunning())
         return;
-    m_refreshTask = QtConcurrent::run(&m_refreshPool, [this] { RefreshToken(); });
+    m_refreshTask = QtConcurrent::run(&m_refreshPool, videoplayer::HandOff([this] { RefreshToken(); }));
 }
 
 void CFederate::RefreshToken()

@@ -1,6 +1,7 @@
 #include "clocalruledautonomy.h"
 
 #include "autonomyentry.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -175,7 +176,9 @@ bool CLocalRuledAutonomy::UpdateAutonomy(std::shared_ptr<AutonomyList::AutonomyL
             // The sign-in runs on its worker thread, never on the box's.
             signIn(false);
             QMetaObject::invokeMethod(
-                m_quickDataTimer, [t = m_quickDataTimer] { t->start(localTiming().quickDataMs); }, Qt::AutoConnection);
+                m_quickDataTimer,
+                videoplayer::HandOff([t = m_quickDataTimer] { t->start(localTiming().quickDataMs); }),
+                Qt::AutoConnection);
         } else {
             Disconnect();
             startConnectTimer();
@@ -469,8 +472,7 @@ void CLocalRuledAutonomy::onRecvAuthLoginResponse(uint returnCode, QString sid, 
         if (returnCode != 0 && m_hasTwoStepToken) {
             StopKeepAlive();
             // The worker has ended: this answer was its last act.
-            QMetaObject::invokeMethod(
-                this, [this] { releaseLoginWorker(); }, Qt::QueuedConnection);
+            videoplayer::postTo(this, [this] { releaseLoginWorker(); });
             code = ARDCLT_MULTI_SERVER_LOGIN_2_STEP_TOKEN_ERROR;
             SetCenterStatus(17);
         }
@@ -599,14 +601,12 @@ int CLocalRuledAutonomy::NextExtendMs(int t) const
 void CLocalRuledAutonomy::scheduleExtend(int intervalMs)
 {
     const int t = NextExtendMs(intervalMs);
-    QMetaObject::invokeMethod(
-        m_extendTimer,
-        [timer = m_extendTimer, t] {
-            if (!timer->isActive())
-                qDebug() << "start extend sid";
-            timer->start(t);
-        },
-        Qt::AutoConnection);
+    QMetaObject::invokeMethod(m_extendTimer, videoplayer::HandOff([timer = m_extendTimer, t] {
+                                  if (!timer->isActive())
+                                      qDebug() << "start extend sid";
+                                  timer->start(t);
+                              }),
+                              Qt::AutoConnection);
 }
 
 void CLocalRuledAutonomy::enabledExtendSid()
@@ -617,14 +617,12 @@ void CLocalRuledAutonomy::enabledExtendSid()
 
 void CLocalRuledAutonomy::disabeExtendSid()
 {
-    QMetaObject::invokeMethod(
-        m_extendTimer,
-        [timer = m_extendTimer] {
-            if (timer->isActive())
-                qDebug() << "stop extend sid";
-            timer->stop();
-        },
-        Qt::AutoConnection);
+    QMetaObject::invokeMethod(m_extendTimer, videoplayer::HandOff([timer = m_extendTimer] {
+                                  if (timer->isActive())
+                                      qDebug() << "stop extend sid";
+                                  timer->stop();
+                              }),
+                              Qt::AutoConnection);
     QMetaObject::invokeMethod(m_quickDataTimer, "stop", Qt::AutoConnection);
 }
 

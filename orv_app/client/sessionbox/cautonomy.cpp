@@ -108,7 +108,10 @@ CAutonomy::~CAutonomy()
 {
     if (m_boxThread.isRunning()) {
         QTimer* timer = m_sidTimer;
-        QMetaObject::invokeMethod(timer, "stop", Qt::BlockingQueuedConnection);
+        // The box thread's last work of ours is this call: its order (the
+        // thread's end is a wait condition inside Qt, which a thread checker
+        // cannot see) puts everything the thread did before the deletions.
+        runAndWait(timer, Qt::BlockingQueuedConnection, [timer] { timer->stop(); });
         m_boxThread.quit();
         m_boxThread.wait();
     }

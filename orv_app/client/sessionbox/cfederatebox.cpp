@@ -4,6 +4,7 @@
 #include "cfederate.h"
 #include "cruledautonomy.h"
 #include "cruledorv.h"
+#include "entitydisconnect.h"
 #include "serverentityreleaser.h"
 #include "serverversion.h"
 #include "supporttables.h"
@@ -15,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <set>
 #include <unordered_map>
@@ -293,15 +293,7 @@ void CFederateBox::releaseTable(std::map<std::string, IRuledServerEntity*>& tabl
             if (e)
                 entities.push_back(e);
     }
-    if (!entities.empty()) {
-        // The releasing thread takes part in the map, so a pool busy with
-        // unrelated work does not hold it up.
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), entities,
-                                  [](IRuledServerEntity* e) { e->Disconnect(); });
-        for (IRuledServerEntity* e : entities)
-            if (auto* obj = dynamic_cast<QObject*>(e))
-                QTimer::singleShot(timing().entityDeleteDelayMs, obj, &QObject::deleteLater);
-    }
+    sessionbox::disconnectAndDeleteLater(std::move(entities), timing().entityDeleteDelayMs);
     QWriteLocker lock(&m_entityLock);
     table.clear();
 }
@@ -1161,15 +1153,12 @@ void CFederateBox::mergeInitial(const EntityKey& key, ArdunAgentData::ArdunServe
             // at once must not race the countdown.
             QMetaObject::invokeMethod(this, "notifyQuickData", Qt::QueuedConnection);
         } else if (!m_quickDataSent.load()) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (!m_quickDataSent.load() && !m_quickDataCountdown.isActive()) {
-                        qDebug() << "start countdown quick data notify";
-                        m_quickDataCountdown.start(timing().quickDataCountdownMs);
-                    }
-                },
-                Qt::QueuedConnection);
+            videoplayer::postTo(this, [this] {
+                if (!m_quickDataSent.load() && !m_quickDataCountdown.isActive()) {
+                    qDebug() << "start countdown quick data notify";
+                    m_quickDataCountdown.start(timing().quickDataCountdownMs);
+                }
+            });
         }
         break;
     case 10:
@@ -1484,25 +1473,22 @@ void CFederateBox::DispatchListTask(bool full, bool queryFailover)
 {
     std::shared_ptr<DispatchGate> gate = m_gate;
     qDebug() << "[AutonomyListTask] dispatch" << (full ? "full" : "partial") << "queryFailover:" << queryFailover;
-    m_listTaskPool.start([this, gate, full, queryFailover] {
+    m_listTaskPool.start(new videoplayer::PoolJob([this, gate, full, queryFailover] {
         std::shared_ptr<FailOverGroup> status;
         if (queryFailover && gate->alive.load())
             status = FetchFailoverGroupStatus();
         QCoreApplication* app = QCoreApplication::instance();
         if (!gate->alive.load() || !app)
             return;
-        QMetaObject::invokeMethod(
-            app,
-            [this, gate, full, status] {
-                QMutexLocker lock(&gate->mutex);
-                if (!gate->alive.load()) {
-                    qDebug() << "[AutonomyListTask] box released, drop" << (full ? "full" : "partial") << "task";
-                    return;
-                }
-                RunListTaskOnGuiThread(full, status);
-            },
-            Qt::QueuedConnection);
-    });
+        videoplayer::postTo(app, [this, gate, full, status] {
+            QMutexLocker lock(&gate->mutex);
+            if (!gate->alive.load()) {
+                qDebug() << "[AutonomyListTask] box released, drop" << (full ? "full" : "partial") << "task";
+                return;
+            }
+            RunListTaskOnGuiThread(full, status);
+        });
+    }));
 }
 
 void CFederateBox::RunListTaskOnGuiThread(bool full, std::shared_ptr<FailOverGroup> status)
@@ -2012,6 +1998,12 @@ std::size_t CFederateBox::PendingSpareQueries(const std::string& spareGuid) cons
     QMutexLocker lock(&m_pendingMutex);
     auto it = m_pending.find(spareGuid);
     return it == m_pending.end() ? 0 : it->second.size();
+}
+
+std::size_t CFederateBox::PendingListTasks() const
+{
+    QMutexLocker lock(&m_listTaskMutex);
+    return m_listTasks.size();
 }
 
 std::map<std::string, CFederateBox::SpareRecord> CFederateBox::SpareRecords() const

@@ -224,6 +224,8 @@ public:
     bool QuickDataSent() const { return m_quickDataSent.load(); }
     std::size_t PendingSpareQueries(const std::string& spareGuid) const;
     std::map<std::string, SpareRecord> SpareRecords() const;
+    // Server entries announced one by one and not yet taken by a list task.
+    std::size_t PendingListTasks() const;
 
 signals:
     void queryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> result);
@@ -291,7 +293,7 @@ private:
     void releaseTable(std::map<std::string, IRuledServerEntity*>& table);
 
     std::deque<std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj>> m_listTasks;
-    QMutex m_listTaskMutex;
+    mutable QMutex m_listTaskMutex;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_quickDataSent{false};
     std::atomic<bool> m_centerChannelsReceived{false};

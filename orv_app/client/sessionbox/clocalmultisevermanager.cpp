@@ -4,6 +4,7 @@
 #include "clocalruledautonomy.h"
 #include "cruledautonomy.h"
 #include "cruledorv.h"
+#include "entitydisconnect.h"
 #include "localruledfederate.h"
 #include "serverentityreleaser.h"
 
@@ -13,7 +14,6 @@
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <set>
@@ -275,16 +275,8 @@ bool CLocalMultiSeverManager::Uninit()
     for (const auto& [key, e] : taken)
         if (e)
             entities.push_back(e);
-    if (!entities.empty()) {
-        // The releasing thread takes part in the map, so a pool busy with
-        // unrelated work does not hold it up; the caller's own calls into the
-        // box are over before Uninit.
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), entities,
-                                  [](IRuledServerEntity* e) { e->Disconnect(); });
-        for (IRuledServerEntity* e : entities)
-            if (auto* obj = dynamic_cast<QObject*>(e))
-                QTimer::singleShot(timing().entityDeleteDelayMs, obj, &QObject::deleteLater);
-    }
+    // The caller's own calls into the box are over before Uninit.
+    sessionbox::disconnectAndDeleteLater(std::move(entities), timing().entityDeleteDelayMs);
     QMutexLocker lock(&m_recordMutex);
     m_record.channel_information.channel_list.clear();
     return true;

@@ -1,3 +1,8 @@
+# Programs labelled "threaded" also run under ThreadSanitizer. The others
+# still hand work to Qt's pool in QtConcurrent's own task objects (the
+# service's pool calls and their futures), whose hand-over inside the
+# uninstrumented Qt library the tool reports as races; the relaunch program's
+# children start threads after a fork, which the tool does not support.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 orv_add_gtest(dataservice_login_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_login_test.cpp
@@ -15,7 +20,7 @@ orv_add_gtest(dataservice_session_test
 orv_add_gtest(dataservice_release_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_release_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 if(TARGET dataservice_release_test)
   set_target_properties(dataservice_release_test PROPERTIES AUTOMOC ON)
@@ -40,7 +45,7 @@ orv_add_gtest(dataservice_failover_test
 orv_add_gtest(dataservice_channels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channels_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_tasks_test)
   set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
@@ -61,7 +66,7 @@ endif()
 orv_add_gtest(dataservice_pin_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_pin_test.cpp
   LIBS orv_dataservice orv_simfixture Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_tasks_test)
   set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
@@ -98,7 +103,7 @@ orv_add_gtest(dataservice_serverinfo_test
 orv_add_gtest(dataservice_actionicon_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_actionicon_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 orv_add_gtest(dataservice_views_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_views_test.cpp
@@ -118,7 +123,7 @@ orv_add_gtest(dataservice_eventfilter_test
 orv_add_gtest(dataservice_eventfilter_live_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_live_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 orv_add_gtest(dataservice_resources_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_resources_test.cpp
@@ -199,5 +204,5 @@ orv_add_gtest(dataservice_webplugin_test
 orv_add_gtest(dataservice_channelbuild_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channelbuild_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)

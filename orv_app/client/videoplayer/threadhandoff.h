@@ -1,8 +1,8 @@
 #pragma once
 
 // Work handed from one thread to another through Qt: a queued call on an
-// object's thread (engine callbacks to the GUI thread) or a job on the global
-// thread pool (the engine's blocking Stop).
+// object's thread (engine callbacks to the GUI thread), a job on the global
+// thread pool (the engine's blocking Stop) or a QtConcurrent task.
 //
 // Qt orders such a hand-off with locks inside its own library. The carrier
 // adds an order of its own that the C++ memory model states in the caller's
@@ -43,11 +43,19 @@ public:
     // what it did for that.
     ~HandOff() { received(); }
 
-    void operator()()
+    // A call with a result (a pool task's, read through its future) releases
+    // what it did before handing the result back.
+    auto operator()()
     {
         received();
-        m_f();
-        m_sent.store(true, std::memory_order_release);
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            m_f();
+            m_sent.store(true, std::memory_order_release);
+        } else {
+            auto result = m_f();
+            m_sent.store(true, std::memory_order_release);
+            return result;
+        }
     }
 
 private:

@@ -412,13 +412,17 @@ TEST_F(AutonomyTest, TimedOutDetachLeavesTheAgentUnreleased)
     auto b = startBox();
     CArdunAgent::SetDetachTimeout(std::chrono::milliseconds(100));
     std::atomic<bool> inside{false}, release{false};
-    b->sink->onData = [&](ArdunAgentData::ArdunServerInfo* info) {
-        if (info->notice_reason.type != 5 || info->notice_reason.action != 5002)
-            return;
-        inside = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
+    {
+        // The box runs: its notices read the sink's hook under the lock.
+        std::lock_guard<std::mutex> setting(b->sink->m);
+        b->sink->onData = [&](ArdunAgentData::ArdunServerInfo* info) {
+            if (info->notice_reason.type != 5 || info->notice_reason.action != 5002)
+                return;
+            inside = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+    }
     pushNotice(5, 5002, "held", {{"user_added_resource", {{"view", {{"view_list", nlohmann::json::array()}}}}}});
     ASSERT_TRUE(waitFor([&] { return inside.load(); }));
     IArdunAgent* agent = b->autonomy()->agentForTest();

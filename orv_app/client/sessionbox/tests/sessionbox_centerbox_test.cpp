@@ -285,6 +285,7 @@ TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
     // channels and the list is pushed with the change code.
     std::mutex m;
     std::vector<std::pair<std::string, int32_t>> removed; // server, retrieve
+    std::unique_lock<std::mutex> hook(s.sink.m); // the box runs
     s.sink.onData = [&](ArdunAgentData::ArdunServerInfo* info) {
         if (info->notice_reason.type != 3 || info->notice_reason.action != 3000)
             return;
@@ -293,6 +294,7 @@ TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
             if (ch->retrieve == 1)
                 removed.emplace_back(ch->federation_id, ch->retrieve);
     };
+    hook.unlock();
     pushList(23000, json::array({entryJson(rs2, "orv_pro", 2, 1)}));
     ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
     EXPECT_EQ(s.box->AutonomyKeys(), (std::vector<std::string>{kRs1Lid, kRs3Lid}));
@@ -306,7 +308,10 @@ TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
 
     // The Center comes back with a full list that names rs2 again and no
     // longer rs3: rs2's entity returns and connects, rs3's goes.
-    s.sink.onData = nullptr;
+    {
+        std::lock_guard<std::mutex> l(s.sink.m);
+        s.sink.onData = nullptr;
+    }
     pushList(0, json::array({entryJson(rs1, "orv_pro_centralized", 0, -1), entryJson(rs2, "orv_pro", 0, -1)}));
     ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
     AutonomyConnectInfo back;
@@ -553,3 +558,4 @@ TEST_F(CenterBoxTest, ACamerasRecordOpensItsLiveStreamThroughTheCentersProxy)
         servedByRs1 |= r["server"] == "rs1" && r["via"] == "center1";
     EXPECT_TRUE(servedByRs1);
 }
+

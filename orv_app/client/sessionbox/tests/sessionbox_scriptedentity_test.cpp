@@ -19,6 +19,7 @@
 
 using namespace boxtest;
 using ChannelList = IServerEntity::ChannelList;
+using RemovedList = std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::RemovedChannelObj>>;
 
 namespace {
 
@@ -31,6 +32,8 @@ public:
     struct Script {
         bool serverObject = true; // GetServerObject answers
         std::string version = "7.7.7.7";
+        // The removed-channel lists it answers (both forms), by GUID.
+        std::vector<std::string> removed, failover;
     };
     struct Record {
         std::mutex m;
@@ -80,7 +83,15 @@ public:
     {
         note(("SetHttpOverride " + host + ":" + std::to_string(port)).c_str(), 0);
     }
-    uint32_t SendNoticeRequest(SpReason) override { return note("SendNoticeRequest", 0); }
+    uint32_t SendNoticeRequest(SpReason r) override
+    {
+        if (r && r->kind == ArdunAgentData::NoticeReason::NoticeReasonKind::Range19001)
+            return note(("SendNoticeRequest " + std::to_string(r->type) + " " +
+                         static_cast<ArdunAgentData::NoticeReason::NoticeReason19001*>(r.get())->channel_guid)
+                            .c_str(),
+                        0);
+        return note("SendNoticeRequest", 0);
+    }
     bool IsNoticeSupported(int32_t, int32_t) override { return note("IsNoticeSupported", false); }
     uint32_t RequestViewList(int32_t, std::string) override { return note("RequestViewList", 0); }
     uint32_t RequestEmapList(int32_t, std::string) override { return note("RequestEmapList", 0); }
@@ -88,15 +99,13 @@ public:
     bool GetAutonomyList(ArdunAgentData::AutonomyListObjs&) override { return note("GetAutonomyList", false); }
     bool GetAccessRight(ArdunAgentData::AccessRightObj&) override { return note("GetAccessRight", false); }
     bool GetPtzList(ArdunAgentData::LongResponseData::PtzInfoList&) override { return note("GetPtzList", false); }
-    bool
-    GetRemovedChannelList(std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::RemovedChannelObj>>&) override
+    bool GetRemovedChannelList(RemovedList& out) override
     {
-        return note("GetRemovedChannelList", false);
+        return note("GetRemovedChannelList", answer(m_script.removed, out));
     }
-    bool GetFailoverChannelList(
-        std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::RemovedChannelObj>>&) override
+    bool GetFailoverChannelList(RemovedList& out) override
     {
-        return note("GetFailoverChannelList", false);
+        return note("GetFailoverChannelList", answer(m_script.failover, out));
     }
     bool GetServerObject(ArdunAgentData::SystemInformationObj& out) override
     {
@@ -132,9 +141,9 @@ public:
     uint32_t WriteLog(std::string) override { return note("WriteLog", 0); }
     void SetChannelList(ChannelList) override { note("SetChannelList", 0); }
     bool IsDataReady(ArdunAgentData::NoticeReason::NoticeReasonBase) override { return note("IsDataReady", false); }
-    bool UpdateAutonomy(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj>) override
+    bool UpdateAutonomy(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> entry) override
     {
-        return note("UpdateAutonomy", true);
+        return note(("UpdateAutonomy " + (entry ? entry->autonomy_lname : std::string("(null)"))).c_str(), true);
     }
     void SetInitialLoading(bool) override { note("SetInitialLoading", 0); }
     bool IsInitialLoading() override { return false; }
@@ -152,6 +161,15 @@ public:
     void StartLocal(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj>) override { note("StartLocal", 0); }
 
 private:
+    static bool answer(const std::vector<std::string>& guids, RemovedList& out)
+    {
+        for (const auto& g : guids) {
+            auto r = std::make_shared<ArdunAgentData::ChannelInformation::RemovedChannelObj>();
+            r->guid = g;
+            out.push_back(std::move(r));
+        }
+        return !guids.empty();
+    }
     template <class T> T note(const char* name, T value)
     {
         std::lock_guard<std::mutex> l(m_rec->m);
@@ -163,6 +181,26 @@ private:
     Script m_script;
     std::shared_ptr<Record> m_rec;
 };
+
+// A Center box signed in to the simulator's Center and started, once its
+// three servers are listed, the scripted one runs and the quick data went
+// out; null (with the failure reported) when it does not get there.
+CFederateBox* startCenterBox(Sink& sink, ScriptedEntity::Record& rec)
+{
+    auto* box = new CFederateBox;
+    const bool started = box->Init(0, "localhost", sim().httpsPort("center1"), "", 1, "admin", "admin", 0, "", "") ==
+                             0 &&
+                         box->SetNotify(&sink) == 0 &&
+                         box->AuthLogin(1, false, true, std::make_shared<ArdunAgentData::AuthLoginData>()) == 0 &&
+                         box->Start(7) == 0;
+    if (started &&
+        waitFor([&] { return box->AutonomyCount() == 3 && rec.count("Run") >= 1 && sink.count(2) >= 1; }, 30000))
+        return box;
+    ADD_FAILURE() << "the Center box did not start with its three servers";
+    box->Stop();
+    releaseFromOwnThread(box);
+    return nullptr;
+}
 
 class ScriptedEntityTest : public ::testing::Test {
 protected:
@@ -293,6 +331,185 @@ TEST_F(ScriptedEntityTest, ServerInformationIsTheEntitysOwnAnswer)
             },
             20000))
             << row.what << ": the scripted entity was never let go";
+        pump(200);
+    }
+}
+
+// Removed-channel lists, in both forms, from the scripted server rs2: its
+// entries are indexed under rs2, so a timeline query for one of them goes to
+// rs2; once every connected server has the list, the box pushes the lists
+// all entities answer (rs2's own among them) with the notice's reason. The
+// initial merge (kind 5) and the update merge (kind 6) do this alike; any
+// other reason of the notice is neither indexed nor pushed.
+TEST_F(ScriptedEntityTest, RemovedChannelListsAreIndexedUnderTheirServerAndMerged)
+{
+    auto rec = std::make_shared<ScriptedEntity::Record>();
+    ScriptedEntity::Script script;
+    script.removed = {"rs2-own-removed"};
+    script.failover = {"rs2-own-failover"};
+    CFederateBox::SetEntityFactory(
+        [rec, script](const std::string& lid, const std::string& guid, int32_t type) -> IRuledServerEntity* {
+            return lid == kRs2Lid ? new ScriptedEntity(lid, guid, type, script, rec) : nullptr;
+        });
+    Sink sink;
+    std::mutex pushedMutex;
+    std::vector<std::vector<std::string>> pushed; // the merged list of each type-24 push
+    sink.onData = [&](ArdunAgentData::ArdunServerInfo* info) {
+        if (info->notice_reason.type != 24)
+            return;
+        const auto& list = info->notice_reason.action == 24001 ? info->channel_information.failover_channel_list
+                                                               : info->channel_information.removed_channel_list;
+        std::vector<std::string> guids;
+        for (const auto& r : list)
+            guids.push_back(r ? r->guid : "(null)");
+        std::lock_guard<std::mutex> l(pushedMutex);
+        pushed.push_back(std::move(guids));
+    };
+    CFederateBox* box = startCenterBox(sink, *rec);
+    ASSERT_NE(box, nullptr);
+
+    const struct {
+        int32_t kind, reason;
+        const char* entry; // the GUID the notice carries
+        bool merged;
+    } rows[] = {
+        {5, 0, "initial-removed", true},   {5, 24001, "initial-failover", true},
+        {6, 0, "update-removed", true},    {6, 24001, "update-failover", true},
+        {6, 24002, "other-reason", false}, {5, 7, "other-reason-initial", false},
+    };
+    for (const auto& row : rows) {
+        const std::string what = std::to_string(row.kind) + "/" + std::to_string(row.reason);
+        ArdunAgentData::ArdunServerInfo notice;
+        notice.notice_reason.type = 24;
+        notice.notice_reason.action = row.reason;
+        auto entry = std::make_shared<ArdunAgentData::ChannelInformation::RemovedChannelObj>();
+        entry->guid = row.entry;
+        (row.reason == 24001 ? notice.channel_information.failover_channel_list
+                             : notice.channel_information.removed_channel_list)
+            .push_back(entry);
+        const std::size_t pushes = sink.count(24, row.reason);
+        {
+            std::lock_guard<std::mutex> l(pushedMutex);
+            pushed.clear();
+        }
+        EXPECT_EQ(box->ServerUpdateData(EntityKey{row.kind, kRs2Lid}, &notice), 0u) << what;
+        EXPECT_EQ(sink.count(24, row.reason), pushes + (row.merged ? 1 : 0)) << what;
+        if (row.merged) {
+            std::lock_guard<std::mutex> l(pushedMutex);
+            ASSERT_EQ(pushed.size(), 1u) << what;
+            const std::string own = row.reason == 24001 ? "rs2-own-failover" : "rs2-own-removed";
+            EXPECT_EQ(std::count(pushed[0].begin(), pushed[0].end(), own), 1) << what;
+        }
+
+        // A timeline query for the entry goes to the server that reported it.
+        auto query = std::make_shared<ArdunAgentData::NoticeReason::NoticeReason19001>();
+        query->type = 19;
+        query->channel_guid = row.entry;
+        const std::string sent = std::string("SendNoticeRequest 19 ") + row.entry;
+        EXPECT_EQ(box->QueryServerData(query), 0u) << what;
+        EXPECT_EQ(rec->count(sent), row.merged ? 1 : 0) << what;
+    }
+
+    box->Stop();
+    releaseFromOwnThread(box);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::mutex> l(rec->m);
+            return rec->destroyed;
+        },
+        20000));
+    pump(200);
+}
+
+namespace {
+
+// A change of rs2 as the Center announces it, named so its pass can be told.
+ArdunAgentData::ArdunServerInfo rs2Changed(const std::string& name)
+{
+    auto entry = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
+    entry->autonomy_mode = "orv_pro";
+    entry->autonomy_lid = kRs2Lid;
+    entry->autonomy_id = "7a1e0000-0000-4000-8000-0000000000a2";
+    entry->autonomy_lname = name;
+    entry->autonomy_address = "127.0.0.1";
+    entry->retrieve = 2;
+    ArdunAgentData::ArdunServerInfo notice;
+    notice.notice_reason.type = 23;
+    notice.notice_reason.action = 23000;
+    notice.autonomy_list.push_back(entry);
+    return notice;
+}
+
+std::vector<std::string> passesOf(ScriptedEntity::Record& rec, const std::set<std::string>& names)
+{
+    std::lock_guard<std::mutex> l(rec.m);
+    std::vector<std::string> out;
+    for (const auto& c : rec.calls)
+        if (c.rfind("UpdateAutonomy ", 0) == 0 && names.count(c.substr(15)))
+            out.push_back(c.substr(15));
+    return out;
+}
+
+} // namespace
+
+// Servers the Center announces one at a time go through the list pipeline in
+// the order announced, one pass and one server-list notice each. Passes that
+// reach the box once it stopped are dropped, each taking its own entry off
+// the queue; a box released with passes still on the way drops them.
+TEST_F(ScriptedEntityTest, AnnouncedServersPassInOrderAndDroppedPassesTakeTheirEntry)
+{
+    const struct {
+        const char* what;
+        int ending; // 0 runs the passes, 1 stops the box first, 2 releases it at once
+    } rows[] = {{"running", 0}, {"stopped", 1}, {"released", 2}};
+    for (const auto& row : rows) {
+        auto rec = std::make_shared<ScriptedEntity::Record>();
+        CFederateBox::SetEntityFactory(
+            [rec](const std::string& lid, const std::string& guid, int32_t type) -> IRuledServerEntity* {
+                return lid == kRs2Lid ? new ScriptedEntity(lid, guid, type, {}, rec) : nullptr;
+            });
+        Sink sink;
+        CFederateBox* box = startCenterBox(sink, *rec);
+        ASSERT_NE(box, nullptr) << row.what;
+        pump(200);
+        const std::size_t listNotices = sink.count(23, 23000);
+
+        // No event is delivered between the announcements and the ending:
+        // every pass's GUI-thread half comes after it.
+        for (const char* name : {"C", "B", "A"}) {
+            auto notice = rs2Changed(name);
+            EXPECT_EQ(box->OnDataReceived(EntityKey{3, notice.autonomy_list.back()->autonomy_id}, &notice), 0u)
+                << row.what;
+            EXPECT_TRUE(notice.autonomy_list.empty()) << row.what << ": the entry was not moved out of the record";
+        }
+        EXPECT_EQ(box->PendingListTasks(), 3u) << row.what;
+        if (row.ending == 0) {
+            EXPECT_TRUE(waitFor([&] { return passesOf(*rec, {"A", "B", "C"}).size() == 3; }, 20000)) << row.what;
+            EXPECT_EQ(passesOf(*rec, {"A", "B", "C"}), (std::vector<std::string>{"C", "B", "A"})) << row.what;
+            EXPECT_EQ(sink.count(23, 23000), listNotices + 3) << row.what;
+            EXPECT_EQ(box->PendingListTasks(), 0u) << row.what;
+            box->Stop();
+        } else if (row.ending == 1) {
+            box->Stop();
+            EXPECT_TRUE(waitFor([&] { return box->PendingListTasks() == 0; }, 20000))
+                << row.what << ": " << box->PendingListTasks() << " entries left by the dropped passes";
+            pump(200);
+            EXPECT_EQ(box->PendingListTasks(), 0u) << row.what;
+            EXPECT_TRUE(passesOf(*rec, {"A", "B", "C"}).empty()) << row.what;
+            EXPECT_EQ(sink.count(23, 23000), listNotices) << row.what;
+        } else {
+            box->Stop();
+        }
+        releaseFromOwnThread(box);
+        pump(300);
+        EXPECT_TRUE(passesOf(*rec, {"A", "B", "C"}).size() == (row.ending == 0 ? 3u : 0u)) << row.what;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                std::lock_guard<std::mutex> l(rec->m);
+                return rec->destroyed;
+            },
+            20000))
+            << row.what;
         pump(200);
     }
 }

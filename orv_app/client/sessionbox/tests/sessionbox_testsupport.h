@@ -6,6 +6,7 @@
 #include "clienttestsupport.h"
 #include "cautonomy.h"
 #include "cardunreleaser.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,7 @@ public:
     std::vector<FederateErrorRecord> errors;
     std::vector<std::string> quickDataChannels;
     std::atomic<int> sidChanges{0};
+    // Set before the box starts, or under m when notices may be coming.
     std::function<void(ArdunAgentData::ArdunServerInfo*)> onData;
 
     uint32_t OnArdunConnected() override { return ++connected, 0; }
@@ -50,8 +52,13 @@ public:
     uint32_t OnArdunConnectFail() override { return ++connectFail, 0; }
     uint32_t OnFederateBoxDataReady(ArdunAgentData::ArdunServerInfo* info) override
     {
-        if (onData)
-            onData(info);
+        std::function<void(ArdunAgentData::ArdunServerInfo*)> call;
+        {
+            std::lock_guard<std::mutex> l(m);
+            call = onData;
+        }
+        if (call)
+            call(info);
         std::lock_guard<std::mutex> l(m);
         notices.emplace_back(info->notice_reason.type, info->notice_reason.action);
         noticeIds.push_back(info->notice_reason.command_id);
@@ -114,15 +121,20 @@ inline QObject* boxReleaser()
 }
 
 // Uninit and release as the data service does them: from a thread of its own.
+// The carrier orders what the test did before the release, the flag the
+// release before the test's next step (Qt's own hand-off is invisible to the
+// thread checker).
 inline void releaseFromOwnThread(IFederateBox* box)
 {
-    QMetaObject::invokeMethod(
-        boxReleaser(),
-        [&box] {
-            box->Uninit();
-            ReleaseFederateBox(&box);
-        },
-        Qt::BlockingQueuedConnection);
+    std::atomic_bool done{false};
+    QMetaObject::invokeMethod(boxReleaser(),
+                              videoplayer::HandOff([&box, &done] {
+                                  box->Uninit();
+                                  ReleaseFederateBox(&box);
+                                  done.store(true, std::memory_order_release);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    (void)done.load(std::memory_order_acquire);
 }
 
 // At the program's end: the agent releasers finish, then the releaser thread
