@@ -1,9 +1,9 @@
 #include "dataservice/federateboxreleaser.h"
 
 #include "ifederatebox.h"
+#include "sessionbox/releasethreads.h"
 
 #include <QDebug>
-#include <QThread>
 
 #include <atomic>
 
@@ -12,18 +12,13 @@ std::atomic<int> g_pending{0};
 std::atomic<int> g_waitSliceMs{5000};
 } // namespace
 
-FederateBoxReleaser::FederateBoxReleaser(FederateBoxRef box) : QObject(nullptr)
+FederateBoxReleaser::FederateBoxReleaser(FederateBoxRef box) : m_box(std::move(box))
 {
     ++g_pending;
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("FedReleaser"));
-    m_box = std::move(box);
-    moveToThread(m_thread);
-    connect(this, &FederateBoxReleaser::finished, this, &QObject::deleteLater);
-    connect(this, &FederateBoxReleaser::finished, m_thread, &QThread::quit);
-    connect(m_thread, &QThread::started, this, &FederateBoxReleaser::doTask);
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start(QThread::IdlePriority);
+    sessionbox::startReleaseThread(QStringLiteral("FedReleaser"), [this] {
+        doTask();
+        delete this;
+    });
 }
 
 FederateBoxReleaser::~FederateBoxReleaser()
@@ -56,5 +51,4 @@ void FederateBoxReleaser::doTask()
         m_box.reset();
     }
     qDebug() << "federatebox release done.";
-    emit finished();
 }

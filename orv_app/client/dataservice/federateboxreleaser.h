@@ -5,23 +5,21 @@
 // forgets both. On its thread the releaser aborts every request of the box
 // (AbortCGI(-1)), waits until the pool tasks still inside a call on the box
 // have dropped their references, then uninitialises and deletes the box. It
-// waits for those tasks only, never for unrelated work on the pool. After
-// `finished` the releaser and its thread delete themselves; nobody keeps a
-// pointer to either, and several may run at once.
+// waits for those tasks only, never for unrelated work on the pool. Then the
+// releaser deletes itself on its thread; nobody keeps a pointer to it, and
+// several may run at once. The thread is joined before the application object
+// goes (sessionbox/releasethreads.h).
 #pragma once
 
 #include "dataservice/federateboxref.h"
 
-#include <QObject>
-
-class QThread;
-
-class FederateBoxReleaser : public QObject {
-    Q_OBJECT
+class FederateBoxReleaser {
 public:
     // `box` holds a stopped box that the caller no longer uses.
     explicit FederateBoxReleaser(FederateBoxRef box);
-    ~FederateBoxReleaser() override;
+    FederateBoxReleaser(const FederateBoxReleaser&) = delete;
+    FederateBoxReleaser& operator=(const FederateBoxReleaser&) = delete;
+    ~FederateBoxReleaser();
 
     // Releasers created and not yet destroyed (for an owner that must outlive
     // them, such as a test program at its end).
@@ -30,13 +28,8 @@ public:
     // requests are aborted again and the wait logged (ms).
     static void SetWaitSliceMs(int ms);
 
-signals:
-    void finished();
-
-private slots:
+private:
     void doTask();
 
-private:
-    QThread* m_thread = nullptr;
     FederateBoxRef m_box;
 };

@@ -327,6 +327,10 @@ bool ZoltDataService::merosAuthentication(IFederateBox* box, qlonglong requestID
             GlobalData::instance() ? GlobalData::instance()->getZIDCloudDeviceName(m_deviceID) : QString();
         if (token.isEmpty()) {
             qDebug() << "[ZID login] no access token for userID" << m_userID << "-> prompt re-sign-in";
+            // Nothing was asked of the server, but the box set up for this
+            // sign-in goes as with a refused token: no later step may find it.
+            abortAllCGI();
+            releaseFederateBox();
             emit zidReauthRequiredOnConnect(m_userID, deviceName);
             return false;
         }

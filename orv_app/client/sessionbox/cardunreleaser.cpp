@@ -1,9 +1,9 @@
 #include "cardunreleaser.h"
 
 #include "iardunagent.h"
+#include "releasethreads.h"
 
 #include <QDebug>
-#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -12,18 +12,13 @@ namespace {
 std::atomic<int> g_pending{0};
 }
 
-CArdunReleaser::CArdunReleaser(IArdunAgent* agent, QObject* parent) : QObject(parent)
+CArdunReleaser::CArdunReleaser(IArdunAgent* agent) : m_agent(agent)
 {
     ++g_pending;
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("ArdunReleaser"));
-    m_agent = agent;
-    moveToThread(m_thread);
-    connect(this, &CArdunReleaser::finished, this, &QObject::deleteLater);
-    connect(this, &CArdunReleaser::finished, m_thread, &QThread::quit);
-    connect(m_thread, &QThread::started, this, &CArdunReleaser::doTask);
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start(QThread::IdlePriority);
+    sessionbox::startReleaseThread(QStringLiteral("ArdunReleaser"), [this] {
+        doTask();
+        delete this;
+    });
 }
 
 void CArdunReleaser::doTask()
@@ -33,7 +28,6 @@ void CArdunReleaser::doTask()
         ReleaseArdunAgent(&m_agent);
         qDebug() << "ardunagent release done.";
     }
-    emit finished();
 }
 
 CArdunReleaser::~CArdunReleaser()

@@ -1,31 +1,26 @@
-// Destroys one server agent on a thread of its own once every task of the
-// global thread pool has finished, so no box call still running there can use
-// it, and neither the GUI thread nor the box waits for the network teardown.
-// Fire and forget: the creator keeps no pointer; the releaser and its thread
-// delete themselves.
+// Destroys one server agent on a thread of its own ("ArdunReleaser", idle
+// priority) once every task of the global thread pool has finished, so no box
+// call still running there can use it, and neither the GUI thread nor the box
+// waits for the network teardown.
+// Fire and forget: the creator keeps no pointer; the releaser deletes itself
+// on its thread. The thread is joined before the application object goes
+// (sessionbox/releasethreads.h), so no release outlives the program's Qt.
 #pragma once
 
-#include <QObject>
-
 class IArdunAgent;
-class QThread;
 
-class CArdunReleaser : public QObject {
-    Q_OBJECT
+class CArdunReleaser {
 public:
-    explicit CArdunReleaser(IArdunAgent* agent, QObject* parent = nullptr);
-    ~CArdunReleaser() override;
+    explicit CArdunReleaser(IArdunAgent* agent);
+    CArdunReleaser(const CArdunReleaser&) = delete;
+    CArdunReleaser& operator=(const CArdunReleaser&) = delete;
+    ~CArdunReleaser();
     // Releasers not yet done (for an owner that must outlive them, such as
     // a test program at its end).
     static int Pending();
 
-signals:
-    void finished();
-
-public slots:
+private:
     void doTask();
 
-private:
-    QThread* m_thread = nullptr;
     IArdunAgent* m_agent = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "serverversion.h"
 
 #include "cardunreleaser.h"
+#include "threadcalls.h"
 #include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
@@ -12,25 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-
-namespace {
-
-// Runs f on the thread of ctx and waits for it (or at once on ctx's own
-// thread). The carrier orders the caller's writes before f and the flag
-// orders f's effects before the caller's next step, as Qt's own hand-off is
-// invisible to a thread checker.
-template <class F> void runAndWait(QObject* ctx, Qt::ConnectionType type, F f)
-{
-    std::atomic_bool done{false};
-    QMetaObject::invokeMethod(ctx, videoplayer::HandOff([&f, &done] {
-                                  f();
-                                  done.store(true, std::memory_order_release);
-                              }),
-                              type);
-    (void)done.load(std::memory_order_acquire);
-}
-
-} // namespace
 
 using namespace ArdunAgentData;
 
@@ -100,6 +82,7 @@ CAutonomy::CAutonomy()
     m_sidTimer->setInterval(m_sidInterval.load());
     m_sidTimer->moveToThread(&m_boxThread);
     connect(m_sidTimer, &QTimer::timeout, m_sidTimer, [this] { extendSID(); });
+    m_boxCalls = new sessionbox::ThreadCalls(&m_boxThread);
     m_boxThread.start(QThread::InheritPriority);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &CAutonomy::TimeOutProcess);
 }
@@ -111,10 +94,11 @@ CAutonomy::~CAutonomy()
         // The box thread's last work of ours is this call: its order (the
         // thread's end is a wait condition inside Qt, which a thread checker
         // cannot see) puts everything the thread did before the deletions.
-        runAndWait(timer, Qt::BlockingQueuedConnection, [timer] { timer->stop(); });
+        onBoxThreadAndWait([timer] { timer->stop(); });
         m_boxThread.quit();
         m_boxThread.wait();
     }
+    delete m_boxCalls;
     delete m_sidTimer;
     delete m_loadingTimer;
     delete m_queryProcess.exchange(nullptr);
@@ -226,10 +210,7 @@ bool CAutonomy::Uninit()
         if (agent && m_refreshRequestId.load())
             agent->CancelRequest(static_cast<int32_t>(m_refreshRequestId.load()));
         QTimer* timer = m_sidTimer;
-        if (QThread::currentThread() == &m_boxThread)
-            timer->stop();
-        else
-            QMetaObject::invokeMethod(timer, "stop", Qt::BlockingQueuedConnection);
+        onBoxThreadAndWait([timer] { timer->stop(); });
     }
     Stop();
     {
@@ -420,18 +401,20 @@ bool CAutonomy::GetCameraList(std::string, ChannelList& list)
     return GetTotalCameraList(list);
 }
 
-Qt::ConnectionType CAutonomy::keepAliveConnection() const
+void CAutonomy::onBoxThreadAndWait(const std::function<void()>& f) const
 {
-    // Once Uninit has joined the keep-alive thread its timer is read in place.
-    return QThread::currentThread() == &m_boxThread || !m_boxThread.isRunning() ? Qt::DirectConnection
-                                                                                : Qt::BlockingQueuedConnection;
+    // Once Uninit has joined the keep-alive thread its timer is used in place.
+    if (QThread::currentThread() == &m_boxThread || !m_boxThread.isRunning())
+        f();
+    else
+        m_boxCalls->runAndWait(f);
 }
 
 bool CAutonomy::keepAliveActive() const
 {
     bool active = false;
     QTimer* timer = m_sidTimer;
-    runAndWait(timer, keepAliveConnection(), [timer, &active] { active = timer->isActive(); });
+    onBoxThreadAndWait([timer, &active] { active = timer->isActive(); });
     return active;
 }
 
@@ -439,8 +422,7 @@ int CAutonomy::keepAliveRemainingMs() const
 {
     int remaining = -1;
     QTimer* timer = m_sidTimer;
-    runAndWait(timer, keepAliveConnection(),
-               [timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; });
+    onBoxThreadAndWait([timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; });
     return remaining;
 }
 
@@ -1167,12 +1149,12 @@ void CAutonomy::scheduleKeepAlive(int64_t intervalMs)
 {
     const int64_t delay = KeepAliveDelay(intervalMs, m_tokenExpiresAt.load(), m_timing.nowMs());
     QTimer* timer = m_sidTimer;
-    QMetaObject::invokeMethod(timer, videoplayer::HandOff([timer, delay] {
-                                  if (!timer->isActive())
-                                      qDebug() << "start extend sid";
-                                  timer->setInterval(static_cast<int>(delay));
-                                  timer->start();
-                              }));
+    m_boxCalls->post([timer, delay] {
+        if (!timer->isActive())
+            qDebug() << "start extend sid";
+        timer->setInterval(static_cast<int>(delay));
+        timer->start();
+    });
 }
 
 void CAutonomy::enabledExtendSid()
@@ -1184,11 +1166,11 @@ void CAutonomy::enabledExtendSid()
 void CAutonomy::disabeExtendSid()
 {
     QTimer* timer = m_sidTimer;
-    QMetaObject::invokeMethod(timer, videoplayer::HandOff([timer] {
-                                  if (timer->isActive())
-                                      qDebug() << "stop extend sid";
-                                  timer->stop();
-                              }));
+    m_boxCalls->post([timer] {
+        if (timer->isActive())
+            qDebug() << "stop extend sid";
+        timer->stop();
+    });
     m_quickDataRetryTimer.stop();
     m_viewRetryTimer.stop();
     m_emapRetryTimer.stop();

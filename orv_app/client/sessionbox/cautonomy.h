@@ -27,6 +27,10 @@
 #include <functional>
 #include <memory>
 
+namespace sessionbox {
+class ThreadCalls;
+}
+
 class CAutonomy : public QObject, public IFederateBox, public IArdunAgentNotify {
     Q_OBJECT
 public:
@@ -245,7 +249,9 @@ private:
     template <typename Call> uint32_t edit(uint32_t missingSlot, int32_t echoes, Call call);
     void applyTokens(const ArdunAgentData::DarosTokenData& tokens);
     std::string ownHost() const;
-    Qt::ConnectionType keepAliveConnection() const;
+    // Runs f on the keep-alive thread and waits (in place on that thread or
+    // once it has ended).
+    void onBoxThreadAndWait(const std::function<void()>& f) const;
     int32_t ownPort() const;
 
     Timing m_timing;
@@ -259,6 +265,7 @@ private:
     std::unique_ptr<ArdunProjectionSupporTtable> m_projectionTable;
     QThread m_boxThread;
     QTimer* m_sidTimer = nullptr; // lives on m_boxThread
+    sessionbox::ThreadCalls* m_boxCalls = nullptr; // our calls to m_boxThread
     std::atomic<int64_t> m_tokenExpiresAt{0};
     std::atomic<uint32_t> m_refreshRequestId{0};
     std::atomic_bool m_stopExtending{false};

@@ -173,9 +173,9 @@ TEST(DataServiceSignIn, TwoStepByAnswerEnforcedTwoStepAndAccountTokens)
         EXPECT_EQ(failures, row.failed) << row.token;
         EXPECT_EQ(codes(result), row.ok ? QList<uint>{0} : QList<uint>{}) << row.token;
         EXPECT_EQ(s->getSessionId().isEmpty(), !row.ok) << row.token;
-        // A refused token releases the box; without a token the server is
-        // never asked.
-        if (!row.ok && *row.token) {
+        // A refused token releases the box, and so does a sign-in without a
+        // stored token (the server is never asked).
+        if (!row.ok) {
             EXPECT_EQ(s->federateBox(), nullptr) << row.token;
         }
         s->logout();
