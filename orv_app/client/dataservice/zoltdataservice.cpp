@@ -721,21 +721,22 @@ void ZoltDataService::shutdown()
         if (QTimer* timer = m_watchdogTimer) {
             m_watchdogTimer = nullptr;
             if (m_watchdogThread->isRunning())
-                // Stopped on its own thread and deleted there once the call
-                // that delivers this functor is over (the thread's end runs
-                // the deferred delete).
-                QMetaObject::invokeMethod(
-                    timer,
-                    [timer] {
-                        timer->stop();
-                        timer->deleteLater();
-                    },
-                    Qt::BlockingQueuedConnection);
+                // Stopped on its own thread and deleted there once this call
+                // is over (the thread's end runs the deferred delete); the
+                // call's end orders every tick before what follows here.
+                m_watchdogCalls->runAndWait([timer] {
+                    timer->stop();
+                    timer->deleteLater();
+                });
             else
                 delete timer;
         }
         m_watchdogThread->quit();
-        m_watchdogThread->wait(10000);
+        // Kept when the thread does not end in time (it may still use it).
+        if (m_watchdogThread->wait(10000))
+            m_watchdogCalls.reset();
+        else
+            (void)m_watchdogCalls.release();
     }
     if (m_agentLink) {
         m_agentLink->shutdown();

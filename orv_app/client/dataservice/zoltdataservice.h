@@ -22,6 +22,7 @@
 #include "serverdata/failover.h"
 #include "serverdata/noticereason.h"
 #include "serverdata/noticetype.h"
+#include "sessionbox/threadcalls.h"
 #include "timeline/backgroundtaskobject.h"
 
 #include <QFile>
@@ -1397,6 +1398,8 @@ private:
     // Watchdog.
     QThread* m_watchdogThread = nullptr;
     QTimer* m_watchdogTimer = nullptr;
+    // Our calls to the watchdog thread (its timer's set-up and last stop).
+    std::unique_ptr<sessionbox::ThreadCalls> m_watchdogCalls;
     std::atomic<qint64> m_guiStallTicks{0};
     mutable QMutex m_restoreMutex;
     QString m_restoreJSON;

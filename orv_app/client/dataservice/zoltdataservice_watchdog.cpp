@@ -85,7 +85,7 @@ void ZoltDataService::startWatchdog(int tickMs, int firstTickDelayMs)
     if (m_watchdogThread) {
         // Already made by the constructor: only the timing changes.
         if (QTimer* timer = m_watchdogTimer) {
-            QMetaObject::invokeMethod(timer, [timer, tickMs, firstTickDelayMs] {
+            m_watchdogCalls->post([timer, tickMs, firstTickDelayMs] {
                 timer->stop();
                 timer->setInterval(tickMs);
                 QTimer::singleShot(firstTickDelayMs, timer, [timer] { timer->start(); });
@@ -101,10 +101,15 @@ void ZoltDataService::startWatchdog(int tickMs, int firstTickDelayMs)
     connect(
         m_watchdogTimer, &QTimer::timeout, m_watchdogTimer, [this] { watchdogTick(); }, Qt::DirectConnection);
     connect(m_watchdogThread, &QThread::finished, m_watchdogTimer, &QObject::deleteLater);
+    // Made before the thread starts; the first tick's delay is set up on the
+    // thread itself, so nothing of this call crosses in a block of Qt's.
+    m_watchdogCalls = std::make_unique<sessionbox::ThreadCalls>(m_watchdogThread);
     if (qEnvironmentVariableIsEmpty("DISABLE_HANG_DETECT"))
         m_watchdogThread->start(QThread::HighestPriority);
     QTimer* timer = m_watchdogTimer;
-    QTimer::singleShot(firstTickDelayMs, timer, [timer] { timer->start(); });
+    m_watchdogCalls->post([timer, firstTickDelayMs] {
+        QTimer::singleShot(firstTickDelayMs, timer, [timer] { timer->start(); });
+    });
 }
 
 void ZoltDataService::watchdogTick()

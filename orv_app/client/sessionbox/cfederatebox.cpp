@@ -313,6 +313,7 @@ bool CFederateBox::Uninit()
             center->CancelRequest(-1);
         listWait += 500;
     }
+    (void)m_gate->jobsEnded.load(std::memory_order_acquire);
     // The caller's own calls into the box are over before Uninit (the data
     // service's releaser waits for the tasks holding the box); unrelated work
     // on the global pool is not waited for.
@@ -1474,20 +1475,23 @@ void CFederateBox::DispatchListTask(bool full, bool queryFailover)
     std::shared_ptr<DispatchGate> gate = m_gate;
     qDebug() << "[AutonomyListTask] dispatch" << (full ? "full" : "partial") << "queryFailover:" << queryFailover;
     m_listTaskPool.start(new videoplayer::PoolJob([this, gate, full, queryFailover] {
-        std::shared_ptr<FailOverGroup> status;
-        if (queryFailover && gate->alive.load())
-            status = FetchFailoverGroupStatus();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!gate->alive.load() || !app)
-            return;
-        videoplayer::postTo(app, [this, gate, full, status] {
-            QMutexLocker lock(&gate->mutex);
-            if (!gate->alive.load()) {
-                qDebug() << "[AutonomyListTask] box released, drop" << (full ? "full" : "partial") << "task";
+        [&] {
+            std::shared_ptr<FailOverGroup> status;
+            if (queryFailover && gate->alive.load())
+                status = FetchFailoverGroupStatus();
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!gate->alive.load() || !app)
                 return;
-            }
-            RunListTaskOnGuiThread(full, status);
-        });
+            videoplayer::postTo(app, [this, gate, full, status] {
+                QMutexLocker lock(&gate->mutex);
+                if (!gate->alive.load()) {
+                    qDebug() << "[AutonomyListTask] box released, drop" << (full ? "full" : "partial") << "task";
+                    return;
+                }
+                RunListTaskOnGuiThread(full, status);
+            });
+        }();
+        gate->jobsEnded.fetch_add(1, std::memory_order_release);
     }));
 }
 

@@ -42,6 +42,10 @@ public:
     struct DispatchGate {
         QRecursiveMutex mutex;
         std::atomic<bool> alive{true};
+        // Each list job's last step (a release): Uninit's wait for the list
+        // pool is Qt's own, unseen by a thread checker, so it acquires this
+        // before the entities the jobs used are disconnected.
+        std::atomic<unsigned> jobsEnded{0};
     };
 
     // A failover spare as the Center's group status lists it, and the

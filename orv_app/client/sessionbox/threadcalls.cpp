@@ -10,7 +10,13 @@ ThreadCalls::ThreadCalls(QThread* thread) : m_thread(thread)
     connect(this, &ThreadCalls::wake, this, &ThreadCalls::drain, Qt::QueuedConnection);
 }
 
-ThreadCalls::~ThreadCalls() = default;
+ThreadCalls::~ThreadCalls()
+{
+    // The thread has ended: its last look at the queue (after the last
+    // waited call returned) is ordered before the deletion by this lock.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.clear();
+}
 
 void ThreadCalls::runAndWait(const std::function<void()>& f)
 {

@@ -5,13 +5,13 @@
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "appstate/localdatabase.h"
+#include "childprocess.h"
 #include "settings/zoltsetting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -75,12 +75,12 @@ TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink)
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("agent.crt"));
     const QString key = dir.filePath(QStringLiteral("agent.key"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                   key, "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1"});
-    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    // A child of our own fork (childprocess.h says why not QProcess).
+    ASSERT_TRUE(orvtest::ChildProcess::run(
+        QStringLiteral("openssl"),
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+         cert, "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"},
+        30000));
     QFile keyFile(key);
     ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
 

@@ -4,6 +4,7 @@
 // in the log but sent as they are, nothing sent without connection data,
 // an "OpenPlayback" refusal left unanswered, and the error path (untrusted
 // certificate, nobody listening) reported and released by the data service.
+#include "childprocess.h"
 #include "clienttestsupport.h"
 #include "dataservice/orvwebsocketclient.h"
 #include "dataservice_testsupport.h"
@@ -26,13 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <string>
-#include <vector>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,47 +44,17 @@ struct Identity {
     QString certificateFile;
 };
 
-// openssl with `args`, true when it ran and succeeded. Started with a plain
-// fork of our own rather than QProcess: Qt starts its children with a clone
-// that shares the parent's memory until exec, and what the child does there
-// leaves the thread checker's state of the starting thread broken (every
-// later lock and hand-off of the test's thread unseen, so each of the box
-// thread's calls is reported as a race).
-bool runOpenssl(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{"openssl"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-        }
-        ::execvp("openssl", argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 Identity makeIdentity(const QTemporaryDir& dir, const QString& name)
 {
     Identity id;
     id.certificateFile = dir.filePath(name + ".crt");
     const QString keyFile = dir.filePath(name + ".key");
-    if (!runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-                     "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", keyFile.toStdString(), "-out",
-                     id.certificateFile.toStdString()}))
+    // A child of our own fork (childprocess.h says why not QProcess).
+    if (!orvtest::ChildProcess::run("openssl",
+                                    {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                     "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
+                                     keyFile, "-out", id.certificateFile},
+                                    30000))
         return Identity();
     QFile c(id.certificateFile), k(keyFile);
     if (c.open(QIODevice::ReadOnly))
