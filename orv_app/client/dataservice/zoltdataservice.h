@@ -1707,9 +1707,9 @@ private slots:
 private:
     // ---- The rest of the QML interface ----
     // Members of screens and features that are not built yet: properties hold
-    // their signed-out values, methods log "<name> not built" and return
-    // their failure value (zoltdataservice_interface.cpp). Whoever builds one
-    // moves it out of this block.
+    // their signed-out values, methods return their failure value
+    // (zoltdataservice_interface.cpp). Whoever builds one moves it out of
+    // this block.
     Q_PROPERTY(bool agentConnected READ agentConnected NOTIFY agentConnectedChanged)
     Q_PROPERTY(QObject* sortedCameraModel READ sortedCameraModel CONSTANT)
     Q_PROPERTY(QObject* sortedFolderModel READ sortedFolderModel CONSTANT)
@@ -2048,7 +2048,6 @@ private:
     bool m_isArmModel = false;
 
 private:
-    static void notBuilt(const char* member);
     // Requests to the local web plug-in to open a playback page, each until
     // its exchange ends (or until logout for one that never answers).
     QList<ORVWebSocketClient*> m_orvWebSocketClients;

@@ -1,7 +1,6 @@
 // The members of the data service's QML interface whose features are not
 // built yet (see the block at the end of the class): plain stored
-// properties, and methods that log that they are not built and return their
-// failure value. Before them, the members of that block that are built: the
+// properties, and methods that return their failure value. Before them, the members of that block that are built: the
 // restore URL, extra-screen processes, the problem-report program and the
 // web pages and installer links handed to the desktop's browser, the
 // machine's reachability and the guid of a server key.
@@ -403,11 +402,6 @@ void ZoltDataService::downloadORVClientInstaller(QString guid)
                              .arg(QString::fromStdString(info.host), QString::number(info.port));
     qDebug().noquote() << "open orv installer link" << link;
     openUrl(link);
-}
-
-void ZoltDataService::notBuilt(const char* member)
-{
-    qDebug().noquote() << member << "not built";
 }
 
 void ZoltDataService::setSipInfo(QObject* value)
