@@ -187,6 +187,13 @@ function(orv_apply_pch)
       endif()
     endforeach()
     _orv_pch_own_codegen("${options}" own)
+    # GLib's headers (umockdev's) name fields "signals", Qt's keyword: their
+    # users read them before Qt's, which a precompiled Qt header would undo.
+    foreach(item IN LISTS links)
+      if(item MATCHES "UMOCKDEV|GLIB|GIO|GOBJECT|GSTREAMER|umockdev|glib|gio-|gobject|gstreamer")
+        set(own ON)
+      endif()
+    endforeach()
     if(own AND NOT target IN_LIST gtests)
       continue()
     endif()
