@@ -20,6 +20,9 @@ PACKAGES=(
   liblog4cplus-dev libspdlog-dev libfmt-dev nlohmann-json3-dev rapidjson-dev
   libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev sqlite3
   libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev zlib1g-dev libminizip-dev
+  # libjpeg-turbo-progs: jpegtran gives the simulator's JPEG clips restart
+  # markers (ffmpeg's encoder writes none)
+  libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-websockets nats-server

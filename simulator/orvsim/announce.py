@@ -21,7 +21,7 @@ from __future__ import annotations
 
 import struct
 
-from . import media, recording
+from . import recording
 
 GROUP_FAULTS = ("index_past_payload", "frame_past_payload", "no_start_code", "jpeg_group", "with_audio")
 
@@ -74,10 +74,10 @@ def group(media_cache, gop, position: int, fault: dict | None) -> bytes:
         count += int(fault.get("extra", 100000))
     if kind == "with_audio":
         sound = bytes(160)
-        payload = index + recording.ENTRY.pack(gop.start, len(sound)) + data + sound
-        return _header(gop, count, 1, len(payload), gop.video_fourcc, b"G711") + payload
-    payload = index + data
-    return _header(gop, count, 0, len(payload), gop.video_fourcc) + payload
+        payload = gop.extension + index + recording.ENTRY.pack(gop.start, len(sound)) + data + sound
+        return _header(gop, count, 1, len(payload), gop.video_fourcc, b"G711", len(gop.extension)) + payload
+    payload = gop.extension + index + data
+    return _header(gop, count, 0, len(payload), gop.video_fourcc, index_offset=len(gop.extension)) + payload
 
 
 def maker_frame(gop, fault: dict | None) -> bytes:
@@ -85,4 +85,4 @@ def maker_frame(gop, fault: dict | None) -> bytes:
     the group's second frame, flagged as what it is."""
     k = 1 if fault and fault.get("kind") == "p_frame" and len(gop.video) > 1 else 0
     t, unit = gop.video[k]
-    return media.pack_frame_header(gop.video_fourcc, k == 0, gop.width, gop.height, t, len(unit)) + unit
+    return recording.maker_video_frame(gop, t, unit, k == 0)

@@ -46,7 +46,8 @@ Scenario fields read (``servers[].cameras[]``):
   mu-law, "A711" for A-law);
 * ``fisheye_lens`` (default 1), ``fisheye_mount`` (1 ceiling, 2 wall, 3 floor;
   default 1) and ``panorama`` (optional): the tag list in front of every video
-  frame of a camera with ``fisheye`` true; a camera without ``fisheye`` that
+  frame of a camera with ``fisheye`` true (in recorded GOPs the group's codec
+  data, ``recording.py``); a camera without ``fisheye`` that
   has ``panorama`` (0x10000 dual fisheye, 0x20000 equirectangular) sends tag 3
   alone.
 
@@ -56,7 +57,10 @@ Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
 default 0; frames go out in decode order stamped with their
 presentation times), ``fisheye`` (true: the clip is the
 pattern seen through a 180-degree fisheye lens, as a fisheye camera's picture
-looks; default false) and ``fourcc`` (default "w264"/"w265").
+looks; default false), ``trailer`` and ``restart`` (MJPEG: bytes left after
+each end marker; a restart marker every that many MCU rows, made by
+jpegtran) and ``fourcc`` (default "w264"/"w265", "QIVG" for the plain JPEG
+pictures, "qAV1").
 
 Settings: ``scenario.raw["live"]`` may hold ``speed`` (pacing factor, 1 =
 real time, 0 = as fast as the socket takes), ``daemon_port``,
@@ -187,7 +191,8 @@ def plan_for(camera, stream) -> StreamPlan:
                             seconds=int(sraw.get("seconds", 4)), bframes=int(sraw.get("bframes", 0)),
                             counter=bool(sraw.get("counter", False)),
                             fisheye=bool(sraw.get("fisheye", False)),
-                            trailer=int(sraw.get("trailer", 0)))
+                            trailer=int(sraw.get("trailer", 0)),
+                            restart=int(sraw.get("restart", 0)))
     audio = None
     codec = camera.audio
     if codec:

@@ -49,8 +49,11 @@ FRAME_HEADER = struct.Struct("<4sIIIq24sII")
 assert FRAME_HEADER.size == 56
 AUDIO_DESC = struct.Struct("<IHH")
 
-# Default four-character codes of the frames we serve.
-VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265", "mjpeg": b"zJPG", "av1": b"qAV1"}
+# Default four-character codes of the frames we serve. Our JPEG pictures
+# are plain, so they go under the plain JPEG code: "zJPG" is the code of
+# pictures carrying an encrypted region, which readers decrypt and refuse
+# without one (a stream may still name it with "fourcc").
+VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265", "mjpeg": b"QIVG", "av1": b"qAV1"}
 AUDIO_FOURCC = {"aac": b"QAAC", "g711u": b"G711", "g711a": b"A711"}
 
 _FONT_CANDIDATES = (
@@ -119,6 +122,7 @@ class VideoSpec:
     counter: bool = False        # a machine-readable frame-number strip (COUNTER_BITS)
     fisheye: bool = False        # the pattern (and its clock) seen through a 180-degree fisheye lens
     trailer: int = 0             # mjpeg: bytes a camera leaves after each picture's end marker (FF D9)
+    restart: int = 0             # mjpeg: a restart marker (DRI, RSTn) every this many MCU rows; 0 none
 
     def __post_init__(self):
         if self.codec not in VIDEO_FOURCC:
@@ -127,6 +131,10 @@ class VideoSpec:
             raise ValueError(f"{self.codec} clips are made without B-frames")
         if not isinstance(self.trailer, int) or not 0 <= self.trailer <= 4096:
             raise ValueError(f"video trailer must be 0 to 4096 bytes: {self.trailer!r}")
+        if not isinstance(self.restart, int) or not 0 <= self.restart <= 64:
+            raise ValueError(f"video restart must be 0 to 64 MCU rows: {self.restart!r}")
+        if self.restart and self.codec != "mjpeg":
+            raise ValueError("restart markers are for mjpeg clips")
         for name in ("width", "height", "fps", "gop", "seconds"):
             value = getattr(self, name)
             if not isinstance(value, int) or value <= 0:
@@ -146,7 +154,7 @@ class VideoSpec:
     def key(self) -> str:
         base = f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
         return (base + (f"_b{self.bframes}" if self.bframes else "") + ("_c" if self.counter else "")
-                + ("_fe" if self.fisheye else ""))
+                + ("_fe" if self.fisheye else "") + (f"_r{self.restart}" if self.restart else ""))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -288,6 +296,22 @@ def cut_jpeg_pictures(stream: bytes, trailer: int = 0) -> list[AccessUnit]:
         units.append(AccessUnit(picture + bytes([0x5A]) * trailer, True, at, len(units)))
         at = nxt
     return units
+
+
+def with_restart_markers(source: Path, rows: int, out: str) -> None:
+    """Each picture of a concatenated JPEG stream rewritten losslessly by
+    jpegtran (libjpeg-turbo-progs) with a restart interval of ``rows`` MCU
+    rows: a DRI segment and RST0..RST7 markers in the scan, as cameras that
+    want to survive lost bytes send them (ffmpeg's encoder writes none)."""
+    if shutil.which("jpegtran") is None:
+        raise MediaError("the jpegtran program (libjpeg-turbo-progs) is not installed")
+    with open(out, "wb") as f:
+        for unit in cut_jpeg_pictures(source.read_bytes()):
+            proc = subprocess.run(["jpegtran", "-restart", str(rows), "-copy", "none"], input=unit.data,
+                                  capture_output=True, timeout=60)
+            if proc.returncode != 0 or b"\xff\xdd" not in proc.stdout:
+                raise MediaError(f"jpegtran failed: {proc.stderr.decode(errors='replace').strip()[-300:]}")
+            f.write(proc.stdout)
 
 
 def _leb128(data: bytes, at: int) -> tuple[int, int]:
@@ -549,23 +573,30 @@ class MediaCache:
         self._audio: dict[AudioSpec, AudioClip] = {}
         self._jpegs: dict[str, list[bytes]] = {}
 
-    def _file(self, key: str, suffix: str, command) -> Path:
+    def _file(self, key: str, suffix: str, command, make=None) -> Path:
+        """The cached file of a key; made by running ``command(tmp)`` (an
+        ffmpeg command line) or, with ``make``, by calling ``make(tmp)``."""
         path = self.folder / f"{key}.{suffix}"
         with self._lock:
             lock = self._key_locks.setdefault(key, threading.Lock())
         with lock:
             if path.is_file() and path.stat().st_size > 0:
                 return path
-            if shutil.which("ffmpeg") is None:
+            if make is None and shutil.which("ffmpeg") is None:
                 raise MediaError("the ffmpeg program is not installed")
             self.folder.mkdir(parents=True, exist_ok=True)
             fd, tmp = tempfile.mkstemp(prefix=f".{key}.", suffix=f".{suffix}", dir=self.folder)
             os.close(fd)
             try:
-                proc = subprocess.run(command(tmp), capture_output=True, timeout=300)
-                if proc.returncode != 0 or os.path.getsize(tmp) == 0:
-                    raise MediaError(f"ffmpeg failed making {key}: "
-                                     f"{proc.stderr.decode(errors='replace').strip()[-500:]}")
+                if make is not None:
+                    make(tmp)
+                else:
+                    proc = subprocess.run(command(tmp), capture_output=True, timeout=300)
+                    if proc.returncode != 0:
+                        raise MediaError(f"ffmpeg failed making {key}: "
+                                         f"{proc.stderr.decode(errors='replace').strip()[-500:]}")
+                if os.path.getsize(tmp) == 0:
+                    raise MediaError(f"making {key} gave an empty file")
                 os.replace(tmp, path)
             finally:
                 if os.path.exists(tmp):
@@ -576,7 +607,13 @@ class MediaCache:
         clip = self._video.get(spec)
         if clip is None:
             suffix = {"h264": "h264", "h265": "h265", "mjpeg": "mjpeg", "av1": "obu"}[spec.codec]
-            path = self._file(spec.key(), suffix, lambda out: video_command(spec, out))
+            if spec.restart:
+                plain = self._file(dataclasses.replace(spec, restart=0, trailer=0).key(), suffix,
+                                   lambda out: video_command(spec, out))
+                path = self._file(spec.key(), suffix, None,
+                                  make=lambda out: with_restart_markers(plain, spec.restart, out))
+            else:
+                path = self._file(spec.key(), suffix, lambda out: video_command(spec, out))
             if spec.codec == "mjpeg":
                 clip = VideoClip(spec, cut_jpeg_pictures(path.read_bytes(), spec.trailer))
             elif spec.codec == "av1":

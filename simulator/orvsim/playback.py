@@ -400,12 +400,12 @@ async def _picture(ctx, request, reader, writer, server, fault) -> None:
         elif state["gop_mode"] == 1:
             data = recording.pack_v1(gop)
             if kind == "index_past":  # index entry `frame` claims more bytes than the payload holds
-                at = recording.GOP_V1.size + recording.ENTRY.size * int(fault.get("frame", 0)) + 8
+                at = (recording.GOP_V1.size + len(gop.extension) + recording.ENTRY.size * int(fault.get("frame", 0))
+                      + 8)
                 data = data[:at] + struct.pack("<I", len(data) + 1000) + data[at + 4:]
         else:
             t, unit = gop.video[0]
-            data = media.pack_frame_header(gop.video_fourcc, kind != "p_frame", gop.width, gop.height, t,
-                                           len(unit)) + unit
+            data = recording.maker_video_frame(gop, t, unit, kind != "p_frame")
         if kind == "empty_frame":
             data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, gop.start, 0)
         if kind == "no_picture":  # the key frame's parameter sets without its slices: nothing to show
@@ -419,7 +419,7 @@ async def _picture(ctx, request, reader, writer, server, fault) -> None:
                     break
                 at = unit.find(b"\x00\x00\x01", at + 3)
             unit = unit[:cut]
-            data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, gop.start, len(unit)) + unit
+            data = recording.maker_video_frame(gop, gop.start, unit, True)
         if kind == "twice":  # more after the one picture
             data += data or b"x" * 4096
         await _send(writer, data)

@@ -16,6 +16,14 @@ put it on a group boundary so that the frame after the hole is a key frame.
 ``gops(...)`` yields the GOPs of a span from a position in either direction;
 ``pack_v2`` / ``pack_v1`` lay one out as a second- or first-generation GOP
 frame (16-byte or 76-byte header, then its payload).
+
+A camera's video tag list (a fisheye camera's lens and mount, a panorama
+word; ``media.fisheye_extension``) is the group's codec data: it leads the
+GOP payload (v1: before the indexes, its size in header word 64; v2: after
+the track records, its size in the video record's last word), and the
+frames themselves hold only their coded data. The maker's frames made from
+a group (``pack_frames``, ``maker_video_frame``) carry it again at the start
+of each video payload, counted by the frame header's extension size.
 """
 
 from __future__ import annotations
@@ -150,7 +158,7 @@ class Recording:
             t = self.shifted(recorded + int(shown * self.frame_ms))
             if t >= _end(span):
                 continue
-            video.append((t, self.extension + unit.data))
+            video.append((t, unit.data))
         audio = []
         g = Gop(start, video, audio, self.video.spec.width, self.video.spec.height, self.video_fourcc,
                 self.audio_fourcc, extension=self.extension)
@@ -201,7 +209,7 @@ class Recording:
 
 
 def pack_v2(g: Gop) -> bytes:
-    vrec = GOP_V2_VIDEO.pack(len(g.video), g.video_fourcc, g.width, g.height, bytes(24), 0)
+    vrec = GOP_V2_VIDEO.pack(len(g.video), g.video_fourcc, g.width, g.height, bytes(24), len(g.extension))
     arec = b""
     aidx = b""
     adata = b""
@@ -212,7 +220,7 @@ def pack_v2(g: Gop) -> bytes:
         adata = b"".join(d for _, d in g.audio)
     vidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.video)
     vdata = b"".join(d for _, d in g.video)
-    payload = vrec + arec + vidx + aidx + vdata + adata
+    payload = vrec + arec + g.extension + vidx + aidx + vdata + adata
     return GOP_V2.pack(1, 1 if audio else 0, GHS_DEFAULT, len(payload)) + payload
 
 
@@ -225,16 +233,24 @@ def pack_v1(g: Gop, status: int = GHS_DEFAULT) -> bytes:
     vidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.video)
     aidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.audio) if audio else b""
     data = b"".join(d for _, d in g.video) + (b"".join(d for _, d in g.audio) if audio else b"")
-    payload = vidx + aidx + data
+    payload = g.extension + vidx + aidx + data
     header = GOP_V1.pack(0 if audio else 1, len(g.video), len(g.audio) if audio else 0,
                          struct.unpack("<I", g.video_fourcc)[0], g.width, g.height, bytes(24),
                          struct.unpack("<I", g.audio_fourcc)[0] if audio else 0, g.sample_rate, g.bits, g.channels,
-                         0, len(payload), status)
+                         len(g.extension), len(payload), status)
     return header + payload
 
 
 def pack_v1_status(status: int) -> bytes:
     return GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, 0, status)
+
+
+def maker_video_frame(g: Gop, t: int, data: bytes, key: bool) -> bytes:
+    """One video frame of the group as the maker's frame: the group's codec
+    data (its tag list) at the start of the payload as its extension."""
+    from . import media
+    return media.pack_frame_header(g.video_fourcc, key, g.width, g.height, t, len(g.extension) + len(data),
+                                   len(g.extension)) + g.extension + data
 
 
 def pack_frames(g: Gop, first_generation: bool = False) -> bytes:
@@ -262,8 +278,7 @@ def pack_frames(g: Gop, first_generation: bool = False) -> bytes:
     first = True
     for t, kind, d in items:
         if kind == 0:
-            out.append(media.pack_frame_header(g.video_fourcc, first, g.width, g.height, t, len(d),
-                                               len(g.extension)) + d)
+            out.append(maker_video_frame(g, t, d, first))
             first = False
         else:
             desc = struct.pack("<IHH", g.sample_rate, g.bits, g.channels)

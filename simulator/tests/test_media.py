@@ -3,6 +3,7 @@
 import json
 import os
 import subprocess
+import shutil
 import sys
 import tempfile
 import unittest
@@ -187,7 +188,34 @@ class VideoClips(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(clip.units[3].data[:-5])
         self.assertEqual(ffprobe(path)["codec_name"], "mjpeg")
-        self.assertEqual(media.VIDEO_FOURCC["mjpeg"], b"zJPG")
+        self.assertEqual(media.VIDEO_FOURCC["mjpeg"], b"QIVG")  # plain pictures: the plain JPEG code
+
+    @unittest.skipUnless(shutil.which("jpegtran"), "jpegtran (libjpeg-turbo-progs) is not installed")
+    def test_jpeg_pictures_with_restart_markers_decode_as_the_plain_ones(self):
+        plain = self.cache.video(media.VideoSpec(codec="mjpeg", width=160, height=128, fps=10, gop=10, seconds=1))
+        spec = media.VideoSpec(codec="mjpeg", width=160, height=128, fps=10, gop=10, seconds=1, restart=1, trailer=3)
+        self.assertNotEqual(spec.key(), plain.spec.key())
+        clip = self.cache.video(spec)
+        self.assertEqual(len(clip.units), 10)
+        for i, unit in enumerate(clip.units):
+            data = unit.data[:-3]
+            self.assertTrue(data.endswith(b"\xff\xd9"), i)
+            dri = data.find(b"\xff\xdd\x00\x04")
+            self.assertGreater(dri, 0, i)
+            scan = data[data.find(b"\xff\xda"):]
+            # One marker after each of the 8 MCU rows but the last, RST0 to RST6.
+            self.assertEqual([m for m in range(0xD0, 0xD8) if bytes([0xFF, m]) in scan], list(range(0xD0, 0xD7)), i)
+        # Lossless: the same pictures as without the markers.
+        for name, unit in (("rst.jpg", clip.units[2].data[:-3]), ("plain.jpg", plain.units[2].data)):
+            with open(os.path.join(self.tmp.name, name), "wb") as f:
+                f.write(unit)
+        digests = [subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(self.tmp.name, n), "-f", "md5", "-"],
+                                  capture_output=True, text=True).stdout for n in ("rst.jpg", "plain.jpg")]
+        self.assertTrue(digests[0].startswith("MD5="), digests)
+        self.assertEqual(digests[0], digests[1])
+        for kw in (dict(restart=-1), dict(restart=1, codec="h264")):
+            with self.subTest(kw=kw), self.assertRaises(ValueError):
+                media.VideoSpec(**kw)
 
     def test_av1_temporal_units_key_frames_carry_the_sequence_header(self):
         spec = media.VideoSpec(codec="av1", width=160, height=120, fps=10, gop=10, seconds=2)

@@ -1,7 +1,8 @@
 """Holes inside a recorded span (a camera's ``gaps``): the frames recorded
 from a hole on come later, the span goes on, and positions map back. A
 camera's ``audio_change``: the groups from a time on carry sound of another
-sample rate. A stream's own spans.""" 
+sample rate. A stream's own spans. Where a camera's tag list (a fisheye
+camera's lens) goes in each GOP form."""
 
 import os
 import sys
@@ -112,6 +113,57 @@ class StreamSpans(unittest.TestCase):
         self.assertEqual([g for what, g in rec.gops(T0 + 1_000, True) if what == "gop"], [])
         full = recording.Recording(cam, clip(), None, b"H264", None, stream=main)
         self.assertEqual(next(g for what, g in full.gops(T0 + 1_000, True) if what == "gop").start, T0 + 1_000)
+
+
+class TagListPlace(unittest.TestCase):
+    """A camera's tag list is the group's codec data: in front of the GOP
+    indexes (v1) or after the track records (v2), counted by the header or
+    record; the frames hold only their own data. The maker's frames made
+    from the group carry it as each video payload's extension."""
+
+    TAGS = b"\x00\x01\x00\x00\x00\x02\x00\x08\x00\x00\x00\x07\x00\x00\x00\x03"
+
+    def setUp(self):
+        cam = camera({"recordings": [[T0, T0 + 60_000]]})
+        self.gop = next(g for what, g in recording.Recording(cam, clip(), None, b"w264", None, extension=self.TAGS)
+                        .gops(T0, True) if what == "gop")
+
+    def test_gop_v1_and_v2_carry_it_as_codec_data(self):
+        g = self.gop
+        self.assertTrue(all(len(d) == 1 for _, d in g.video), "frames hold only their coded data")
+        v1 = recording.pack_v1(g)
+        head = recording.GOP_V1.unpack(v1[:76])
+        codec_size, buffer_size = head[11], head[12]
+        self.assertEqual(codec_size, len(self.TAGS))
+        payload = v1[76:]
+        self.assertEqual(len(payload), buffer_size)
+        self.assertEqual(payload[:codec_size], self.TAGS)
+        self.assertEqual(codec_size + 12 * len(g.video) + len(g.video), buffer_size)  # the size rule
+        v2 = recording.pack_v2(g)
+        payload = v2[16:]
+        record = recording.GOP_V2_VIDEO.unpack(payload[:44])
+        self.assertEqual(record[-1], len(self.TAGS))
+        self.assertEqual(payload[44:44 + len(self.TAGS)], self.TAGS)
+        first = recording.ENTRY.unpack(payload[44 + len(self.TAGS):56 + len(self.TAGS)])
+        self.assertEqual(first, (g.video[0][0], 1))
+        self.assertEqual(44 + len(self.TAGS) + 12 * len(g.video) + len(g.video), len(payload))
+
+    def test_maker_frames_carry_it_as_their_extension(self):
+        from orvsim import media
+        data = recording.pack_frames(self.gop)
+        at, seen = 0, 0
+        while at < len(data):
+            h = media.unpack_frame_header(data[at:at + 56])
+            payload = data[at + 56:at + 56 + h["payload_size"]]
+            self.assertEqual(h["ext_size"], len(self.TAGS))
+            self.assertEqual(payload[:len(self.TAGS)], self.TAGS)
+            self.assertEqual(len(payload), len(self.TAGS) + 1)
+            at += 56 + h["payload_size"]
+            seen += 1
+        self.assertEqual(seen, len(self.gop.video))
+        one = recording.maker_video_frame(self.gop, T0, b"\x00\x00\x00\x01", True)
+        self.assertEqual(media.unpack_frame_header(one[:56])["ext_size"], len(self.TAGS))
+        self.assertEqual(one[56:], self.TAGS + b"\x00\x00\x00\x01")
 
 
 if __name__ == "__main__":
