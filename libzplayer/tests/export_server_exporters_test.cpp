@@ -9,11 +9,13 @@
 // H.265 while the media service forbids it, a full server and a stop; B-frames
 // copied with their order; files re-encoded at a forced size or for a
 // drawing sink, recording files, and watermarked files checked by the
-// verifier (an altered copy fails).
+// verifier (an altered copy fails); JPEG pictures with restart markers
+// copied and watermarked; a fisheye camera dewarped through libzfisheye.
 #include "SimulatorFixture.h"
 #include "host_engine_support.h"
 
 #include <zplayer/exporterinterfaces.h>
+#include <zplayer/fisheyeinterfaces.h>
 #include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
@@ -134,6 +136,16 @@ public:
             files.emplace_back(static_cast<const ExportCreateFileEventData*>(data)->path);
             videoTranscoded.push_back(static_cast<const ExportCreateFileEventData*>(data)->videoTranscoded);
         }
+        if (id == MEDIA_EVENT_EXPORT_QUERY_FISHEYE_CONFIG && data) {
+            // The exporter's own record: the sink answers in it.
+            auto* q = static_cast<ExportQueryFisheyeConfigEventData*>(const_cast<void*>(data));
+            queried.push_back(*q);
+            if (answerFisheye) {
+                q->answered = 1;
+                const float lens[4] = {0.5f, 0.5f, 90.0f, 0.0f};
+                std::memcpy(q->lens, lens, sizeof lens);
+            }
+        }
         if (id == MEDIA_EVENT_EXPORT_ERROR || id == MEDIA_EVENT_EXPORT_COMPLETE)
             ended = true;
         cv.notify_all();
@@ -164,6 +176,8 @@ public:
     std::vector<int32_t> percents;
     std::vector<std::string> files;
     std::vector<uint8_t> videoTranscoded;
+    std::vector<ExportQueryFisheyeConfigEventData> queried;
+    bool answerFisheye = false;
     uint32_t error = 0;
     bool ended = false;
 };
@@ -173,8 +187,12 @@ public:
 // span: frames recorded from t0 + 20 s on come 9960 ms later (10 s after the
 // group's last frame at + 19.96 s), and from t0 + 40 s on 9959 ms later still
 // (9.999 s after the last frame). Camera 3: H.265 with B-frames. Camera 4:
-// JPEG pictures with 7 bytes after each end marker. Camera 5: AAC at
-// 16 kHz, from t0 + 30 s on at 8 kHz. Camera 6: AV1.
+// JPEG pictures with 7 bytes after each end marker, filed under the
+// encrypted-JPEG code "zJPG" though plain (as cameras that do not encrypt
+// send them). Camera 5: AAC at 16 kHz, from t0 + 30 s on at 8 kHz. Camera 6:
+// AV1. Camera 7: a fisheye camera on a wall (lens type 1), its tag list the
+// groups' codec data. Camera 8: JPEG pictures with a restart marker after
+// every MCU row, under the plain code "QIVG".
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -197,14 +215,20 @@ std::string WriteScenario(int64_t t0)
                       "seconds": 4, "bframes": 2}]},
         {"channel": 4, "name": "Hall", "live_type": 101,
          "streams": [{"index": 0, "codec": "mjpeg", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 2, "trailer": 7}]},
+                      "seconds": 2, "trailer": 7, "fourcc": "zJPG"}]},
         {"channel": 5, "name": "Yard 2", "live_type": 101, "audio": "aac",
          "audio_change": {"at": )"+std::to_string(t0 + 30000)+R"(, "rate": 8000},
          "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 0}]},
         {"channel": 6, "name": "Roof", "live_type": 101,
          "streams": [{"index": 0, "codec": "av1", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 2}]}]},
+                      "seconds": 2}]},
+        {"channel": 7, "name": "Lobby", "live_type": 101, "fisheye": true, "fisheye_lens": 1, "fisheye_mount": 2,
+         "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 320, "fps": 25, "gop": 25,
+                      "seconds": 2, "fisheye": true}]},
+        {"channel": 8, "name": "Stairs", "live_type": 101,
+         "streams": [{"index": 0, "codec": "mjpeg", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 2, "restart": 1}]}]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"}]}]})";
@@ -717,6 +741,81 @@ TEST_P(ServerExporters, StopsWithinASecondWithoutAnEvent)
     EXPECT_EQ(Probe(files[0], "v:0").codec, "h264");
 }
 
+// One picture of a file as 8 x 8 grey levels (ffmpeg's area scaling).
+std::string GreyThumbnail(const std::string& path, double atSeconds)
+{
+    return ProgramOutput("ffmpeg -v error -ss " + std::to_string(atSeconds) + " -i '" + path +
+                         "' -frames:v 1 -vf scale=8:8:flags=area -pix_fmt gray -f rawvideo - 2>/dev/null");
+}
+
+// A fisheye camera exported with dewarping on: the lens query (event 2105)
+// names the recorded frame and the lens type of the groups' tag list, the
+// sink answers it, and the file is written from the pictures the real
+// libzfisheye dewarps, scaled up to 3008 x 3008: another picture than the recorded
+// circle. Without an answer the recording is copied.
+TEST_P(ServerExporters, DewarpsAFisheyeCameraWhenTheSinkAnswers)
+{
+    const int64_t start = s_t0 + 50000;
+    std::vector<std::string> thumbnails; // 8 x 8 grey, dewarped then as recorded
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer ? "answered" : "not answered");
+        if (m_exporter) {
+            m_exporter->Stop();
+            m_store->Release();
+            m_store = nullptr;
+            EXPECT_EQ(m_exporter->Release(), 0u);
+            m_exporter = nullptr;
+        }
+        {
+            std::lock_guard lock(m_sink.m);
+            m_sink.ended = false;
+            m_sink.ids.clear();
+            m_sink.queried.clear();
+            m_sink.videoTranscoded.clear();
+            m_sink.error = 0;
+            m_sink.answerFisheye = answer;
+        }
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        Make(Record(7, start, start + 1000), "dewarped");
+        IZFisheyeCtrl* fisheye = nullptr;
+        ASSERT_EQ(m_exporter->QueryInterface(&IID_IZFisheyeCtrl, reinterpret_cast<void**>(&fisheye)), 0);
+        EXPECT_EQ(fisheye->SetViewType(1), 0);
+        EXPECT_EQ(fisheye->SetDewarpEnabled(1), 0);
+        fisheye->Release();
+        ASSERT_EQ(m_exporter->Start(), 0);
+        ASSERT_TRUE(m_sink.WaitEnd(120000));
+        ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
+        ASSERT_EQ(m_sink.queried.size(), 1u) << "one lens query for the file";
+        EXPECT_EQ(m_sink.queried[0].frameWidth, 320u);
+        EXPECT_EQ(m_sink.queried[0].frameHeight, 320u);
+        EXPECT_EQ(m_sink.queried[0].lensType, 1u);
+        const auto files = Files();
+        ASSERT_EQ(files.size(), 1u);
+        const Stream video = Probe(files[0], "v:0");
+        EXPECT_EQ(video.codec, "h264");
+        EXPECT_EQ(video.pts.size(), 26u);
+        ASSERT_EQ(m_sink.videoTranscoded.size(), 1u);
+        thumbnails.push_back(GreyThumbnail(files[0], 0.5));
+        ASSERT_EQ(thumbnails.back().size(), 64u);
+        if (answer) {
+            EXPECT_EQ(m_sink.videoTranscoded[0], 1);
+            EXPECT_EQ(video.width, 3008);
+            EXPECT_EQ(video.height, 3008);
+        } else {
+            EXPECT_EQ(m_sink.videoTranscoded[0], 0);
+            EXPECT_EQ(video.width, 320);
+            EXPECT_EQ(video.height, 320);
+        }
+    }
+    // The same moment dewarped and as recorded: another picture, not the
+    // recorded circle scaled up.
+    int difference = 0;
+    for (size_t i = 0; i < 64; ++i)
+        difference += std::abs(int(uint8_t(thumbnails[0][i])) - int(uint8_t(thumbnails[1][i])));
+    EXPECT_GT(difference / 64, 20) << "mean grey-level difference of the 8 x 8 thumbnails";
+}
+
 // Offsets and sizes of a file's video packets, in file order.
 struct PacketPlace {
     int64_t pos = 0;
@@ -767,6 +866,8 @@ TEST_P(ServerExporters, WritesEveryKindOfFile)
         {"watermark hevc", 3, MFVF_H265, MFF_MP4, true, 0, 0, false, "hevc"},
         {"watermark av1", 6, MFVF_AV1, MFF_MP4, true, 0, 0, false, "av1"},
         {"watermark mjpeg", 4, MFVF_MJPEG, MFF_AVI, true, 0, 0, false, "mjpeg", 320, 240, false, ".avi"},
+        {"restart markers", 8, MFVF_MJPEG, MFF_AVI, false, 0, 0, false, "mjpeg", 320, 240, false, ".avi"},
+        {"watermark restart markers", 8, MFVF_MJPEG, MFF_AVI, true, 0, 0, false, "mjpeg", 320, 240, false, ".avi"},
     };
     IQPropertyStore* service = nullptr;
     ASSERT_GE(s_service->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&service)), 0);
@@ -829,6 +930,16 @@ TEST_P(ServerExporters, WritesEveryKindOfFile)
         EXPECT_EQ(video.pts.size(), frames);
         if (c.drawing)
             EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME), frames);
+        if (c.channel == 8) {
+            // The pictures are copied with their restart interval and markers.
+            ASSERT_FALSE(packets.empty());
+            std::ifstream f(files[0], std::ios::binary);
+            std::string picture(size_t(packets[0].size), '\0');
+            f.seekg(packets[0].pos);
+            f.read(picture.data(), packets[0].size);
+            EXPECT_NE(picture.find("\xFF\xDD\x00\x04"), std::string::npos) << "restart interval";
+            EXPECT_NE(picture.find("\xFF\xD0"), std::string::npos) << "first restart marker";
+        }
         // dav1d names the AV1 record's metadata type, which it does not know.
         const std::string decoded = ProgramOutput("ffmpeg -v error -i '" + files[0] +
                                                   "' -f null - 2>&1 | grep -v -e 'Unknown Metadata OBU type' -e 'Last message repeated'");
