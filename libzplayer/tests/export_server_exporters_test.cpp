@@ -351,6 +351,30 @@ protected:
         ASSERT_EQ(m_store->SetValue(MP_PROP_EXPORT_MINIMUM_DISK_SPACE, &reserve, 8), 0);
     }
 
+    // For the next export of one test: the exporter released, the sink's
+    // record and the output folder emptied.
+    void Again()
+    {
+        if (m_exporter) {
+            m_exporter->Stop();
+            m_store->Release();
+            m_store = nullptr;
+            EXPECT_EQ(m_exporter->Release(), 0u);
+            m_exporter = nullptr;
+        }
+        {
+            std::lock_guard lock(m_sink.m);
+            m_sink.ended = false;
+            m_sink.ids.clear();
+            m_sink.files.clear();
+            m_sink.queried.clear();
+            m_sink.videoTranscoded.clear();
+            m_sink.error = 0;
+        }
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+
     std::vector<std::string> Files()
     {
         std::vector<std::string> out;
@@ -759,24 +783,8 @@ TEST_P(ServerExporters, DewarpsAFisheyeCameraWhenTheSinkAnswers)
     std::vector<std::string> thumbnails; // 8 x 8 grey, dewarped then as recorded
     for (const bool answer : {true, false}) {
         SCOPED_TRACE(answer ? "answered" : "not answered");
-        if (m_exporter) {
-            m_exporter->Stop();
-            m_store->Release();
-            m_store = nullptr;
-            EXPECT_EQ(m_exporter->Release(), 0u);
-            m_exporter = nullptr;
-        }
-        {
-            std::lock_guard lock(m_sink.m);
-            m_sink.ended = false;
-            m_sink.ids.clear();
-            m_sink.queried.clear();
-            m_sink.videoTranscoded.clear();
-            m_sink.error = 0;
-            m_sink.answerFisheye = answer;
-        }
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
+        Again();
+        m_sink.answerFisheye = answer;
         Make(Record(7, start, start + 1000), "dewarped");
         IZFisheyeCtrl* fisheye = nullptr;
         ASSERT_EQ(m_exporter->QueryInterface(&IID_IZFisheyeCtrl, reinterpret_cast<void**>(&fisheye)), 0);
@@ -878,23 +886,7 @@ TEST_P(ServerExporters, WritesEveryKindOfFile)
     const int64_t start = s_t0 + 50000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (m_exporter) {
-            m_exporter->Stop();
-            m_store->Release();
-            m_store = nullptr;
-            EXPECT_EQ(m_exporter->Release(), 0u);
-            m_exporter = nullptr;
-        }
-        {
-            std::lock_guard lock(m_sink.m);
-            m_sink.ended = false;
-            m_sink.ids.clear();
-            m_sink.files.clear();
-            m_sink.videoTranscoded.clear();
-            m_sink.error = 0;
-        }
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
+        Again();
         Make(Record(c.channel, start, start + 2000), "clip", c.videoFormat, c.fileFormat, c.watermark);
         if (c.forcedWidth) {
             const uint8_t force = 1;
