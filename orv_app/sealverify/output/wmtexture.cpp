@@ -348,10 +348,29 @@ double WMRender::zoom(double)
 
 // ---- WMTexture ------------------------------------------------------------
 
+bool WMTexture::openGLUsable(QQuickWindow* window)
+{
+    const bool usable = window && window->rendererInterface() &&
+                        window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    if (!usable) {
+        // Once per process: an offscreen or software scene graph asks for
+        // every frame, and the reason does not change.
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true))
+            qWarning() << "WMTexture: the scene graph does not draw with OpenGL; video pictures are not shown";
+    }
+    return usable;
+}
+
 WMTexture::WMTexture(QQuickWindow* window) : m_window(window)
 {
-    initializeOpenGLFunctions();
     setFiltering(QSGTexture::Linear);
+    // Without the window's GL context current there is nothing to resolve
+    // GL functions against; the texture then stays empty and draws nothing.
+    if (openGLUsable(window) && QOpenGLContext::currentContext()) {
+        initializeOpenGLFunctions();
+        m_glAvailable = true;
+    }
 }
 
 WMTexture::~WMTexture()
@@ -368,7 +387,7 @@ WMTexture::~WMTexture()
     m_renderer.reset();
     for (auto& buffer : m_buffers)
         buffer.reset();
-    if (m_textureId != 0 && current)
+    if (m_textureId != 0 && current && m_glAvailable)
         glDeleteTextures(1, &m_textureId);
 }
 
@@ -661,7 +680,7 @@ void WMTexture::onMouseZoomed(double dzoom)
 void WMTexture::onBeforeRendering()
 {
     applyPendingReset();
-    if (!m_uploadPending)
+    if (!m_uploadPending || !m_glAvailable)
         return;
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context || !m_window || m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)

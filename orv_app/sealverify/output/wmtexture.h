@@ -85,6 +85,9 @@ class WMTexture : public QSGDynamicTexture, protected QOpenGLFunctions {
     Q_OBJECT
 public:
     // Constructed on the render thread with the window's context current.
+    // On a scene graph that is not OpenGL (offscreen, software), or with no
+    // context current, the texture stays empty: no GL object, nothing
+    // uploaded or drawn (see openGLUsable).
     explicit WMTexture(QQuickWindow* window);
     ~WMTexture() override;
 
@@ -111,6 +114,12 @@ public:
     GLuint textureId() const { return m_textureId; }
     WMRender* renderer() const { return m_renderer.get(); }
     bool recreatePending() const { return m_recreate; }
+    // Whether GL was found at construction (uploads can happen).
+    bool glAvailable() const { return m_glAvailable; }
+
+    // Whether `window` draws with OpenGL; when not, warns (once per process)
+    // that pictures are not shown.
+    static bool openGLUsable(QQuickWindow* window);
 
     // Called first thing in the destructor (render thread); the item uses it
     // to forget the texture before any of it is gone.
@@ -161,6 +170,7 @@ private:
     GLuint m_wrappedId = 0;
     QSize m_wrappedSize;
     bool m_inBeforeRendering = false;
+    bool m_glAvailable = false;
     bool m_uploadPending = false;
     std::unique_ptr<QOpenGLBuffer> m_buffers[3];
     bool m_recreate = true;

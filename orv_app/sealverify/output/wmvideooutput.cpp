@@ -274,6 +274,12 @@ QRectF WMVideoOutput::nodeSourceRect() const
 QSGNode* WMVideoOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
     std::lock_guard lock(m_mutex);
+    // Pictures are GL textures: another scene graph (offscreen, software)
+    // gets no node and draws nothing.
+    if (!WMTexture::openGLUsable(window())) {
+        delete oldNode;
+        return nullptr;
+    }
     auto* node = static_cast<QSGImageNode*>(oldNode);
     WMTexture* texture = linkedTexture();
     if (!m_sample) {

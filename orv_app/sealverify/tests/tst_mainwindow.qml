@@ -146,10 +146,9 @@ TestCase {
 
     // The playback window on a real clip: pictures reach the video item, the
     // time stamp, timeline and position show, and closing the window while
-    // the engine delivers ends cleanly.
+    // the engine delivers ends cleanly. Offscreen the scene graph is not
+    // OpenGL: the item holds the pictures and draws nothing.
     function test_playback_window_plays_and_is_destroyed_while_playing() {
-        if (window.contentItem.GraphicsInfo.api !== GraphicsInfo.OpenGL)
-            skip("needs an X server with OpenGL (the video item draws through it)")
         var clip = fixture.makeClip()
         verify(clip !== "")
         var component = Qt.createComponent("qrc:/VideoWindow.qml")

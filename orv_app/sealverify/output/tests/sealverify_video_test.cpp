@@ -397,6 +397,71 @@ TEST(TextureRules, ColourVariantsAndUnpackAlignment)
     EXPECT_EQ(render.zoom(5), 90.0);
 }
 
+// ---- A scene graph without OpenGL ----------------------------------------
+
+namespace {
+
+// Counts the "not OpenGL" warnings while it lives.
+class NoGlWarnings {
+public:
+    NoGlWarnings() { s_previous = qInstallMessageHandler(&NoGlWarnings::handle); }
+    ~NoGlWarnings() { qInstallMessageHandler(s_previous); }
+    static inline std::atomic<int> count{0};
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && text.contains(QLatin1String("does not draw with OpenGL")))
+            ++count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+// Offscreen, Qt Quick draws in software: the item shows nothing and says so
+// once, however many frames it is asked for; the texture built without a GL
+// context stays empty instead of resolving GL functions against nothing.
+TEST(VideoOutputWithoutOpenGL, DrawsNothingAndWarnsOnce)
+{
+    if (hasGl())
+        GTEST_SKIP() << "needs a scene graph without OpenGL (the offscreen run)";
+    NoGlWarnings warnings;
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(160, 120);
+    auto* item = new WMVideoOutput(window.contentItem());
+    item->setSize(QSizeF(160, 120));
+    window.show();
+    ASSERT_NE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+    auto sample = packedHalves(2, 64, 48, 256);
+    ASSERT_TRUE(item->uploadSample(sample.get()));
+    EXPECT_TRUE(item->hasVideo());
+    for (int frame = 0; frame < 3; ++frame) {
+        item->update();
+        const QImage shown = window.grabWindow();
+        ASSERT_FALSE(shown.isNull());
+        // The red half would be at the left: nothing of the picture is there.
+        EXPECT_LT(qRed(shown.pixel(20, 60)), 128) << frame;
+    }
+    EXPECT_FALSE(item->hasTexture());
+
+    WMTexture texture(&window);
+    EXPECT_FALSE(texture.glAvailable());
+    texture.setSample(sample.get(), QSize(64, 48));
+    texture.setUploadPending(true);
+    texture.onBeforeRendering();
+    EXPECT_EQ(texture.textureId(), 0u);
+    EXPECT_FALSE(texture.updateTexture());
+    EXPECT_EQ(texture.rhiTexture(), nullptr);
+    texture.setSample(nullptr, QSize());
+    EXPECT_EQ(NoGlWarnings::count.load(), 1);
+    item->releaseMediaSample();
+    EXPECT_EQ(sample->refs.load(), 1u);
+}
+
 // ---- Under Xvfb ----------------------------------------------------------
 
 namespace {
