@@ -23,6 +23,7 @@
 #include "startup/screenwait.h"
 #include "startup/terminatehandler.h"
 #include "startup/zoltlockfile.h"
+#include "timeline/livesnapshotctrl.h"
 #include "timeline/snapshot/czoltannouncectrl.h"
 #include "sound/soundeffectengine.h"
 
@@ -304,6 +305,8 @@ int runClient(int argc, char** argv)
         // The event log's recorded pictures come from the engine's
         // announcement service; released with the media service's clients.
         CZoltAnnounceCtrl::install();
+        // The live previews' service goes at each logout too.
+        ZoltLiveSnapshotCtrl::releaseAtLogoutOf(dataService);
 
         // 28.
 #ifdef ORV_QUICK_ACCESSIBILITY

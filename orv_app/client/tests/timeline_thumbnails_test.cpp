@@ -438,6 +438,23 @@ public slots:
     void onSaveSnapshotFailed(uint result) { failures << result; }
 };
 
+// A session as the controller sees it at logout.
+class Login : public QObject {
+    Q_OBJECT
+public:
+    bool isLoggedIn() const { return m_on; }
+    void set(bool on)
+    {
+        m_on = on;
+        emit isLoggedInChanged();
+    }
+signals:
+    void isLoggedInChanged();
+
+private:
+    bool m_on = true;
+};
+
 class LiveSnapshot : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(g_engine) << "no media engine"; }
@@ -487,11 +504,47 @@ TEST_F(LiveSnapshot, RegisteredClientsGetScaledPicturesOthersNothing)
     orvtest::pump(100);
     EXPECT_TRUE(gone.failures.isEmpty());
 
-    // Released with the media service's other clients (logout).
+    // Released with the media service's other clients (its shutdown).
     releaseSharedMediaControllers();
     EXPECT_FALSE(ctrl.initialised());
     EXPECT_FALSE(ctrl.hasService());
     EXPECT_FALSE(ctrl.isRegistered(&wide));
+}
+
+TEST_F(LiveSnapshot, LogoutReleasesTheControllerAndTheNextSessionStartsAnew)
+{
+    ZoltLiveSnapshotCtrl& ctrl = ZoltLiveSnapshotCtrl::instance();
+    Login login;
+    ZoltLiveSnapshotCtrl::releaseAtLogoutOf(&login);
+    ctrl.Init();
+    ASSERT_TRUE(ctrl.hasService());
+    LiveClient before;
+    ctrl.registerClient(&before);
+    login.set(true); // a change that is no logout
+    EXPECT_TRUE(ctrl.initialised());
+    login.set(false);
+    EXPECT_FALSE(ctrl.initialised());
+    EXPECT_FALSE(ctrl.hasService());
+    EXPECT_FALSE(ctrl.isRegistered(&before));
+
+    // The next session's first request starts the service again.
+    login.set(true);
+    ctrl.Init();
+    ASSERT_TRUE(ctrl.hasService());
+    LiveClient after;
+    ctrl.registerClient(&after);
+    ctrl.requestSnapshot(&after, orvtest::idOf(QStringLiteral("Small")));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !after.pictures.isEmpty() || !after.failures.isEmpty(); }, 30000));
+    EXPECT_TRUE(after.failures.isEmpty()) << std::hex << after.failures.value(0);
+    EXPECT_TRUE(before.pictures.isEmpty());
+
+    // Only the session last handed over counts.
+    Login next;
+    ZoltLiveSnapshotCtrl::releaseAtLogoutOf(&next);
+    login.set(false);
+    EXPECT_TRUE(ctrl.initialised()) << "an earlier session's logout";
+    next.set(false);
+    EXPECT_FALSE(ctrl.initialised());
 }
 
 // ---------------------------------------------------------------- QML items

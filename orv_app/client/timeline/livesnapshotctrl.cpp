@@ -53,6 +53,13 @@ ZoltLiveSnapshotCtrl& ZoltLiveSnapshotCtrl::instance()
     return controller;
 }
 
+void ZoltLiveSnapshotCtrl::replaceLogoutConnection(QMetaObject::Connection connection)
+{
+    static QMetaObject::Connection logout;
+    QObject::disconnect(logout);
+    logout = connection;
+}
+
 ZoltLiveSnapshotCtrl::~ZoltLiveSnapshotCtrl()
 {
     Uninit();

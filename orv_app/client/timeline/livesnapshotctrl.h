@@ -45,6 +45,17 @@ public:
     };
 
     static ZoltLiveSnapshotCtrl& instance();
+    // Has the controller released at each logout of `session` (any QObject
+    // with isLoggedIn() and the signal isLoggedInChanged()): the ended
+    // session's service and clients go, and the next session's first request
+    // initialises it again. A later call replaces the earlier.
+    template <class Session> static void releaseAtLogoutOf(Session* session)
+    {
+        replaceLogoutConnection(QObject::connect(session, &Session::isLoggedInChanged, session, [session] {
+            if (!session->isLoggedIn() && instance().initialised())
+                instance().Uninit();
+        }));
+    }
 
     ZoltLiveSnapshotCtrl() = default;
     virtual ~ZoltLiveSnapshotCtrl();
@@ -82,6 +93,7 @@ public:
     void OnSnapshot(const zplayer::GetSnapshotCompleteEventData& data);
 
 private:
+    static void replaceLogoutConnection(QMetaObject::Connection connection);
     mutable std::mutex m_mutex;
     zplayer::IQMediaSnapshooter* m_service = nullptr;                                     // guarded by m_mutex
     std::shared_ptr<std::set<quint64>> m_clients = std::make_shared<std::set<quint64>>(); // guarded by m_mutex
