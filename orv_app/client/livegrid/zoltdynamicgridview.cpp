@@ -421,6 +421,11 @@ QRect ZoltDynamicGridView::contentCellBounds() const
         if (entry.cellType != QArdunLayoutCell::HideOriginalFisheye)
             bounds = bounds.isNull() ? entry.rect : bounds.united(entry.rect);
     }
+    // Tiles a drop or a view load has still to make hold their cells too: a
+    // refit meanwhile (the window's size settling, a row inserted) fits them
+    // all, not the few made so far.
+    if (m_tileBatch && m_tileBatch->remaining > 0 && m_tileBatch->area.isValid())
+        bounds = bounds.isNull() ? m_tileBatch->area : bounds.united(m_tileBatch->area);
     if (bounds.width() <= 0 || bounds.height() <= 0)
         bounds = QRect(0, 0, 1, 1);
     for (int row : m_listInsertedRow) {
@@ -841,7 +846,12 @@ ZoltDynamicGridView::createItemsOverTurns(QList<CreateItemData> list, std::funct
     };
     // Emptied before the rest came: the create animation still ends.
     auto cancelled = [this] { QTimer::singleShot(0, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished); };
-    startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(records->size()));
+    QRect area;
+    for (const CreateItemData& record : std::as_const(*records)) {
+        if (record.cellType != QArdunLayoutCell::HideOriginalFisheye)
+            area = area.isNull() ? record.rect : area.united(record.rect);
+    }
+    startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(records->size()), area);
     return records;
 }
 
@@ -857,7 +867,7 @@ constexpr int kTileTurnLongestMs = 80;
 } // namespace
 
 void ZoltDynamicGridView::startTileBatch(std::function<bool()> makeNext, std::function<void()> finish,
-                                         std::function<void()> cancelled, int count)
+                                         std::function<void()> cancelled, int count, const QRect& area)
 {
     finishPendingTiles();
     if (count <= 0) {
@@ -869,6 +879,7 @@ void ZoltDynamicGridView::startTileBatch(std::function<bool()> makeNext, std::fu
     batch->finish = std::move(finish);
     batch->cancelled = std::move(cancelled);
     batch->remaining = count;
+    batch->area = area;
     m_tileBatch = batch;
     m_tileBatchGap.invalidate();
     runTileBatch(false);

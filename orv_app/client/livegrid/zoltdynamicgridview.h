@@ -423,9 +423,10 @@ private:
         std::function<void()> finish;    // the operation's steps after its last tile
         std::function<void()> cancelled; // what the operation undoes when the grid is emptied first
         int remaining = 0;               // tiles not made yet
+        QRect area;                      // the cells the batch's tiles take, made or not
     };
     void startTileBatch(std::function<bool()> makeNext, std::function<void()> finish, std::function<void()> cancelled,
-                        int count);
+                        int count, const QRect& area = QRect());
     void runTileBatch(bool all);
     void cancelPendingTiles();
     void endCreateAnimationWhenStill();

@@ -117,6 +117,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
     // The area the view will fill, as the fitting after the loop computes
     // it, gives the scale its tiles are shown at: each camera tile's stream
     // is chosen for that size before its player starts.
+    QRect cellArea;
     {
         QRect area;
         for (const QArdunLayoutCell* cell : cells) {
@@ -127,6 +128,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         }
         if (area.width() <= 0 || area.height() <= 0)
             area = QRect(0, 0, 1, 1);
+        cellArea = area;
         for (int row : std::as_const(m_listInsertedRow))
             area = area.united(QRect(area.left(), row, 1, 1));
         for (int col : std::as_const(m_listInsertedCol))
@@ -171,7 +173,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         const int t = c ? c->cellType() : 0;
         return t == QArdunLayoutCell::ROI || t == QArdunLayoutCell::Fisheye || t == QArdunLayoutCell::Event;
     });
-    startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(load->cells.size()));
+    startTileBatch(std::move(makeNext), std::move(finish), std::move(cancelled), int(load->cells.size()), cellArea);
     if (linked)
         finishPendingTiles();
 }

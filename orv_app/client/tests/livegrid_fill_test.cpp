@@ -124,6 +124,23 @@ protected:
             ASSERT_NE(player, nullptr) << "tile " << i << " was not wired";
             EXPECT_EQ(player->property("channelID").toString(), channel(i)) << i;
         }
+        expectAllInsideGrid();
+    }
+    // The grid fits all its tiles into its window once the group's own
+    // animation is over: none lies outside, whichever turn made it.
+    void expectAllInsideGrid()
+    {
+        QQuickItem* group = grid->groupItem();
+        ASSERT_TRUE(waitFor([&] { return !group->property("autoPosAnimationRunning").toBool(); }, tileBound(10000)));
+        const QRectF window(0, 0, grid->width(), grid->height());
+        for (const VideoItemData& entry : grid->itemData()) {
+            QQuickItem* tile = entry.pVideoItem;
+            ASSERT_NE(tile, nullptr);
+            const QRectF shown = tile->mapRectToItem(grid, QRectF(0, 0, tile->width(), tile->height()));
+            EXPECT_TRUE(window.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown))
+                << "tile " << entry.rect.x() << "," << entry.rect.y() << " at " << shown.x() << "," << shown.y() << " "
+                << shown.width() << "x" << shown.height() << ", group scale " << group->scale();
+        }
     }
     static bool shows(QQuickItem* tile)
     {
