@@ -192,8 +192,8 @@ TEST_F(ExportQueue, ThreePassesWithEmptySecondAndThirdStreamsKeepStreamOnesFile)
     const QStringList files = task->pathList();
     ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
     EXPECT_EQ(QFileInfo(files.at(0)).fileName(), "clip_S1.mp4");
-    // The folder stays the task's path; the files are named on their own.
-    EXPECT_EQ(task->exportPath(), folder());
+    // The task's path follows the files it creates.
+    EXPECT_EQ(task->exportPath(), files.at(0));
     EXPECT_EQ(task->fileName(), "clip_S1.mp4");
     // Three passes ran; the chosen stream is still the task's (a further
     // export of other channels takes it from there).

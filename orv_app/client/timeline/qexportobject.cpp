@@ -57,7 +57,8 @@ QExportObject::QExportObject(const QString& channelID, int streamID, const QDate
       m_creationPath(exportPath), m_hasWaterMark(hasWatermark), m_hasFaceBlur(hasFaceBlur), m_isMute(isMute),
       m_hasChannelName(hasChannelName), m_hasTimestamp(hasTimeStamp), m_fileFormat(fileFormat),
       m_recordingType(recordingType), m_resolution(resolution), m_hasComment(hasComment), m_comment(comment),
-      m_dewarped(dewarped), m_mountType(mountType), m_viewType(viewType), m_ptzList(ptzList)
+      m_dewarped(dewarped), m_mountType(mountType), m_viewType(viewType), m_ptzList(ptzList),
+      m_exportPath(exportPath)
 {
     Q_UNUSED(cameraName);
     refreshCreatedTimeText();
@@ -69,7 +70,8 @@ QExportObject::~QExportObject() = default;
 
 QString QExportObject::exportPath() const
 {
-    return exportrecords::folderOf(m_creationPath);
+    QMutexLocker lock(&m_stateMutex);
+    return m_exportPath;
 }
 
 QString QExportObject::fileName() const
@@ -470,6 +472,7 @@ void QExportObject::onFileCreated(const char* path)
     const QString full = QString::fromLocal8Bit(path, int(qstrnlen(path, 512)));
     {
         QMutexLocker lock(&m_stateMutex);
+        m_exportPath = full;
         m_fileName = QFileInfo(full).fileName();
         if (!m_pathList.contains(full))
             m_pathList << full;

@@ -196,6 +196,8 @@ private:
 
     // Written on the export thread, read by QML and the queue.
     mutable QMutex m_stateMutex;
+    // The path given at creation, then the full path of each file created.
+    QString m_exportPath;
     QString m_fileName;
     QStringList m_pathList;
 

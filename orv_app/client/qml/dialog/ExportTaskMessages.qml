@@ -19,9 +19,9 @@ Item {
     readonly property alias errorDialog: errorDialog
     readonly property alias infoDialog: infoDialog
 
-    // The progress dialog closes for its own task only: tasks share a folder
-    // (the task's exportPath), so a path alone names the task only where no
-    // task comes with the signal.
+    // The progress dialog closes for its own task only: by the task that
+    // comes with the signal, else by the path it shows (the task's current
+    // file).
     function closeProgressFor(path, task) {
         if (!progressDialog || !progressDialog.visible)
             return
