@@ -867,7 +867,7 @@ Item {
                     channelID: panel.channelID
                     actived: thumb.visible
                     property bool noExtension: false
-                    onSnapshotFailed: function(code) { noExtension = code === 0xD1040004 }
+                    onSnapshotFailed: function(code) { noExtension = (code >>> 0) === 0xD1040004 }
                 }
                 Column {
                     anchors.centerIn: parent

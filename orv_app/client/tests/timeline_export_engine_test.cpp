@@ -3,8 +3,7 @@
 // into a temporary folder and read back with ffprobe and ffmpeg. The
 // simulator's camera "Gate" records H.264 with B-frames on its stream 1 and
 // nothing on its streams 2 and 3.
-#include "dataservice_testsupport.h"
-#include "enginetestsupport.h"
+#include "dataservice_engine_testsupport.h"
 
 #include "childprocess.h"
 #include "clienttestsupport.h"
@@ -570,25 +569,11 @@ TEST_F(ExportQueue, OverlaysInTheExportedPictures)
     EXPECT_LT(differing, 200);
 }
 
-// The engine goes before the data service shuts down.
-class EngineRelease : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        delete g_engine;
-        g_engine = nullptr;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return orvtest::runDataServiceTests(
-        argc, argv, (orvtest::requiredEnv("ORV_SOURCE_DIR") + "/orv_app/client/tests/fixtures/timeline/export.json").c_str(),
-        g_sim, [] {
-            g_engine = orvtest::ZPlayerEngine::startOrReport();
-            ::testing::AddGlobalTestEnvironment(new EngineRelease);
-        });
+    return orvtest::runDataServiceTestsWithEngine(
+        argc, argv, orvtest::requiredEnv("ORV_SOURCE_DIR") + "/orv_app/client/tests/fixtures/timeline/export.json", g_sim,
+        g_engine);
 }

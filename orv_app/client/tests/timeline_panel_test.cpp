@@ -226,6 +226,13 @@ TEST_F(TimelinePanel, HoverShowsTheTimeAndAThumbnailAfterARest)
     EXPECT_TRUE(orvtest::waitFor([&] { return thumb->isVisible(); }, 2000));
     EXPECT_EQ(t, thumb->property("timestamp").toLongLong());
     EXPECT_TRUE(thumb->property("actived").toBool());
+    // The engine's "no video extension" code arrives as a negative int; the
+    // tip then says the extensions are missing.
+    EXPECT_FALSE(thumb->property("noExtension").toBool());
+    QMetaObject::invokeMethod(thumb, "snapshotFailed", Q_ARG(int, int(0xD1040004u)));
+    EXPECT_TRUE(thumb->property("noExtension").toBool());
+    QMetaObject::invokeMethod(thumb, "snapshotFailed", Q_ARG(int, int(0xD1000008u)));
+    EXPECT_FALSE(thumb->property("noExtension").toBool());
 }
 
 // Zoom in from the whole day down to 3 minutes and out again, around the

@@ -2,8 +2,7 @@
 // classes: the client's export queue signed in to the simulator writes the
 // file through libzplayer.so; `sealverify::proof` and `WMPlayer` then read it
 // through the same library, as the program does on the receiver's machine.
-#include "dataservice_testsupport.h"
-#include "enginetestsupport.h"
+#include "dataservice_engine_testsupport.h"
 
 #include "fileplayer/wmplayer.h"
 #include "player_test_support.h"
@@ -82,7 +81,10 @@ TEST(ClientExport, WatermarkedExportVerifiesAndPlays)
     player.create();
     player.play();
     ASSERT_TRUE(player.running());
-    EXPECT_NEAR(double(player.duration()), 3000.0, 200.0);
+    // Three seconds of recording, from the key frame at or before the start:
+    // up to one group (25 pictures, 1 s) more.
+    EXPECT_GE(player.duration(), 2800);
+    EXPECT_LE(player.duration(), 4200);
     ASSERT_TRUE(playertest::waitFor([&] { return output.uploads.load() > 0; }, 15000));
     EXPECT_EQ(player.resolution(), QSize(320, 240));
     EXPECT_EQ(player.videoType(), QStringLiteral("H.264"));
@@ -95,25 +97,11 @@ TEST(ClientExport, WatermarkedExportVerifiesAndPlays)
     EXPECT_EQ(output.held, nullptr);
 }
 
-// The engine goes before the data service shuts down.
-class EngineRelease : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        delete g_engine;
-        g_engine = nullptr;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return orvtest::runDataServiceTests(
-        argc, argv, (orvtest::requiredEnv("ORV_SOURCE_DIR") + "/orv_app/client/tests/fixtures/timeline/export.json").c_str(),
-        g_sim, [] {
-            g_engine = orvtest::ZPlayerEngine::startOrReport();
-            ::testing::AddGlobalTestEnvironment(new EngineRelease);
-        });
+    return orvtest::runDataServiceTestsWithEngine(
+        argc, argv, orvtest::requiredEnv("ORV_SOURCE_DIR") + "/orv_app/client/tests/fixtures/timeline/export.json", g_sim,
+        g_engine);
 }
