@@ -449,6 +449,10 @@ TEST_P(ServerExporters, CopiesARangeIntoAnMp4File)
     ASSERT_GT(audio.pts.size(), 10u);
     const auto heard = Sorted(audio.pts);
     EXPECT_GT(heard.back() - heard.front(), 5800); // the range's 6 s of sound
+    // The writer's own tag, which every exported MP4 file carries.
+    EXPECT_EQ(ProgramOutput("ffprobe -v error -show_entries format_tags=Copyright -of default=nw=1:nk=1 '" + files[0] +
+                            "'"),
+              "ORV Client\n");
 }
 
 // A range that starts inside a group: the first generation's and the
