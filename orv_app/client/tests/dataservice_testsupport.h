@@ -28,21 +28,24 @@
 namespace orvtest {
 
 // Signs the data service in as `user` to the simulator server at `httpPort`
-// and waits until quick data brought `cameras` cameras.
+// (its HTTPS port with `useSsl`) and waits until quick data brought
+// `cameras` cameras.
 inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, const char* user, const char* password,
-                                                    int ms = 20000)
+                                                    int ms = 20000, bool useSsl = false)
 {
     ZoltDataService* s = ZoltDataService::instance();
     IFederateBox* box = s->createFederateBox(0);
     if (!box)
         return ::testing::AssertionFailure() << "no session box";
-    if (box->Init(0, "127.0.0.1", httpPort, "", 0, user, password, 0, "", "") != 0 || box->SetNotify(s) != 0)
+    if (box->Init(0, "127.0.0.1", httpPort, "", useSsl ? 1 : 0, user, password, 0, "", "") != 0 ||
+        box->SetNotify(s) != 0)
         return ::testing::AssertionFailure() << "box not initialised";
     auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
     if (const uint32_t code = box->AuthLogin(s->nextRequestId(), true, true, login))
         return ::testing::AssertionFailure() << "sign-in failed " << std::hex << code;
     s->setIp(QStringLiteral("127.0.0.1"));
     s->setPort(uint(httpPort));
+    s->setUseSSL(useSsl);
     s->setUsername(QString::fromUtf8(user));
     s->setSessionId(QString::fromStdString(login->auth_sid));
     if (s->run(false) != 0)

@@ -77,8 +77,9 @@ protected:
         g_sim->control("DELETE", "/faults");
         g_sim->control("DELETE", "/event-rules");
         g_sim->control("DELETE", "/camera-config");
+        m_requestsBefore = cfgtest::requestCount(*g_sim);
         if (!ds()->quickDataReady()) {
-            ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+            ASSERT_TRUE(cfgtest::signIn(*g_sim, 4));
         }
         ds()->clearCameraCapabilityCache();
         // The session's own requests are not this test's.
@@ -88,7 +89,18 @@ protected:
     {
         g_sim->control("DELETE", "/faults");
         pump(100);
+        int matching = 0;
+        EXPECT_EQ(cfgtest::transportMismatches(*g_sim, m_requestsBefore, &matching), QStringList())
+            << "requests over the other transport";
+        s_matching += matching;
     }
+    static void TearDownTestSuite()
+    {
+        EXPECT_GT(s_matching, 0) << "no request reached nvr1 over the program's transport";
+    }
+
+    int m_requestsBefore = 0;
+    static inline int s_matching = 0;
 };
 
 } // namespace
@@ -274,7 +286,7 @@ TEST_F(CapabilityTest, LogoutEmptiesTheCacheAndDropsTheEndedSessionsReplies)
     EXPECT_TRUE(s->capabilityCache().isEmpty());
     EXPECT_TRUE(s->getCamerasByCapability("camera_motion").isEmpty());
 
-    ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+    ASSERT_TRUE(cfgtest::signIn(*g_sim, 4));
     g_sim->control("DELETE", "/event-rules");
     both.clear();
     QSignalSpy event(s, &ZoltDataService::eventCapabilityFetched);
@@ -557,5 +569,5 @@ TEST_F(CapabilityTest, NetworkLogLinesCarryNoSession)
 
 int main(int argc, char** argv)
 {
-    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
+    return cfgtest::runConfigTests(argc, argv, "demo", g_sim);
 }

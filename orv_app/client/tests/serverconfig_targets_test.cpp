@@ -122,16 +122,32 @@ class Targets : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+        ASSERT_TRUE(cfgtest::signIn(*g_sim, 4));
         ASSERT_NE(ds()->federateBox(), nullptr);
         ASSERT_EQ(ds()->federateBox()->SetDumpLogPath(1, 1, g_logs->path().toStdWString(), true), 0u);
+    }
+
+    static void TearDownTestSuite()
+    {
+        EXPECT_GT(s_matching, 0) << "no request reached nvr1 over the program's transport";
     }
 
     void SetUp() override
     {
         g_sim->control("DELETE", "/config-rest");
         g_sim->control("DELETE", "/event-rules");
+        m_requestsBefore = cfgtest::requestCount(*g_sim);
     }
+    void TearDown() override
+    {
+        int matching = 0;
+        EXPECT_EQ(cfgtest::transportMismatches(*g_sim, m_requestsBefore, &matching), QStringList())
+            << "requests over the other transport";
+        s_matching += matching;
+    }
+
+    int m_requestsBefore = 0;
+    static inline int s_matching = 0;
 };
 
 // ---- schedules ----
@@ -929,7 +945,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir logs;
     g_logs = &logs;
-    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim, [] {
+    return cfgtest::runConfigTests(argc, argv, "demo", g_sim, [] {
         QSettings().setValue(QStringLiteral("ServerConfig/fallbackCloudUrl"), kFallback);
     });
 }

@@ -1,10 +1,14 @@
 // What the server-configuration test programs share: the simulator's
-// configuration request log read back, queued replies, and a wait for a
-// signal spy.
+// configuration request log read back, queued replies, a wait for a signal
+// spy, and the transport a program runs over (plain HTTP, or HTTPS with the
+// simulator's certificate pinned in the client's database).
 #pragma once
 
 #include "SimulatorFixture.h"
+#include "appstate/certificatepinstore.h"
+#include "appstate/localdatabase.h"
 #include "clienttestsupport.h"
+#include "dataservice_testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +49,74 @@ inline void queueReply(const orvsim::Simulator& sim, const char* server, const Q
 inline bool waitForCount(QSignalSpy& spy, int n, int ms = 15000)
 {
     return orvtest::waitFor([&] { return spy.count() >= n; }, ms);
+}
+
+// ---- transport ----
+// ORV_CFGTEST_TRANSPORT=pinned-https runs a program over the login server's
+// HTTPS port. The simulator's certificate authority is then not trusted: the
+// server's own certificate is pinned for 127.0.0.1 and that port, so every
+// request passes only through the client's pin check (libcurl agent and Qt
+// managers alike).
+
+inline bool overPinnedHttps()
+{
+    return qgetenv("ORV_CFGTEST_TRANSPORT") == "pinned-https";
+}
+
+// Signs the data service in to the simulator's default server over the
+// program's transport, pinning its certificate first when that is HTTPS.
+inline ::testing::AssertionResult signIn(const orvsim::Simulator& sim, int cameras)
+{
+    if (!overPinnedHttps())
+        return orvtest::signInDataService(sim.httpPort(), cameras);
+    const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(sim.readyJson())).object();
+    const QString leaf = ready.value("state").toString() + "/tls/server.pem";
+    if (!CertificatePinStore(QString::fromLatin1(LocalDatabase::kConnectionName))
+             .pinFromCertificateFile(QStringLiteral("127.0.0.1"), sim.httpsPort(), leaf))
+        return ::testing::AssertionFailure() << "cannot pin " << leaf.toStdString();
+    return orvtest::signInDataService(sim.httpsPort(), cameras, "admin", "admin", 20000, true);
+}
+
+// How many requests the simulator logged so far (the start of a later
+// transportMismatches()).
+inline int requestCount(const orvsim::Simulator& sim)
+{
+    return int(QJsonDocument::fromJson(QByteArray::fromStdString(sim.control("GET", "/requests"))).array().size());
+}
+
+// The requests `server` received since `since` over the other transport than
+// the program's ("METHOD path port"), and how many came over the right one.
+inline QStringList transportMismatches(const orvsim::Simulator& sim, int since, int* matching = nullptr,
+                                       const char* server = "nvr1")
+{
+    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                       sim.control("GET", "/requests?since=" + std::to_string(since))))
+                               .array();
+    const bool tls = overPinnedHttps();
+    const int port = tls ? sim.httpsPort() : sim.httpPort();
+    QStringList wrong;
+    int right = 0;
+    for (const QJsonValue& v : all) {
+        const QJsonObject r = v.toObject();
+        if (r.value("server").toString() != QLatin1String(server))
+            continue;
+        if (r.value("tls").toBool() == tls && r.value("port").toInt() == port)
+            ++right;
+        else
+            wrong << r.value("method").toString() + ' ' + r.value("path").toString() + ' ' +
+                         QString::number(r.value("port").toInt());
+    }
+    if (matching)
+        *matching = right;
+    return wrong;
+}
+
+// main() of a configuration test program on `scenario` over its transport:
+// the simulator's authority is trusted only over plain HTTP.
+inline int runConfigTests(int argc, char** argv, const char* scenario, std::unique_ptr<orvsim::Simulator>& sim,
+                          const std::function<void()>& prepare = {})
+{
+    return orvtest::runDataServiceTests(argc, argv, scenario, sim, prepare, !overPinnedHttps());
 }
 
 } // namespace cfgtest

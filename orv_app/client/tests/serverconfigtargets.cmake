@@ -6,3 +6,4 @@ orv_add_gtest(serverconfig_targets_test
   LIBS orv_dataservice orv_serverconfig orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Qml spdlog::spdlog
   LABELS dataservice serverconfig
   TIMEOUT 240)
+orv_add_pinned_https_twin(serverconfig_targets_test)
