@@ -5,11 +5,17 @@
 # The alignment check is left out: the engine's wire and host records are
 # packed by design, and binding a reference to one of their fields (every
 # EXPECT_EQ, std::max) is reported although x86-64 reads it as it should.
+# The null-pointer check is left out too: it places a source-location record
+# beside nearly every member access, AddressSanitizer pads each record as a
+# global of its own, and the two together made up half of each test program
+# (each links the whole client), so the folder no longer fit the disk CI
+# has. A real null dereference still stops the program: the address checker
+# reports it as a fault with its stack.
 set(ORV_SANITIZE "" CACHE STRING "Sanitizer build: empty, address (with undefined) or thread")
 set_property(CACHE ORV_SANITIZE PROPERTY STRINGS "" address thread)
 
 if(ORV_SANITIZE STREQUAL "address")
-  set(_orv_sanitize_flags -fsanitize=address,undefined -fno-sanitize=alignment -fno-sanitize-recover=undefined)
+  set(_orv_sanitize_flags -fsanitize=address,undefined -fno-sanitize=alignment,null -fno-sanitize-recover=undefined)
 elseif(ORV_SANITIZE STREQUAL "thread")
   set(_orv_sanitize_flags -fsanitize=thread)
 elseif(NOT ORV_SANITIZE STREQUAL "")
