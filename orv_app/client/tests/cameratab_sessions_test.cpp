@@ -259,24 +259,7 @@ TEST_F(ViewerSession, OnlyCamerasWithTheLiveRightAreListedAndManagementIsWithhel
 // Signs in to the simulator's Center center1 as its administrator.
 ::testing::AssertionResult signInToCenter(orvsim::Simulator& sim)
 {
-    ZoltDataService* s = ds();
-    s->setIsFederate(true);
-    IFederateBox* box = s->createFederateBox(7);
-    uint32_t code = box ? box->Init(0, "localhost", sim.httpsPort("center1"), "", 1, "admin", "admin", 0, "", "") : 1;
-    if (code == 0)
-        code = box->SetNotify(s);
-    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
-    if (code == 0)
-        code = box->AuthLogin(s->nextRequestId(), false, true, login);
-    s->setIp(QStringLiteral("localhost"));
-    s->setPort(uint(sim.httpsPort("center1")));
-    s->setUseSSL(true);
-    s->setUsername(QStringLiteral("admin"));
-    if (code == 0)
-        code = s->run(false);
-    if (code != 0)
-        return ::testing::AssertionFailure() << "failed: 0x" << std::hex << std::uppercase << code;
-    return ::testing::AssertionSuccess();
+    return orvtest::signInDataServiceToCenter(sim.httpsPort("center1"), 0);
 }
 #endif
 

@@ -45,18 +45,7 @@ TEST(CenterRoutes, ServersProbedDirectAndAClosedOneGoesThroughTheProxy)
     ZoltDataService* s = ZoltDataService::instance();
     s->setAutonomyProbeTimings({3000, 3500, 500, 500});
     orvtest::LogCapture log(QtInfoMsg);
-    s->setIsFederate(true);
-    IFederateBox* box = s->createFederateBox(7);
-    ASSERT_NE(box, nullptr);
-    ASSERT_EQ(box->Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
-    ASSERT_EQ(box->SetNotify(s), 0u);
-    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
-    ASSERT_EQ(box->AuthLogin(s->nextRequestId(), false, true, login), 0u);
-    s->setIp(QStringLiteral("localhost"));
-    s->setPort(uint(g_sim->httpsPort("center1")));
-    s->setUseSSL(true);
-    s->setUsername(QStringLiteral("admin"));
-    ASSERT_EQ(s->run(false), 0u);
+    ASSERT_TRUE(orvtest::signInDataServiceToCenter(g_sim->httpsPort("center1"), 0));
     ASSERT_TRUE(orvtest::waitFor([&] { return s->quickDataReady() && s->supportAutonomyProxy(); }, 30000));
 
     // Every listed server answers at its own address: direct, no route event.

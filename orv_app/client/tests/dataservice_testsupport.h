@@ -60,6 +60,33 @@ inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, i
     return signInDataService(httpPort, cameras, "admin", "admin", ms);
 }
 
+// Signs the data service in as administrator to the simulator's Center whose
+// HTTPS port is `httpsPort` (a Center session: federated, box kind 7) and
+// runs it; then waits until quick data arrived, unless `ms` is 0.
+inline ::testing::AssertionResult signInDataServiceToCenter(int httpsPort, int ms = 30000)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    s->setIsFederate(true);
+    IFederateBox* box = s->createFederateBox(7);
+    if (!box)
+        return ::testing::AssertionFailure() << "no session box";
+    if (box->Init(0, "localhost", httpsPort, "", 1, "admin", "admin", 0, "", "") != 0 || box->SetNotify(s) != 0)
+        return ::testing::AssertionFailure() << "box not initialised";
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    if (const uint32_t code = box->AuthLogin(s->nextRequestId(), false, true, login))
+        return ::testing::AssertionFailure() << "sign-in failed 0x" << std::hex << std::uppercase << code;
+    s->setIp(QStringLiteral("localhost"));
+    s->setPort(uint(httpsPort));
+    s->setUseSSL(true);
+    s->setUsername(QStringLiteral("admin"));
+    s->setSessionId(QString::fromStdString(login->auth_sid));
+    if (const uint32_t code = s->run(false))
+        return ::testing::AssertionFailure() << "run failed 0x" << std::hex << std::uppercase << code;
+    if (ms > 0 && !waitFor([&] { return s->quickDataReady(); }, ms))
+        return ::testing::AssertionFailure() << "no quick data";
+    return ::testing::AssertionSuccess();
+}
+
 // The program's home, data, cache and configuration folders inside `home`;
 // no hang detection.
 inline void usePrivateHome(const QTemporaryDir& home)

@@ -126,20 +126,7 @@ TEST_F(SecondServer, LocalMultiServerBatchesCarryTheMembersOwnSession)
 TEST_F(SecondServer, CenterSessionSendsTheBearerTokenAndItsSessionItem)
 {
     ZoltDataService* s = ds();
-    s->setIsFederate(true);
-    IFederateBox* box = s->createFederateBox(7);
-    ASSERT_NE(box, nullptr);
-    ASSERT_EQ(box->Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
-    ASSERT_EQ(box->SetNotify(s), 0u);
-    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
-    ASSERT_EQ(box->AuthLogin(s->nextRequestId(), false, true, login), 0u);
-    s->setIp(QStringLiteral("localhost"));
-    s->setPort(uint(g_sim->httpsPort("center1")));
-    s->setUseSSL(true);
-    s->setUsername(QStringLiteral("admin"));
-    s->setSessionId(QString::fromStdString(login->auth_sid));
-    ASSERT_EQ(s->run(false), 0u);
-    ASSERT_TRUE(waitFor([&] { return s->quickDataReady(); }, 30000));
+    ASSERT_TRUE(orvtest::signInDataServiceToCenter(g_sim->httpsPort("center1")));
     const QString token = QStringLiteral("eyJhbGciOi.center-token");
     s->setSessionId(QStringLiteral("ZOLT_JWS ") + token);
 
