@@ -3,7 +3,9 @@
 // time of clearData and of the whole logout, the time until the session's
 // objects are deleted (a second later), and the peak resident memory.
 // Prints figures; times nothing.
+#include "benchtiming.h"
 #include "dataservice/zoltdataservice.h"
+#include "processfigures.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/treemodel.h"
@@ -21,25 +23,10 @@ using namespace ArdunAgentData;
 
 namespace {
 
-void pumpUntil(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::yield();
-    }
-}
+using orvtest::pumpUntil;
 
-// "VmHWM" of /proc/self/status in MiB.
-double peakMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+// Peak resident memory of the process in MiB.
+double peakMiB() { return double(orvtest::statusField("VmHWM")) / 1024.0; }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // capability cache is filled the way the client fills it, by the event half's
 // reply, here from a one-shot HTTP answer on 127.0.0.1. Prints milliseconds
 // per call (median and worst); times nothing.
+#include "benchtiming.h"
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
 
@@ -27,32 +28,9 @@ using namespace ArdunAgentData;
 
 namespace {
 
-void pumpUntil(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::yield();
-    }
-}
-
-struct Figures {
-    double median = 0;
-    double worst = 0;
-};
-
-Figures timeCalls(int rounds, const std::function<void()>& call)
-{
-    std::vector<double> ms;
-    ms.reserve(size_t(rounds));
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
+using orvtest::pumpUntil;
+using orvtest::timeCalls;
+using Figures = orvtest::MsFigures;
 
 } // namespace
 

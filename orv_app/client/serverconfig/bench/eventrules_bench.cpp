@@ -4,6 +4,7 @@
 // creation batch of 64 actions, from the call to the request leaving (build
 // and send) and to eventRuleCreated. The replies come from a one-shot HTTP
 // answer on 127.0.0.1. Prints milliseconds (median and worst); times nothing.
+#include "benchtiming.h"
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qarduneventrule.h"
 
@@ -27,24 +28,8 @@
 
 namespace {
 
-void pumpUntil(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::yield();
-    }
-}
-
-struct Figures {
-    double median = 0;
-    double worst = 0;
-};
-
-Figures figuresOf(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
+using orvtest::pumpUntil;
+using Figures = orvtest::MsFigures;
 
 QString guidOf(int n)
 {
@@ -161,7 +146,7 @@ int main(int argc, char** argv)
         }
         listMs.push_back(double(done - arrived) / 1e6);
     }
-    const Figures list = figuresOf(listMs);
+    const Figures list = orvtest::msFigures(listMs);
     std::printf("rule list: %d rules x %d events x %d actions, reply %.1f KiB, %d rounds\n", kRules, kPerRule,
                 kPerRule, body.size() / 1024.0, kRounds);
     std::printf("  reply to eventRulesFetched (parse, rule objects, model fill): median %8.2f ms  worst %8.2f ms\n",
@@ -191,7 +176,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const Figures build = figuresOf(buildMs), round = figuresOf(roundMs);
+    const Figures build = orvtest::msFigures(buildMs), round = orvtest::msFigures(roundMs);
     std::printf("creation batch: 1 event, %d actions (%d calls), %d rounds\n", kActions, kActions + 2, kRounds);
     std::printf("  build and send (GUI thread, in the call):          median %8.2f ms  worst %8.2f ms\n",
                 build.median, build.worst);

@@ -4,6 +4,7 @@
 // active-channel rebuilds (median and worst of repeated runs) with the
 // segment counts, and of a ruler repaint at 1920 pixels. Times nothing.
 //   orv_timeline_bench [cameras] [recordings per camera]
+#include "benchtiming.h"
 #include "dataservice_testsupport.h"
 
 #include "serverobjects/qardunchannel.h"
@@ -27,22 +28,7 @@
 
 namespace {
 
-struct Figures {
-    double median = 0, worst = 0;
-};
-
-Figures timeRuns(int runs, const std::function<void()>& run)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
+using Figures = orvtest::MsFigures;
 
 } // namespace
 
@@ -125,12 +111,12 @@ int main(int argc, char** argv)
             model.setEndTime(end);
             model.setEndPos(int(end - start));
             model.updateChannelSet(ids);
-            const Figures all = timeRuns(30, [&] { model.updateAllSegmentList(); });
+            const Figures all = orvtest::timeCalls(30, [&] { model.updateAllSegmentList(); });
             std::printf("updateAllSegmentList: median %.2f ms, worst %.2f ms; segments normal %lld, alarm %lld\n",
                         all.median, all.worst, qlonglong(model.segments(ZoltTimelineModel::AllNormal).size()),
                         qlonglong(model.segments(ZoltTimelineModel::AllAlarm).size()));
             model.setActiveChannelID(ids.first());
-            const Figures active = timeRuns(200, [&] { model.updateActiveSegmentList(); });
+            const Figures active = orvtest::timeCalls(200, [&] { model.updateActiveSegmentList(); });
             std::printf("updateActiveSegmentList: median %.3f ms, worst %.3f ms; segments normal %lld, alarm %lld\n",
                         active.median, active.worst, qlonglong(model.segments(ZoltTimelineModel::ActiveNormal).size()),
                         qlonglong(model.segments(ZoltTimelineModel::ActiveAlarm).size()));
@@ -141,7 +127,7 @@ int main(int argc, char** argv)
             for (const int range : {86399, 3600, 180}) {
                 model.setStartPos(86400);
                 model.setEndPos(86400 + range);
-                const Figures paint = timeRuns(200, [&] {
+                const Figures paint = orvtest::timeCalls(200, [&] {
                     QPainter painter(&image);
                     ruler.paint(&painter);
                 });
