@@ -100,7 +100,7 @@ list(FILTER _images EXCLUDE REGEX "/README\\.md$")
 qt_add_resources(orv_registry "orv_images" PREFIX "/" BASE ${_qml} FILES ${_images} ${_drawn} ${_breeze})
 
 file(GLOB _docs CONFIGURE_DEPENDS ${_qml}/*.qml ${_qml}/*.js ${_qml}/component/*.qml ${_qml}/component/*.js
-     ${_qml}/dialog/*.qml ${_qml}/dialog/*.js ${_qml}/dialog/eventrule/*.qml)
+     ${_qml}/dialog/*.qml ${_qml}/dialog/*.js ${_qml}/dialog/eventrule/*.qml ${_qml}/dialog/eventrule/*.js)
 qt_add_resources(orv_registry "orv_documents" PREFIX "/" BASE ${_qml} FILES ${_docs})
 
 # The OpenStreetMap e-map page, its style, and its map library: Leaflet

@@ -1,0 +1,30 @@
+# Qt Quick tests of the rule editor: its script libraries and pages, offscreen,
+# with the controls tests' doubles of the root-context objects. The editor's
+# documents (dialog/eventrule/) and the common controls and dialogs load from
+# the same paths as in the client program (qrc:/dialog/eventrule/...).
+find_package(Qt6 REQUIRED COMPONENTS QuickTest Test Quick QuickControls2 Qml)
+include(${CMAKE_CURRENT_LIST_DIR}/../qml/controls_resources.cmake)
+
+if(ORV_BUILD_TESTS)
+  set(_ruleeditor_tests ${CMAKE_CURRENT_LIST_DIR}/qml/ruleeditor)
+  set(_ruleeditor_doubles ${CMAKE_CURRENT_LIST_DIR}/qml/controls/doubles)
+  file(GLOB _ruleeditor_docs CONFIGURE_DEPENDS
+    ${ORV_CONTROLS_QML_DIR}/dialog/eventrule/*.qml ${ORV_CONTROLS_QML_DIR}/dialog/eventrule/*.js)
+  add_executable(serverconfig_ruleeditor_qml_test ${_ruleeditor_tests}/ruleeditor_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qml/controls/qmltestdoubles.h)
+  set_target_properties(serverconfig_ruleeditor_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(serverconfig_ruleeditor_qml_test PRIVATE
+    QUICK_TEST_SOURCE_DIR="${_ruleeditor_tests}" QUICK_TEST_DOUBLES_DIR="${_ruleeditor_doubles}")
+  target_link_libraries(serverconfig_ruleeditor_qml_test PRIVATE
+    Qt6::QuickTest Qt6::Test Qt6::Quick Qt6::QuickControls2 Qt6::Qml)
+  qt_add_resources(serverconfig_ruleeditor_qml_test "orv_ruleeditor_qml"
+    PREFIX "/" BASE ${ORV_CONTROLS_QML_DIR} FILES ${_ruleeditor_docs})
+  orv_add_controls_resources(serverconfig_ruleeditor_qml_test)
+  orv_add_test(NAME serverconfig_ruleeditor_qml_test COMMAND serverconfig_ruleeditor_qml_test)
+  # Label "client": Qt Quick's software textures and raster engines stay to
+  # the process end, as in the controls tests (scripts/test.sh).
+  set_tests_properties(serverconfig_ruleeditor_qml_test PROPERTIES
+    LABELS "client;serverconfig"
+    TIMEOUT 180
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+endif()
