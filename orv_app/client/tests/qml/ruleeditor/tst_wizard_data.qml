@@ -110,8 +110,10 @@ TestCase {
         compare(out[2].sourceName, "")
         verify(out[2].parameters._sourceIds === undefined)
         compare(out[2].parameters.externalEventToken, "t0k")
-        // The entry's own parameters are not changed by the payload.
+        // The entry's own parameters and sources are not changed by the payload.
         verify(entries[0].params._sourceIds === undefined)
+        out[0].parameters._sourceIds.push("extra")
+        compare(entries[0].sources.length, 2)
         compare(Data.toEventPayloadList([], 1), [])
         compare(Data.toEventPayloadList(undefined, 1), [])
     }
@@ -127,6 +129,8 @@ TestCase {
         compare(out[0], { actionId: "a1_0", name: "Rec", actionType: "eventRecording", actionTypeCode: 1,
                           targetName: "A", targetId: camA,
                           parameters: { _targetIds: [camA, camB], _targetNum: 2 } })
+        out[0].parameters._targetIds.pop()
+        compare(entries[0].targets, [camA, camB])
         compare(out[1].parameters._targetIds, [""])
         compare(out[1].parameters._targetNum, 1)
         compare(out[1].targetId, "")
