@@ -194,20 +194,25 @@ function getTypeIcon(key) {
     return _has(_icons, k) ? _icons[k] : DEFAULT_ICON;
 }
 
-function findEventTypeByKey(key) {
-    for (var i = 0; i < eventTypes.length; ++i) {
-        if (eventTypes[i].key === key)
-            return eventTypes[i];
+// The first entry of the table that the test accepts, or null.
+function _find(table, test) {
+    for (var i = 0; i < table.length; ++i) {
+        if (test(table[i]))
+            return table[i];
     }
     return null;
 }
 
+function _keyOf(entry) {
+    return entry ? entry.key : "";
+}
+
+function findEventTypeByKey(key) {
+    return _find(eventTypes, function(e) { return e.key === key; });
+}
+
 function findActionTypeByKey(key) {
-    for (var i = 0; i < actionTypes.length; ++i) {
-        if (actionTypes[i].key === key)
-            return actionTypes[i];
-    }
-    return null;
+    return _find(actionTypes, function(a) { return a.key === key; });
 }
 
 function _displayName(entry, key) {
@@ -287,43 +292,34 @@ function findEventTypeByCode(code) {
     var value = _codeValue(code);
     if (isNaN(value))
         return null;
-    var i;
-    for (i = 0; i < eventTypes.length; ++i) {
-        if (eventTypes[i].code === value)
-            return eventTypes[i];
-    }
+    var exact = _find(eventTypes, function(e) { return e.code === value; });
+    if (exact)
+        return exact;
     // Indexed codes number an input in their low byte (or low word): they
     // name the base type. Unsigned, so codes with the top bit set compare too.
     var masks = [0xFFFFFF00, 0xFFFF0000];
     for (var m = 0; m < masks.length; ++m) {
         var masked = (value & masks[m]) >>> 0;
-        for (i = 0; i < eventTypes.length; ++i) {
-            if ((eventTypes[i].code >>> 0) === masked)
-                return eventTypes[i];
-        }
+        var base = _find(eventTypes, function(e) { return (e.code >>> 0) === masked; });
+        if (base)
+            return base;
     }
     return null;
 }
 
 function findEventTypeKeyByCode(code) {
-    var e = findEventTypeByCode(code);
-    return e ? e.key : "";
+    return _keyOf(findEventTypeByCode(code));
 }
 
 function findActionTypeByCode(code) {
     if (code === undefined || code === null)
         return null;
     var text = String(code);
-    for (var i = 0; i < actionTypes.length; ++i) {
-        if (String(actionTypes[i].code) === text)
-            return actionTypes[i];
-    }
-    return null;
+    return _find(actionTypes, function(a) { return String(a.code) === text; });
 }
 
 function findActionTypeKeyByCode(code) {
-    var a = findActionTypeByCode(code);
-    return a ? a.key : "";
+    return _keyOf(findActionTypeByCode(code));
 }
 
 function _listLength(list) {
@@ -362,10 +358,9 @@ function findActionTypeNameByCode(code, actionTypesFromServer) {
 function findActionTypeKeyByActionName(name) {
     if (typeof name !== "string" || name === "")
         return "";
-    for (var i = 0; i < actionTypes.length; ++i) {
-        if (actionTypes[i].actionName === name)
-            return actionTypes[i].key;
-    }
+    var a = _find(actionTypes, function(t) { return t.actionName === name; });
+    if (a)
+        return a.key;
     return _has(_actionNameAliases, name) ? _actionNameAliases[name] : "";
 }
 

@@ -147,65 +147,61 @@ function toActionGuidList(list) {
     return _guids(list);
 }
 
-function _codeOr(code, fallback) {
-    return code ? code : fallback;
+// One payload map per entry: its list (sources or targets) travels as it is,
+// also as "<ids>" and "<num>" in a copy of the parameters when not empty.
+function _payloadList(entries, listKey, idsKey, numKey, build) {
+    var out = [];
+    var items = _copyList(entries);
+    for (var i = 0; i < items.length; ++i) {
+        var entry = _isObject(items[i]) ? items[i] : {};
+        var list = _copyList(entry[listKey]);
+        var parameters = clonePlainObject(entry.params);
+        if (list.length > 0) {
+            parameters[idsKey] = list.slice();
+            parameters[numKey] = list.length;
+        }
+        out.push(build(entry, list, parameters));
+    }
+    return out;
 }
 
+function _first(list) {
+    return list.length > 0 ? _str(list[0]) : "";
+}
+
+// Alarm-input sources stay composite ids: the payload builder splits them.
 function toEventPayloadList(entries, defaultEventTypeCode) {
     var fallback = defaultEventTypeCode !== undefined && defaultEventTypeCode !== null
             ? defaultEventTypeCode : Types.DEFAULT_EVENT_TYPE_CODE;
-    var out = [];
-    var items = _copyList(entries);
-    for (var i = 0; i < items.length; ++i) {
-        var e = _isObject(items[i]) ? items[i] : {};
-        var sources = _copyList(e.sources);
-        var names = _copyList(e.sourceNames);
-        // Alarm-input sources stay composite ids: the payload builder splits them.
-        var parameters = clonePlainObject(e.params);
-        if (sources.length > 0) {
-            parameters._sourceIds = sources.slice();
-            parameters._sourceNum = sources.length;
-        }
-        out.push({
+    return _payloadList(entries, "sources", "_sourceIds", "_sourceNum", function(e, sources, parameters) {
+        return {
             eventId: _str(e.guid) + "_0",
             name: _str(e.name),
-            channelId: sources.length > 0 ? _str(sources[0]) : "",
-            eventType: _codeOr(e.typeCode, fallback),
+            channelId: _first(sources),
+            eventType: e.typeCode ? e.typeCode : fallback,
             eventTypeKey: e.typeKey ? String(e.typeKey) : "motionDetection",
-            sourceName: sources.length > 0 && names.length > 0 ? _str(names[0]) : "",
-            sourceId: sources.length > 0 ? _str(sources[0]) : "",
+            sourceName: sources.length > 0 ? _first(_copyList(e.sourceNames)) : "",
+            sourceId: _first(sources),
             parameters: parameters
-        });
-    }
-    return out;
+        };
+    });
 }
 
+// SMS and push notification carry one empty target id: it counts.
 function toActionPayloadList(entries, defaultActionTypeCode) {
     var fallback = defaultActionTypeCode !== undefined && defaultActionTypeCode !== null
             ? defaultActionTypeCode : Types.DEFAULT_ACTION_TYPE_CODE;
-    var out = [];
-    var items = _copyList(entries);
-    for (var i = 0; i < items.length; ++i) {
-        var a = _isObject(items[i]) ? items[i] : {};
-        var targets = _copyList(a.targets);
-        var names = _copyList(a.targetNames);
-        // SMS and push notification carry one empty target id: it counts.
-        var parameters = clonePlainObject(a.params);
-        if (targets.length > 0) {
-            parameters._targetIds = targets.slice();
-            parameters._targetNum = targets.length;
-        }
-        out.push({
+    return _payloadList(entries, "targets", "_targetIds", "_targetNum", function(a, targets, parameters) {
+        return {
             actionId: _str(a.guid) + "_0",
             name: _str(a.name),
             actionType: a.typeKey ? String(a.typeKey) : "eventRecording",
-            actionTypeCode: _codeOr(a.typeCode, fallback),
-            targetName: names.length > 0 ? _str(names[0]) : "",
-            targetId: targets.length > 0 ? _str(targets[0]) : "",
+            actionTypeCode: a.typeCode ? a.typeCode : fallback,
+            targetName: _first(_copyList(a.targetNames)),
+            targetId: _first(targets),
             parameters: parameters
-        });
-    }
-    return out;
+        };
+    });
 }
 
 function normalizeBool(value, defaultValue) {
