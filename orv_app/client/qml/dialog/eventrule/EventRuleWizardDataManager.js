@@ -73,45 +73,38 @@ function _typeFields(typeInfo) {
     return { name: _str(t.name), key: _str(t.key), code: t.code === undefined || t.code === null || isNaN(code) ? 0 : code };
 }
 
-function createEventEntry(name, typeInfo, sources, sourceNames, sourceApp) {
+// Sets an entry's fields in place: the event form's sources or the action
+// form's targets under listKey and their names under namesKey.
+function _setEntry(entry, name, typeInfo, listKey, list, namesKey, names, params) {
     var t = _typeFields(typeInfo);
-    return { guid: createGuid(), name: _str(name), type: t.name, typeKey: t.key, typeCode: t.code,
-             sources: _copyList(sources), sourceNames: _copyList(sourceNames), sourceApp: _str(sourceApp),
-             params: {} };
+    entry.name = _str(name);
+    entry.type = t.name;
+    entry.typeKey = t.key;
+    entry.typeCode = t.code;
+    entry[listKey] = _copyList(list);
+    entry[namesKey] = _copyList(names);
+    entry.params = clonePlainObject(params);
+    return entry;
+}
+
+function createEventEntry(name, typeInfo, sources, sourceNames, sourceApp) {
+    var e = _setEntry({ guid: createGuid() }, name, typeInfo, "sources", sources, "sourceNames", sourceNames, null);
+    e.sourceApp = _str(sourceApp);
+    return e;
 }
 
 function updateEventEntry(entry, name, typeInfo, sources, sourceNames, params) {
-    if (!_isObject(entry))
-        return entry;
-    var t = _typeFields(typeInfo);
-    entry.name = _str(name);
-    entry.type = t.name;
-    entry.typeKey = t.key;
-    entry.typeCode = t.code;
-    entry.sources = _copyList(sources);
-    entry.sourceNames = _copyList(sourceNames);
-    entry.params = clonePlainObject(params);
-    return entry;
+    return _isObject(entry) ? _setEntry(entry, name, typeInfo, "sources", sources, "sourceNames", sourceNames, params)
+                            : entry;
 }
 
 function createActionEntry(name, typeInfo, targets, targetNames, params) {
-    var t = _typeFields(typeInfo);
-    return { guid: createGuid(), name: _str(name), type: t.name, typeKey: t.key, typeCode: t.code,
-             targets: _copyList(targets), targetNames: _copyList(targetNames), params: clonePlainObject(params) };
+    return _setEntry({ guid: createGuid() }, name, typeInfo, "targets", targets, "targetNames", targetNames, params);
 }
 
 function updateActionEntry(entry, name, typeInfo, targets, targetNames, params) {
-    if (!_isObject(entry))
-        return entry;
-    var t = _typeFields(typeInfo);
-    entry.name = _str(name);
-    entry.type = t.name;
-    entry.typeKey = t.key;
-    entry.typeCode = t.code;
-    entry.targets = _copyList(targets);
-    entry.targetNames = _copyList(targetNames);
-    entry.params = clonePlainObject(params);
-    return entry;
+    return _isObject(entry) ? _setEntry(entry, name, typeInfo, "targets", targets, "targetNames", targetNames, params)
+                            : entry;
 }
 
 function _removeAt(list, index) {
