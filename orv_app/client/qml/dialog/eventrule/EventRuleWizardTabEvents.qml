@@ -59,9 +59,10 @@ Item {
             dialog.visible = false
     }
 
+    // The dialogs start every opening from the input values set before.
     function _show(dialog) {
-        if (typeof dialog.showAtCenter === "function")
-            dialog.showAtCenter()
+        if (typeof dialog.open === "function")
+            dialog.open()
         else
             dialog.visible = true
     }

@@ -5,8 +5,7 @@ import "qrc:/dialog/eventrule/EventRuleTypes.js" as Types
 
 // The wizard's events tab shown with a rule's events and actions: rows,
 // names, icons and sources, the signals to the wizard, the empty and
-// no-profile states, the trigger criteria and the timing dialogs (stand-ins
-// with the dialogs' members).
+// no-profile states, the trigger criteria and the two timing dialogs.
 TestCase {
     id: testCase
     name: "EventRuleWizardTabEvents"
@@ -24,8 +23,6 @@ TestCase {
             width: 960
             height: 980
             nameListCellSource: ""
-            allEventsDialogSource: Qt.resolvedUrl("doubles/AllEventsDialogDouble.qml")
-            triggerSettingsDialogSource: Qt.resolvedUrl("doubles/TriggerSettingsDialogDouble.qml")
         }
     }
     Component {
@@ -215,6 +212,14 @@ TestCase {
         verify(all.checked)
     }
 
+    // The tab's dialog of that object name once it has been made.
+    function dialogNamed(tab, objectName) {
+        var loaders = Array.prototype.filter.call(tab.children, function (c) {
+            return c.item && c.item.objectName === objectName
+        })
+        return loaders.length === 1 ? loaders[0].item : null
+    }
+
     function test_allEventsDialog() {
         var tab = ruleTab()
         tab.simultaneousTime = 30
@@ -224,21 +229,28 @@ TestCase {
         // Any event: the edit button is off and the link opens nothing.
         verify(!edit.enabled)
         tab.openAllEventsDialog()
-        verify(Array.prototype.filter.call(tab.children, function (c) { return c.item && c.item.shown > 0 }).length === 0)
+        compare(dialogNamed(tab, "eventRuleTriggerAllEventsDialog"), null)
 
         tab.triggerByAllEvents = true
         verify(edit.enabled)
         mouseClick(edit)
-        var dialogs = Array.prototype.filter.call(tab.children, function (c) { return c.item && c.item.simultaneousTime !== undefined })
-        compare(dialogs.length, 1)
-        var dialog = dialogs[0].item
-        compare(dialog.shown, 1)
+        var dialog = dialogNamed(tab, "eventRuleTriggerAllEventsDialog")
+        verify(dialog)
+        tryCompare(dialog, "visible", true)
         compare(dialog.simultaneousTime, 30)
-        dialog.applied(120)
+        compare(dialog._editValue, 30)
+        dialog._editValue = 120
+        dialog.apply()
         compare(tab.simultaneousTime, 120)
+        verify(!dialog.visible)
         verify(sentence.text.indexOf(">120</a>") > 0, sentence.text)
+        // Opened again: from the value written back.
+        tab.openAllEventsDialog()
+        tryCompare(dialog, "visible", true)
+        compare(dialog._editValue, 120)
         tab.closeChildDialogs()
         verify(!dialog.visible)
+        compare(tab.simultaneousTime, 120)
     }
 
     function test_triggerSettingsDialog() {
@@ -248,23 +260,29 @@ TestCase {
         compare(itemNamed(tab, "maskedTimeValue").text, "20")
         compare(itemNamed(tab, "actionTimeValue").text, "60")
         mouseClick(itemNamed(tab, "actionTimeValue"))
-        var dialogs = Array.prototype.filter.call(tab.children, function (c) { return c.item && c.item.maskedTime !== undefined })
-        compare(dialogs.length, 1)
-        var dialog = dialogs[0].item
-        compare(dialog.shown, 1)
+        var dialog = dialogNamed(tab, "eventRuleTriggerSettingsDialog")
+        verify(dialog)
+        tryCompare(dialog, "visible", true)
         compare(dialog.maskedTime, 20)
         compare(dialog.actionTime, 60)
-        dialog.applied(1, 300)
+        dialog._editMasked = 1
+        dialog._editAction = 300
+        dialog.apply()
         compare(tab.maskedTime, 1)
         compare(tab.actionTime, 300)
         compare(itemNamed(tab, "maskedTimeValue").text, "1")
         // The edit button and the other number open it again, from the new values.
         mouseClick(itemNamed(tab, "triggerSettingsEditButton"))
-        compare(dialog.shown, 2)
-        compare(dialog.actionTime, 300)
-        mouseClick(itemNamed(tab, "maskedTimeValue"))
-        compare(dialog.shown, 3)
+        tryCompare(dialog, "visible", true)
+        compare(dialog._editAction, 300)
         tab.closeChildDialogs()
         verify(!dialog.visible)
+        mouseClick(itemNamed(tab, "maskedTimeValue"))
+        tryCompare(dialog, "visible", true)
+        compare(dialog._editMasked, 1)
+        tab.closeChildDialogs()
+        // Closing writes nothing back.
+        compare(tab.maskedTime, 1)
+        compare(tab.actionTime, 300)
     }
 }
