@@ -606,6 +606,398 @@
     </message>
 </context>
 <context>
+    <name>EventRuleTypes</name>
+    <message>
+        <source>Motion Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm Input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cross Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Autotracking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Intrusion Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tampering Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PIR Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (All)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (Allowed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (Denied)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abandoned Object Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Missing Object Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vehicle Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Departure Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrong Way Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loitering Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2-Wheeled Vehicle Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Temperature Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Temperature Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low Temperature Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low Temperature Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fire Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Full</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Restored</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk lifetime warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HDD Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Client Trigger Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Detection (AI)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Cross Line (AI)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Area Density (AI)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Area Stay (AI)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Take Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relay Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No hard hat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No high vis vest</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardDataManager</name>
+    <message>
+        <source>Every day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workdays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Weekends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardDisplayFormatter</name>
+    <message>
+        <source>Alarm Input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Triggered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardTabEvents</name>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>second(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can add events and then assign corresponding actions. Different events can trigger the same action.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add one or multiple events to the list and select the trigger criteria to specify whether the actions will be performed when &quot;Any event&quot; occurs or only when &quot;All events&quot; occur.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No available events</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger criteria:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Any event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All events:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>occurring within %1 second(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event rules are triggered only if all events have occurred within this time period.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All actions added to the list will be triggered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No available actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Rules:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Trigger Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Consecutive events only trigger actions once within this time period.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point Event Action Period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions will last for this period of time after point events.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FilterBar</name>
     <message>
         <source>Tag</source>
