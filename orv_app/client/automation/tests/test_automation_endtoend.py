@@ -132,7 +132,14 @@ class AutomationEndToEnd(unittest.TestCase):
         """The client's registry entry, once it is there."""
         deadline = time.time() + 60 * SLOW
         while time.time() < deadline and client.poll() is None:
-            found = [i for i in await instances(self.agent) if i.get("pid") == client.pid]
+            try:
+                listed = await instances(self.agent)
+            except (asyncio.TimeoutError, OSError):
+                # The client's start-up takes every core for a while; a
+                # registry link that did not open in time is one more look
+                # that found nothing, not the end of the wait.
+                listed = []
+            found = [i for i in listed if i.get("pid") == client.pid]
             if found:
                 return found[0]
             await asyncio.sleep(0.3)
