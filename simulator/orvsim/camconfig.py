@@ -20,6 +20,15 @@ or ``sid`` alone as the configuration pages send it).
   refuses an entry of that name (``{"success": false, "error_code": 13}``);
   ``status`` answers set_settings with that HTTP status; ``garbage`` answers
   set_settings with text that is not JSON;
+  ``act=check_time_profile&profile_index=<schedule GUID>``: ``{"success":
+  true, "datas": [{"normal", "snapshot", "edge"}]}``, the comma-separated ids
+  of the cameras whose continuous recording, automatic snapshots and edge
+  recording use that schedule; kept per camera, from the scenario camera's
+  ``"recording_schedule"``, ``"snapshot_schedule"`` and ``"edge_schedule"``
+  (none when absent), changed by set_settings'
+  ``recording_time_profile_index``, ``snapshot_time_profile_index`` and
+  ``edge_recording_time_profile_index`` and by control's ``"time_profiles"``;
+  no ``profile_index`` gives ``{"success": false, "error_code": 22}``;
   ``act=set_pre_recording&guid=&pre_recording_time=&post_recording_time=``:
   a camera's pre- and post-recording times, stored (the event capabilities'
   "pre_recording" list and the settings record show them; 5 and 10 at the
@@ -36,7 +45,8 @@ or ``sid`` alone as the configuration pages send it).
 
 Control ``/camera-config``: GET every server's cameras (scenario cameras with
 their records, then added ones), settings and requests; POST {"server"?,
-"refuse"?, "refuse_names"?, "status"?, "garbage"?}; DELETE resets.
+"refuse"?, "refuse_names"?, "status"?, "garbage"?, "time_profiles"?: {camera
+guid: {"normal"?, "snapshot"?, "edge"?: schedule GUID}}}; DELETE resets.
 """
 
 from __future__ import annotations
@@ -78,7 +88,11 @@ def _fresh(server) -> Dict[str, Any]:
         cameras.append({"guid": cam.guid, "name": cam.name, "brand": "SimCam", "model": "00000051000000A1",
                         "ip": "127.0.0.%d" % (10 + cam.channel), "port": 80, "rtsp_port": "554", "https_port": "",
                         "rtsp_wanport": "", "https_wanport": "", "account": "admin", "password": "pw%d" % cam.channel})
+    profiles = {cam.guid: {"normal": str(cam.raw.get("recording_schedule") or ""),
+                           "snapshot": str(cam.raw.get("snapshot_schedule") or ""),
+                           "edge": str(cam.raw.get("edge_schedule") or "")} for cam in server.cameras}
     return {"cameras": cameras, "added": [], "settings": {}, "requests": [], "refuse": None,
+            "time_profiles": profiles,
             "pre_recording": {c["guid"]: [5, 10] for c in cameras},
             "refuse_names": [], "status": 200, "garbage": False, "imports": 0}
 
@@ -92,6 +106,29 @@ def pre_recording(server) -> List[Dict[str, Any]]:
     with _lock:
         state = _of(server)
         return [{"guid": g, "pre_rec_sec": t[0], "post_rec_sec": t[1]} for g, t in state["pre_recording"].items()]
+
+
+TIME_PROFILE_FIELDS = (("normal", "recording_time_profile_index"), ("snapshot", "snapshot_time_profile_index"),
+                       ("edge", "edge_recording_time_profile_index"))
+
+
+def schedule_users(server, schedule: str) -> List[Dict[str, str]]:
+    """The cameras whose continuous, snapshot or edge recording uses the
+    schedule, in camera order: [{"guid", "name"}]."""
+    with _lock:
+        state = _of(server)
+        return [{"guid": c["guid"], "name": c["name"]} for c in state["cameras"] + state["added"]
+                if schedule and schedule in state["time_profiles"].get(c["guid"], {}).values()]
+
+
+def _check_time_profile(state, form: Dict[str, str]) -> Response:
+    schedule = form.get("profile_index", "")
+    if not schedule:
+        return Response.json({"success": False, "error_code": 22})
+    lists = {kind: ",".join(c["guid"] for c in state["cameras"] + state["added"]
+                            if state["time_profiles"].get(c["guid"], {}).get(kind) == schedule)
+             for kind, _ in TIME_PROFILE_FIELDS}
+    return Response.json({"success": True, "datas": [lists]})
 
 
 def _set_pre_recording(state, form: Dict[str, str]) -> Response:
@@ -181,6 +218,10 @@ def _set_settings(state, form: Dict[str, str]) -> Response:
             state["added"].append(target)
         target.update(record)
         state["settings"][target["guid"]] = {"fields": fields}
+        profiles = state["time_profiles"].setdefault(target["guid"], {"normal": "", "snapshot": "", "edge": ""})
+        for kind, field in TIME_PROFILE_FIELDS:
+            if field in fields:
+                profiles[kind] = fields[field]
     return Response.json({"success": True})
 
 
@@ -233,6 +274,8 @@ def _answer(request, state) -> Response:
             return _set_settings(state, form)
         if act == "set_pre_recording":
             return _set_pre_recording(state, form)
+        if act == "check_time_profile":
+            return _check_time_profile(state, form)
         return Response.json({"success": False, "error_code": 2})
     if path == "/apis/cam_cfg_backup.cgi":
         return _import(state, request)
@@ -243,6 +286,11 @@ def _change(state, body: dict) -> None:
     for key in ("refuse", "refuse_names", "status", "garbage"):
         if key in body:
             state[key] = body[key]
+    for guid, kinds in (body.get("time_profiles") or {}).items():
+        profiles = state["time_profiles"].setdefault(str(guid), {"normal": "", "snapshot": "", "edge": ""})
+        for kind, _ in TIME_PROFILE_FIELDS:
+            if kind in (kinds or {}):
+                profiles[kind] = str(kinds[kind] or "")
 
 
 def control(ctx, method: str, body: dict) -> dict:

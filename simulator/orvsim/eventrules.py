@@ -62,7 +62,9 @@ recording server:
   the next batch fail unapplied while the top-level err_code stays 0;
 * read views over the same store: ``GET <prefix>/cfg/RuleList?type=3|4&noGroup=0``
   ({"err_code": 0, "ruleList": [nodes]}), ``/cfg/ScheduleRelation?sch_guid=``
-  ({"list": [{"rule_name", "GUID"}]}, the rules on that time profile),
+  ({"list": [{"channel_name", "GUID"}, ..., {"rule_name", "GUID"}, ...]}: the
+  cameras whose continuous, snapshot or edge recording uses that time profile
+  (camconfig.py), then the rules on it),
   ``/cfg/ChannelRuleList?channelID=`` ({"rules": [{"GUID", "name"}]}, rules
   whose events or actions name the channel),
   ``/cfg/ScheduleRecordingChannelList?GUID=`` ({"channelList": [{"GUID"}]},
@@ -494,7 +496,7 @@ def _multicalls(request, state, ctx) -> Response:
     return Response.json({"err_code": top_code, "err_str": top_text, "returns": returns, "results": results})
 
 
-def _read_view(path, q, state) -> Response:
+def _read_view(server, path, q, state) -> Response:
     rules = [r for r in state["rules"] if r.get("CreationMethod") == "node"]
     if path == "/cfg/RuleList":
         try:
@@ -507,8 +509,10 @@ def _read_view(path, q, state) -> Response:
                  if p["type"] == kind]
         return Response.json({"err_code": 0, "err_str": "", "ruleList": nodes})
     if path == "/cfg/ScheduleRelation":
+        from . import camconfig
         guid = q.get("sch_guid", "")
-        return Response.json({"err_code": 0, "err_str": "", "list": [
+        cameras = [{"channel_name": c["name"], "GUID": c["guid"]} for c in camconfig.schedule_users(server, guid)]
+        return Response.json({"err_code": 0, "err_str": "", "list": cameras + [
             {"rule_name": r["name"], "GUID": r["GUID"]} for r in rules if r.get("schedule") == guid]})
     if path == "/cfg/ChannelRuleList":
         channel = q.get("channelID", "")
@@ -595,7 +599,7 @@ def _answer(request, state, ctx=None) -> Response:
     if path == "/cfg/multicalls" and request.method == "POST":
         return _multicalls(request, state, ctx)
     if path in READ_VIEWS and request.method == "GET":
-        return _read_view(path, q, state)
+        return _read_view(server, path, q, state)
     return Response(405, "method not allowed\n")
 
 

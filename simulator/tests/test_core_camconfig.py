@@ -54,6 +54,30 @@ class CameraConfigTest(SimulatorTestCase):
         self.sim.control("POST", "/camera-config", {"status": 503})
         self.assertEqual(self.post("recording_settings.cgi", body)[0], 503)
 
+    def test_check_time_profile_lists_the_cameras_by_use(self):
+        all_day, custom = "6943AE3F3607450F02D9A583F112AF44", "0123456789ABCDEF0123456789ABCDEF"
+        cams = [c["guid"] for c in self.cameras()["cameras"]]
+
+        def check(schedule):
+            st, answer = self.post("recording_settings.cgi", "act=check_time_profile&profile_index=" + schedule)
+            self.assertEqual(st, 200)
+            return json.loads(answer)
+
+        # The scenario's Entrance records continuously with the all-day schedule.
+        self.assertEqual(check(all_day), {"success": True, "datas": [{"normal": cams[0], "snapshot": "", "edge": ""}]})
+        self.sim.control("POST", "/camera-config", {"time_profiles": {cams[1]: {"snapshot": custom, "edge": custom},
+                                                                      cams[2]: {"normal": custom}}})
+        self.assertEqual(check(custom)["datas"], [{"normal": cams[2], "snapshot": cams[1], "edge": cams[1]}])
+        # set_settings moves a camera's continuous recording to another schedule.
+        edit = [{"guid": cams[2], "name": "Hall", "model": "00000051000000A1"}]
+        body = ("act=set_settings&recording_time_profile_index=" + all_day
+                + "&connection=" + urllib.parse.quote(json.dumps(edit)))
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", body)[1]), {"success": True})
+        self.assertEqual(check(all_day)["datas"][0]["normal"], ",".join([cams[0], cams[2]]))
+        self.assertEqual(check(custom)["datas"][0]["normal"], "")
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", "act=check_time_profile")[1]),
+                         {"success": False, "error_code": 22})
+
     def test_import_file_is_parsed(self):
         text = (HEADER + "\n\"Gate, \"\"east\"\"\",ONVIF,ONVIF Profile S+T Cameras,10.0.0.7,8080,,u,p,,,\n"
                 "Odd,NoSuchBrand,X,10.0.0.8,80,554,,,,,\n")

@@ -205,7 +205,8 @@ class EventRuleNodesTest(SimulatorTestCase):
         self.assertEqual(self.get_view("/cfg/RuleList", "type=3&noGroup=0")["ruleList"][0]["GUID"], e)
         self.assertNotEqual(self.get_view("/cfg/RuleList", "type=9")["err_code"], 0)
         self.assertEqual(sorted(x["rule_name"] for x in self.get_view("/cfg/ScheduleRelation",
-                                                                      f"sch_guid={ALL_DAY}")["list"]),
+                                                                      f"sch_guid={ALL_DAY}")["list"]
+                                if "rule_name" in x),
                          ["Caller", "Door"])
         self.assertEqual(self.get_view("/cfg/ScheduleRelation", f"sch_guid={guid()}")["list"], [])
         self.assertEqual(sorted(x["name"] for x in self.get_view("/cfg/ChannelRuleList", f"channelID={CAM}")["rules"]),
@@ -216,6 +217,17 @@ class EventRuleNodesTest(SimulatorTestCase):
         # rule calls is in use.
         st, _, text = self.sim.request("DELETE", f"/orvpro/cfg/CustomActionURL?sid={self.sid}&GUID={url_target}")
         self.assertEqual(json.loads(text)["err_code"], 8, text)
+
+    def test_schedule_relation_lists_recording_cameras_then_rules(self):
+        self.sim.control("DELETE", "/camera-config")
+        self.make_rule()
+        cams = self.sim.control("GET", "/camera-config")[1]["nvr1"]["cameras"]
+        self.sim.control("POST", "/camera-config", {"time_profiles": {cams[2]["guid"]: {"edge": ALL_DAY}}})
+        listed = self.get_view("/cfg/ScheduleRelation", f"sch_guid={ALL_DAY}")["list"]
+        # The scenario's Entrance records with it continuously, Hall at the edge.
+        self.assertEqual(listed, [{"channel_name": cams[0]["name"], "GUID": cams[0]["guid"]},
+                                  {"channel_name": cams[2]["name"], "GUID": cams[2]["guid"]},
+                                  {"rule_name": "Door", "GUID": listed[2]["GUID"]}])
 
     def get_view(self, path, query):
         st, _, text = self.sim.request("GET", f"/orvpro{path}?sid={self.sid}&{query}")
