@@ -1,7 +1,8 @@
 .pragma library
 // One camera-configuration request that settles once: reply, error or
-// time-out (status 0, timedOut true). `owner` hosts the time-out timer.
-function send(owner, timerComponent, method, url, body, timeoutMs, onSettled) {
+// time-out (status 0, timedOut true). `owner` hosts the time-out timer. A
+// body goes as a form unless `contentType` names another type.
+function send(owner, timerComponent, method, url, body, timeoutMs, onSettled, contentType) {
     var settled = false;
     var xhr = new XMLHttpRequest();
     var timer = timerComponent.createObject(owner, { interval: timeoutMs });
@@ -20,7 +21,7 @@ function send(owner, timerComponent, method, url, body, timeoutMs, onSettled) {
     };
     xhr.open(method, url);
     if (body !== undefined)
-        xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+        xhr.setRequestHeader("Content-Type", contentType || "application/x-www-form-urlencoded");
     timer.start();
     xhr.send(body);
     return { abort: function() { xhr.abort(); finish(0, "", false); } };

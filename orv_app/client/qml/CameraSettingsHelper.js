@@ -7,32 +7,51 @@
 function zsauthTypeForAutonomy(autonomy) {
     if (!autonomy)
         return 0;
-    var sid = String(autonomy.sid || "");
-    if (sid.indexOf("ZOLT_JWS") === 0)
+    // sid() is a method of the server object; a plain record may carry it
+    // as a field.
+    var sid = typeof autonomy.sid === "function" ? autonomy.sid() : autonomy.sid;
+    if (String(sid || "").indexOf("ZOLT_JWS") === 0)
         return 1;
     // The server kinds ORVProCentralized (1) and ORVVodizCentralized (3).
     var type = Number(autonomy.type);
     return type === 1 || type === 3 ? 1 : 0;
 }
 
-// <base>/apis/<name>?zsauth_type=..&zsauth_token=..&sid=..; empty for a
-// server the data service does not know.
+// <base><path>?zsauth_type=..&zsauth_token=..&sid=..: the login server for
+// an empty autonomyGUID, else that server; empty for a server the data
+// service does not know.
+function buildServerUrl(dataService, globalData, autonomyGUID, path) {
+    if (!autonomyGUID)
+        return loginServerUrl(dataService, globalData, path);
+    return autonomyUrl(dataService.getAutonomy(autonomyGUID), path);
+}
+
+function loginServerUrl(dataService, globalData, path) {
+    var s = encodeURIComponent(String(dataService.sid));
+    return String(dataService.url) + path + "?zsauth_type=" + (globalData.isDaros ? 3 : 0)
+        + "&zsauth_token=" + s + "&sid=" + s;
+}
+
+function autonomyUrl(a, path) {
+    if (!a)
+        return "";
+    var s = encodeURIComponent(String(a.sid()));
+    return String(a.url()) + path + "?zsauth_type=" + zsauthTypeForAutonomy(a) + "&zsauth_token=" + s + "&sid=" + s;
+}
+
+// The same for the server that records a channel: in a Center login or the
+// local multi-server mode that server (empty when it is unknown), else the
+// login server.
+function buildChannelServerUrl(dataService, globalData, channelID, path) {
+    var multi = dataService.localMultiServerControl && dataService.localMultiServerControl.isLocalMultiServer;
+    if (!dataService.isFederate && !multi)
+        return loginServerUrl(dataService, globalData, path);
+    return autonomyUrl(dataService.getAutonomyByChannelID(channelID), path);
+}
+
+// <base>/apis/<name>?zsauth_type=..&zsauth_token=..&sid=..
 function buildApiUrl(dataService, globalData, autonomyGUID, name) {
-    var base, type, sid;
-    if (!autonomyGUID) {
-        base = String(dataService.url);
-        type = globalData.isDaros ? 3 : 0;
-        sid = String(dataService.sid);
-    } else {
-        var a = dataService.getAutonomy(autonomyGUID);
-        if (!a)
-            return "";
-        base = String(a.url());
-        type = zsauthTypeForAutonomy(a);
-        sid = String(a.sid());
-    }
-    var s = encodeURIComponent(sid);
-    return base + "/apis/" + name + "?zsauth_type=" + type + "&zsauth_token=" + s + "&sid=" + s;
+    return buildServerUrl(dataService, globalData, autonomyGUID, "/apis/" + name);
 }
 
 function flag(v) { return v === 1 || v === true || v === "1"; }
