@@ -16,6 +16,8 @@
 #include <QQmlEngine>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using namespace paneltest;
