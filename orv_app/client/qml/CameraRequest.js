@@ -14,7 +14,9 @@ function send(owner, timerComponent, method, url, body, timeoutMs, onSettled, co
         timer.destroy();
         onSettled(status, text, timedOut);
     };
-    timer.triggered.connect(function() { xhr.abort(); finish(0, "", true); });
+    // Settled before the abort: abort() reports DONE with status 0 at once,
+    // which would read as a network error.
+    timer.triggered.connect(function() { finish(0, "", true); xhr.abort(); });
     xhr.onreadystatechange = function() {
         if (xhr.readyState === XMLHttpRequest.DONE)
             finish(xhr.status, xhr.responseText, false);

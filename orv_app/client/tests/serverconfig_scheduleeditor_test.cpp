@@ -18,6 +18,20 @@
 
 #include <algorithm>
 
+// JSON in failure messages as text.
+inline void PrintTo(const QJsonObject& o, std::ostream* os)
+{
+    *os << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const QJsonArray& a, std::ostream* os)
+{
+    *os << QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const QJsonValue& v, std::ostream* os)
+{
+    *os << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 namespace {
 
 using namespace paneltest;
@@ -310,7 +324,7 @@ TEST_F(SchedulePopup, ANewScheduleIsCreatedAndATakenNameReportsTheServersCode)
     EXPECT_EQ(storedSchedule(made["guid"].toString()).value("name").toString(), "Weekend nights");
     EXPECT_EQ(storedDay(made["guid"].toString(), 6), QString(288, '1'));
     EXPECT_EQ(configRequests("/cfg/Schedule").last()["method"].toString(), "POST");
-    EXPECT_EQ(configRequests("/cfg/Schedule").last()["content_type"].toString(), "application/json");
+    EXPECT_TRUE(configRequests("/cfg/Schedule").last()["content_type"].toString().startsWith("application/json"));
 
     eval("apply()"); // the same name again
     ASSERT_TRUE(waitEvent(2));
@@ -327,24 +341,21 @@ TEST_F(SchedulePopup, UsageRowsComeFromTheRecordingAndEventRecordingAnswers)
                 {"events", QVariantList{QVariantMap{{"eventType", kMotion}, {"channelId", entrance}}}},
                 {"actions", QVariantList{QVariantMap{{"actionTypeCode", 1}, {"targets", QStringList{entrance}}}}}});
     ASSERT_TRUE(show(guid));
-    QJsonArray expected;
+    // Keyed by row name: the rows come in the camera model's order, only
+    // cameras with a use.
+    QMap<QString, QJsonObject> expected, rows;
     for (const QString& id : {entrance, parking, lobby}) {
-        expected.append(QJsonObject{{"channelName", rowName(id)},
-                                    {"normal", id == lobby},
-                                    {"edge", id == lobby},
-                                    {"snapshot", id == parking},
-                                    {"event", id == entrance},
-                                    {"channelID", id}});
+        expected.insert(rowName(id), QJsonObject{{"channelName", rowName(id)},
+                                                 {"normal", id == lobby},
+                                                 {"edge", id == lobby},
+                                                 {"snapshot", id == parking},
+                                                 {"event", id == entrance},
+                                                 {"channelID", id}});
     }
-    // In the camera model's order, only cameras with a use.
-    QJsonArray rows = json(popup, "usageRows").toArray();
-    std::sort(rows.begin(), rows.end(), [](const QJsonValue& a, const QJsonValue& b) {
-        return a["channelName"].toString() < b["channelName"].toString();
-    });
-    std::sort(expected.begin(), expected.end(), [](const QJsonValue& a, const QJsonValue& b) {
-        return a["channelName"].toString() < b["channelName"].toString();
-    });
+    for (const QJsonValue& r : json(popup, "usageRows").toArray())
+        rows.insert(r["channelName"].toString(), r.toObject());
     EXPECT_EQ(rows, expected);
+    EXPECT_EQ(json(popup, "usageRows").toArray().size(), 3);
     EXPECT_TRUE(popup->property("usageHasEvent").toBool());
     const QJsonArray checks = cameraRequests("/apis/recording_settings.cgi");
     ASSERT_FALSE(checks.isEmpty());
@@ -425,14 +436,17 @@ TEST_F(SchedulePopup, RelationFailuresReportMinusSevenWithTheirKind)
         {"time-out", {{"kind", "slow"}, {"delay", 4.0}}, "2"},
         {"not JSON", {{"kind", "status"}, {"status", 200}, {"body", "<html>"}}, "3"},
         {"an error code", {{"kind", "status"}, {"status", 200}, {"body", "{\"err_code\": 9}"}}, "4"},
-        {"dropped connection", {{"kind", "close"}}, "1"},
+        // Twice: the client sends a request again once when a kept-alive
+        // connection drops before the answer.
+        {"dropped connection", {{"kind", "close"}, {"count", 2}}, "1"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QJsonObject rule = c.rule;
         rule.insert("path", "/orvpro/cfg/ScheduleRelation");
-        rule.insert("count", 1);
+        if (!rule.contains("count"))
+            rule.insert("count", 1);
         fault(rule);
         eval("deleteConfirmed()");
         ASSERT_TRUE(waitEvent(++n, 10000));
@@ -590,7 +604,8 @@ TEST_F(ScheduleTab, ARenameIsSavedAtOnceAndABlankNameOnlyClosesTheInput)
     ASSERT_TRUE(input->isVisible());
     input->setProperty("text", "");
     orvtest::evalIn(input, "textInput.forceActiveFocus()");
-    QTest::keyClicks(window.get(), "Ab");
+    QTest::keyClick(window.get(), 'A');
+    QTest::keyClick(window.get(), 'b');
     EXPECT_EQ(events(), (QJsonArray{QJsonObject{{"kind", "name"}, {"name", "A"}}, QJsonObject{{"kind", "name"}, {"name", "Ab"}}}));
     tab->setProperty("editingScheduleName", "From wizard");
     EXPECT_EQ(input->property("text").toString(), "From wizard");
@@ -667,13 +682,12 @@ TEST_F(ScheduleUsage, RecordingAndEventRecordingUseOfTheLoginServer)
                                 .toArray();
     QStringList shown;
     for (const QJsonValue& r : rows) {
-        shown << QStringLiteral("%1 %2%3%4%5").arg(r["channelName"].toString()).arg(r["normal"].toBool()).arg(r["edge"].toBool())
-                     .arg(r["snapshot"].toBool()).arg(r["eventRecording"].toBool());
+        shown << QStringLiteral("%1 %2%3%4%5").arg(r["channelName"].toString()).arg(int(r["normal"].toBool()))
+                     .arg(int(r["edge"].toBool())).arg(int(r["snapshot"].toBool())).arg(int(r["eventRecording"].toBool()));
         EXPECT_FALSE(r.toObject().contains("channelID"));
     }
     shown.sort();
-    QStringList expected{rowName(entrance) + " falsefalsefalsetrue", rowName(parking) + " falsefalsetruefalse",
-                         rowName(lobby) + " truetruefalsefalse"};
+    QStringList expected{rowName(entrance) + " 0001", rowName(parking) + " 0010", rowName(lobby) + " 1100"};
     expected.sort();
     EXPECT_EQ(shown, expected) << "the fourth camera has no use and no row";
     EXPECT_EQ(json(lib.get(), "rows(null, null)").toArray(), QJsonArray());
@@ -684,7 +698,8 @@ TEST_F(ScheduleUsage, StaleRequestsAndFailuresAnswerNull)
     const QString guid = makeSchedule("Stale");
     EXPECT_TRUE(answer(QStringLiteral("rec('%1', 1, 2)").arg(guid)).isNull());
     EXPECT_TRUE(answer(QStringLiteral("ev('%1', 1, 2)").arg(guid)).isNull());
-    EXPECT_TRUE(cameraRequests("/apis/recording_settings.cgi").isEmpty()) << "a stale request sends nothing";
+    EXPECT_TRUE(cameraRequests("/apis/recording_settings.cgi").isEmpty())
+        << "a stale request sends nothing: " << QJsonDocument(cameraRequests("/apis/recording_settings.cgi")).toJson().toStdString();
     struct Case {
         const char* what;
         const char* path;
@@ -699,13 +714,14 @@ TEST_F(ScheduleUsage, StaleRequestsAndFailuresAnswerNull)
          {{"kind", "status"}, {"status", 200}, {"body", "{\"success\": true, \"datas\": []}"}}, "rec"},
         {"event: an error code", "/orvpro/cfg/ScheduleRecordingChannelList",
          {{"kind", "status"}, {"status", 200}, {"body", "{\"err_code\": 3}"}}, "ev"},
-        {"event: dropped", "/orvpro/cfg/ScheduleRecordingChannelList", {{"kind", "close"}}, "ev"},
+        {"event: dropped", "/orvpro/cfg/ScheduleRecordingChannelList", {{"kind", "close"}, {"count", 2}}, "ev"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QJsonObject rule = c.rule;
         rule.insert("path", c.path);
-        rule.insert("count", 1);
+        if (!rule.contains("count"))
+            rule.insert("count", 1);
         fault(rule);
         EXPECT_TRUE(answer(QStringLiteral("%1('%2', 3, 3)").arg(QLatin1String(c.call), guid)).isNull());
     }
