@@ -90,7 +90,10 @@ BaseItem {
     property var recordingStatus: null
     property bool inVodizServer: false
     readonly property bool manualRecording: !!recordingStatus && recordingStatus.manualRecInProgress === true
-    onChannelManagementRightChanged: if (!channelManagementRight) manualRecordMenu.close()
+    onChannelManagementRightChanged: {
+        if (!channelManagementRight && manualRecordMenuLoader.item)
+            manualRecordMenuLoader.item.close()
+    }
     property bool isFailoverRemovedCh: false
     property bool isWendixSS: channelData ? channelData.isORV === true : false
     property bool subtitlesEnabled: false
@@ -2123,9 +2126,10 @@ BaseItem {
         color: "#d82e3135"
         z: 5
         opacity: (videoItem.showToolbar || setting.alwaysShowToolbar === true || videoItem.forceShow
-                  || cameraMenu.opened || rightClickMenu.opened || manualRecordMenu.opened || aiServiceMenu.opened
-                  || panoramaMenu.opened || imageSearchMenu.opened
-                  || (ptzMenuLoader.item !== null && ptzMenuLoader.item.opened))
+                  || videoItem.menuOpened(cameraMenuLoader) || videoItem.menuOpened(rightClickMenuLoader)
+                  || videoItem.menuOpened(manualRecordMenuLoader) || videoItem.menuOpened(aiServiceMenuLoader)
+                  || videoItem.menuOpened(panoramaMenuLoader) || videoItem.menuOpened(imageSearchMenuLoader)
+                  || videoItem.menuOpened(ptzMenuLoader))
                  && videoItem.state !== "animating" ? 1 : 0
         visible: opacity > 0
         onVisibleChanged: if (visible) videoItem.forceShow = false
@@ -2306,7 +2310,7 @@ BaseItem {
                 tooltip: qsTr("More")
                 visible: videoItem.videoRight
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: cameraMenu.popup()
+                onClicked: videoItem.tileMenu(cameraMenuLoader).popup()
             }
             GlyphButton {
                 objectName: "video_snapshotBtn"
@@ -2417,7 +2421,7 @@ BaseItem {
                          && videoItem.channelManagementRight && videoItem.player !== null
                          && videoItem.player.connectState === ZoltPlayer.Connected && videoItem.videoRight
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: manualRecordMenu.popup()
+                onClicked: videoItem.tileMenu(manualRecordMenuLoader).popup()
             }
             GlyphButton {
                 objectName: "video_vendraSnapshotBtn"
@@ -2433,7 +2437,7 @@ BaseItem {
                 tooltip: qsTr("360\u00b0 Camera Control")
                 visible: videoItem.shows360Button
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: panoramaMenu.popup(this, 0, height)
+                onClicked: videoItem.tileMenu(panoramaMenuLoader).popup(this, 0, height)
             }
             GlyphButton {
                 objectName: "video_smartSearchBtn"
@@ -2450,7 +2454,7 @@ BaseItem {
                 tooltip: qsTr("AI Metadata")
                 visible: videoItem.showsAiMetadataButton
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: aiServiceMenu.popup(this, 0, height)
+                onClicked: videoItem.tileMenu(aiServiceMenuLoader).popup(this, 0, height)
             }
             GlyphButton {
                 objectName: "video_searchByImageBtn"
@@ -3015,10 +3019,22 @@ BaseItem {
     onHideOriginalFisheye: function(id) { if (gridView) gridView.hideOriginalFisheye(id) }
     onShowOriginalFisheye: function(id) { if (gridView) gridView.showOriginalFisheye(id) }
 
+    // ---- menus ----
+    // Each menu of the tile is made when it is first opened and kept: a drop
+    // or a view load makes many tiles in a row, most of whose menus are never
+    // opened. `loader` is one of the menu loaders below; null when the menu
+    // could not be made.
+    function tileMenu(loader) {
+        loader.active = true
+        return loader.item
+    }
+    function menuOpened(loader) {
+        return loader.item !== null && loader.item.opened
+    }
+
     // ---- PTZ: the float panel, the menu, click-to-go ----
     function openPtzMenu(button) {
-        ptzMenuLoader.active = true
-        const menu = ptzMenuLoader.item
+        const menu = tileMenu(ptzMenuLoader)
         if (!menu)
             return false
         menu.topLevelWindow = videoItem.Window.window
@@ -3106,38 +3122,45 @@ BaseItem {
         }
         videoSurface.dewarpType = type
     }
-    Menu {
-        id: panoramaMenu
-        objectName: "panoramaMenu"
-        MenuItem {
-            objectName: "panoramaOriginalItem"
-            text: videoItem.distortionType === 2 ? qsTr("Dual fisheye (original)") : qsTr("Equirectangular (original)")
-            checkable: true
-            checked: videoItem.dewarpType === 0
-            onTriggered: videoItem.set360DewarpType(0)
-        }
-        MenuItem {
-            objectName: "panoramaEquirectangularItem"
-            text: qsTr("Equirectangular")
-            visible: videoItem.distortionType !== 3
-            height: visible ? implicitHeight : 0
-            checkable: true
-            checked: videoItem.dewarpType === 2
-            onTriggered: videoItem.set360DewarpType(2)
-        }
-        MenuItem {
-            objectName: "panoramaSphericalItem"
-            text: qsTr("Spherical perspective")
-            checkable: true
-            checked: videoItem.dewarpType === 3
-            onTriggered: videoItem.set360DewarpType(3)
-        }
-        MenuItem {
-            objectName: "panoramaLittlePlanetItem"
-            text: qsTr("Little planet (stereographic)")
-            checkable: true
-            checked: videoItem.dewarpType === 4
-            onTriggered: videoItem.set360DewarpType(4)
+    Loader {
+        id: panoramaMenuLoader
+        active: false
+        sourceComponent: Component {
+            Menu {
+                id: panoramaMenu
+                objectName: "panoramaMenu"
+                MenuItem {
+                    objectName: "panoramaOriginalItem"
+                    text: videoItem.distortionType === 2 ? qsTr("Dual fisheye (original)")
+                                                         : qsTr("Equirectangular (original)")
+                    checkable: true
+                    checked: videoItem.dewarpType === 0
+                    onTriggered: videoItem.set360DewarpType(0)
+                }
+                MenuItem {
+                    objectName: "panoramaEquirectangularItem"
+                    text: qsTr("Equirectangular")
+                    visible: videoItem.distortionType !== 3
+                    height: visible ? implicitHeight : 0
+                    checkable: true
+                    checked: videoItem.dewarpType === 2
+                    onTriggered: videoItem.set360DewarpType(2)
+                }
+                MenuItem {
+                    objectName: "panoramaSphericalItem"
+                    text: qsTr("Spherical perspective")
+                    checkable: true
+                    checked: videoItem.dewarpType === 3
+                    onTriggered: videoItem.set360DewarpType(3)
+                }
+                MenuItem {
+                    objectName: "panoramaLittlePlanetItem"
+                    text: qsTr("Little planet (stereographic)")
+                    checkable: true
+                    checked: videoItem.dewarpType === 4
+                    onTriggered: videoItem.set360DewarpType(4)
+                }
+            }
         }
     }
 
@@ -3167,7 +3190,7 @@ BaseItem {
         if (imageSearchServices.length === 1)
             launchSearchByImage(imageSearchServices[0])
         else if (imageSearchServices.length > 1)
-            imageSearchMenu.popup(button, 0, button.height)
+            tileMenu(imageSearchMenuLoader).popup(button, 0, button.height)
     }
     function launchSearchByImage(service) {
         if (!service || typeof dataService.isServiceSupportedByChannelID !== "function"
@@ -3194,20 +3217,26 @@ BaseItem {
         console.log("search-by-image dialog not built", channelID, path)
         return true
     }
-    Menu {
-        id: imageSearchMenu
-        objectName: "imageSearchMenu"
-        Instantiator {
-            model: videoItem.imageSearchServices
-            delegate: MenuItem {
-                required property var modelData
-                text: videoItem.aiServiceEntryText(modelData)
-                ToolTip.visible: hovered && modelData.provider !== ""
-                ToolTip.text: modelData.provider
-                onTriggered: videoItem.launchSearchByImage(modelData)
+    Loader {
+        id: imageSearchMenuLoader
+        active: false
+        sourceComponent: Component {
+            Menu {
+                id: imageSearchMenu
+                objectName: "imageSearchMenu"
+                Instantiator {
+                    model: videoItem.imageSearchServices
+                    delegate: MenuItem {
+                        required property var modelData
+                        text: videoItem.aiServiceEntryText(modelData)
+                        ToolTip.visible: hovered && modelData.provider !== ""
+                        ToolTip.text: modelData.provider
+                        onTriggered: videoItem.launchSearchByImage(modelData)
+                    }
+                    onObjectAdded: function(index, object) { imageSearchMenu.insertItem(index, object) }
+                    onObjectRemoved: function(index, object) { imageSearchMenu.removeItem(object) }
+                }
             }
-            onObjectAdded: function(index, object) { imageSearchMenu.insertItem(index, object) }
-            onObjectRemoved: function(index, object) { imageSearchMenu.removeItem(object) }
         }
     }
 
@@ -3240,44 +3269,57 @@ BaseItem {
     readonly property bool hasStreamChoice: !!streamInfos && streamInfos.length > 1 && !isPlayback
 
     // ---- right-click and manual recording menus ----
-    Menu {
-        id: rightClickMenu
-        objectName: "rightClickMenu"
-        property point at: Qt.point(0, 0)
-        MenuItem {
-            objectName: "viewMenuItem"
-            text: qsTr("View")
-            onTriggered: videoItem.showViewConfigMenu(rightClickMenu.at.x, rightClickMenu.at.y)
-        }
-        MenuItem {
-            objectName: "cameraMenuItem"
-            text: qsTr("Camera")
-            onTriggered: cameraMenu.popup(pictureArea, rightClickMenu.at.x, rightClickMenu.at.y)
-        }
-        MenuItem {
-            objectName: "addActionIconItem"
-            text: qsTr("Add action icon")
-            visible: videoItem.canAddActionIcon
-            height: visible ? implicitHeight : 0
-            onTriggered: videoItem.addActionIconAt(rightClickMenu.at)
+    Loader {
+        id: rightClickMenuLoader
+        active: false
+        sourceComponent: Component {
+            Menu {
+                id: rightClickMenu
+                objectName: "rightClickMenu"
+                property point at: Qt.point(0, 0)
+                MenuItem {
+                    objectName: "viewMenuItem"
+                    text: qsTr("View")
+                    onTriggered: videoItem.showViewConfigMenu(rightClickMenu.at.x, rightClickMenu.at.y)
+                }
+                MenuItem {
+                    objectName: "cameraMenuItem"
+                    text: qsTr("Camera")
+                    onTriggered: videoItem.tileMenu(cameraMenuLoader).popup(pictureArea, rightClickMenu.at.x,
+                                                                            rightClickMenu.at.y)
+                }
+                MenuItem {
+                    objectName: "addActionIconItem"
+                    text: qsTr("Add action icon")
+                    visible: videoItem.canAddActionIcon
+                    height: visible ? implicitHeight : 0
+                    onTriggered: videoItem.addActionIconAt(rightClickMenu.at)
+                }
+            }
         }
     }
-    Menu {
-        id: manualRecordMenu
-        objectName: "manualRecordMenu"
-        MenuItem {
-            objectName: "enableManualRecordingItem"
-            text: qsTr("Enable Manual Recording")
-            checkable: true
-            checked: videoItem.manualRecording
-            onTriggered: dataService.enableManualRecording(videoItem.channelID, true)
-        }
-        MenuItem {
-            objectName: "disableManualRecordingItem"
-            text: qsTr("Disable Manual Recording")
-            checkable: true
-            checked: !videoItem.manualRecording
-            onTriggered: dataService.enableManualRecording(videoItem.channelID, false)
+    Loader {
+        id: manualRecordMenuLoader
+        active: false
+        sourceComponent: Component {
+            Menu {
+                id: manualRecordMenu
+                objectName: "manualRecordMenu"
+                MenuItem {
+                    objectName: "enableManualRecordingItem"
+                    text: qsTr("Enable Manual Recording")
+                    checkable: true
+                    checked: videoItem.manualRecording
+                    onTriggered: dataService.enableManualRecording(videoItem.channelID, true)
+                }
+                MenuItem {
+                    objectName: "disableManualRecordingItem"
+                    text: qsTr("Disable Manual Recording")
+                    checkable: true
+                    checked: !videoItem.manualRecording
+                    onTriggered: dataService.enableManualRecording(videoItem.channelID, false)
+                }
+            }
         }
     }
 
@@ -3347,167 +3389,184 @@ BaseItem {
         id: aiMenuRebuildTimer
         objectName: "aiMenuRebuildTimer"
         interval: 300
-        onTriggered: if (aiServiceMenu.opened) videoItem.rebuildAiServiceMenu()
+        onTriggered: if (videoItem.menuOpened(aiServiceMenuLoader)) videoItem.rebuildAiServiceMenu()
     }
-    Menu {
-        id: aiServiceMenu
-        objectName: "aiServiceMenu"
-        onAboutToShow: videoItem.rebuildAiServiceMenu()
-        Instantiator {
-            model: videoItem.channelData ? videoItem.channelData.aiServices : []
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "aiServiceItem_" + modelData.subject
-                text: videoItem.aiServiceEntryText(modelData)
-                checkable: true
-                checked: modelData.subject === videoItem.activeAiServiceSubject
-                enabled: modelData.enabled === true && !videoItem.aiMenuReasons[modelData.subject]
-                // A disabled service carries a lock.
-                icon.name: enabled ? "" : "lock"
-                ToolTip.visible: hovered
-                ToolTip.text: videoItem.aiServiceEntryTooltip(modelData)
-                onTriggered: videoItem.chooseAiService(modelData.subject)
+    Loader {
+        id: aiServiceMenuLoader
+        active: false
+        sourceComponent: Component {
+            Menu {
+                id: aiServiceMenu
+                objectName: "aiServiceMenu"
+                onAboutToShow: videoItem.rebuildAiServiceMenu()
+                Instantiator {
+                    model: videoItem.channelData ? videoItem.channelData.aiServices : []
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "aiServiceItem_" + modelData.subject
+                        text: videoItem.aiServiceEntryText(modelData)
+                        checkable: true
+                        checked: modelData.subject === videoItem.activeAiServiceSubject
+                        enabled: modelData.enabled === true && !videoItem.aiMenuReasons[modelData.subject]
+                        // A disabled service carries a lock.
+                        icon.name: enabled ? "" : "lock"
+                        ToolTip.visible: hovered
+                        ToolTip.text: videoItem.aiServiceEntryTooltip(modelData)
+                        onTriggered: videoItem.chooseAiService(modelData.subject)
+                    }
+                    onObjectAdded: function(index, object) { aiServiceMenu.insertItem(index, object) }
+                    onObjectRemoved: function(index, object) { aiServiceMenu.removeItem(object) }
+                }
             }
-            onObjectAdded: function(index, object) { aiServiceMenu.insertItem(index, object) }
-            onObjectRemoved: function(index, object) { aiServiceMenu.removeItem(object) }
         }
     }
 
     // ---- camera menu ----
-    Menu {
-        id: cameraMenu
-        objectName: "cameraMenu"
-        MenuItem {
-            objectName: "cameraTitleItem"
-            enabled: false
-            height: 50 + setting.fontOffset
-            readonly property var maker: videoItem.channelData ? videoItem.channelData.manufacturerInfo : null
-            contentItem: Column {
-                Text { text: videoItem.cameraName; font.pixelSize: 14; color: "#dddddd" }
-                Text {
-                    objectName: "cameraModelText"
-                    text: qsTr("Model : ") + (parent.parent.maker ? parent.parent.maker.cameraBrandText + " "
-                                                                    + parent.parent.maker.cameraModelText : "")
-                    font.pixelSize: 12
-                    color: "#aaaaaa"
+    Loader {
+        id: cameraMenuLoader
+        active: false
+        sourceComponent: Component {
+            Menu {
+                id: cameraMenu
+                objectName: "cameraMenu"
+                MenuItem {
+                    objectName: "cameraTitleItem"
+                    enabled: false
+                    height: 50 + setting.fontOffset
+                    readonly property var maker: videoItem.channelData ? videoItem.channelData.manufacturerInfo : null
+                    contentItem: Column {
+                        Text { text: videoItem.cameraName; font.pixelSize: 14; color: "#dddddd" }
+                        Text {
+                            objectName: "cameraModelText"
+                            text: qsTr("Model : ") + (parent.parent.maker ? parent.parent.maker.cameraBrandText + " "
+                                                                            + parent.parent.maker.cameraModelText : "")
+                            font.pixelSize: 12
+                            color: "#aaaaaa"
+                        }
+                    }
                 }
+                MenuItem {
+                    objectName: "hevcMessageItem"
+                    text: "hevc message"
+                    // Offered in debug mode.
+                    readonly property bool offered: globalData.enableDebug === true
+                    visible: offered
+                    height: offered ? implicitHeight : 0
+                    onTriggered: videoItem.isShowHEVCMsg = !videoItem.isShowHEVCMsg
+                }
+                MenuItem {
+                    objectName: "printDebugItem"
+                    text: "Print debug message"
+                    // Offered in debug mode.
+                    readonly property bool offered: globalData.enableDebug === true
+                    visible: offered
+                    height: offered ? implicitHeight : 0
+                    onTriggered: videoItem.printDebugMessage()
+                }
+                MenuItem {
+                    objectName: "cameraHomePageItem"
+                    text: qsTr("Camera home page")
+                    visible: !globalData.isZOLTMachine && dataService.isKeldrum !== true
+                    height: visible ? implicitHeight : 0
+                    enabled: videoItem.channelData !== null && videoItem.channelData.isSupportCameraHomePage === true
+                    onTriggered: videoItem.showCameraPage(videoItem.channelID)
+                }
+                MenuItem {
+                    objectName: "cameraSettingsItem"
+                    text: qsTr("Camera settings")
+                    visible: dataService.isFederate !== true && dataService.isKeldrum !== true
+                    height: visible ? implicitHeight : 0
+                    onTriggered: dataService.editChannel(videoItem.channelID)
+                }
+                MenuSeparator {
+                    visible: dataService.isKeldrum !== true
+                    height: visible ? implicitHeight : 0
+                }
+                MenuItem {
+                    objectName: "keepAspectRatioItem"
+                    text: qsTr("Keep aspect ratio")
+                    checkable: true
+                    checked: videoItem.keepAspectRatio
+                    onTriggered: {
+                        videoItem.keepAspectRatio = !videoItem.keepAspectRatio
+                        if (!videoItem.isParentLockDrag && !videoItem.isFreezed)
+                            videoItem.layoutCellChanged()
+                    }
+                }
+                MenuItem {
+                    id: hwAccelItem
+                    objectName: "hwAccelItem"
+                    text: qsTr("Hardware acceleration")
+                    checkable: true
+                    checked: videoItem.player !== null && videoItem.player.hwAccelSupported
+                             && videoItem.player.enableHwAccel
+                    enabled: videoItem.player !== null && videoItem.player.hwAccelSupported
+                             && !videoItem.useVendorDewarp
+                             && (checked || setting.isMaxHwAccelReached !== true)
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("Disable this option if you experience video artifacts or stability issues with your GPU driver.")
+                    onTriggered: if (videoItem.player) videoItem.player.enableHwAccel = !videoItem.player.enableHwAccel
+                }
+                MenuItem {
+                    objectName: "showMetadataItem"
+                    text: qsTr("Show metadata")
+                    checkable: true
+                    checked: videoItem.showMetaDataOSD
+                    enabled: !videoItem.isPlayback && videoItem.videoRight
+                    onTriggered: {
+                        videoItem.showMetaDataOSD = !videoItem.showMetaDataOSD
+                        videoItem.layoutCellChanged()
+                    }
+                }
+                MenuItem {
+                    objectName: "showCounterNameItem"
+                    readonly property var service: videoItem.activeAiService
+                    text: qsTr("Display counter name and value")
+                    checkable: true
+                    checked: !!service && service.showLiveCounterName === true
+                    visible: !!service && service.type === "CrossLineCounting" && !videoItem.isPlayback
+                             && videoItem.videoRight
+                    height: visible ? implicitHeight : 0
+                    onTriggered: {
+                        if (service && typeof service.setShowLiveCounterName === "function")
+                            service.setShowLiveCounterName(!(service.showLiveCounterName === true))
+                    }
+                }
+                MenuSeparator {
+                    visible: videoItem.hasStreamChoice && !videoItem.isROI_Child
+                    height: visible ? implicitHeight : 0
+                }
+                MenuItem {
+                    objectName: "streamOptionLabel"
+                    text: qsTr("Stream option")
+                    enabled: false
+                    visible: videoItem.hasStreamChoice
+                    height: visible ? implicitHeight : 0
+                }
+                MenuItem {
+                    objectName: "autoStreamItem"
+                    text: qsTr("Auto")
+                          + (videoItem.autoSelectStreamEnabled ? " (" + (videoItem.streamId + 1) + ")" : "")
+                    visible: videoItem.hasStreamChoice
+                    height: visible ? implicitHeight : 0
+                    checkable: true
+                    checked: videoItem.autoSelectStreamEnabled
+                    onTriggered: {
+                        const real = videoItem.realPlayerItem
+                        real.autoSelectStreamEnabled = !real.autoSelectStreamEnabled
+                        if (real.autoSelectStreamEnabled)
+                            real.autoSelectStream()
+                        videoItem.layoutCellChanged()
+                    }
+                }
+                // One entry per stream, for the first five streams.
+                StreamMenuItem { streamIndex: 0 }
+                StreamMenuItem { streamIndex: 1 }
+                StreamMenuItem { streamIndex: 2 }
+                StreamMenuItem { streamIndex: 3 }
+                StreamMenuItem { streamIndex: 4 }
             }
         }
-        MenuItem {
-            objectName: "hevcMessageItem"
-            text: "hevc message"
-            // Offered in debug mode.
-            readonly property bool offered: globalData.enableDebug === true
-            visible: offered
-            height: offered ? implicitHeight : 0
-            onTriggered: videoItem.isShowHEVCMsg = !videoItem.isShowHEVCMsg
-        }
-        MenuItem {
-            objectName: "printDebugItem"
-            text: "Print debug message"
-            // Offered in debug mode.
-            readonly property bool offered: globalData.enableDebug === true
-            visible: offered
-            height: offered ? implicitHeight : 0
-            onTriggered: videoItem.printDebugMessage()
-        }
-        MenuItem {
-            objectName: "cameraHomePageItem"
-            text: qsTr("Camera home page")
-            visible: !globalData.isZOLTMachine && dataService.isKeldrum !== true
-            height: visible ? implicitHeight : 0
-            enabled: videoItem.channelData !== null && videoItem.channelData.isSupportCameraHomePage === true
-            onTriggered: videoItem.showCameraPage(videoItem.channelID)
-        }
-        MenuItem {
-            objectName: "cameraSettingsItem"
-            text: qsTr("Camera settings")
-            visible: dataService.isFederate !== true && dataService.isKeldrum !== true
-            height: visible ? implicitHeight : 0
-            onTriggered: dataService.editChannel(videoItem.channelID)
-        }
-        MenuSeparator {
-            visible: dataService.isKeldrum !== true
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            objectName: "keepAspectRatioItem"
-            text: qsTr("Keep aspect ratio")
-            checkable: true
-            checked: videoItem.keepAspectRatio
-            onTriggered: {
-                videoItem.keepAspectRatio = !videoItem.keepAspectRatio
-                if (!videoItem.isParentLockDrag && !videoItem.isFreezed)
-                    videoItem.layoutCellChanged()
-            }
-        }
-        MenuItem {
-            id: hwAccelItem
-            objectName: "hwAccelItem"
-            text: qsTr("Hardware acceleration")
-            checkable: true
-            checked: videoItem.player !== null && videoItem.player.hwAccelSupported && videoItem.player.enableHwAccel
-            enabled: videoItem.player !== null && videoItem.player.hwAccelSupported && !videoItem.useVendorDewarp
-                     && (checked || setting.isMaxHwAccelReached !== true)
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Disable this option if you experience video artifacts or stability issues with your GPU driver.")
-            onTriggered: if (videoItem.player) videoItem.player.enableHwAccel = !videoItem.player.enableHwAccel
-        }
-        MenuItem {
-            objectName: "showMetadataItem"
-            text: qsTr("Show metadata")
-            checkable: true
-            checked: videoItem.showMetaDataOSD
-            enabled: !videoItem.isPlayback && videoItem.videoRight
-            onTriggered: {
-                videoItem.showMetaDataOSD = !videoItem.showMetaDataOSD
-                videoItem.layoutCellChanged()
-            }
-        }
-        MenuItem {
-            objectName: "showCounterNameItem"
-            readonly property var service: videoItem.activeAiService
-            text: qsTr("Display counter name and value")
-            checkable: true
-            checked: !!service && service.showLiveCounterName === true
-            visible: !!service && service.type === "CrossLineCounting" && !videoItem.isPlayback && videoItem.videoRight
-            height: visible ? implicitHeight : 0
-            onTriggered: {
-                if (service && typeof service.setShowLiveCounterName === "function")
-                    service.setShowLiveCounterName(!(service.showLiveCounterName === true))
-            }
-        }
-        MenuSeparator {
-            visible: videoItem.hasStreamChoice && !videoItem.isROI_Child
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            objectName: "streamOptionLabel"
-            text: qsTr("Stream option")
-            enabled: false
-            visible: videoItem.hasStreamChoice
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            objectName: "autoStreamItem"
-            text: qsTr("Auto") + (videoItem.autoSelectStreamEnabled ? " (" + (videoItem.streamId + 1) + ")" : "")
-            visible: videoItem.hasStreamChoice
-            height: visible ? implicitHeight : 0
-            checkable: true
-            checked: videoItem.autoSelectStreamEnabled
-            onTriggered: {
-                videoItem.realPlayerItem.autoSelectStreamEnabled = !videoItem.realPlayerItem.autoSelectStreamEnabled
-                if (videoItem.realPlayerItem.autoSelectStreamEnabled)
-                    videoItem.realPlayerItem.autoSelectStream()
-                videoItem.layoutCellChanged()
-            }
-        }
-        // One entry per stream, for the first five streams.
-        StreamMenuItem { streamIndex: 0 }
-        StreamMenuItem { streamIndex: 1 }
-        StreamMenuItem { streamIndex: 2 }
-        StreamMenuItem { streamIndex: 3 }
-        StreamMenuItem { streamIndex: 4 }
     }
     component StreamMenuItem: MenuItem {
         property int streamIndex: 0
@@ -3592,8 +3651,9 @@ BaseItem {
         onClicked: function(mouse) {
             videoItem.windowClicked(videoItem.guid)
             if (mouse.button === Qt.RightButton) {
-                rightClickMenu.at = Qt.point(mouse.x, mouse.y)
-                rightClickMenu.popup(pictureArea, mouse.x, mouse.y)
+                const menu = videoItem.tileMenu(rightClickMenuLoader)
+                menu.at = Qt.point(mouse.x, mouse.y)
+                menu.popup(pictureArea, mouse.x, mouse.y)
             } else if (!videoItem.isFreezed && quadArea.visible) {
                 const q = quadArea.mapFromItem(pictureArea, mouse.x, mouse.y)
                 quadArea.getMouseClickEvent(q.x, q.y)

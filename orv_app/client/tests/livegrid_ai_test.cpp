@@ -279,7 +279,7 @@ TEST_F(TileAiTest, AiServiceMenuListsTheServicesAndTheCheckedOneSwitchesOff)
 {
     QQuickItem* tile = dropEntrance();
     ASSERT_NE(tile, nullptr);
-    QObject* menu = tile->findChild<QObject*>(QStringLiteral("aiServiceMenu"));
+    QObject* menu = orvtest::openTileMenu(tile, "video_aiMetadataBtn", "aiServiceMenu");
     ASSERT_NE(menu, nullptr);
     QArdunChannel* channel = ds()->getChannel(kEntrance);
     struct Row {

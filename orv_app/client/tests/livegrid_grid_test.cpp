@@ -841,11 +841,14 @@ TEST_F(GridTest, DigitalZoomCropAndCameraMenu)
     changed.clear();
 
     // The camera menu's aspect-ratio entry is a cell change too.
+    QObject* cameraMenu = orvtest::openTileMenu(tile, "video_moreBtn", "cameraMenu");
+    ASSERT_NE(cameraMenu, nullptr);
     QObject* keep = tile->findChild<QObject*>(QStringLiteral("keepAspectRatioItem"));
     ASSERT_NE(keep, nullptr);
     QMetaObject::invokeMethod(keep, "triggered");
     EXPECT_TRUE(tile->property("keepAspectRatio").toBool());
     EXPECT_EQ(changed.count(), 1);
+    QMetaObject::invokeMethod(cameraMenu, "close");
     // Buttons that need a picture stay hidden without one.
     for (const char* name : {"video_snapshotBtn", "video_audioBtn", "video_zoomBtn"}) {
         QQuickItem* button = tile->findChild<QQuickItem*>(QLatin1String(name));
@@ -1683,21 +1686,33 @@ TEST_F(GridTest, TileRightClickCameraAndRecordingMenus)
     QQuickItem* tile = grid->createLiveChannelByAutoPos("A");
     ASSERT_NE(tile, nullptr);
     settle();
-    auto* rightClick = tile->findChild<QObject*>(QStringLiteral("rightClickMenu"));
-    auto* cameraMenu = tile->findChild<QObject*>(QStringLiteral("cameraMenu"));
-    ASSERT_NE(rightClick, nullptr);
-    ASSERT_NE(cameraMenu, nullptr);
+    // A new tile has made none of its menus: each is made when first opened.
+    const char* const menus[] = {"panoramaMenu",     "imageSearchMenu", "rightClickMenu",
+                                 "manualRecordMenu", "aiServiceMenu",   "cameraMenu"};
+    for (const char* name : menus)
+        EXPECT_EQ(tile->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
     // A right click on the picture opens the tile's menu at the pointer.
     QQuickItem* surface = tile->property("surface").value<QQuickItem*>();
     const QPoint at = surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2)).toPoint();
     QTest::mouseClick(m_window.get(), Qt::RightButton, Qt::NoModifier, at);
-    EXPECT_TRUE(waitFor([&] { return rightClick->property("opened").toBool(); }, 2000));
+    QObject* rightClick = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        rightClick = tile->findChild<QObject*>(QStringLiteral("rightClickMenu"));
+        return rightClick && rightClick->property("opened").toBool();
+    }, 2000));
+    ASSERT_NE(rightClick, nullptr);
+    EXPECT_EQ(tile->findChild<QObject*>(QStringLiteral("cameraMenu")), nullptr);
     QSignalSpy viewMenu(tile, SIGNAL(showViewConfigMenu(int, int)));
     QMetaObject::invokeMethod(tile->findChild<QObject*>(QStringLiteral("viewMenuItem")), "triggered");
     ASSERT_EQ(viewMenu.count(), 1);
     EXPECT_NEAR(viewMenu.first().at(0).toInt(), surface->width() / 2, 1);
     QMetaObject::invokeMethod(tile->findChild<QObject*>(QStringLiteral("cameraMenuItem")), "triggered");
-    EXPECT_TRUE(waitFor([&] { return cameraMenu->property("opened").toBool(); }, 2000));
+    QObject* cameraMenu = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        cameraMenu = tile->findChild<QObject*>(QStringLiteral("cameraMenu"));
+        return cameraMenu && cameraMenu->property("opened").toBool();
+    }, 2000));
+    ASSERT_NE(cameraMenu, nullptr);
 
     // The camera menu: the model line, and the stream options of a channel
     // with two streams.
@@ -1718,18 +1733,19 @@ TEST_F(GridTest, TileRightClickCameraAndRecordingMenus)
     // channel management right goes.
     RecordingState state;
     tile->setProperty("recordingStatus", QVariant::fromValue<QObject*>(&state));
+    tile->setProperty("channelManagementRight", true);
+    QObject* recordMenu = orvtest::openTileMenu(tile, "video_manualRecordBtn", "manualRecordMenu");
+    ASSERT_NE(recordMenu, nullptr);
     auto* enable = tile->findChild<QObject*>(QStringLiteral("enableManualRecordingItem"));
     auto* disable = tile->findChild<QObject*>(QStringLiteral("disableManualRecordingItem"));
+    ASSERT_NE(enable, nullptr);
+    ASSERT_NE(disable, nullptr);
     EXPECT_FALSE(enable->property("checked").toBool());
     EXPECT_TRUE(disable->property("checked").toBool());
     state.manualRecInProgress = true;
     emit state.manualRecInProgressChanged();
     EXPECT_TRUE(enable->property("checked").toBool());
     EXPECT_FALSE(disable->property("checked").toBool());
-    tile->setProperty("channelManagementRight", true);
-    auto* recordMenu = tile->findChild<QObject*>(QStringLiteral("manualRecordMenu"));
-    QMetaObject::invokeMethod(recordMenu, "open");
-    EXPECT_TRUE(waitFor([&] { return recordMenu->property("opened").toBool(); }, 2000));
     tile->setProperty("channelManagementRight", false);
     EXPECT_TRUE(waitFor([&] { return !recordMenu->property("visible").toBool(); }, 2000));
     // Without a connected player the button stays hidden.

@@ -534,6 +534,8 @@ TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
 
     // In debug mode the camera menu toggles the HEVC notice and prints the
     // tile's streams.
+    QObject* cameraMenu = orvtest::openTileMenu(tile, "video_moreBtn", "cameraMenu");
+    ASSERT_NE(cameraMenu, nullptr);
     QObject* hevcItem = tile->findChild<QObject*>(QStringLiteral("hevcMessageItem"));
     ASSERT_NE(hevcItem, nullptr);
     GlobalData::instance()->setEnableDebug(true);
@@ -548,6 +550,7 @@ TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
     EXPECT_EQ(lines.filter(QRegularExpression("^stream \\d+: ")).size(), 2) << lines.join('\n').toStdString();
     GlobalData::instance()->setEnableDebug(false);
     EXPECT_FALSE(hevcItem->property("offered").toBool());
+    QMetaObject::invokeMethod(cameraMenu, "close");
 
     // The HEVC notice replaces the status overlay; "Check again" asks for
     // the dialog only while the decoder is still missing.

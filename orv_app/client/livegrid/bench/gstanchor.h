@@ -29,16 +29,23 @@
 
 namespace gridbench {
 
-// The process's resident memory now (MB), from /proc; -1 when unreadable.
-inline long residentMbOf(qint64 pid)
+// The process's resident memory now (kB), from /proc; -1 when unreadable.
+inline long residentKbOf(qint64 pid)
 {
     QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+            return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The same in MB.
+inline long residentMbOf(qint64 pid)
+{
+    const long kb = residentKbOf(pid);
+    return kb < 0 ? -1 : kb / 1024;
 }
 
 // CPU seconds (user + system) the process has used, from /proc; -1 when unreadable.

@@ -7,7 +7,8 @@
 // per second (median, minimum; its texture uploads), frames the window drew
 // per second, CPU time per handed frame,
 // time from the drop to each tile's first presented picture (median, worst),
-// and the GUI-thread time of the drop. Then, beside the grid's figures, the
+// and the GUI-thread time of the drop (first of all, bare tiles' creation
+// time and memory each, without a camera). Then, beside the grid's figures, the
 // reference (gstanchor.h: the same clips decoded, scaled to each tile,
 // composed and shown in one X window by GStreamer) run right after it on the
 // same X server, and the ratios: pictures shown per tile per second, CPU per
@@ -16,7 +17,7 @@
 // longest stall, its first pictures and its memory. The machine's load
 // average is printed with every block: on a shared machine the figures move
 // with it. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [N...]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [--tiles] [N...]
 // (optionally inside taskset -c 0-7). Times nothing; not run by CI.
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
@@ -29,6 +30,8 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QStringList>
 #include <QTimer>
 
@@ -80,6 +83,58 @@ void waitForFirstPictures(std::vector<gridbench::TileWatch>& tiles, const QElaps
         ms);
 }
 
+// Bare tiles (VideoItem.qml without a camera, so without a player) made one
+// after the other in the grid's context and group, 9 x 9 cells in size:
+// the GUI-thread time each takes and the resident memory each adds, what a
+// drop or a view load pays per tile before any stream. A few are made and
+// dropped first, so the document's compilation is not counted.
+void measureTileCreation(ZoltDynamicGridView* grid, int count)
+{
+    QQmlComponent component(qmlEngine(grid), QUrl(QStringLiteral("qrc:/VideoItem.qml")));
+    if (!component.isReady()) {
+        std::printf("tile creation not measured: %s\n", qPrintable(component.errorString()));
+        return;
+    }
+    const QSizeF cell(grid->width() / 9, grid->height() / 9);
+    auto make = [&](int n, std::vector<double>* ms) {
+        std::vector<std::unique_ptr<QQuickItem>> tiles;
+        for (int i = 0; i < n; ++i) {
+            QElapsedTimer t;
+            t.start();
+            auto* tile = qobject_cast<QQuickItem*>(component.create(qmlContext(grid)));
+            if (!tile)
+                break;
+            tile->setParentItem(grid->groupItem());
+            tile->setSize(cell);
+            tile->setPosition(QPointF((i % 9) * cell.width(), (i / 9 % 9) * cell.height()));
+            tiles.emplace_back(tile);
+            if (ms)
+                ms->push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        return tiles;
+    };
+    make(4, nullptr).clear();
+    orvtest::pump(500);
+    const QString loadBefore = gridbench::loadAverage();
+    const long kbBefore = gridbench::residentKbOf(0);
+    std::vector<double> ms;
+    QElapsedTimer total;
+    total.start();
+    auto tiles = make(count, &ms);
+    const qint64 totalMs = total.elapsed();
+    orvtest::pump(1000); // drawn once, the window's nodes made
+    const long kbAfter = gridbench::residentKbOf(0);
+    const int made = int(tiles.size());
+    tiles.clear();
+    orvtest::pump(500);
+    std::printf("tile creation, %d bare tiles, load average %s: per tile median %.1f ms, worst %.1f ms, all %lld ms; "
+                "resident memory +%ld kB, %ld kB per tile\n",
+                made, qPrintable(loadBefore), gridbench::median(ms),
+                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), (long long)totalMs, kbAfter - kbBefore,
+                made > 0 ? (kbAfter - kbBefore) / made : 0L);
+    std::fflush(stdout);
+}
+
 QString ratio(double grid, double anchor)
 {
     return anchor > 0 && grid >= 0 ? QString::number(grid / anchor, 'f', 2) : QStringLiteral("-");
@@ -93,9 +148,13 @@ int main(int argc, char** argv)
     // --whole: also each N with whole pictures handed to every tile (the
     // grid before tiles got reduced ones), run first, under the same load.
     bool compareWhole = false;
+    // --tiles: only the bare tiles' creation time and memory.
+    bool tilesOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--whole") == 0)
             compareWhole = true;
+        else if (std::strcmp(argv[i], "--tiles") == 0)
+            tilesOnly = true;
         else
             counts.push_back(std::atoi(argv[i]));
     }
@@ -107,6 +166,11 @@ int main(int argc, char** argv)
         return 1;
     ZoltDynamicGridView* grid = bench.grid();
     orvtest::SimulatorGridSession* session = &bench.session();
+    measureTileCreation(grid, 81);
+    if (tilesOnly) {
+        bench.stop();
+        return 0;
+    }
     gridbench::GstAnchor anchor;
     const bool anchorReady =
         anchor.prepare(qEnvironmentVariable("ORV_BINARY_DIR") + QStringLiteral("/simulator/media-cache"));

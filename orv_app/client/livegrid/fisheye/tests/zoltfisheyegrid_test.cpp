@@ -778,17 +778,16 @@ TEST_F(FisheyeGridTest, TheAiServiceMenuNamesWhyAFaceTaskIsLockedAndRereadsIt)
     ASSERT_TRUE(channel->addAiService(task));
     emit channel->aiServicesChanged(subject, false);
     const std::shared_ptr<void> cleanup(nullptr, [&](void*) { channel->removeAiService(subject); });
-    QObject* menu = parent->findChild<QObject*>(QStringLiteral("aiServiceMenu"));
-    ASSERT_NE(menu, nullptr);
-    auto entry = [&] { return orvtest::aiServiceMenuItem(menu, subject); };
-    ASSERT_TRUE(waitFor([&] { return entry() != nullptr; }, 5000));
     auto reason = [&] { return parent->property("aiMenuReasons").toMap().value(subject).toString(); };
     QObject* faceTask = faceTaskOf(parent);
     QObject* timer = parent->findChild<QObject*>(QStringLiteral("aiMenuRebuildTimer"));
     ASSERT_NE(timer, nullptr);
 
-    QMetaObject::invokeMethod(menu, "open");
-    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }, 5000));
+    // Its first opening makes the menu.
+    QObject* menu = orvtest::openTileMenu(parent, "video_aiMetadataBtn", "aiServiceMenu");
+    ASSERT_NE(menu, nullptr);
+    auto entry = [&] { return orvtest::aiServiceMenuItem(menu, subject); };
+    ASSERT_TRUE(waitFor([&] { return entry() != nullptr; }, 5000));
     EXPECT_EQ(reason(), faceTask->property("checkingTaskTooltip").toString());
     EXPECT_FALSE(entry()->property("enabled").toBool());
     EXPECT_EQ(task->fetches, 1);
