@@ -1695,23 +1695,14 @@ TEST_F(GridTest, TileRightClickCameraAndRecordingMenus)
     QQuickItem* surface = tile->property("surface").value<QQuickItem*>();
     const QPoint at = surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2)).toPoint();
     QTest::mouseClick(m_window.get(), Qt::RightButton, Qt::NoModifier, at);
-    QObject* rightClick = nullptr;
-    EXPECT_TRUE(waitFor([&] {
-        rightClick = tile->findChild<QObject*>(QStringLiteral("rightClickMenu"));
-        return rightClick && rightClick->property("opened").toBool();
-    }, 2000));
-    ASSERT_NE(rightClick, nullptr);
+    ASSERT_NE(orvtest::shownTileMenu(tile, "rightClickMenu"), nullptr);
     EXPECT_EQ(tile->findChild<QObject*>(QStringLiteral("cameraMenu")), nullptr);
     QSignalSpy viewMenu(tile, SIGNAL(showViewConfigMenu(int, int)));
     QMetaObject::invokeMethod(tile->findChild<QObject*>(QStringLiteral("viewMenuItem")), "triggered");
     ASSERT_EQ(viewMenu.count(), 1);
     EXPECT_NEAR(viewMenu.first().at(0).toInt(), surface->width() / 2, 1);
     QMetaObject::invokeMethod(tile->findChild<QObject*>(QStringLiteral("cameraMenuItem")), "triggered");
-    QObject* cameraMenu = nullptr;
-    EXPECT_TRUE(waitFor([&] {
-        cameraMenu = tile->findChild<QObject*>(QStringLiteral("cameraMenu"));
-        return cameraMenu && cameraMenu->property("opened").toBool();
-    }, 2000));
+    QObject* cameraMenu = orvtest::shownTileMenu(tile, "cameraMenu");
     ASSERT_NE(cameraMenu, nullptr);
 
     // The camera menu: the model line, and the stream options of a channel

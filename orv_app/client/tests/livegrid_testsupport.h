@@ -98,20 +98,26 @@ inline QQuickItem* dropInMiddle(ZoltDynamicGridView* grid, const QString& channe
                                            QVariantList{QVariant::fromValue<QObject*>(dragged)});
 }
 
-// Opens one of a tile's menus through its caption-bar button (a menu is
-// made when it is first opened) and answers the menu once shown; null when
-// it did not open.
-inline QObject* openTileMenu(QQuickItem* tile, const char* button, const char* menu)
+// The tile's menu of that name once it is made and shown (a menu is made
+// when it is first opened); null when it is not shown within 2 s.
+inline QObject* shownTileMenu(QQuickItem* tile, const char* menu)
 {
-    QObject* glyph = tile->findChild<QObject*>(QLatin1String(button));
-    if (!glyph || !QMetaObject::invokeMethod(glyph, "clicked"))
-        return nullptr;
     QObject* shown = nullptr;
     waitFor([&] {
         shown = tile->findChild<QObject*>(QLatin1String(menu));
         return shown && shown->property("opened").toBool();
     }, 2000);
     return shown && shown->property("opened").toBool() ? shown : nullptr;
+}
+
+// Opens one of a tile's menus through its caption-bar button and answers it
+// once shown; null when it did not open.
+inline QObject* openTileMenu(QQuickItem* tile, const char* button, const char* menu)
+{
+    QObject* glyph = tile->findChild<QObject*>(QLatin1String(button));
+    if (!glyph || !QMetaObject::invokeMethod(glyph, "clicked"))
+        return nullptr;
+    return shownTileMenu(tile, menu);
 }
 
 // The entry of the AI service `subject` in a tile's AI service menu, as the
