@@ -75,7 +75,11 @@ description, active, the rule document's Base64 ``content``, and ``event`` /
 ``action`` lists of its profiles as {"GUID", "index", "name", "content":
 {"event_profile": {...}} or {"action_profile": {..., "Params": {...}}}};
 and ``snapshot_act_path``. Quick rules list as before (content.rule), with
-their event also in ``event``.
+their event also in ``event``. Every rule names its maker in ``sourceApp``:
+the server's own product by its prefix ("ORV Pro" for /orvpro, "ORV
+Surveillance", "ORV Vodiz", "ORV Center"; the scenario entry's
+``"source_app"`` replaces it) unless control's "source_app" {GUID: name} said
+another application made it; an update keeps the maker.
 
 The channel index of a request is the channel id's last four hex digits, as
 the client reads it. Every request needs a live session (the Authorization
@@ -91,7 +95,8 @@ client), "active"?: {GUID: bool}, each rule also with "schedule"?, "url_targets"
 "list" | "status" | "motion" | "event_capability" | "camera_capability":
 "fail" | "garbage" | "empty" (| "error" for the capability halves)},
 "fail_call"?: {"call", "err_code"?, "err_str"?} (the next batch's call N),
-"snapshot_act_path"?: text}; DELETE restores the start state.
+"snapshot_act_path"?: text, "source_app"?: {GUID: application name}}; DELETE
+restores the start state.
 """
 
 from __future__ import annotations
@@ -123,7 +128,14 @@ def _fresh(server) -> Dict[str, Any]:
     return {"capabilities": caps, "camera_capabilities": camera_caps, "event_cache": None,
             "web_ui": [c.guid for c in server.cameras if c.raw.get("web_ui", True)],
             "rules": [], "profiles": {}, "requests": [], "refuse": {}, "status": {}, "motion": {}, "next_index": 1,
-            "fail_call": None, "snapshot_act_path": "/share/Snapshots"}
+            "fail_call": None, "snapshot_act_path": "/share/Snapshots",
+            "source_app": str(server.raw.get("source_app") or _PRODUCT_APPS.get(server.prefix, "ORV Pro"))}
+
+
+# The application a server names as a rule's maker when the rule does not
+# say otherwise: the server's own product.
+_PRODUCT_APPS = {"/orvpro": "ORV Pro", "/orvsurveillance": "ORV Surveillance", "/dirododa": "ORV Vodiz",
+                 "/orvcenter": "ORV Center"}
 
 
 def _camera_status(cam, state) -> Dict[str, Any]:
@@ -201,7 +213,7 @@ def _rule_entry(rule, state) -> Dict[str, Any]:
     event = {"content": {"event_profile": {"EventID": rule["EventID"], "SourceNum": "1",
                                            "SourceIds": {"id0": rule["id0"]}}}}
     return {"GUID": rule["GUID"], "index": rule["index"], "active": rule["active"], "name": rule["ruleName"],
-            "event": [event],
+            "sourceApp": rule.get("sourceApp") or state["source_app"], "event": [event],
             "content": {"rule": {"CreationMethod": rule["CreationMethod"], "ruleName": rule["ruleName"],
                                  "event": [event]}}}
 
@@ -276,7 +288,8 @@ def _node_rule_entry(rule, state) -> Dict[str, Any]:
     events = [_profile_entry(profiles[g]) for g in _refs(doc, "EventProfiles") if g in profiles]
     actions = [_profile_entry(profiles[g]) for g in _refs(doc, "ActionProfiles") if g in profiles]
     return {"GUID": rule["GUID"], "index": rule["index"], "name": rule["name"], "description": rule["description"],
-            "active": rule["active"], "content": rule["content"], "event": events, "action": actions}
+            "active": rule["active"], "content": rule["content"], "event": events, "action": actions,
+            "sourceApp": rule.get("sourceApp") or state["source_app"]}
 
 
 def _ids(value) -> List[str]:
@@ -393,6 +406,8 @@ def _write_node(request, state, body, method: str) -> Dict[str, Any]:
               "content": node["content"], "parsed": parsed}
     if existing is not None:
         record["index"] = existing["index"]
+        if existing.get("sourceApp"):
+            record["sourceApp"] = existing["sourceApp"]
     else:
         record["index"] = state["next_index"]
         state["next_index"] += 1
@@ -654,6 +669,11 @@ def _change(state, body: dict) -> None:
         state["fail_call"] = dict(body["fail_call"]) if body["fail_call"] else None
     if "snapshot_act_path" in body:
         state["snapshot_act_path"] = str(body["snapshot_act_path"])
+    # Rules another application made: {GUID: application name}.
+    for guid, app in (body.get("source_app") or {}).items():
+        for r in state["rules"]:
+            if r["GUID"] == guid:
+                r["sourceApp"] = str(app)
     for guid, active in (body.get("active") or {}).items():
         for r in state["rules"]:
             if r["GUID"] == guid:

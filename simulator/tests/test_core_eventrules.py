@@ -229,6 +229,18 @@ class EventRuleNodesTest(SimulatorTestCase):
                                   {"channel_name": cams[2]["name"], "GUID": cams[2]["guid"]},
                                   {"rule_name": "Door", "GUID": listed[2]["GUID"]}])
 
+    def test_rules_name_their_maker(self):
+        r, e, a = self.make_rule()
+        other, _, _ = self.make_rule("Theirs")
+        self.sim.control("POST", "/event-rules", {"source_app": {other: "Other App"}})
+        makers = {x["GUID"]: x["sourceApp"] for x in self.listed()["ruleList"]}
+        self.assertEqual(makers, {r: "ORV Pro", other: "Other App"})
+        # An update keeps the maker; the start state forgets it.
+        self.batch([self.node_call(0, rule_doc([e], [a]), other, method="PUT", name="Renamed")])
+        self.assertEqual(next(x for x in self.listed()["ruleList"] if x["GUID"] == other)["sourceApp"], "Other App")
+        self.sim.control("DELETE", "/event-rules")
+        self.assertEqual(self.listed()["ruleList"], [])
+
     def get_view(self, path, query):
         st, _, text = self.sim.request("GET", f"/orvpro{path}?sid={self.sid}&{query}")
         self.assertEqual(st, 200, text)

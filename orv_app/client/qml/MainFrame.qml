@@ -4,6 +4,7 @@ import QtGraphicalEffects 1.12
 import "qrc:/firstview.js" as FirstView
 import "qrc:/quickfilter.js" as QuickFilter
 import "qrc:/dialog"
+import "qrc:/dialog/eventrule"
 import "qrc:/component"
 import com.zolt.ardundata 1.0 as Ardun
 
@@ -87,7 +88,7 @@ Item {
     function openTab(key, title) {
         if (!tabs.some(function(t) { return t.key === key })) {
             tabs = tabs.concat([{ key: key, title: title !== undefined ? title : tabTitle(key) }])
-            if (key !== "main" && key !== "cameraTab" && webViewTabs.indexOf(key) < 0)
+            if (key !== "main" && key !== "cameraTab" && key !== "ruleTab" && webViewTabs.indexOf(key) < 0)
                 console.log("[MainFrame] tab", key, "not built")
         }
         activeTab = key
@@ -188,6 +189,27 @@ Item {
             onOpenSecondaryWindow: function(index, screen) { main_root.doOpenSecondaryWindow(index, screen) }
             onAddCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.addCameraErrorText(code, subCode)) }
             onEditCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.editCameraErrorText(code, subCode)) }
+        }
+    }
+    // The event rules tab, loaded when it is first opened and refreshed each
+    // time it is shown; Add and Edit open the main window's rule wizard.
+    Loader {
+        id: ruleTabLoader
+        objectName: "ruleTabLoader"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        active: main_root.tabs.some(function(t) { return t.key === "ruleTab" })
+        visible: main_root.activeTab === "ruleTab"
+        z: 1
+        onVisibleChanged: if (visible && item) item.reset()
+        sourceComponent: EventRuleTab {
+            onAddEventRule: {
+                if (main_root.mainWin && typeof main_root.mainWin.addEventRule === "function")
+                    main_root.mainWin.addEventRule()
+            }
+            onEditEventRule: function(ruleId) {
+                if (main_root.mainWin && typeof main_root.mainWin.editEventRule === "function")
+                    main_root.mainWin.editEventRule(ruleId)
+            }
         }
     }
     // The camera panel's time-divided playback opens in its own window.

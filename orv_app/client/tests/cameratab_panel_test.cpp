@@ -831,9 +831,16 @@ TEST(CameraTabInMainFrame, RuleCheckConfirmsOrBlocksAndViewTabsOpen)
         << evalIn(frame, "JSON.stringify(deleteChRulesMap)").toString().toStdString();
     EXPECT_FALSE(tab->property("isLoading").toBool());
     EXPECT_FALSE(confirm->property("visible").toBool());
-    const QString rulesText = frame->findChild<QObject*>(QStringLiteral("ruleListText"))->property("text").toString();
-    EXPECT_TRUE(rulesText.contains(QStringLiteral("Door <b>rule</b>"))) << rulesText.toStdString();
-    EXPECT_TRUE(rulesText.contains(ds()->getChannel(used)->channelName())) << rulesText.toStdString();
+    // Its table: channel, camera name, rule name, event and action names.
+    const QStringList ruleRow = evalIn(notice, "ruleRows.length === 1 ? ruleRows[0] : []").toStringList();
+    ASSERT_EQ(ruleRow.size(), 5) << evalIn(notice, "JSON.stringify(ruleRows)").toString().toStdString();
+    EXPECT_EQ(ruleRow[0], QString::number(ds()->getChannel(used)->channelIndex() + 1));
+    EXPECT_EQ(ruleRow[1], ds()->getChannel(used)->channelName());
+    EXPECT_EQ(ruleRow[2], QStringLiteral("Door <b>rule</b>"));
+    auto* nameCell = itemInTree(qobject_cast<QQuickWindow*>(notice)->contentItem(), "ruleCell_0_2");
+    ASSERT_NE(nameCell, nullptr);
+    EXPECT_EQ(nameCell->property("text").toString(), QStringLiteral("Door <b>rule</b>"));
+    EXPECT_EQ(nameCell->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(frame->findChild<QObject*>(QStringLiteral("ruleListText"))->property("textFormat").toInt(),
               int(Qt::PlainText));
     QMetaObject::invokeMethod(notice, "acceptAndClose");

@@ -26,3 +26,14 @@ if(ORV_BUILD_TESTS)
     TIMEOUT 180
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()
+
+# Figures of the rule list's view computation over 1,000 rules; prints
+# figures, times nothing.
+if(ORV_BUILD_BENCHMARKS)
+  add_executable(eventrule_list_bench ${CMAKE_CURRENT_LIST_DIR}/eventrule_list_bench.cpp)
+  target_link_libraries(eventrule_list_bench PRIVATE orv_serverobjects Qt6::Gui Qt6::Qml)
+  target_include_directories(eventrule_list_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support
+                             ${PROJECT_SOURCE_DIR}/orv_app/client)
+  qt_add_resources(eventrule_list_bench "orv_eventrule_bench_docs"
+    PREFIX "/" BASE ${ORV_CONTROLS_QML_DIR} FILES ${ORV_CONTROLS_QML_DIR}/dialog/eventrule/EventRuleDialogLogic.js)
+endif()
