@@ -94,7 +94,11 @@ protected:
         EXPECT_TRUE(cfgtest::waitForCount(made, 1));
         const QString guid = made.value(0).value(1).toString();
         EXPECT_TRUE(made.value(0).value(0).toBool()) << made.value(0).value(2).toString().toStdString();
-        EXPECT_TRUE(orvtest::waitFor([&] { return row(guid) != nullptr; }, 10000)) << "row of " << name.toStdString();
+        EXPECT_TRUE(orvtest::waitFor([&] { return row(guid) != nullptr && !tab->property("loading").toBool(); }, 10000))
+            << "row of " << name.toStdString();
+        // The refill's deferred recompute (which clears the selection) runs
+        // before the test goes on.
+        orvtest::pump(50);
         return guid;
     }
     QQuickItem* item(const QString& name) const { return orvtest::itemInTree(window->contentItem(), name); }
@@ -141,7 +145,7 @@ TEST_F(RuleTab, ARuleMadeElsewhereIsListedAndItsSwitchAndDeleteReachTheStore)
     ASSERT_TRUE(orvtest::waitFor([&] { return inRow(guid, "eventsTable") != nullptr; }, 3000));
     const QStringList sources =
         orvtest::itemInTree(inRow(guid, "eventsTable"), "detailNames")->property("distinct").toStringList();
-    EXPECT_EQ(sources, QStringList{"Lobby"});
+    EXPECT_EQ(sources, QStringList{ds()->getChannel(lobby)->displayName()});
 
     // The switch asks the server; the row follows the rule once it agreed,
     // without reading the list again.
@@ -203,7 +207,9 @@ TEST_F(RuleTab, AnUnreachableServerOpensNothingAndAReachableOneOpensTheWizard)
     const QString guid = createRule("Door", lobby);
     QSignalSpy edits(tab, SIGNAL(editEventRule(QString)));
     QSignalSpy checked(ds(), &ZoltDataService::eventRuleExistenceChecked);
-    fault({{"kind", "close"}, {"path", "/orvpro/cfg/multicalls"}, {"count", 2}});
+    // Every attempt closed (the manager sends a request again once when a
+    // kept-alive connection closes).
+    fault({{"kind", "close"}, {"path", "/orvpro/cfg/multicalls"}, {"count", -1}});
     click(inRow(guid, "rowEditButton"));
     ASSERT_TRUE(cfgtest::waitForCount(checked, 1));
     EXPECT_FALSE(checked[0].value(3).toString().isEmpty()) << "the check failed";
@@ -267,7 +273,10 @@ TEST_F(RuleTab, ARefillClearsTheSelectionAndToolbarDeleteRemovesTheTicked)
     ASSERT_TRUE(orvtest::waitFor([&] { return selection().isEmpty(); }, 3000)) << selection().join(',').toStdString();
     EXPECT_FALSE(item("deleteSelectedButton")->isEnabled());
 
-    ASSERT_TRUE(orvtest::waitFor([&] { return row(a) && row(b); }, 3000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return row(a) && row(b); }, 3000))
+        << tab->property("filteredRuleCount").toInt() << " " << model()->count() << " "
+        << eval("JSON.stringify(filteredIndices)").toString().toStdString() << " "
+       ;
     click(item("headerCheck"));
     EXPECT_EQ(selection().size(), 2);
     click(item("deleteSelectedButton"));
@@ -389,7 +398,8 @@ TEST_F(ProfileList, ActionProfilesNameTheirCamerasAndApplyHandsOnTheTargets)
     const QVariantMap row = rows()[0].toMap();
     EXPECT_EQ(row.value("name").toString(), "Rec both");
     EXPECT_EQ(row.value("typeKey").toString(), "eventRecording");
-    EXPECT_EQ(row.value("sourcesDisplay").toString(), "Lobby, Entrance");
+    const QString lobbyName = ds()->getChannel(lobby)->displayName(), entranceName = ds()->getChannel(entrance)->displayName();
+    EXPECT_EQ(row.value("sourcesDisplay").toString(), lobbyName + ", " + entranceName);
     // The list's own request: the session encoded in the query and raw in
     // the header.
     const QJsonArray sent = cfgtest::recorded(*g_sim, "nvr1", "/cfg/RuleList", "/event-rules");
@@ -405,13 +415,13 @@ TEST_F(ProfileList, ActionProfilesNameTheirCamerasAndApplyHandsOnTheTargets)
     const QVariantMap p = applied[0].toMap();
     EXPECT_EQ(p.value("mode").toString(), "action");
     EXPECT_EQ(p.value("targets").toStringList(), (QStringList{lobby, entrance}));
-    EXPECT_EQ(p.value("targetNames").toStringList(), (QStringList{"Lobby", "Entrance"}));
+    EXPECT_EQ(p.value("targetNames").toStringList(), (QStringList{lobbyName, entranceName}));
     EXPECT_FALSE(list->property("visible").toBool());
 
     ASSERT_TRUE(load("showEventProfiles"));
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0].toMap().value("typeCode").toString(), "0x20010000");
-    EXPECT_EQ(rows()[0].toMap().value("sourcesDisplay").toString(), "Lobby");
+    EXPECT_EQ(rows()[0].toMap().value("sourcesDisplay").toString(), lobbyName);
 }
 
 TEST_F(ProfileList, FailuresAndGroupOnlyListsShowNoData)

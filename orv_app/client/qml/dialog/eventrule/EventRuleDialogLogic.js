@@ -14,6 +14,16 @@ function cameraIdOf(id) {
     return String(id === undefined || id === null ? "" : id).substring(0, 32)
 }
 
+// Whether an id is that camera's or one of its ports' (the camera GUID
+// followed by the port number). A server's GUIDs have 32 characters, so this
+// is the first 32 characters compared; GUIDs of another length compare by
+// their own length.
+function idOfCamera(id, cameraGuid) {
+    var s = String(id === undefined || id === null ? "" : id)
+    var g = String(cameraGuid === undefined || cameraGuid === null ? "" : cameraGuid)
+    return g !== "" && s.substring(0, g.length) === g
+}
+
 // Whether the rule uses any of the selected cameras; no selection passes all.
 function passesCameraFilter(rule, selectedCameraGuids) {
     if (!selectedCameraGuids || selectedCameraGuids.length === 0)
@@ -22,8 +32,10 @@ function passesCameraFilter(rule, selectedCameraGuids) {
     if (!ids)
         return false
     for (var i = 0; i < ids.length; ++i) {
-        if (selectedCameraGuids.indexOf(cameraIdOf(ids[i])) >= 0)
-            return true
+        for (var k = 0; k < selectedCameraGuids.length; ++k) {
+            if (idOfCamera(ids[i], selectedCameraGuids[k]))
+                return true
+        }
     }
     return false
 }
@@ -214,12 +226,22 @@ function channelNames(cameraModel) {
     return names
 }
 
+// The camera name of an id, or undefined: the id itself, else its first 32
+// characters (a port of a camera).
+function _lookup(id, names) {
+    if (!names)
+        return undefined
+    if (names[id] !== undefined)
+        return names[id]
+    return names[cameraIdOf(id)]
+}
+
 // The name of an id: its camera's name, else the id itself; "" for none.
 function nameOfId(id, names) {
     var raw = id === undefined || id === null ? "" : String(id)
     if (raw === "")
         return ""
-    var n = names ? names[cameraIdOf(raw)] : undefined
+    var n = _lookup(raw, names)
     return n !== undefined ? n : raw
 }
 
@@ -237,7 +259,7 @@ function namesOfIds(ids, names) {
 
 // Whether an id names a camera the model knows.
 function resolves(id, names) {
-    return !!id && names !== null && names !== undefined && names[cameraIdOf(id)] !== undefined
+    return !!id && _lookup(String(id), names) !== undefined
 }
 
 // Names shown for an event's sources: the cameras of its ids; when none

@@ -208,7 +208,6 @@ Rectangle {
         height: item ? item.implicitHeight : 0
         sourceComponent: Row {
             spacing: 16
-            implicitHeight: Math.max(eventsTable.implicitHeight, actionsTable.implicitHeight)
             EventRuleDetailTable {
                 id: eventsTable
                 objectName: "eventsTable"

@@ -82,11 +82,22 @@ function xmlTagValuesAll(xml, pattern) {
     var s = String(xml === undefined || xml === null ? "" : xml)
     var test = pattern instanceof RegExp ? pattern : new RegExp("^(?:" + pattern + ")$")
     var out = []
-    var re = /<([A-Za-z_][\w.\-:]*)(\s[^>]*?)?(\/>|>([\s\S]*?)<\/\1\s*>)/g
+    var open = /<([A-Za-z_][\w.\-:]*)(\s[^>]*?)?(\/?)>/g
     var m
-    while ((m = re.exec(s)) !== null) {
-        if (test.test(m[1]))
-            out.push({ tag: m[1], value: m[3] === "/>" ? "" : contentText(m[4]) })
+    while ((m = open.exec(s)) !== null) {
+        if (!test.test(m[1]))
+            continue
+        if (m[3] === "/") {
+            out.push({ tag: m[1], value: "" })
+            continue
+        }
+        var from = m.index + m[0].length
+        var close = new RegExp("</" + _escapeName(m[1]) + "\\s*>", "g")
+        close.lastIndex = from
+        var c = close.exec(s)
+        if (!c)
+            continue
+        out.push({ tag: m[1], value: contentText(s.substring(from, c.index)) })
     }
     return out
 }
@@ -130,5 +141,10 @@ function decodeBase64(b64) {
     var s = String(b64 === undefined || b64 === null ? "" : b64).replace(/\s+/g, "")
     if (!/^[A-Za-z0-9+/]*={0,2}$/.test(s) || s.length % 4 === 1)
         throw new Error("not Base64")
-    return Qt.atob(s)
+    var bytes = Qt.atob(s)
+    try {
+        return decodeURIComponent(escape(bytes))
+    } catch (e) {
+        return bytes   // not UTF-8: the bytes as Latin-1
+    }
 }

@@ -36,7 +36,8 @@ Item {
     readonly property string serverName: Logic.serverDisplayName(dataService.autonomyList, dataService.hostname,
                                                                  qsTr("Server"))
     readonly property var columns: [40, Math.max(140, width - 1040), 150, 100, 150, 200, 220, 40]
-    readonly property bool allVisibleSelected: Logic.allVisibleSelected(ruleModel, filteredIndices, selectedRuleIds, appId)
+    readonly property bool allVisibleSelected: _revision >= 0
+        && Logic.allVisibleSelected(ruleModel, filteredIndices, selectedRuleIds, appId)
 
     signal addEventRule()
     signal editEventRule(string ruleId)
@@ -63,7 +64,11 @@ Item {
     }
     function recompute() {
         filteredIndices = Logic.computeFilteredIndices(ruleModel, selectedCameraGuids, searchText, sortColumn, sortOrder)
+        ++_revision
     }
+    // Counts recomputes: a refilled model holds new rule objects at the same
+    // rows, and the rows must take them up even when the shown rows are equal.
+    property int _revision: 0
 
     // ---- camera filter ----
     function rebuildCameraFilter() {
@@ -91,7 +96,7 @@ Item {
 
     // ---- selection and operations ----
     function toggleSelection(rule) {
-        if (!Logic.canSelectRule(rule, appId))
+        if (!rule || !Logic.canSelectRule(rule, appId))
             return
         selectedRuleIds = Logic.toggleRule(selectedRuleIds, rule.ruleId)
     }
@@ -105,9 +110,13 @@ Item {
         recompute()
     }
     function setRuleEnabled(rule) {
+        if (!rule)
+            return
         dataService.setEventRuleEnabled(rule.ruleId, !rule.enabled)
     }
     function editRule(rule) {
+        if (!rule)
+            return
         _pendingCheckRuleId = rule.ruleId
         _pendingCheckRuleName = rule.name
         dataService.fetchEventRule(rule.ruleId, "edit")
@@ -119,6 +128,8 @@ Item {
         foreignNotice.showAtCenter()
     }
     function deleteRule(rule) {
+        if (!rule)
+            return
         if (!Logic.canSelectRule(rule, appId)) {
             showForeignNotice(rule)
             return
@@ -392,7 +403,7 @@ Item {
         delegate: EventRuleDialogRow {
             id: rowItem
             width: ruleList.width
-            rule: tab.ruleModel ? tab.ruleModel.getRuleAt(modelData) : null
+            rule: tab._revision >= 0 && tab.ruleModel ? tab.ruleModel.getRuleAt(modelData) : null
             columns: tab.columns
             selected: rule ? tab.selectedRuleIds.indexOf(rule.ruleId) >= 0 : false
             selectable: Logic.canSelectRule(rule, tab.appId)

@@ -66,6 +66,7 @@ Item {
         var settled = false
         var timer = timeoutTimer.createObject(root, { interval: root.requestTimeoutMs })
         var forMode = mode
+        var handle = null
         var finish = function (status, text) {
             if (settled)
                 return
@@ -79,7 +80,7 @@ Item {
             root.loading = false
             root._received(status, text, forMode)
         }
-        var handle = {
+        handle = {
             abort: function () {
                 if (settled)
                     return
@@ -140,18 +141,31 @@ Item {
     function xmlTagValuesAll(xml, pattern) { return Xml.xmlTagValuesAll(xml, pattern) }
 
     // ---- names ----
+    // The camera of an id: the channel of that id, else of its first 32
+    // characters (a port of a camera); the id's camera part when unknown.
     function cameraName(id) {
-        var key = String(id).substring(0, 32)
+        var full = String(id)
+        var key = full.substring(0, 32)
         var m = dataService.cameraModel
         if (m && typeof m.rowCount === "function") {
             var n = m.rowCount()
+            var byKey = null
             for (var i = 0; i < n; ++i) {
                 var ch = m.data(i)
-                if (ch && ch.channelID === key)
-                    return ch.displayName ? String(ch.displayName) : (ch.channelName ? String(ch.channelName) : key)
+                if (!ch)
+                    continue
+                if (ch.channelID === full)
+                    return channelLabel(ch, full)
+                if (byKey === null && ch.channelID === key)
+                    byKey = ch
             }
+            if (byKey !== null)
+                return channelLabel(byKey, key)
         }
         return key
+    }
+    function channelLabel(ch, fallback) {
+        return ch.displayName ? String(ch.displayName) : (ch.channelName ? String(ch.channelName) : fallback)
     }
     function serverDisplayName() {
         var list = dataService.autonomyList

@@ -146,7 +146,7 @@ TestCase {
         list.applyProfile(other)
         var p = appliedSpy.signalArguments[0][0]
         compare(p.targets, [camB])
-        compare(p.typeName, "Theirs", "no type name: the profile's name")
+        compare(p.typeName, "Siren", "an unknown action is named by its rule name")
         // Not Base64, not XML: nothing found, nothing thrown.
         compare(list.parseProfileContent("%%%", "event").typeCode, "")
         compare(list.parseProfileContent(b64("plain text"), "event").sourcesDisplay, "")
