@@ -112,3 +112,14 @@ orv_add_gtest(timeline_panel_test
 if(TARGET timeline_panel_test)
   add_dependencies(timeline_panel_test zplayer)
 endif()
+# The export popup's choices reaching the written file: the client QML
+# program on the simulator's export scenario, libzplayer.so, ffprobe.
+orv_add_gtest(timeline_export_popup_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_export_popup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS timeline simulator
+  TIMEOUT 300
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET timeline_export_popup_test)
+  add_dependencies(timeline_export_popup_test zplayer zfisheye)
+endif()

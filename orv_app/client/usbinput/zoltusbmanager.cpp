@@ -2,6 +2,10 @@
 
 #include "usbinput/zoltwinjoystick.h"
 
+#include "storage/removablevolumes.h"
+
+#include <QFileInfo>
+
 #include <QDebug>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -75,6 +79,37 @@ ZoltUsbManager::ZoltUsbManager(QObject* parent, JoystickImpl* impl) : QObject(pa
     m_impl->setParent(this);
     qRegisterMetaType<ZoltPtzControler::PTZPanelButtonType>("ZoltPtzControler::PTZPanelButtonType");
     relaySignals(m_impl, this);
+}
+
+orv::platform::RemovableVolumes* ZoltUsbManager::volumes()
+{
+    if (!m_volumes)
+        setVolumes(new orv::platform::RemovableVolumes());
+    return m_volumes;
+}
+
+void ZoltUsbManager::setVolumes(orv::platform::RemovableVolumes* volumes)
+{
+    delete m_volumes;
+    m_volumes = volumes;
+    m_volumes->setParent(this);
+    connect(m_volumes, &orv::platform::RemovableVolumes::volumesChanged, this, &ZoltUsbManager::usbDiskChanged);
+    connect(m_volumes, &orv::platform::RemovableVolumes::unmountFinished, this, &ZoltUsbManager::unmountFinished);
+}
+
+QStringList ZoltUsbManager::usbMountList()
+{
+    return volumes()->mountPoints();
+}
+
+bool ZoltUsbManager::folderExists(const QString& path) const
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+void ZoltUsbManager::unmountUsb(const QString& mountPoint)
+{
+    volumes()->unmount(mountPoint);
 }
 
 ZoltUsbManager::~ZoltUsbManager()

@@ -12,6 +12,9 @@
 #include <memory>
 
 class ZoltWinJoystick;
+namespace orv::platform {
+class RemovableVolumes;
+}
 
 // The handle GlobalData keeps on the devices: released before the manager is
 // deleted. init() sets the devices up again after a release.
@@ -71,6 +74,17 @@ public:
     JoystickBackend* backend() const { return m_impl; }
     JoystickImpl* joystickImpl() const { return m_impl; }
 
+    // Mounted USB storage: the mount points, in mount-table order; a change
+    // of the list is told as usbDiskChanged.
+    Q_INVOKABLE QStringList usbMountList();
+    // Whether a folder exists (an export target on a USB disk).
+    Q_INVOKABLE bool folderExists(const QString& path) const;
+    // Unmounts the USB volume mounted at `mountPoint` (only one of
+    // usbMountList); the answer is unmountFinished.
+    Q_INVOKABLE void unmountUsb(const QString& mountPoint);
+    // Tests hand in a list over their own mount table and bus.
+    void setVolumes(orv::platform::RemovableVolumes* volumes);
+
 signals:
     void sendCmd(ZoltPtzControler::PTZPanelButtonType ptzCmd, bool pressed);
     void sendPresetCmd(int index);
@@ -78,9 +92,12 @@ signals:
     void sendPlaybackFrameCmd(bool isNextFrame);
     void sendChangeActiveChannel(bool next);
     void usbDiskChanged();
+    void unmountFinished(QString mountPoint, bool ok, QString message);
 
 private:
     void relay();
+    orv::platform::RemovableVolumes* volumes();
 
     JoystickImpl* m_impl = nullptr;
+    orv::platform::RemovableVolumes* m_volumes = nullptr;
 };

@@ -167,6 +167,132 @@ function applyFormat(choices, format, h264Watermark) {
     return out
 }
 
+// How many formats the range holds for the copy rule: a range whose
+// resolution or audio changes counts as more than one even with one codec.
+function formatCount(videoFormats, multiFormat) {
+    var n = (videoFormats || []).length
+    return multiFormat ? Math.max(2, n) : n
+}
+
+// The video-format list: "Original" (the single source codec in brackets),
+// "AVI (MJPEG)", "MP4 (H.264)"; "Original" disabled where it cannot copy.
+function videoFormatOptions(dewarped, videoFormats, multiFormat) {
+    var formats = videoFormats || []
+    var codec = formats.length === 1 ? String(formats[0]) : ""
+    return [
+        { value: "original", text: qsTr("Original") + (codec !== "" ? " (" + codec + ")" : ""),
+          enabled: originalAllowed(dewarped, formatCount(formats, multiFormat), codec) },
+        { value: "avi", text: qsTr("AVI (MJPEG)"), enabled: true },
+        { value: "mp4", text: qsTr("MP4 (H.264)"), enabled: true },
+    ]
+}
+
+// The format a tile and its range allow, from the one chosen: dewarped
+// tiles export MP4, and "Original" falls back to AVI where it cannot copy.
+function allowedFormat(format, dewarped, videoFormats, multiFormat) {
+    if (dewarped)
+        return "mp4"
+    var formats = videoFormats || []
+    var codec = formats.length === 1 ? formats[0] : ""
+    if (format === "original" && !originalAllowed(false, formatCount(formats, multiFormat), codec))
+        return "avi"
+    return format
+}
+
+// The video codec an output keeps: AVI writes MJPEG, MP4 H.264, "Original"
+// the source's own.
+function outputCodec(format, sourceCodec) {
+    if (format === "avi")
+        return "MJPEG"
+    if (format === "mp4")
+        return "H.264"
+    return String(sourceCodec)
+}
+
+function isH26x(codec) {
+    var c = String(codec).toUpperCase().replace(".", "")
+    return c === "H264" || c === "H265" || c === "HEVC"
+}
+
+// The audio format a video codec's container keeps as it is: PCM beside
+// MJPEG, AAC beside H.264 and H.265; "" for any other.
+function keptAudio(videoCodec) {
+    if (String(videoCodec).toUpperCase() === "MJPEG")
+        return "PCM"
+    return isH26x(videoCodec) ? "AAC" : ""
+}
+
+// The audio list: "Original" with its codec first when the recording has
+// one audio format and it is the one its video's container keeps, then
+// "Auto".
+function audioOptions(videoFormats, audioFormats) {
+    var out = []
+    var video = videoFormats || []
+    var audio = audioFormats || []
+    if (video.length === 1 && audio.length === 1 && keptAudio(video[0]) !== ""
+            && String(audio[0]).toUpperCase() === keptAudio(video[0]))
+        out.push({ value: "original", text: qsTr("Original") + " (" + audio[0] + ")" })
+    out.push({ value: "auto", text: qsTr("Auto") })
+    return out
+}
+
+// Whether the hint that "Auto" suits more players shows: the source's audio
+// kept in a container that does not keep that format.
+function audioHintShown(audioChoice, format, videoFormats, audioFormats) {
+    if (audioChoice !== "original")
+        return false
+    var video = videoFormats || []
+    var audio = audioFormats || []
+    if (video.length !== 1 || audio.length !== 1)
+        return true
+    return keptAudio(outputCodec(format, video[0])) !== String(audio[0]).toUpperCase()
+}
+
+function audioHintText() {
+    return qsTr("\"Auto\" is recommended for better compatibility.")
+}
+
+// Without the camera's audio right the export is mute and keeps no audio.
+function audioArgs(mute, audioChoice, hasAudioRight) {
+    var isMute = !!mute || !hasAudioRight
+    return { isMute: isMute, keepAudio: !isMute && audioChoice === "original" }
+}
+
+// Resolution presets, shown for a dewarped tile whose range has one format.
+var resolutionPresets = [
+    { value: "auto", text: "Auto", size: 0 },
+    { value: "1080p", text: "1080p", size: 6 },
+    { value: "720p", text: "720p", size: 5 },
+    { value: "480p", text: "480p", size: 4 },
+    { value: "360p", text: "360p", size: 3 },
+]
+
+function resolutionShown(dewarped, multiFormat) {
+    return !!dewarped && !multiFormat
+}
+
+function presetSize(preset) {
+    for (var i = 0; i < resolutionPresets.length; ++i)
+        if (resolutionPresets[i].value === preset)
+            return resolutionPresets[i].size
+    return 0
+}
+
+// The engine's container number of a format choice.
+function formatNumber(format) {
+    return format === "avi" ? 2 : format === "mp4" ? 3 : 1
+}
+
+// The merge resolution handed to the export: the chosen entry of the
+// channel's resolutions while the list is shown (the range holds more than
+// one format), else none.
+function mergeResolutionText(multiFormat, resolutions, index) {
+    if (!multiFormat || !resolutions || resolutions.length === 0)
+        return ""
+    var i = index >= 0 && index < resolutions.length ? index : 0
+    return String(resolutions[i])
+}
+
 function hex(code) {
     return "0x" + (code >>> 0).toString(16).toUpperCase()
 }

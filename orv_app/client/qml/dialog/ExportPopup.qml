@@ -37,10 +37,32 @@ BaseDialog {
     property int recordingType: 0 // PRT_ALL
     // Advanced choices of a local export.
     property bool advanced: false
-    property var choices: ({ format: "mp4", timestamp: false, channelName: false, watermark: false, faceBlur: false,
-                             mute: false, resolutionPreset: "auto", keepAudio: false, overlaysEnabled: true,
-                             watermarkEnabled: false, faceBlurEnabled: true })
+    // The format is "Original" (a copy) where the recording allows it until
+    // the user picks one.
+    property var choices: ({ format: "original", timestamp: false, channelName: false, watermark: false,
+                             faceBlur: false, mute: false, resolutionPreset: "auto", keepAudio: false,
+                             overlaysEnabled: false, watermarkEnabled: false, faceBlurEnabled: false })
+    property bool formatChosen: false
+    // "auto", or "original" to keep the recording's own audio format.
+    property string audioChoice: "auto"
     property string mergeResolution: ""
+    property int mergeIndex: 0
+    // What the channel reports of the range's recordings (its codec
+    // information): the video codecs, "W x H" sizes and audio formats, and
+    // whether any of them changes within the range.
+    property var videoFormats: []
+    property var resolutions: []
+    property var audioFormats: []
+    property bool multiFormat: false
+    readonly property var formatOptions: ExportRules.videoFormatOptions(dewarped, videoFormats, multiFormat)
+    readonly property var audioOptions: ExportRules.audioOptions(videoFormats, audioFormats)
+    readonly property bool resolutionShown: ExportRules.resolutionShown(dewarped, multiFormat)
+    readonly property bool audioHintShown: ExportRules.audioHintShown(audioChoice, choices.format, videoFormats,
+                                                                       audioFormats)
+    readonly property bool faceBlurShown: setting.enableFaceBlur === true
+    // A removable-disk target on the NAS's own desktop.
+    property bool usbTarget: false
+    readonly property var usbManager: globalData.usbManager !== undefined ? globalData.usbManager : null
     property string dateFormat: dataService.dateFormat !== undefined ? dataService.dateFormat : "yyyy/MM/dd"
     // The queue and the time-lapse client.
     property var exportControl: null
@@ -52,8 +74,11 @@ BaseDialog {
     readonly property bool serverExport: destination === "server" || exportType === 1
     readonly property bool overFourHours: ExportRules.overServerMaximum(startTime, endTime)
     readonly property bool nameRefused: serverExport && ExportRules.serverNameRefused(fileName)
+    readonly property bool nasDesktop: dataService.isLocalHost === true && globalData.isDaros === true
     readonly property bool folderInvalid: serverExport ? serverFolder === ""
-                                                       : ExportRules.folderInvalid(folder, false, false, true)
+                                                       : ExportRules.folderInvalid(folder, nasDesktop, usbTarget,
+                                                                                   usbTarget ? usbFolderExists(folder)
+                                                                                             : true)
     readonly property bool startEnabled: ExportRules.canStart(startTime, endTime, serverExport ? "server" : "local")
                                          && !folderInvalid && !nameRefused && (fileName !== "" || exportType === 1)
     readonly property string hintText: ExportRules.tooShort(startTime, endTime) ? ExportRules.tooShortText()
@@ -97,7 +122,46 @@ BaseDialog {
         fileNameTyped = true
     }
     function setFormat(format) {
-        choices = ExportRules.applyFormat(choices, format, setting.enableH264Watermark === true)
+        formatChosen = true
+        applyAllowedFormat(format)
+    }
+    function applyAllowedFormat(format) {
+        choices = ExportRules.applyFormat(choices, ExportRules.allowedFormat(format, dewarped, videoFormats, multiFormat),
+                                          setting.enableH264Watermark === true)
+    }
+    function setChoice(name, value) {
+        const c = Object.assign({}, choices)
+        c[name] = value
+        choices = c
+    }
+    function chooseAudio(value) {
+        audioChoice = value
+        setChoice("keepAudio", value === "original")
+    }
+    function chooseMergeResolution(index) {
+        mergeIndex = index
+        mergeResolution = ExportRules.mergeResolutionText(multiFormat, resolutions, index)
+    }
+    // The channel's codec information for the range, as it arrives: the
+    // lists refill, a choice the new range no longer allows falls back.
+    function readCodecInfo() {
+        const ch = dataService.getChannel(channelID)
+        const list = function(name) {
+            return ch && typeof ch[name] === "function" ? Array.from(ch[name]()) : []
+        }
+        videoFormats = list("getVideoFormatList")
+        resolutions = list("getResolutionList")
+        audioFormats = list("getAudioFormat")
+        multiFormat = !!(ch && typeof ch.hasMultiFormat === "function" && ch.hasMultiFormat())
+        applyAllowedFormat(formatChosen ? choices.format : "original")
+        if (audioOptions.every(function(o) { return o.value !== audioChoice }))
+            chooseAudio("auto")
+        if (!resolutionShown && choices.resolutionPreset !== "auto")
+            setChoice("resolutionPreset", "auto")
+        chooseMergeResolution(mergeIndex < resolutions.length ? mergeIndex : 0)
+    }
+    function usbFolderExists(path) {
+        return usbManager && typeof usbManager.folderExists === "function" ? usbManager.folderExists(path) : false
     }
     function refreshDefaultName() {
         if (!fileNameTyped)
@@ -113,11 +177,25 @@ BaseDialog {
         const ch = dataService.getChannel(channelID)
         if (ch && typeof ch.requestCodecInfo === "function")
             ch.requestCodecInfo(startTime.getTime(), endTime.getTime())
+        readCodecInfo()
+    }
+    // The camera as an object whose signals can be followed (a session's
+    // QArdunChannel).
+    readonly property QtObject channelObject: {
+        const c = dataService.getChannel(channelID)
+        return c && typeof c.objectName === "string" ? c : null
+    }
+    Connections {
+        target: dlg.channelObject
+        ignoreUnknownSignals: true
+        function onCodecInfoChanged() { dlg.readCodecInfo() }
     }
     Timer { id: codecTimer; interval: 1000; onTriggered: dlg.requestCodecInfo() }
 
+    // True while the text watermark's picture is being drawn: Start waits.
+    property bool drawingWatermark: false
     function start() {
-        if (!startEnabled)
+        if (!startEnabled || drawingWatermark)
             return
         if (exportType === 1) {
             const ratio = ExportRules.compressionRatio(ratioText)
@@ -126,17 +204,32 @@ BaseDialog {
                                  serverFolder, fileName !== "" ? fileName : "timelapse_" + channelID)
             return
         }
-        if (dataService.watermarkControl)
-            dataService.watermarkControl.enableWatermark = advanced
+        const control = dataService.watermarkControl
+        if (control)
+            control.enableWatermark = advanced
+        // The exporter stamps the text watermark as a picture: it is drawn
+        // here once, with the watermark's own font and colour, and the queue
+        // takes the task when the picture is on disk.
+        const item = control && typeof control.getCurrentWatermark === "function" ? control.getCurrentWatermark()
+                                                                                  : null
+        if (advanced && choices.format !== "original" && item && item.hasTextWaterMark
+                && String(item.textWaterMark) !== "") {
+            drawingWatermark = true
+            watermarkText.render(item, function() { dlg.drawingWatermark = false; dlg.queueLocal() })
+            return
+        }
+        queueLocal()
+    }
+    function queueLocal() {
         const path = ExportRules.exportFilePath(folder, fileName)
         if (advanced) {
-            const formats = { original: 1, avi: 2, mp4: 3 }
-            const sizes = { auto: 0, "360p": 3, "480p": 4, "720p": 5, "1080p": 6 }
+            const audio = ExportRules.audioArgs(choices.mute, audioChoice, hasAudioRight)
             exportControl.addExportTask(channelID, streamId, startTime, endTime, path, choices.watermark,
-                                        choices.faceBlur, choices.mute || !hasAudioRight, choices.channelName,
-                                        choices.timestamp, formats[choices.format], recordingType,
-                                        sizes[choices.resolutionPreset], choices.keepAudio && hasAudioRight,
-                                        mergeResolution, displayName, dewarped, mountType, viewType, viewPositions)
+                                        choices.faceBlur && faceBlurShown, audio.isMute, choices.channelName,
+                                        choices.timestamp, ExportRules.formatNumber(choices.format), recordingType,
+                                        resolutionShown ? ExportRules.presetSize(choices.resolutionPreset) : 0,
+                                        audio.keepAudio, multiFormat ? mergeResolution : "", displayName, dewarped,
+                                        mountType, viewType, viewPositions)
         } else {
             // A copy of the recording: nothing drawn in, the container
             // chosen from the source codec, its own size.
@@ -217,6 +310,20 @@ BaseDialog {
                 text: dlg.serverExport ? dlg.serverFolder : dlg.folder
                 textFormat: Text.PlainText
             }
+            PanelCheckBox {
+                objectName: "exportUsbTarget"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: dlg.nasDesktop && !dlg.serverExport
+                text: qsTr("USB storage device")
+                checked: dlg.usbTarget
+                autoCheckUpdated: false
+                onClicked: {
+                    dlg.usbTarget = !dlg.usbTarget
+                    dlg.readUsbMounts()
+                    dlg.folder = dlg.usbTarget ? (dlg.usbMounts.length > 0 ? String(dlg.usbMounts[0]) : "")
+                                               : setting.exportClientPath
+                }
+            }
             DialogButton {
                 objectName: "exportBrowse"
                 visible: !dlg.serverExport
@@ -238,11 +345,168 @@ BaseDialog {
             visible: dlg.exportType === 1
             text: qsTr("Estimated length:") + " " + ExportRules.estimatedLength(dlg.startTime, dlg.endTime, dlg.ratioText)
         }
+        PanelCheckBox {
+            objectName: "exportAdvanced"
+            visible: !dlg.serverExport
+            text: qsTr("Advanced settings")
+            checked: dlg.advanced
+            autoCheckUpdated: false
+            onClicked: dlg.advanced = !dlg.advanced
+        }
         ZoltText {
-            visible: dlg.advanced
+            visible: dlg.advanced && !dlg.serverExport
             width: parent.width
             wrapMode: Text.Wrap
             text: qsTr("Enabling advanced settings may prolong the export process.")
+        }
+        Column {
+            id: advancedColumn
+            objectName: "exportAdvancedChoices"
+            visible: dlg.advanced && !dlg.serverExport
+            width: parent.width
+            spacing: 8
+            Row {
+                spacing: 8
+                ZoltText { width: 140; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Video format") }
+                PanelComboBox {
+                    objectName: "exportFormat"
+                    width: 240
+                    autoUpdate: false
+                    model: dlg.formatOptions
+                    currentIndex: Math.max(0, dlg.formatOptions.findIndex(function(o) { return o.value === dlg.choices.format }))
+                    onActivated: function(index) { dlg.setFormat(dlg.formatOptions[index].value) }
+                }
+            }
+            Row {
+                objectName: "exportResolutionRow"
+                visible: dlg.resolutionShown
+                spacing: 8
+                ZoltText { width: 140; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Resolution") }
+                PanelComboBox {
+                    objectName: "exportResolution"
+                    width: 240
+                    autoUpdate: false
+                    enabled: dlg.choices.format !== "original"
+                    model: ExportRules.resolutionPresets
+                    currentIndex: Math.max(0, ExportRules.resolutionPresets.findIndex(function(o) {
+                        return o.value === dlg.choices.resolutionPreset }))
+                    onActivated: function(index) { dlg.setChoice("resolutionPreset", ExportRules.resolutionPresets[index].value) }
+                }
+            }
+            Row {
+                objectName: "exportMergeRow"
+                visible: dlg.multiFormat && dlg.resolutions.length > 0
+                spacing: 8
+                ZoltText { width: 140; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Merge resolution") }
+                PanelComboBox {
+                    objectName: "exportMergeResolution"
+                    width: 240
+                    autoUpdate: false
+                    model: dlg.resolutions
+                    currentIndex: dlg.mergeIndex
+                    onActivated: function(index) { dlg.chooseMergeResolution(index) }
+                }
+            }
+            Row {
+                spacing: 8
+                ZoltText { width: 140; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Audio") }
+                PanelComboBox {
+                    objectName: "exportAudio"
+                    width: 240
+                    autoUpdate: false
+                    enabled: dlg.hasAudioRight && !dlg.choices.mute
+                    model: dlg.audioOptions
+                    currentIndex: Math.max(0, dlg.audioOptions.findIndex(function(o) { return o.value === dlg.audioChoice }))
+                    onActivated: function(index) { dlg.chooseAudio(dlg.audioOptions[index].value) }
+                }
+                PanelCheckBox {
+                    objectName: "exportMute"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Mute")
+                    enabled: dlg.hasAudioRight
+                    checked: dlg.choices.mute || !dlg.hasAudioRight
+                    autoCheckUpdated: false
+                    onClicked: dlg.setChoice("mute", !dlg.choices.mute)
+                }
+            }
+            ZoltText {
+                objectName: "exportAudioHint"
+                visible: dlg.audioHintShown && !dlg.choices.mute && dlg.hasAudioRight
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: ExportRules.audioHintText()
+            }
+            Flow {
+                width: parent.width
+                spacing: 16
+                PanelCheckBox {
+                    objectName: "exportTimestamp"
+                    text: qsTr("Timestamp")
+                    enabled: dlg.choices.overlaysEnabled
+                    checked: dlg.choices.timestamp
+                    autoCheckUpdated: false
+                    onClicked: dlg.setChoice("timestamp", !dlg.choices.timestamp)
+                }
+                PanelCheckBox {
+                    objectName: "exportChannelName"
+                    text: qsTr("Channel name")
+                    enabled: dlg.choices.overlaysEnabled
+                    checked: dlg.choices.channelName
+                    autoCheckUpdated: false
+                    onClicked: dlg.setChoice("channelName", !dlg.choices.channelName)
+                }
+                PanelCheckBox {
+                    objectName: "exportWatermark"
+                    text: qsTr("Digital watermark")
+                    enabled: dlg.choices.watermarkEnabled
+                    checked: dlg.choices.watermark
+                    autoCheckUpdated: false
+                    onClicked: dlg.setChoice("watermark", !dlg.choices.watermark)
+                }
+                PanelCheckBox {
+                    objectName: "exportFaceBlur"
+                    visible: dlg.faceBlurShown
+                    text: qsTr("Face blur")
+                    enabled: dlg.choices.faceBlurEnabled
+                    checked: dlg.choices.faceBlur
+                    autoCheckUpdated: false
+                    onClicked: dlg.setChoice("faceBlur", !dlg.choices.faceBlur)
+                }
+            }
+        }
+    }
+    // The text watermark drawn as the exporter stamps it: the watermark's
+    // text in its font and colour on a clear ground, out of view. render()
+    // writes it to the data folder, hands it to the watermark item and then
+    // calls `done`; a picture that cannot be written leaves the item's
+    // previous one and the export goes on.
+    Text {
+        id: watermarkText
+        objectName: "exportWatermarkText"
+        x: -width - 1000
+        textFormat: Text.PlainText
+        property string path: String(globalData.dataDirPath) + "/exportWatermarkText.png"
+        function render(item, done) {
+            text = String(item.textWaterMark)
+            color = item.textWaterMarkColor
+            font.family = String(item.textWaterMarkFontFmaily)
+            font.styleName = String(item.textWaterMarkFontStyleName)
+            font.bold = !!item.textWaterMarkFontBold
+            font.italic = !!item.textWaterMarkFontItalic
+            font.underline = !!item.textWaterMarkFontUnderline
+            font.strikeout = !!item.textWaterMarkFonStrikeout
+            font.pixelSize = Math.max(1, item.textWaterMarkFontPixelSize)
+            const started = grabToImage(function(result) {
+                if (result.saveToFile(path))
+                    item.setWatermarkTextImage(path)
+                else
+                    console.warn("export watermark text picture not written:", path)
+                done()
+            })
+            if (!started) {
+                console.warn("export watermark text picture not drawn")
+                done()
+            }
         }
     }
     Row {
@@ -254,7 +518,7 @@ BaseDialog {
         DialogButton {
             objectName: "exportStart"
             text: qsTr("Start")
-            enabled: dlg.startEnabled
+            enabled: dlg.startEnabled && !dlg.drawingWatermark
             onClicked: dlg.start()
         }
         DialogButton {
@@ -267,7 +531,32 @@ BaseDialog {
     FilePopup {
         id: folderChooser
         objectName: "exportFolderChooser"
+        usbTarget: dlg.usbTarget
+        usbMounts: dlg.usbMounts
         onFolderChosen: function(path) { dlg.folder = path }
+        onUnmountRequested: function(path) {
+            if (dlg.usbManager && typeof dlg.usbManager.unmountUsb === "function")
+                dlg.usbManager.unmountUsb(path)
+        }
+    }
+    // The mounted removable disks, read again whenever one comes or goes.
+    property var usbMounts: []
+    function readUsbMounts() {
+        usbMounts = usbManager && typeof usbManager.usbMountList === "function" ? Array.from(usbManager.usbMountList())
+                                                                               : []
+    }
+    Component.onCompleted: readUsbMounts()
+    Connections {
+        target: dlg.usbManager
+        ignoreUnknownSignals: true
+        function onUsbDiskChanged() { dlg.readUsbMounts() }
+        function onUnmountFinished(path, ok, message) {
+            dlg.readUsbMounts()
+            if (!ok) {
+                notice.text = qsTr("Unable to unmount the USB storage device.") + (message !== "" ? "\n" + message : "")
+                notice.showAtCenter()
+            }
+        }
     }
     readonly property alias folderChooser: folderChooser
     ExportProgressDialog {

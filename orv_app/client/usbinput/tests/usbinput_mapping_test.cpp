@@ -4,7 +4,12 @@
 #include "usbinput/zoltusbmanager.h"
 #include "usbinput/zoltwinjoystick.h"
 
+#include "storage/removablevolumes.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -546,4 +551,48 @@ TEST(AxisJoystick, NotUsedWhenAGameControllerIsPresentOrNotInstalled)
         delete impl; // releases what was created, and deletes the layer
         EXPECT_EQ(released.load(), 1);
     }
+}
+
+// The manager's USB storage list for the export popup: its mount points from
+// the platform list, a change raised as usbDiskChanged, a path that is no
+// USB mount refused without asking the disk service.
+TEST(UsbStorage, ManagerListsMountsFollowsChangesAndRefusesOtherPaths)
+{
+    app();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = "devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb/sdb1";
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sys/" + device)));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sys/class/block")));
+    ASSERT_TRUE(QFile::link("../../" + device, dir.filePath("sys/class/block/sdb1")));
+    const QString mounts = dir.filePath("mounts");
+    auto write = [&](const QByteArray& text) {
+        QFile f(mounts);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /media/user/STICK vfat rw 0 0\n");
+
+    Script none;
+    auto* impl = new JoystickImpl(nullptr, new ZoltWinJoystick(nullptr, std::make_unique<ScriptedAxis>(),
+                                                               std::make_unique<ScriptedInput>(none)));
+    ZoltUsbManager manager(nullptr, impl);
+    impl->waitForInit();
+    auto* volumes = new orv::platform::RemovableVolumes(mounts, dir.filePath("sys"));
+    manager.setVolumes(volumes);
+    EXPECT_EQ(manager.usbMountList(), QStringList{"/media/user/STICK"});
+    EXPECT_TRUE(manager.folderExists(dir.path()));
+    EXPECT_FALSE(manager.folderExists(dir.filePath("none")));
+
+    QSignalSpy changed(&manager, &ZoltUsbManager::usbDiskChanged);
+    write("/dev/sda1 / ext4 rw 0 0\n");
+    volumes->refresh();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(manager.usbMountList().isEmpty());
+
+    QSignalSpy finished(&manager, &ZoltUsbManager::unmountFinished);
+    manager.unmountUsb("/");
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toString(), "/");
+    EXPECT_FALSE(finished.at(0).at(1).toBool());
 }

@@ -145,6 +145,88 @@ TestCase {
         verify(!ExportRules.originalAllowed(false, 1, "MPEG4"))
     }
 
+    function test_formatOptions_data() {
+        return [
+            { tag: "H.264", dewarped: false, video: ["H.264"], multi: false,
+              texts: ["Original (H.264)", "AVI (MJPEG)", "MP4 (H.264)"], original: true, fallback: "original" },
+            { tag: "MJPEG", dewarped: false, video: ["MJPEG"], multi: false,
+              texts: ["Original (MJPEG)", "AVI (MJPEG)", "MP4 (H.264)"], original: true, fallback: "original" },
+            { tag: "H.265", dewarped: false, video: ["H.265"], multi: false, original: true, fallback: "original" },
+            { tag: "MPEG-4", dewarped: false, video: ["MPEG-4"], multi: false, original: false, fallback: "avi" },
+            { tag: "two codecs", dewarped: false, video: ["H.264", "H.265"], multi: true,
+              texts: ["Original", "AVI (MJPEG)", "MP4 (H.264)"], original: false, fallback: "avi" },
+            { tag: "one codec, two sizes", dewarped: false, video: ["H.264"], multi: true, original: false,
+              fallback: "avi" },
+            { tag: "no codec information yet", dewarped: false, video: [], multi: false, original: false,
+              fallback: "avi" },
+            { tag: "dewarped", dewarped: true, video: ["H.264"], multi: false, original: false, fallback: "mp4" },
+        ]
+    }
+    function test_formatOptions(row) {
+        const options = ExportRules.videoFormatOptions(row.dewarped, row.video, row.multi)
+        compare(options.map(function(o) { return o.value }), ["original", "avi", "mp4"])
+        if (row.texts)
+            compare(options.map(function(o) { return o.text }), row.texts)
+        compare(options[0].enabled, row.original)
+        verify(options[1].enabled && options[2].enabled)
+        compare(ExportRules.allowedFormat("original", row.dewarped, row.video, row.multi), row.fallback)
+        compare(ExportRules.allowedFormat("avi", row.dewarped, row.video, row.multi), row.dewarped ? "mp4" : "avi")
+    }
+
+    function test_audioOptions_data() {
+        return [
+            { tag: "H.264 with AAC", video: ["H.264"], audio: ["AAC"], values: ["original", "auto"],
+              first: "Original (AAC)", hint: { original: false, mp4: false, avi: true } },
+            { tag: "H.265 with AAC", video: ["H.265"], audio: ["AAC"], values: ["original", "auto"],
+              hint: { original: false, mp4: false, avi: true } },
+            { tag: "MJPEG with PCM", video: ["MJPEG"], audio: ["PCM"], values: ["original", "auto"],
+              first: "Original (PCM)", hint: { original: false, mp4: true, avi: false } },
+            { tag: "H.264 with PCM", video: ["H.264"], audio: ["PCM"], values: ["auto"] },
+            { tag: "MJPEG with AAC", video: ["MJPEG"], audio: ["AAC"], values: ["auto"] },
+            { tag: "H.264 with G726", video: ["H.264"], audio: ["G726"], values: ["auto"] },
+            { tag: "two audio formats", video: ["H.264"], audio: ["AAC", "PCM"], values: ["auto"] },
+            { tag: "no audio", video: ["H.264"], audio: [], values: ["auto"] },
+            { tag: "two video formats", video: ["H.264", "MJPEG"], audio: ["AAC"], values: ["auto"] },
+        ]
+    }
+    function test_audioOptions(row) {
+        const options = ExportRules.audioOptions(row.video, row.audio)
+        compare(options.map(function(o) { return o.value }), row.values)
+        compare(options[options.length - 1].text, "Auto")
+        if (row.first)
+            compare(options[0].text, row.first)
+        for (const format in row.hint || {})
+            compare(ExportRules.audioHintShown("original", format, row.video, row.audio), row.hint[format], format)
+        verify(!ExportRules.audioHintShown("auto", "avi", row.video, row.audio), "no hint for Auto")
+    }
+
+    function test_audioArgs_data() {
+        return [
+            { tag: "Auto", mute: false, choice: "auto", right: true, isMute: false, keep: false },
+            { tag: "Original", mute: false, choice: "original", right: true, isMute: false, keep: true },
+            { tag: "muted keeps nothing", mute: true, choice: "original", right: true, isMute: true, keep: false },
+            { tag: "no audio right", mute: false, choice: "original", right: false, isMute: true, keep: false },
+        ]
+    }
+    function test_audioArgs(row) {
+        compare(ExportRules.audioArgs(row.mute, row.choice, row.right), { isMute: row.isMute, keepAudio: row.keep })
+    }
+
+    function test_resolutionAndMerge() {
+        compare(ExportRules.resolutionPresets.map(function(o) { return o.text }), ["Auto", "1080p", "720p", "480p", "360p"])
+        compare(ExportRules.resolutionPresets.map(function(o) { return ExportRules.presetSize(o.value) }), [0, 6, 5, 4, 3])
+        verify(ExportRules.resolutionShown(true, false))
+        verify(!ExportRules.resolutionShown(true, true), "not with more than one format")
+        verify(!ExportRules.resolutionShown(false, false), "dewarped tiles only")
+        const sizes = ["1280 x 720", "1920 x 1080"]
+        compare(ExportRules.mergeResolutionText(true, sizes, 1), "1920 x 1080")
+        compare(ExportRules.mergeResolutionText(true, sizes, 5), "1280 x 720", "an index out of the list")
+        compare(ExportRules.mergeResolutionText(false, sizes, 1), "", "no list shown, no merge")
+        compare(ExportRules.mergeResolutionText(true, [], 0), "")
+        compare([ExportRules.formatNumber("original"), ExportRules.formatNumber("avi"), ExportRules.formatNumber("mp4")],
+                [1, 2, 3])
+    }
+
     function test_errorMessagesAndRetry_data() {
         return [
             { tag: "write", code: 0xD1040001, reset: true,
@@ -388,7 +470,32 @@ TestCase {
         compare(dataService.timelapseTasks.length, 1, "another popup's task is not this one's")
     }
 
+    // A camera as the popup reads it: the codec information of the range.
+    Component {
+        id: channelComponent
+        QtObject {
+            property string displayName: "Front door"
+            property var video: ["H.264"]
+            property var sizes: ["320 x 240"]
+            property var audio: ["AAC"]
+            property bool multi: false
+            property var requests: []
+            signal codecInfoChanged()
+            function getVideoFormatList() { return video }
+            function getResolutionList() { return sizes }
+            function getAudioFormat() { return audio }
+            function hasMultiFormat() { return multi }
+            function requestCodecInfo(start, end) { requests.push([start, end]) }
+        }
+    }
+    function installChannel(props) {
+        const ch = createTemporaryObject(channelComponent, tc, props || {})
+        dataService.channels = { "1": ch }
+        return ch
+    }
+
     function test_popupLocalStartCopyOnlyAndAdvanced() {
+        installChannel()
         const start = at("2026-03-01T10:00:00")
         const queue = createTemporaryObject(queueComponent, tc)
         const p = openPopup({ exportControl: queue, folder: "/tmp/exports" })
@@ -515,5 +622,258 @@ TestCase {
         mouseClick(findChild(p.folderChooser, "filePopupOk"))
         compare(p.folder, "/tmp")
         compare(findChild(p, "exportFolder").text, "/tmp")
+    }
+
+    // The advanced controls: each choice reaches the queue's arguments, and
+    // the lists follow the channel's codec information.
+    function combo(p, name) { return findChild(p, name) }
+    function choose(p, name, text) {
+        const box = combo(p, name)
+        const i = box.model.findIndex(function(o) { return (typeof o === "object" ? o.text : String(o)) === text })
+        verify(i >= 0, name + ": " + text)
+        box.activated(i)
+    }
+    function test_popupAdvancedControlsReachTheQueue() {
+        setting.enableFaceBlur = true
+        const ch = installChannel({ video: ["H.264"], audio: ["AAC"], sizes: ["320 x 240"] })
+        const start = at("2026-03-01T10:00:00")
+        const queue = createTemporaryObject(queueComponent, tc)
+        const p = openPopup({ exportControl: queue, folder: "/tmp/exports" })
+        p.setRange(start, new Date(start.getTime() + 60000))
+        verify(ch.requests.length >= 1, "the codec information is asked for")
+        verify(!findChild(p, "exportAdvancedChoices").visible)
+        mouseClick(findChild(p, "exportAdvanced"))
+        verify(p.advanced)
+        verify(findChild(p, "exportAdvancedChoices").visible)
+        compare(combo(p, "exportFormat").model.map(function(o) { return o.text }),
+                ["Original (H.264)", "AVI (MJPEG)", "MP4 (H.264)"])
+        compare(combo(p, "exportAudio").currentText, "Auto", "Auto is preselected")
+        compare(combo(p, "exportAudio").model.map(function(o) { return o.text }), ["Original (AAC)", "Auto"])
+        verify(!findChild(p, "exportMergeRow").visible, "one format: no merge list")
+        verify(!findChild(p, "exportResolutionRow").visible, "not dewarped: no presets")
+
+        // MP4 with the source's audio, the name, the time and face blur.
+        choose(p, "exportFormat", "MP4 (H.264)")
+        choose(p, "exportAudio", "Original (AAC)")
+        verify(!findChild(p, "exportAudioHint").visible)
+        mouseClick(findChild(p, "exportTimestamp"))
+        mouseClick(findChild(p, "exportChannelName"))
+        mouseClick(findChild(p, "exportFaceBlur"))
+        verify(!findChild(p, "exportWatermark").enabled, "MP4 watermark needs the H.264 watermark setting")
+        p.start()
+        compare(queue.tasks.length, 1)
+        // watermark, face blur, mute, name, time, format, recording type,
+        // preset, keep audio, merge
+        compare(queue.tasks[0].slice(5, 15), [false, true, false, true, true, 3, 0, 0, true, ""])
+
+        // AVI keeps PCM, not AAC: the hint shows; mute disables the list and
+        // keeps no audio.
+        choose(p, "exportFormat", "AVI (MJPEG)")
+        verify(findChild(p, "exportAudioHint").visible)
+        compare(findChild(p, "exportAudioHint").text, "\"Auto\" is recommended for better compatibility.")
+        verify(findChild(p, "exportWatermark").enabled)
+        mouseClick(findChild(p, "exportWatermark"))
+        mouseClick(findChild(p, "exportMute"))
+        verify(!combo(p, "exportAudio").enabled)
+        verify(!findChild(p, "exportAudioHint").visible)
+        p.start()
+        compare(queue.tasks[1].slice(5, 15), [true, true, true, true, true, 2, 0, 0, false, ""])
+
+        // "Original" clears and disables the overlays.
+        mouseClick(findChild(p, "exportMute"))
+        choose(p, "exportFormat", "Original (H.264)")
+        verify(!findChild(p, "exportTimestamp").enabled && !findChild(p, "exportTimestamp").checked)
+        verify(!findChild(p, "exportFaceBlur").enabled && !findChild(p, "exportFaceBlur").checked)
+        p.start()
+        compare(queue.tasks[2].slice(5, 15), [false, false, false, false, false, 1, 0, 0, true, ""])
+
+        // The range now holds two sizes: "Original" can no longer copy (AVI
+        // instead) and the merge list offers the channel's sizes.
+        ch.video = ["H.264"]
+        ch.sizes = ["320 x 240", "640 x 480"]
+        ch.multi = true
+        ch.codecInfoChanged()
+        compare(p.choices.format, "avi")
+        verify(!combo(p, "exportFormat").model[0].enabled)
+        compare(combo(p, "exportFormat").model[0].text, "Original (H.264)")
+        verify(findChild(p, "exportMergeRow").visible)
+        compare(combo(p, "exportMergeResolution").currentText, "320 x 240")
+        choose(p, "exportMergeResolution", "640 x 480")
+        p.start()
+        compare(queue.tasks[3][10], 2)
+        compare(queue.tasks[3][14], "640 x 480")
+        compare(combo(p, "exportAudio").model.map(function(o) { return o.value }), ["original", "auto"])
+
+        // Face blur is not offered without its setting and is then not asked.
+        setting.enableFaceBlur = false
+        verify(!findChild(p, "exportFaceBlur").visible)
+        p.start()
+        compare(queue.tasks[4][6], false)
+    }
+
+    function test_popupDewarpedPresetsAndAudioRight() {
+        installChannel({ video: ["H.264"], audio: ["AAC"] })
+        const start = at("2026-03-01T10:00:00")
+        const queue = createTemporaryObject(queueComponent, tc)
+        const p = openPopup({ exportControl: queue, folder: "/tmp/exports", dewarped: true, hasAudioRight: false })
+        p.setRange(start, new Date(start.getTime() + 60000))
+        p.advanced = true
+        compare(p.choices.format, "mp4", "dewarped tiles export MP4")
+        verify(!combo(p, "exportFormat").model[0].enabled)
+        verify(findChild(p, "exportResolutionRow").visible)
+        choose(p, "exportResolution", "720p")
+        // Without the audio right the export is mute whatever was chosen.
+        verify(findChild(p, "exportMute").checked && !findChild(p, "exportMute").enabled)
+        verify(!combo(p, "exportAudio").enabled)
+        p.chooseAudio("original")
+        p.start()
+        compare(queue.tasks[0].slice(5, 15), [false, false, true, false, false, 3, 0, 5, false, ""])
+        compare(queue.tasks[0][15], "1. Front door")
+        compare(queue.tasks[0][16], true)
+    }
+
+    // The text watermark is drawn once into the data folder's picture before
+    // the task is queued, and handed to the watermark item.
+    Component {
+        id: watermarkItemComponent
+        QtObject {
+            property bool hasTextWaterMark: true
+            property string textWaterMark: "CONFIDENTIAL"
+            property color textWaterMarkColor: "#ff0000"
+            property string textWaterMarkFontFmaily: "DejaVu Sans"
+            property string textWaterMarkFontStyleName: ""
+            property bool textWaterMarkFontBold: true
+            property bool textWaterMarkFontItalic: false
+            property bool textWaterMarkFontUnderline: false
+            property bool textWaterMarkFonStrikeout: false
+            property int textWaterMarkFontPixelSize: 24
+            property var loaded: []
+            function setWatermarkTextImage(path) { loaded.push(path) }
+        }
+    }
+    Component {
+        id: watermarkControlComponent
+        QtObject {
+            property bool enableWatermark: false
+            property var item: null
+            function getCurrentWatermark() { return item }
+        }
+    }
+    Component {
+        id: referenceTextComponent
+        Text {
+            textFormat: Text.PlainText
+            text: "CONFIDENTIAL"
+            color: "#ff0000"
+            font.family: "DejaVu Sans"
+            font.bold: true
+            font.pixelSize: 24
+        }
+    }
+    Component { id: pictureComponent; Image { cache: false } }
+    function test_popupDrawsTheTextWatermarkPicture() {
+        installChannel()
+        const item = createTemporaryObject(watermarkItemComponent, tc)
+        dataService.watermarkControl = createTemporaryObject(watermarkControlComponent, tc, { item: item })
+        // The data folder exists in the program; here a folder that is there.
+        const dir = "/tmp"
+        globalData.dataDirPath = dir
+        const start = at("2026-03-01T10:00:00")
+        const queue = createTemporaryObject(queueComponent, tc)
+        const p = openPopup({ exportControl: queue, folder: "/tmp/exports" })
+        p.setRange(start, new Date(start.getTime() + 60000))
+        p.advanced = true
+        p.setFormat("original")
+        p.start()
+        compare(queue.tasks.length, 1, "a copy needs no picture: queued at once")
+        compare(item.loaded.length, 0)
+        p.setFormat("avi")
+        p.start()
+        tryVerify(function() { return queue.tasks.length === 2 }, 5000, "queued once the picture is written")
+        compare(item.loaded, [dir + "/exportWatermarkText.png"])
+        verify(dataService.watermarkControl.enableWatermark)
+
+        // The file holds the text as a Text item draws it: the same size,
+        // the same pixels, red on a clear ground.
+        const reference = createTemporaryObject(referenceTextComponent, tc)
+        waitForRendering(reference)
+        const want = grabImage(reference)
+        const picture = createTemporaryObject(pictureComponent, tc, { source: "file://" + item.loaded[0] })
+        tryCompare(picture, "status", Image.Ready)
+        compare(picture.sourceSize.width, want.width)
+        compare(picture.sourceSize.height, want.height)
+        picture.width = picture.sourceSize.width
+        picture.height = picture.sourceSize.height
+        waitForRendering(picture)
+        const got = grabImage(picture)
+        let red = 0, differ = 0
+        for (let y = 0; y < want.height; ++y)
+            for (let x = 0; x < want.width; ++x) {
+                if (Math.abs(want.red(x, y) - got.red(x, y)) > 4 || Math.abs(want.green(x, y) - got.green(x, y)) > 4
+                        || Math.abs(want.blue(x, y) - got.blue(x, y)) > 4
+                        || Math.abs(want.alpha(x, y) - got.alpha(x, y)) > 4)
+                    ++differ
+                if (got.red(x, y) > 230 && got.green(x, y) < 25 && got.blue(x, y) < 25 && got.alpha(x, y) > 230)
+                    ++red
+            }
+        compare(differ, 0, "pixels that differ from the drawn text")
+        verify(red > 50, "the text is there: " + red + " red pixels")
+        compare(got.alpha(0, 0), 0, "a clear ground")
+    }
+
+    // On the NAS's own desktop the popup can export to a USB disk: the
+    // mounts come from the USB manager, the chooser offers them with
+    // "Unmount", and a refused unmount says so.
+    Component {
+        id: usbManagerComponent
+        QtObject {
+            property var mounts: ["/tmp"]
+            property var unmounts: []
+            signal usbDiskChanged()
+            signal unmountFinished(string path, bool ok, string message)
+            function usbMountList() { return mounts }
+            function folderExists(path) { return path === "/tmp" }
+            function unmountUsb(path) { unmounts.push(path) }
+        }
+    }
+    function test_popupUsbTarget() {
+        const usb = createTemporaryObject(usbManagerComponent, tc)
+        globalData.usbManager = usb
+        const p = openPopup({ exportControl: createTemporaryObject(queueComponent, tc) })
+        verify(!findChild(p, "exportUsbTarget").visible, "an ordinary desktop has no USB target")
+        p.close()
+        globalData.isDaros = true
+        dataService.isLocalHost = true
+        const nas = openPopup({ exportControl: createTemporaryObject(queueComponent, tc) })
+        const start = at("2026-03-01T10:00:00")
+        nas.setRange(start, new Date(start.getTime() + 60000))
+        verify(findChild(nas, "exportUsbTarget").visible)
+        mouseClick(findChild(nas, "exportUsbTarget"))
+        verify(nas.usbTarget)
+        compare(nas.folder, "/tmp", "the first mount")
+        verify(!nas.folderInvalid)
+        nas.folder = "/media/usb"
+        verify(nas.folderInvalid, "the USB root itself")
+        nas.folder = "/tmp/no-such-folder-here"
+        verify(nas.folderInvalid, "a folder that does not exist")
+        nas.folder = "/tmp"
+
+        mouseClick(findChild(nas, "exportBrowse"))
+        const chooser = nas.folderChooser
+        tryCompare(chooser, "dialogShown", true)
+        compare(chooser.rootFolder, "file:///tmp")
+        const row = findChild(chooser, "filePopupMounts").itemAt(0)
+        mouseClick(row.children[1])
+        compare(usb.unmounts, ["/tmp"])
+        usb.unmountFinished("/tmp", false, "target is busy")
+        const notice = findChild(nas, "exportNotice")
+        tryCompare(notice, "dialogShown", true)
+        compare(notice.text, "Unable to unmount the USB storage device.\ntarget is busy")
+        notice.close()
+        usb.mounts = []
+        usb.usbDiskChanged()
+        compare(nas.usbMounts, [])
+        verify(findChild(chooser, "filePopupNoUsb").visible)
+        verify(!findChild(chooser, "filePopupOk").enabled)
     }
 }

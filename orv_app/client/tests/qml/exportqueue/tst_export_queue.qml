@@ -24,6 +24,19 @@ TestCase {
         ExportPopup { channelID: "1"; channelIndex: 0; channelName: "Front door"; streamId: 1 }
     }
     Component { id: spyComponent; SignalSpy {} }
+    // A camera whose range holds two sizes of H.264 with AAC audio.
+    Component {
+        id: channelComponent
+        QtObject {
+            property string displayName: "Front door"
+            signal codecInfoChanged()
+            function getVideoFormatList() { return ["H.264"] }
+            function getResolutionList() { return ["1280 x 720", "1920 x 1080"] }
+            function getAudioFormat() { return ["AAC"] }
+            function hasMultiFormat() { return true }
+            function requestCodecInfo(start, end) {}
+        }
+    }
 
     // What the dialogs call, connect to and read of the queue and its task;
     // a name the queue lacks fails here rather than silently doing nothing.
@@ -78,15 +91,18 @@ TestCase {
         const added = createTemporaryObject(spyComponent, tc, { target: control, signalName: "exportTaskAdded" })
         const errors = createTemporaryObject(spyComponent, tc, { target: control, signalName: "notifyExportError" })
         const start = new Date(Date.now() - 3 * 3600000)
+        setting.enableFaceBlur = true
+        dataService.channels = { "1": createTemporaryObject(channelComponent, tc) }
         const p = createTemporaryObject(popupComponent, tc, { exportControl: control, folder: "/tmp" })
         p.show()
         tryCompare(p, "dialogShown", true)
         p.setRange(start, new Date(start.getTime() + 600000))
         p.typeName("queued")
-        p.advanced = true
-        p.choices = ExportRules.applyFormat(p.choices, "avi", false)
+        mouseClick(findChild(p, "exportAdvanced"))
+        p.setFormat("avi")
         p.choices = Object.assign({}, p.choices, { faceBlur: true, timestamp: true })
-        p.mergeResolution = "1920 x 1080"
+        p.chooseMergeResolution(1)
+        p.chooseAudio("original")
         mouseClick(findChild(p, "exportStart"))
 
         compare(added.count, 1, "the queue took the task")
@@ -98,6 +114,10 @@ TestCase {
         compare(task.hasFaceBlur, true)
         compare(task.hasTimestamp, true)
         compare(task.comment, "1920 x 1080")
+        compare(task.hasComment, true, "the recorded audio kept")
+        compare(task.isMute, false)
+        compare(task.resolution, QExportControl.MFVS_AUTO)
+        compare(task.hasWaterMark, false)
         compare(task.endTime.getTime() - task.startTime.getTime(), 600000)
         const progress = p.progressDialog
         compare(progress.task, task)

@@ -81,9 +81,12 @@ QtObject {
     property var timelapseTasks: []
     property string username: "admin"
     function updateTimelapseTask() { timelapseTasks.push(Array.prototype.slice.call(arguments)) }
+    // The export watermark controller a test installs ({ enableWatermark,
+    // getCurrentWatermark() }).
+    property var watermarkControl: null
 
     function reset() {
-        timelapseTasks = []
+        timelapseTasks = []; watermarkControl = null
         isLoggedIn = true; isLocalHost = false; isKLX = false; isRelaunch = false
         isLocalMultiServerMode = false; isArchiveServer = false
         openedUrls = []; reconnects = 0; acceptRecordingQuery = true; recordingQueries = []

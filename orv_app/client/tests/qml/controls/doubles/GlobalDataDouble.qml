@@ -18,6 +18,9 @@ QtObject {
     property var modalDialog: null
     property bool showBgOverlay: false
     property var virtualKeyboard: null
+    // The removable-disk list a test installs (usbMountList(), unmountUsb(),
+    // folderExists(), usbDiskChanged, unmountFinished).
+    property var usbManager: null
     property real audioVolume: 0.7
     property real rememberedVolume: -1
 
@@ -59,7 +62,8 @@ QtObject {
     function reset() {
         isZOLTMachine = false; isDaros = false; isKPD = false; isMacOS = false
         enableDebug = false
-        modalDialog = null; showBgOverlay = false; virtualKeyboard = null
+        modalDialog = null; showBgOverlay = false; virtualKeyboard = null; usbManager = null
+        dataDirPath = "/tmp/orv-data"
         audioVolume = 0.7; rememberedVolume = -1
         screens = [Qt.rect(0, 0, 1920, 1080)]
         mousePos = Qt.point(0, 0)

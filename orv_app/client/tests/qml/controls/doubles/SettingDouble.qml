@@ -17,6 +17,8 @@ QtObject {
     property int walkieTalkieMode: 0
     property bool showChannelIndex: false
     property string exportClientPath: "/home/user/Videos/exports"
+    property bool enableH264Watermark: false
+    property bool enableFaceBlur: false
 
     signal historyTextRecordChanged(string recordID)
 
@@ -27,6 +29,7 @@ QtObject {
         loginProfileHiddenServerTypes = ""; sequentialInterval = 10000
         walkieTalkieMode = 0; showChannelIndex = false
         exportClientPath = "/home/user/Videos/exports"
+        enableH264Watermark = false; enableFaceBlur = false
     }
 
     function startShowInfoHint() { ++infoHintStarts }

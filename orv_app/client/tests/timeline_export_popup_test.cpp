@@ -1,0 +1,159 @@
+// The export popup's choices through to the written file: the real client
+// QML program signed in to the simulator's export scenario, libzplayer.so
+// loaded, the popup's Start queueing on the real export queue, and the file
+// read back by ffprobe. The camera "Yard" records H.264 with AAC audio on its
+// stream 1 (streams 2 and 3 are empty).
+#include "childprocess.h"
+#include "livegrid_testsupport.h"
+
+#include "timeline/qexportcontrol.h"
+#include "timeline/qexportobject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using livegridtest::g_program;
+using orvtest::ds;
+
+QString channelNamed(const QString& name)
+{
+    for (const QString& id : ds()->getChannelIdList())
+        if (QArdunChannel* c = ds()->getChannel(id); c && c->channelName() == name)
+            return id;
+    return {};
+}
+
+// ffprobe's streams of a file, one "type,codec" line each, in file order.
+QString streams(const QString& file)
+{
+    QTemporaryFile out(QDir::temp().filePath(QStringLiteral("export-popup-probe-XXXXXX")));
+    if (!out.open())
+        return {};
+    orvtest::ChildProcess child;
+    if (!child.start(QStringLiteral("ffprobe"),
+                     {"-v", "error", "-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0", file},
+                     QProcessEnvironment::systemEnvironment(), out.fileName()))
+        return {};
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished(3000);
+        return {};
+    }
+    return QString::fromLatin1(out.readAll()).trimmed();
+}
+
+class ExportPopupToFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport com.zolt.exportControl 1.0\n"
+                          "Window { width: 400; height: 300; visible: true\n"
+                          "  property alias popup: popup\n  property alias queue: queue\n"
+                          "  QExportControl { id: queue }\n"
+                          "  ExportPopup { id: popup; exportControl: queue } }",
+                          QUrl("qrc:/timeline_export_popup_test.qml"));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(m_window) << component.errorString().toStdString();
+        m_popup = m_window->property("popup").value<QObject*>();
+        m_queue = qobject_cast<QExportControl*>(m_window->property("queue").value<QObject*>());
+        ASSERT_TRUE(m_popup && m_queue);
+        m_channel = channelNamed(QStringLiteral("Yard"));
+        ASSERT_FALSE(m_channel.isEmpty());
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        orvtest::pump(50);
+    }
+    QVariant js(const QString& e) { return orvtest::evalQml(m_popup, e); }
+
+    // Opens the popup on Yard's last ten minutes but one, 30 s long, with
+    // the advanced settings on, and waits for the range's codec information.
+    void open()
+    {
+        m_popup->setProperty("channelID", m_channel);
+        m_popup->setProperty("channelIndex", 1);
+        m_popup->setProperty("channelName", "Yard");
+        m_popup->setProperty("folder", m_dir.path());
+        js("show()");
+        const qint64 start = QDateTime::currentDateTime().addSecs(-600).toMSecsSinceEpoch();
+        js(QStringLiteral("setRange(new Date(%1), new Date(%2))").arg(start).arg(start + 30000));
+        ASSERT_TRUE(orvtest::waitFor([&] { return js("audioFormats.length").toInt() == 1; }, 15000))
+            << "codec information: " << js("JSON.stringify([videoFormats, audioFormats])").toString().toStdString();
+        js("advanced = true");
+    }
+    // Starts and waits for the task to end; the files it wrote.
+    QStringList startAndWait()
+    {
+        QSignalSpy added(m_queue, &QExportControl::exportTaskAdded);
+        EXPECT_TRUE(js("startEnabled").toBool());
+        js("start()");
+        if (!orvtest::waitFor([&] { return added.count() == 1; }, 10000))
+            return {};
+        auto* task = added.at(0).at(0).value<QExportObject*>();
+        const bool ended = orvtest::waitFor(
+            [task] { return task->taskState() >= BackgroundTaskObject::UserCanceled && !task->isBusy(); }, 120000);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(task->taskState(), BackgroundTaskObject::Finished);
+        m_task = task;
+        return task->pathList();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQuickWindow> m_window;
+    QObject* m_popup = nullptr;
+    QExportControl* m_queue = nullptr;
+    QExportObject* m_task = nullptr;
+    QString m_channel;
+};
+
+TEST_F(ExportPopupToFile, Mp4KeepingTheRecordedAudio)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(js("JSON.stringify(videoFormats)").toString(), "[\"H.264\"]");
+    EXPECT_EQ(js("JSON.stringify(audioOptions.map(function(o) { return o.text }))").toString(),
+              "[\"Original (AAC)\",\"Auto\"]");
+    js("fileName = 'kept'; setFormat('mp4'); chooseAudio('original')");
+    const QStringList files = startAndWait();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files.at(0)).fileName(), "kept_S1.mp4");
+    EXPECT_EQ(m_task->fileFormat(), QExportControl::MFF_MP4);
+    EXPECT_TRUE(m_task->hasComment()) << "the recorded audio is kept";
+    EXPECT_FALSE(m_task->isMute());
+    EXPECT_EQ(streams(files.at(0)), "h264,video\naac,audio");
+}
+
+TEST_F(ExportPopupToFile, MutedAviWithTheTimeDrawnIn)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    js("fileName = 'muted'; setFormat('avi'); setChoice('mute', true); setChoice('timestamp', true)");
+    const QStringList files = startAndWait();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files.at(0)).fileName(), "muted_S1.avi");
+    EXPECT_TRUE(m_task->isMute());
+    EXPECT_TRUE(m_task->hasTimestamp());
+    EXPECT_EQ(streams(files.at(0)), "mjpeg,video");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    orvtest::LiveGridProgram run;
+    run.name = "timeline_export_popup_test";
+    run.scenario = orvtest::requiredEnv("ORV_SOURCE_DIR") + "/orv_app/client/tests/fixtures/timeline/export.json";
+    run.cameras = 2;
+    run.ready = [] { return !channelNamed(QStringLiteral("Yard")).isEmpty(); };
+    run.notReady = "no Yard camera";
+    return livegridtest::runTests(argc, argv, run);
+}
