@@ -1,14 +1,13 @@
 // Suspend/resume broadcasts over a private D-Bus daemon standing in for the
 // system bus, with a fake logind emitting PrepareForSleep.
 #include "power/powerbroadcast.h"
+#include "privatebus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,31 +16,19 @@ class PrivateBus : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        m_daemon.start(daemon,
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        ASSERT_TRUE(m_daemon.waitForStarted(5000));
-        QByteArray address;
-        QElapsedTimer t;
-        t.start();
-        while (!address.contains('\n') && t.elapsed() < 10000) {
-            m_daemon.waitForReadyRead(200);
-            address += m_daemon.readAllStandardOutput();
+        if (!m_bus.start()) {
+            if (!m_bus.installed())
+                GTEST_SKIP() << "dbus-daemon is not installed";
+            FAIL() << "the private bus did not start";
         }
-        ASSERT_TRUE(address.contains('\n'));
-        m_address = QString::fromLatin1(address.trimmed());
+        m_address = m_bus.address();
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
         QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
+        m_bus.stop();
     }
     QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
 
@@ -54,7 +41,7 @@ protected:
         ASSERT_TRUE(bus.send(m));
     }
 
-    QProcess m_daemon;
+    orvtest::PrivateBusDaemon m_bus;
     QString m_address;
 };
 

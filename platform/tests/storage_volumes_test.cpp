@@ -2,6 +2,7 @@
 // test's own (USB and SATA disks, a card reader), udisks2's object paths, and
 // the unmount through a fake udisks2 on a private D-Bus daemon: accepted,
 // refused by the service, and refused here for a path that is no USB mount.
+#include "privatebus.h"
 #include "storage/removablevolumes.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,20 +140,12 @@ class PrivateBus : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        m_daemon.start(daemon, {"--session", "--nofork", "--print-address"});
-        ASSERT_TRUE(m_daemon.waitForStarted(5000));
-        QByteArray address;
-        QElapsedTimer t;
-        t.start();
-        while (!address.contains('\n') && t.elapsed() < 10000) {
-            m_daemon.waitForReadyRead(200);
-            address += m_daemon.readAllStandardOutput();
+        if (!m_bus.start()) {
+            if (!m_bus.installed())
+                GTEST_SKIP() << "dbus-daemon is not installed";
+            FAIL() << "the private bus did not start";
         }
-        ASSERT_TRUE(address.contains('\n'));
-        m_address = QString::fromLatin1(address.trimmed());
+        m_address = m_bus.address();
         ASSERT_TRUE(m_files.isValid());
         m_mounts = m_files.filePath("mounts");
         QFile out(m_mounts);
@@ -166,12 +156,9 @@ protected:
     {
         QDBusConnection::disconnectFromBus("client");
         QDBusConnection::disconnectFromBus("udisks");
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
+        m_bus.stop();
     }
-    QProcess m_daemon;
+    orvtest::PrivateBusDaemon m_bus;
     QString m_address;
     QTemporaryDir m_files;
     QString m_mounts;

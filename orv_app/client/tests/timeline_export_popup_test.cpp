@@ -4,6 +4,7 @@
 // read back by ffprobe. The camera "Yard" records H.264 with AAC audio on its
 // stream 1 (streams 2 and 3 are empty).
 #include "childprocess.h"
+#include "enginetestsupport.h"
 #include "livegrid_testsupport.h"
 
 #include "timeline/qexportcontrol.h"
@@ -56,7 +57,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         QQmlComponent component(g_program.engine());
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport com.zolt.exportControl 1.0\n"
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport com.zolt.exportControl 1.0\nimport \"qrc:/dialog\"\n"
                           "Window { width: 400; height: 300; visible: true\n"
                           "  property alias popup: popup\n  property alias queue: queue\n"
                           "  QExportControl { id: queue }\n"

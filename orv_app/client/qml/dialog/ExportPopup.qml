@@ -424,7 +424,7 @@ BaseDialog {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Mute")
                     enabled: dlg.hasAudioRight
-                    checked: dlg.choices.mute || !dlg.hasAudioRight
+                    checked: dlg.choices.mute === true || !dlg.hasAudioRight
                     autoCheckUpdated: false
                     onClicked: dlg.setChoice("mute", !dlg.choices.mute)
                 }
@@ -442,24 +442,24 @@ BaseDialog {
                 PanelCheckBox {
                     objectName: "exportTimestamp"
                     text: qsTr("Timestamp")
-                    enabled: dlg.choices.overlaysEnabled
-                    checked: dlg.choices.timestamp
+                    enabled: dlg.choices.overlaysEnabled === true
+                    checked: dlg.choices.timestamp === true
                     autoCheckUpdated: false
                     onClicked: dlg.setChoice("timestamp", !dlg.choices.timestamp)
                 }
                 PanelCheckBox {
                     objectName: "exportChannelName"
                     text: qsTr("Channel name")
-                    enabled: dlg.choices.overlaysEnabled
-                    checked: dlg.choices.channelName
+                    enabled: dlg.choices.overlaysEnabled === true
+                    checked: dlg.choices.channelName === true
                     autoCheckUpdated: false
                     onClicked: dlg.setChoice("channelName", !dlg.choices.channelName)
                 }
                 PanelCheckBox {
                     objectName: "exportWatermark"
                     text: qsTr("Digital watermark")
-                    enabled: dlg.choices.watermarkEnabled
-                    checked: dlg.choices.watermark
+                    enabled: dlg.choices.watermarkEnabled === true
+                    checked: dlg.choices.watermark === true
                     autoCheckUpdated: false
                     onClicked: dlg.setChoice("watermark", !dlg.choices.watermark)
                 }
@@ -467,8 +467,8 @@ BaseDialog {
                     objectName: "exportFaceBlur"
                     visible: dlg.faceBlurShown
                     text: qsTr("Face blur")
-                    enabled: dlg.choices.faceBlurEnabled
-                    checked: dlg.choices.faceBlur
+                    enabled: dlg.choices.faceBlurEnabled === true
+                    checked: dlg.choices.faceBlur === true
                     autoCheckUpdated: false
                     onClicked: dlg.setChoice("faceBlur", !dlg.choices.faceBlur)
                 }
@@ -484,6 +484,10 @@ BaseDialog {
         id: watermarkText
         objectName: "exportWatermarkText"
         x: -width - 1000
+        // Whole pixels that hold every glyph: the grab rounds a fractional
+        // size and could cut the last column off.
+        width: Math.ceil(implicitWidth)
+        height: Math.ceil(implicitHeight)
         textFormat: Text.PlainText
         property string path: String(globalData.dataDirPath) + "/exportWatermarkText.png"
         function render(item, done) {

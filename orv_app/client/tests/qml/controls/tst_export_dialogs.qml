@@ -771,6 +771,9 @@ TestCase {
         }
     }
     Component { id: pictureComponent; Image { cache: false } }
+    // What is grabbed must be in the test's window: the TestCase item itself
+    // is not drawn there.
+    Component { id: stageComponent; Item { width: 800; height: 600 } }
     function test_popupDrawsTheTextWatermarkPicture() {
         installChannel()
         const item = createTemporaryObject(watermarkItemComponent, tc)
@@ -795,30 +798,36 @@ TestCase {
 
         // The file holds the text as a Text item draws it: the same size,
         // the same pixels, red on a clear ground.
-        const reference = createTemporaryObject(referenceTextComponent, tc)
-        waitForRendering(reference)
-        const want = grabImage(reference)
-        const picture = createTemporaryObject(pictureComponent, tc, { source: "file://" + item.loaded[0] })
+        const stage = createTemporaryObject(stageComponent, tc.parent)
+        const reference = createTemporaryObject(referenceTextComponent, stage)
+        const picture = createTemporaryObject(pictureComponent, stage, { source: "file://" + item.loaded[0], y: 100 })
         tryCompare(picture, "status", Image.Ready)
-        compare(picture.sourceSize.width, want.width)
-        compare(picture.sourceSize.height, want.height)
         picture.width = picture.sourceSize.width
         picture.height = picture.sourceSize.height
-        waitForRendering(picture)
+        const redIn = function(image) {
+            let n = 0
+            for (let y = 0; y < image.height; ++y)
+                for (let x = 0; x < image.width; ++x)
+                    if (image.red(x, y) > 230 && image.green(x, y) < 25 && image.blue(x, y) < 25)
+                        ++n
+            return n
+        }
+        // Both drawn on the test's window (the grab is of the window).
+        tryVerify(function() { return redIn(grabImage(reference)) > 50 && redIn(grabImage(picture)) > 50 }, 5000)
+        const want = grabImage(reference)
         const got = grabImage(picture)
-        let red = 0, differ = 0
+        compare(got.width, want.width)
+        compare(got.height, want.height)
+        let differ = 0
         for (let y = 0; y < want.height; ++y)
-            for (let x = 0; x < want.width; ++x) {
+            for (let x = 0; x < want.width; ++x)
                 if (Math.abs(want.red(x, y) - got.red(x, y)) > 4 || Math.abs(want.green(x, y) - got.green(x, y)) > 4
-                        || Math.abs(want.blue(x, y) - got.blue(x, y)) > 4
-                        || Math.abs(want.alpha(x, y) - got.alpha(x, y)) > 4)
+                        || Math.abs(want.blue(x, y) - got.blue(x, y)) > 4)
                     ++differ
-                if (got.red(x, y) > 230 && got.green(x, y) < 25 && got.blue(x, y) < 25 && got.alpha(x, y) > 230)
-                    ++red
-            }
         compare(differ, 0, "pixels that differ from the drawn text")
-        verify(red > 50, "the text is there: " + red + " red pixels")
-        compare(got.alpha(0, 0), 0, "a clear ground")
+        // The ground is clear: the window's own colour shows through.
+        compare([got.red(0, 0), got.green(0, 0), got.blue(0, 0)], [want.red(0, 0), want.green(0, 0), want.blue(0, 0)])
+        verify(got.green(0, 0) > 200, "no red ground")
     }
 
     // On the NAS's own desktop the popup can export to a USB disk: the
