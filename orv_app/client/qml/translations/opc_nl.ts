@@ -606,6 +606,320 @@
     </message>
 </context>
 <context>
+    <name>EventRuleDialogRow</name>
+    <message>
+        <source>Not detected yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workdays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Weekends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All events</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Any event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleHeaderBar</name>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleStepperControl</name>
+    <message>
+        <source>second(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleTab</name>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This event rule is created from &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete it from &quot;%1&quot; first. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Cameras</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter event rule name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rule Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Detection Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No event rules yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This rule no longer exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot Delete Event Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected items?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleTriggerAllEventsDialog</name>
+    <message>
+        <source>All Events</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can modify the following settings to specify the event rules.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions are triggered if all events occur within the %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Legend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Condition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Detection Period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If this rule is applied in the Trigger Criteria settings, then all events must occur within this threshold to be viewed as triggered events. This is to prevent a single event from triggering multiple times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Example:If the camera detects event 1, and then detects event 2 and event 3 within the next 10 seconds, %1 will consider all user defined events to have occurred within 10 seconds and trigger event rules.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleTriggerSettingsDialog</name>
+    <message>
+        <source>Event Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can modify the following settings to specify the event rules.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Trigger Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Consecutive events will only trigger actions once within %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point Event Action Period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions will last for %1 seconds after point events.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Legend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event detected, not triggered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If consecutive events trigger event rules at the same time, these events will be viewed as the same event within this time period. This is to prevent frequent event triggers from causing system overload.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Example:If the camera/%1 detects the first event, and then three other events within the next 10 seconds, %1 will trigger event rules only once. Event rules will be triggered again after the 11th second following the detection of the first event.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event trigger interval will be disabled when event recording is configured as one of the trigger actions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point event detected and triggered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Recording Period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If the event is a point event (it only has a start time but no end time), actions can be triggered after the event occurs to ensure the system captures the point event.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Example:When the camera detects an action event as a point event and sends the signal of the point event to %1, user defined actions such as event recording will be activated for 10 seconds. Footage will be recorded for 10 seconds after the point event occurs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EventRuleTypes</name>
     <message>
         <source>Motion Detection</source>
@@ -871,6 +1185,61 @@
     </message>
     <message>
         <source>Alarm Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardProfileList</name>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an event from the list and use the settings to create a new event.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an action from the list and reuse the settings to create a new action.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
