@@ -20,7 +20,14 @@ BaseDialog {
     property int mountType: 0
     property int viewType: 0
     property var viewPositions: []
-    property bool hasAudioRight: true
+    // The user's audio right on the camera (true where the session has no
+    // rights to tell).
+    property bool hasAudioRight: {
+        const rights = dataService.accessright
+        const right = rights && typeof rights.getArdunChannelRight === "function"
+            ? rights.getArdunChannelRight(channelID) : null
+        return right ? right.audioRight === true : true
+    }
     // Range.
     property date startTime: new Date()
     property date endTime: new Date()

@@ -730,6 +730,16 @@ TestCase {
         compare(queue.tasks[0].slice(5, 15), [false, false, true, false, false, 3, 0, 5, false, ""])
         compare(queue.tasks[0][15], "1. Front door")
         compare(queue.tasks[0][16], true)
+
+        // The right comes from the session's rights on the camera.
+        const rights = dataService.accessright
+        dataService.accessright = Object.assign({}, rights, {
+            getArdunChannelRight: function(id) { return { audioRight: id !== "1" } } })
+        const p2 = openPopup({ exportControl: queue, folder: "/tmp/exports" })
+        verify(!p2.hasAudioRight)
+        p2.channelID = "2"
+        verify(p2.hasAudioRight)
+        dataService.accessright = rights
     }
 
     // The text watermark is drawn once into the data folder's picture before
