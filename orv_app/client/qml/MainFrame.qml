@@ -212,6 +212,38 @@ Item {
             }
         }
     }
+    // The event-rule wizard: made once, on first use, by the primary window's
+    // frame; each opening sets only its mode, rule and preferred camera.
+    Loader {
+        id: eventRuleWizardLoader
+        objectName: "eventRuleWizardLoader"
+        active: false
+        source: "qrc:/dialog/eventrule/EventRuleWizard.qml"
+        onLoaded: item.topLevelWindow = main_root.mainWin ? main_root.mainWin : main_root.Window.window
+    }
+    function openEventRuleWizard(mode, ruleId, channelID) {
+        if (main_root.isSubWindowFrame)
+            return
+        eventRuleWizardLoader.active = true
+        var wizard = eventRuleWizardLoader.item
+        if (!wizard) {
+            console.log("[MainFrame] event-rule wizard did not load")
+            return
+        }
+        wizard.mode = mode
+        wizard.ruleId = mode === "edit" ? String(ruleId) : ""
+        wizard.preferredChannelID = channelID ? String(channelID) : ""
+        wizard.showAtCenter()
+    }
+    function addEventRule() { openEventRuleWizard("add", "", "") }
+    function editEventRule(ruleId) { openEventRuleWizard("edit", ruleId, "") }
+    // The camera panel's event-settings submenu: a native rule's "Edit" and
+    // "Add Rule" for its camera.
+    Connections {
+        target: main_root.isSubWindowFrame ? null : sidePanel.cameraList
+        function onRequestEditNativeRule(ruleGUID) { main_root.editEventRule(ruleGUID) }
+        function onRequestAddEventForCamera(channelID) { main_root.openEventRuleWizard("add", "", channelID) }
+    }
     // The camera panel's time-divided playback opens in its own window.
     Connections {
         target: sidePanel.cameraList

@@ -20,3 +20,12 @@ orv_add_gtest(serverconfig_eventrules_servers_test
   LIBS orv_serverconfig orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS serverconfig
   TIMEOUT 180)
+# The event-rule wizard in the real main frame (offscreen), signed in to the
+# simulator: adding and editing rules, the Event URL check, the schedule step
+# and the openings from the camera panel.
+orv_add_gtest(serverconfig_rulewizard_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconfig_rulewizard_test.cpp
+  LIBS orv_registry orv_dataservice orv_serverconfig orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS dataservice serverconfig
+  TIMEOUT 240
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)

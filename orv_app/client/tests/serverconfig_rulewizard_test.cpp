@@ -1,0 +1,408 @@
+// The event-rule wizard in the real main frame, offscreen, with the data
+// service signed in to the simulator's demo server: the rules it adds and
+// edits as the server's node store keeps them, its checks before each step
+// and before saving, the duplicate Event URL question (a failed check asks
+// too), its schedule step against the server's time profiles, and its
+// openings from the camera panel's event-settings submenu.
+#include "panel_testsupport.h"
+#include "serverconfig_testsupport.h"
+
+#include "serverobjects/qarduneventrule.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+
+namespace {
+
+using namespace paneltest;
+
+const QString kAllDay = QStringLiteral("6943AE3F3607450F02D9A583F112AF44");
+constexpr int kMotion = 536936448;
+constexpr int kEventUrl = 0x24010001;
+std::unique_ptr<QQuickWindow> g_window;
+
+QArdunEventRuleModel* model()
+{
+    return qobject_cast<QArdunEventRuleModel*>(ds()->eventRuleModel());
+}
+
+template <typename Signal, typename Call>
+QList<QVariant> awaitSignal(Signal signal, Call call)
+{
+    QSignalSpy spy(ds(), signal);
+    call();
+    EXPECT_TRUE(cfgtest::waitForCount(spy, 1)) << "no signal";
+    return spy.isEmpty() ? QList<QVariant>() : spy.takeFirst();
+}
+
+QJsonObject storeOf(const char* group)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", group)))
+        .object()
+        .value("nvr1")
+        .toObject();
+}
+
+// The node rules the server keeps, by name.
+QJsonObject storedRule(const QString& name)
+{
+    for (const QJsonValue& r : storeOf("/event-rules").value("rules").toArray())
+        if (r["name"].toString() == name)
+            return r.toObject();
+    return {};
+}
+
+int batchCount()
+{
+    return cfgtest::recorded(*g_sim, "nvr1", "/cfg/multicalls", "/event-rules").size();
+}
+
+int urlCheckCount()
+{
+    return cfgtest::recorded(*g_sim, "nvr1", "/rule_operation.cgi").size();
+}
+
+QObject* frame()
+{
+    return g_window ? g_window->property("frame").value<QObject*>() : nullptr;
+}
+
+QVariant inFrame(const QString& expression)
+{
+    return orvtest::evalIn(frame(), expression);
+}
+
+QObject* wizard()
+{
+    return inFrame("eventRuleWizardLoader.item").value<QObject*>();
+}
+
+QVariant in(const QString& expression)
+{
+    return orvtest::evalIn(wizard(), expression);
+}
+
+// A dialog of the wizard by object name.
+QObject* dialog(const char* name)
+{
+    QObject* w = wizard();
+    return w ? w->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+}
+
+bool dialogShown(const char* name)
+{
+    QObject* d = dialog(name);
+    return d && d->property("visible").toBool();
+}
+
+void answer(const char* name, bool yes)
+{
+    QObject* d = dialog(name);
+    ASSERT_NE(d, nullptr) << name;
+    ASSERT_TRUE(QMetaObject::invokeMethod(d, yes ? "accept" : "reject"));
+}
+
+QVariantMap motionOn(const QString& camera, const QString& name = QStringLiteral("Motion"))
+{
+    return {{"eventType", kMotion}, {"channelId", camera}, {"name", name}};
+}
+
+QString createRule(const QVariantMap& data)
+{
+    const QList<QVariant> made = awaitSignal(&ZoltDataService::eventRuleCreated, [&] { ds()->createEventRule(data); });
+    EXPECT_TRUE(made.value(0).toBool()) << made.value(2).toString().toStdString();
+    awaitSignal(&ZoltDataService::eventRulesFetched, [] { ds()->fetchEventRules(); });
+    return made.value(1).toString();
+}
+
+// A motion entry on `camera` as the selector would add it.
+QString motionEntry(const QString& camera)
+{
+    return QStringLiteral("({ guid: '11111111-2222-3333-4444-555555555555', name: 'Door', typeKey: 'motionDetection',"
+                          " typeCode: %1, type: 'Motion Detection', sources: ['%2'], sourceNames: ['Lobby'],"
+                          " sourceApp: '', params: {} })")
+        .arg(kMotion)
+        .arg(camera);
+}
+
+QString recordingEntry(const QString& camera)
+{
+    return QStringLiteral("({ guid: '66666666-2222-3333-4444-555555555555', name: 'Rec', typeKey: 'eventRecording',"
+                          " typeCode: 1, type: 'Event Recording', targets: ['%1'], targetNames: ['Lobby'],"
+                          " params: {} })")
+        .arg(camera);
+}
+
+QString urlEntry(const QString& name, const QString& token)
+{
+    return QStringLiteral("({ guid: '77777777-2222-3333-4444-555555555555', name: 'Gate', typeKey: 'eventUrl',"
+                          " typeCode: %1, type: 'Event URL', sources: [], sourceNames: ['%2'], sourceApp: '',"
+                          " params: { externalEventName: '%2', externalEventToken: '%3' } })")
+        .arg(kEventUrl)
+        .arg(name, token);
+}
+
+class RuleWizard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_window = openMainFrame("qrc:/rulewizard_frame.qml");
+        ASSERT_TRUE(g_window);
+    }
+    static void TearDownTestSuite() { g_window.reset(); }
+    void SetUp() override
+    {
+        ASSERT_NE(frame(), nullptr);
+        g_sim->control("DELETE", "/event-rules");
+        g_sim->control("DELETE", "/config-rest");
+        lobby = orvtest::idOf("Lobby");
+        entrance = orvtest::idOf("Entrance");
+        ASSERT_FALSE(lobby.isEmpty() || entrance.isEmpty());
+        awaitSignal(&ZoltDataService::eventRulesFetched, [] { ds()->fetchEventRules(); });
+    }
+    void TearDown() override
+    {
+        if (wizard() && in("visible").toBool())
+            in("cancel()");
+        orvtest::pump(50);
+    }
+    // Opens the wizard for a new rule and waits for the schedule list.
+    void openAdd()
+    {
+        inFrame("addEventRule()");
+        ASSERT_NE(wizard(), nullptr);
+        ASSERT_TRUE(in("visible").toBool());
+        ASSERT_TRUE(orvtest::waitFor([] { return in("scheduleOptions.count").toInt() > 0; }, 10000));
+    }
+    // From step 0 to the summary with the given entries.
+    void toSummary(const QString& events, const QString& actions)
+    {
+        in("eventList = [" + events + "]");
+        in("actionList = [" + actions + "]");
+        for (int i = 0; i < 3; ++i)
+            in("goNext()");
+        ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    }
+    QString lobby, entrance;
+};
+
+} // namespace
+
+TEST_F(RuleWizard, AddProposesTheFreeNameRefusesBlankNamesAsksOnceAndSavesOnce)
+{
+    createRule({{"name", "Rule1"}, {"events", QVariantList{motionOn(lobby)}}});
+    createRule({{"name", "Rule3"}, {"events", QVariantList{motionOn(lobby)}}});
+    openAdd();
+    EXPECT_EQ(in("title").toString(), "Add Rule");
+    EXPECT_EQ(in("ruleName").toString(), "Rule2");
+    EXPECT_EQ(in("scheduleGuid").toString(), kAllDay) << "the first option, the every-day schedule";
+
+    in("ruleName = '   '");
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 0);
+    EXPECT_EQ(in("errorText").toString(), "Please enter a rule name");
+    in("ruleName = 'Rule2'");
+    in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 1);
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 1) << "no event yet";
+    EXPECT_EQ(in("errorText").toString(), "Please add at least one event before proceeding.");
+
+    // Events but no action: asked once; after "Add" the step passes
+    // without asking again.
+    in("eventList = [" + motionEntry(lobby) + "]");
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 1);
+    ASSERT_TRUE(dialogShown("noActionDialog"));
+    answer("noActionDialog", true);
+    EXPECT_EQ(in("currentStep").toInt(), 2);
+    in("goBack()");
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 2);
+    EXPECT_FALSE(dialogShown("noActionDialog"));
+    in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3);
+
+    // A blank name at Confirm goes back to step 0 and sends nothing.
+    in("ruleName = ' '");
+    in("saveRule()");
+    EXPECT_EQ(in("currentStep").toInt(), 0);
+    EXPECT_EQ(in("errorText").toString(), "Please enter a rule name");
+    EXPECT_EQ(batchCount(), 0);
+
+    in("ruleName = 'Rule2'; currentStep = 3");
+    QSignalSpy created(ds(), &ZoltDataService::eventRuleCreated);
+    in("saveRule(); saveRule()");
+    EXPECT_TRUE(in("isSaving").toBool());
+    ASSERT_TRUE(cfgtest::waitForCount(created, 1));
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 5000)) << in("errorText").toString().toStdString();
+    orvtest::pump(200);
+    EXPECT_EQ(created.count(), 1);
+    EXPECT_EQ(batchCount(), 1) << "two presses of Confirm, one request";
+    const QJsonObject stored = storedRule("Rule2");
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored["schedule"].toString(), kAllDay);
+    EXPECT_EQ(stored["channels"].toArray(), QJsonArray{lobby});
+    EXPECT_TRUE(stored["url_targets"].toArray().isEmpty());
+}
+
+TEST_F(RuleWizard, EditShowsTheRuleOfTheModelAndSavesTheChange)
+{
+    const QVariantMap sms{{"sms_country_code", "+49"}, {"sms_phone1", "1701"}, {"sms_phone2", "1702"},
+                          {"sms_msg", "door"}};
+    const QString guid = createRule(
+        {{"name", "Hall"},
+         {"description", "front"},
+         {"events", QVariantList{QVariantMap{{"eventType", kMotion},
+                                             {"name", "Hall motion"},
+                                             {"parameters", QVariantMap{{"_sourceIds", QStringList{lobby, entrance}}}}}}},
+         {"actions", QVariantList{QVariantMap{{"actionTypeCode", 7}, {"name", "Text me"}, {"params", sms}}}}});
+    QArdunEventRule* rule = model()->getRuleById(guid);
+    ASSERT_NE(rule, nullptr);
+    // Times the server left at 0 are shown as 10.
+    rule->setSimultaneousTime(0);
+    rule->setMaskedTime(0);
+    rule->setActionTime(0);
+
+    inFrame(QStringLiteral("editEventRule('%1')").arg(guid));
+    ASSERT_NE(wizard(), nullptr);
+    ASSERT_TRUE(in("visible").toBool());
+    EXPECT_EQ(in("title").toString(), "Edit Rule");
+    EXPECT_EQ(in("mode").toString(), "edit");
+    EXPECT_EQ(in("ruleName").toString(), "Hall");
+    EXPECT_EQ(in("ruleDescription").toString(), "front");
+    EXPECT_EQ(in("[simultaneousTime, maskedTime, actionTime].join(',')").toString(), "10,10,10");
+    ASSERT_EQ(in("eventList.length").toInt(), 1);
+    EXPECT_EQ(in("eventList[0].sources").toStringList(), (QStringList{lobby, entrance}));
+    EXPECT_EQ(in("eventList[0].sourceNames").toStringList(),
+              (QStringList{ds()->getChannel(lobby)->displayName(), ds()->getChannel(entrance)->displayName()}));
+    EXPECT_EQ(in("eventList[0].typeKey").toString(), "motionDetection");
+    EXPECT_EQ(in("eventList[0].name").toString(), "Hall motion");
+    ASSERT_EQ(in("actionList.length").toInt(), 1);
+    EXPECT_EQ(in("actionList[0].typeKey").toString(), "sms");
+    EXPECT_EQ(in("actionList[0].name").toString(), "Text me");
+    EXPECT_EQ(in("actionList[0].targetNames").toStringList(), (QStringList{"+491701", "+491702"}));
+
+    in("ruleName = 'Hall 2'; ruleEnabled = false");
+    for (int i = 0; i < 3; ++i)
+        in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    QSignalSpy updated(ds(), &ZoltDataService::eventRuleUpdated);
+    in("saveRule()");
+    ASSERT_TRUE(cfgtest::waitForCount(updated, 1));
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 5000)) << in("errorText").toString().toStdString();
+    const QJsonObject stored = storedRule("Hall 2");
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored["GUID"].toString(), guid);
+    EXPECT_FALSE(stored["active"].toBool());
+    EXPECT_EQ(stored["channels"].toArray(), (QJsonArray{lobby, entrance}));
+}
+
+TEST_F(RuleWizard, EventUrlKeysAreCheckedOnceConfirmedAndAgainWhenChanged)
+{
+    createRule({{"name", "Old gate"},
+                {"events", QVariantList{QVariantMap{{"eventType", kEventUrl},
+                                                    {"name", "Gate"},
+                                                    {"parameters", QVariantMap{{"externalEventName", "gate"},
+                                                                               {"externalEventToken", "t1"}}}}}}});
+    openAdd();
+    toSummary(urlEntry("gate", "t1"), recordingEntry(lobby));
+
+    // The conflict is shown; "No" stays and sends nothing.
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("duplicateEventUrlDialog"); }, 10000));
+    EXPECT_TRUE(dialog("duplicateEventUrlDialog")->property("text").toString().contains("\nOld gate\n"));
+    answer("duplicateEventUrlDialog", false);
+    orvtest::pump(200);
+    EXPECT_EQ(batchCount(), 0);
+    EXPECT_EQ(urlCheckCount(), 1);
+
+    // "Yes" confirms the key and saves; the server refuses the batch once,
+    // and the next Confirm sends again without a new check.
+    g_sim->control("POST", "/faults",
+                   QJsonDocument(QJsonObject{{"kind", "status"}, {"status", 500}, {"body", "busy"},
+                                             {"path", "/orvpro/cfg/multicalls"}, {"count", 1}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("duplicateEventUrlDialog"); }, 10000));
+    QSignalSpy created(ds(), &ZoltDataService::eventRuleCreated);
+    answer("duplicateEventUrlDialog", true);
+    ASSERT_TRUE(cfgtest::waitForCount(created, 1));
+    EXPECT_FALSE(created[0][0].toBool());
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("isSaving").toBool(); }, 5000));
+    EXPECT_TRUE(in("visible").toBool()) << "a failed save keeps the wizard open";
+    EXPECT_EQ(in("errorText").toString(), "An unexpected error has occurred.");
+    const int checks = urlCheckCount();
+    in("saveRule()");
+    ASSERT_TRUE(cfgtest::waitForCount(created, 2));
+    EXPECT_TRUE(created[1][0].toBool()) << created[1][2].toString().toStdString();
+    EXPECT_EQ(urlCheckCount(), checks) << "the confirmed key is not checked again";
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 5000));
+    EXPECT_FALSE(storedRule("Rule1").isEmpty());
+
+    // A new token is checked anew.
+    openAdd();
+    in("ruleName = 'Second gate'");
+    toSummary(urlEntry("gate2", "t9"), recordingEntry(lobby));
+    const int before = urlCheckCount();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << "no conflict: saved";
+    EXPECT_EQ(urlCheckCount(), before + 1);
+
+    // A check that fails asks first: "No" stays, "Yes" saves.
+    openAdd();
+    in("ruleName = 'Third gate'");
+    toSummary(urlEntry("gate3", "t3"), recordingEntry(lobby));
+    const int batches = batchCount();
+    cfgtest::queueReply(*g_sim, "nvr1", "/rule_operation.cgi", QJsonObject{{"err_code", 9}, {"err_str", "down"}});
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("eventUrlCheckFailedDialog"); }, 10000));
+    EXPECT_FALSE(dialogShown("duplicateEventUrlDialog"));
+    answer("eventUrlCheckFailedDialog", false);
+    orvtest::pump(200);
+    EXPECT_EQ(batchCount(), batches) << "No saves nothing";
+    EXPECT_TRUE(in("visible").toBool());
+    cfgtest::queueReply(*g_sim, "nvr1", "/rule_operation.cgi", QJsonObject{{"err_code", 9}, {"err_str", "down"}});
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("eventUrlCheckFailedDialog"); }, 10000));
+    answer("eventUrlCheckFailedDialog", true);
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000));
+    EXPECT_FALSE(storedRule("Third gate").isEmpty());
+}
+
+TEST_F(RuleWizard, CameraSubmenuOpensTheWizardForItsCameraAndItsRules)
+{
+    const QString guid = createRule({{"name", "Lobby watch"}, {"events", QVariantList{motionOn(lobby)}}});
+    inFrame(QStringLiteral("sidePanel.cameraList.eventSettings.setMenuCamera('%1')").arg(lobby));
+    inFrame("sidePanel.cameraList.eventSettings.addRule()");
+    ASSERT_NE(wizard(), nullptr);
+    ASSERT_TRUE(in("visible").toBool());
+    EXPECT_EQ(in("mode").toString(), "add");
+    EXPECT_EQ(in("preferredChannelID").toString(), lobby);
+    in("cancel()");
+    EXPECT_FALSE(in("visible").toBool());
+    EXPECT_EQ(in("preferredChannelID").toString(), "") << "cleared when the window hides";
+
+    QObject* made = wizard();
+    inFrame(QStringLiteral("sidePanel.cameraList.eventSettings.editNative('%1')").arg(guid));
+    EXPECT_EQ(wizard(), made) << "one wizard, made once";
+    ASSERT_TRUE(in("visible").toBool());
+    EXPECT_EQ(in("mode").toString(), "edit");
+    EXPECT_EQ(in("ruleId").toString(), guid);
+    EXPECT_EQ(in("ruleName").toString(), "Lobby watch");
+    EXPECT_EQ(in("preferredChannelID").toString(), "");
+}
+
+int main(int argc, char** argv)
+{
+    orvtest::PanelSession session;
+    session.name = "serverconfig_rulewizard_test";
+    session.scenario = "demo";
+    session.ready = [] { return ds()->channelTable().size() == 4; };
+    session.testsNeedReady = true;
+    const int rc = orvtest::runPanelTests(argc, argv, g_program, g_sim, session);
+    return rc;
+}
