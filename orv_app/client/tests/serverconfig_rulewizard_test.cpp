@@ -396,6 +396,168 @@ TEST_F(RuleWizard, CameraSubmenuOpensTheWizardForItsCameraAndItsRules)
     EXPECT_EQ(in("preferredChannelID").toString(), "");
 }
 
+// ---- schedule step ----
+
+namespace {
+
+QJsonObject storedSchedules()
+{
+    return storeOf("/config-rest").value("targets").toObject().value("schedules").toObject();
+}
+
+QString storedScheduleNamed(const QString& name)
+{
+    const QJsonObject all = storedSchedules();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it.value()["name"].toString() == name)
+            return it.key();
+    return {};
+}
+
+QVariantList week(char c)
+{
+    QVariantList days;
+    for (int d = 0; d < 7; ++d)
+        days << QVariantMap{{"name", d}, {"content", QString(288, QLatin1Char(c))}};
+    return days;
+}
+
+QString makeSchedule(const QString& name)
+{
+    const QList<QVariant> made = awaitSignal(&ZoltDataService::scheduleCreated, [&] {
+        ds()->createSchedule(QVariantMap{{"name", name}, {"rawScheduleContent", week('1')}});
+    });
+    EXPECT_TRUE(made.value(0).toBool()) << made.value(2).toString().toStdString();
+    return made.value(1).toString();
+}
+
+} // namespace
+
+class ScheduleStep : public RuleWizard {
+protected:
+    void toScheduleStep()
+    {
+        openAdd();
+        in("eventList = [" + motionEntry(lobby) + "]; actionList = [" + recordingEntry(lobby) + "]");
+        in("goNext(); goNext()");
+        ASSERT_EQ(in("currentStep").toInt(), 2) << in("errorText").toString().toStdString();
+    }
+    // Chooses the custom schedule `guid` and waits for its grid.
+    void choose(const QString& guid, const QString& name)
+    {
+        in(QStringLiteral("chooseSchedule('%1', '%2', true, false)").arg(guid, name));
+        ASSERT_TRUE(orvtest::waitFor([&] { return in("editingScheduleGuid").toString() == guid
+                                                  && in("originalScheduleData !== null").toBool(); }, 10000));
+        EXPECT_EQ(in("scheduleGuid").toString(), guid);
+        EXPECT_TRUE(in("isCustomSchedule").toBool());
+    }
+    QString gridDay0() { return in("gridContent()[0].content").toString(); }
+};
+
+TEST_F(ScheduleStep, ATakenNameShowsTheDuplicateNoticeAndKeepsAdding)
+{
+    toScheduleStep();
+    in("chooseSchedule('__add_new__', 'Add Schedule', false, true)");
+    EXPECT_TRUE(in("isAddingSchedule").toBool());
+    EXPECT_EQ(in("editingScheduleName").toString(), "Schedule 1");
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 2);
+    EXPECT_EQ(in("errorText").toString(), "Please save the schedule before proceeding");
+
+    cfgtest::queueReply(*g_sim, "nvr1", "/cfg/Schedule",
+                        QJsonObject{{"err_code", 4}, {"err_str", "Schedule name already exists"}});
+    in("saveSchedule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("duplicateScheduleNameDialog"); }, 10000));
+    EXPECT_TRUE(in("isAddingSchedule").toBool()) << "still adding";
+    EXPECT_EQ(in("errorText").toString(), "Please save the schedule before proceeding");
+    answer("duplicateScheduleNameDialog", true);
+
+    in("editingScheduleName = 'Night'");
+    in("saveSchedule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("isAddingSchedule").toBool(); }, 10000));
+    const QString guid = storedScheduleNamed("Night");
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(in("scheduleGuid").toString(), guid);
+    EXPECT_EQ(in("scheduleName").toString(), "Night");
+    ASSERT_TRUE(orvtest::waitFor([&] { return in(QStringLiteral("optionIndexOf('%1')").arg(guid)).toInt() >= 0; }, 10000));
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 3);
+    EXPECT_EQ(in("scheduleDisplayName").toString(), "Night");
+}
+
+TEST_F(ScheduleStep, ARedrawnScheduleAsksAtNextYesSavesAndMovesNoRestores)
+{
+    const QString guid = makeSchedule("Office");
+    toScheduleStep();
+    choose(guid, "Office");
+    EXPECT_EQ(gridDay0(), QString(288, QLatin1Char('1')));
+
+    in("scheduleGrid().clearAll(); scheduleDataChanged = true");
+    in("goNext()");
+    EXPECT_EQ(in("currentStep").toInt(), 2);
+    ASSERT_TRUE(dialogShown("unsavedScheduleDialog"));
+    QSignalSpy updated(ds(), &ZoltDataService::scheduleUpdated);
+    answer("unsavedScheduleDialog", true);
+    ASSERT_TRUE(cfgtest::waitForCount(updated, 1));
+    EXPECT_TRUE(updated[0][0].toBool()) << updated[0][2].toString().toStdString();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("currentStep").toInt() == 3; }, 5000)) << "moved on after the save";
+    EXPECT_EQ(storedSchedules()[guid]["content"].toArray()[0]["content"].toString(), QString(288, QLatin1Char('0')));
+
+    // Redrawn again, "No": the grid as loaded, nothing sent, moved on.
+    in("goBack()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !in("scheduleDataChanged").toBool() && gridDay0() == QString(288, QLatin1Char('0')); }, 10000));
+    const int puts = cfgtest::recorded(*g_sim, "nvr1", "/cfg/Schedule").size();
+    in("scheduleGrid().selectAll(); scheduleDataChanged = true");
+    EXPECT_EQ(gridDay0(), QString(288, QLatin1Char('1')));
+    in("goNext()");
+    ASSERT_TRUE(dialogShown("unsavedScheduleDialog"));
+    answer("unsavedScheduleDialog", false);
+    EXPECT_EQ(in("currentStep").toInt(), 3);
+    EXPECT_FALSE(in("scheduleDataChanged").toBool());
+    EXPECT_EQ(gridDay0(), QString(288, QLatin1Char('0'))) << "restored";
+    orvtest::pump(200);
+    EXPECT_EQ(cfgtest::recorded(*g_sim, "nvr1", "/cfg/Schedule").size(), puts);
+}
+
+TEST_F(ScheduleStep, DeletingTheChosenScheduleReturnsToTheFirstOption)
+{
+    const QString guid = makeSchedule("Gone");
+    toScheduleStep();
+    choose(guid, "Gone");
+    in("askDeleteSchedule()");
+    ASSERT_TRUE(dialogShown("deleteScheduleDialog"));
+    QSignalSpy deleted(ds(), &ZoltDataService::scheduleDeleted);
+    answer("deleteScheduleDialog", true);
+    ASSERT_TRUE(cfgtest::waitForCount(deleted, 1));
+    EXPECT_TRUE(deleted[0][0].toBool()) << deleted[0][2].toString().toStdString();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("scheduleGuid").toString() == kAllDay; }, 10000));
+    EXPECT_EQ(in(QStringLiteral("optionIndexOf('%1')").arg(guid)).toInt(), -1);
+    EXPECT_FALSE(storedSchedules().contains(guid));
+}
+
+TEST_F(ScheduleStep, TheNewerOfTwoUsageRequestsFillsTheList)
+{
+    const QString first = makeSchedule("Usage A");
+    const QString second = makeSchedule("Usage B");
+    const auto ruleOn = [&](const QString& name, const QString& schedule, const QString& camera) {
+        createRule({{"name", name},
+                    {"scheduleGuid", schedule},
+                    {"events", QVariantList{motionOn(camera)}},
+                    {"actions", QVariantList{QVariantMap{{"actionTypeCode", 1}, {"targets", QStringList{camera}}}}}});
+    };
+    ruleOn("On A", first, lobby);
+    ruleOn("On B", second, entrance);
+    toScheduleStep();
+    in(QStringLiteral("requestScheduleUsage('%1'); requestScheduleUsage('%2')").arg(first, second));
+    const int id = in("scheduleUsageRequestId").toInt();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("scheduleUsage.count").toInt() > 0; }, 10000));
+    orvtest::pump(500);
+    ASSERT_EQ(in("scheduleUsage.count").toInt(), 1);
+    EXPECT_EQ(in("scheduleUsage.get(0).channelID").toString(), entrance);
+    EXPECT_TRUE(in("scheduleUsage.get(0).eventRecording").toBool());
+    EXPECT_EQ(in("scheduleUsageRequestId").toInt(), id);
+}
+
 int main(int argc, char** argv)
 {
     orvtest::PanelSession session;

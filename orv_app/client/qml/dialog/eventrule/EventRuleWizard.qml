@@ -85,11 +85,14 @@ BaseDialog {
     property string _scheduleSaving: ""
     readonly property alias scheduleOptions: scheduleOptionsModel
     readonly property alias scheduleUsage: scheduleUsageModel
-    readonly property bool isCustomSchedule: ScheduleService.isCustomScheduleSelected(scheduleGuid, scheduleOptionsModel)
+    readonly property bool isCustomSchedule: {
+        scheduleOptionsModel.count // re-read when the options are rebuilt
+        return ScheduleService.isCustomScheduleSelected(scheduleGuid, scheduleOptionsModel)
+    }
     readonly property string scheduleDisplayName: displayScheduleName()
 
-    readonly property var eventTypes: buildTypeList(Types.EVENT_TYPES, false)
-    readonly property var actionTypes: buildTypeList(Types.ACTION_TYPES, true)
+    readonly property var eventTypes: buildTypeList(Types.eventTypes, false)
+    readonly property var actionTypes: buildTypeList(Types.actionTypes, true)
     readonly property int defaultEventTypeCode: 536936448
     readonly property int defaultActionTypeCode: 1
 
@@ -205,9 +208,9 @@ BaseDialog {
             var name = isAction ? actionTypeName(t.key) : eventTypeName(t.key)
             var group = isAction ? actionTypeGroup(t.key) : eventTypeGroup(t.key)
             var e = { code: t.code, key: t.key, name: name !== "" ? name : t.key,
-                      group: group !== "" ? group : (t.group || ""), showCameraTips: t.showCameraTips !== false }
+                      group: group !== "" ? group : (t.group || ""), showCameraTips: t.showCameraTree !== false }
             if (!isAction) {
-                e.capabilityField = t.capabilityField || ""
+                e.capabilityField = t.capability || ""
                 e.sourceType = t.sourceType || ""
                 e.applyDisabled = t.applyDisabled === true
             }
