@@ -1294,14 +1294,17 @@ BaseDialog {
     }
 
     // ---- layout ----
-    GlyphButton {
-        objectName: "wizardCloseButton"
-        anchors { right: parent.right; rightMargin: 12; top: parent.top; topMargin: 14 }
+    // The title strip (no back arrow); it lies over the base window's own
+    // title and drags the window.
+    EventRuleHeaderBar {
+        objectName: "wizardHeaderBar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: wizard.dragStripHeight
         z: 2
-        glyph: "\u00d7"
-        tooltip: qsTr("Close")
+        title: wizard.title
+        dragTarget: wizard
         enabled: !wizard.isSaving
-        onClicked: wizard.cancel()
+        onCloseClicked: wizard.cancel()
     }
     Row {
         id: stepHeader
