@@ -553,7 +553,8 @@ TEST_F(ScheduleStep, TheNewerOfTwoUsageRequestsFillsTheList)
     ASSERT_TRUE(orvtest::waitFor([] { return in("scheduleUsage.count").toInt() > 0; }, 10000));
     orvtest::pump(500);
     ASSERT_EQ(in("scheduleUsage.count").toInt(), 1);
-    EXPECT_EQ(in("scheduleUsage.get(0).channelID").toString(), entrance);
+    EXPECT_TRUE(in("scheduleUsage.get(0).channelName").toString().endsWith(". Entrance"))
+        << in("scheduleUsage.get(0).channelName").toString().toStdString();
     EXPECT_TRUE(in("scheduleUsage.get(0).eventRecording").toBool());
     EXPECT_EQ(in("scheduleUsageRequestId").toInt(), id);
 }

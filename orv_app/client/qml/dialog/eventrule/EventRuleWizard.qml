@@ -1055,9 +1055,11 @@ BaseDialog {
                 return i
         return -1
     }
-    function selectScheduleIndex(i) {
-        if (scheduleTab.item && "scheduleCurrentIndex" in scheduleTab.item)
-            scheduleTab.item.scheduleCurrentIndex = i
+    // The tab's box follows scheduleGuid and isAddingSchedule; it is told
+    // again so that the shown text is refreshed when neither changed.
+    function selectScheduleIndex() {
+        if (scheduleTab.item && typeof scheduleTab.item.syncIndex === "function")
+            scheduleTab.item.syncIndex()
     }
     function schedulesArrived(success, profiles) {
         if (!success)
@@ -1077,13 +1079,13 @@ BaseDialog {
         var at = scheduleGuid !== "" ? optionIndexOf(scheduleGuid) : -1
         if (at >= 0) {
             var chosen = scheduleOptionsModel.get(at)
-            selectScheduleIndex(at)
+            selectScheduleIndex()
             scheduleName = chosen.text
             editingScheduleGuid = chosen.guid
             dataService.fetchSchedule(chosen.guid)
         } else if (scheduleOptionsModel.count > 0) {
             var first = scheduleOptionsModel.get(0)
-            selectScheduleIndex(0)
+            selectScheduleIndex()
             if (first.guid !== "") {
                 scheduleGuid = first.guid
                 scheduleName = first.text
@@ -1151,7 +1153,7 @@ BaseDialog {
         editingScheduleName = DataManager.generateNextScheduleName(existingProfiles, translate)
         fillGrid(DataManager.createDefaultSchedule())
         originalScheduleData = deepCopy(gridContent())
-        selectScheduleIndex(-999)
+        selectScheduleIndex()
     }
     function saveSchedule() {
         var content = gridContent()
