@@ -1521,12 +1521,15 @@ BaseDialog {
         anchors.fill: parent
         z: 11
         source: "EventRuleWizardProfileList.qml"
-        onLoaded: item.visible = false
+        onLoaded: {
+            item.visible = false
+            if ("resolveUrlConfigName" in item)
+                item.resolveUrlConfigName = function(guid) { return wizard.getUrlConfigName(guid) }
+        }
     }
     Binding { target: profileList.item; property: "eventTypes"; value: wizard.eventTypes; when: profileList.item !== null }
     Binding { target: profileList.item; property: "actionTypes"; value: wizard.actionTypes; when: profileList.item !== null }
     Binding { target: profileList.item; property: "wizardWindow"; value: wizard; when: profileList.item !== null }
-    Binding { target: profileList.item; property: "resolveUrlConfigName"; value: wizard.getUrlConfigName; when: profileList.item !== null }
     Connections {
         target: profileList.item
         ignoreUnknownSignals: true
