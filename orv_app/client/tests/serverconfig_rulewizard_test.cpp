@@ -104,6 +104,19 @@ void answer(const char* name, bool yes)
     ASSERT_TRUE(QMetaObject::invokeMethod(d, yes ? "accept" : "reject"));
 }
 
+// Runs `opener` in the frame and waits until the wizard has handled its
+// showing (the window's visibility signal comes after the show returns).
+::testing::AssertionResult openWizard(const QString& opener)
+{
+    const int before = wizard() ? in("_opening").toInt() : 0;
+    inFrame(opener);
+    if (!wizard())
+        return ::testing::AssertionFailure() << "no wizard after " << opener.toStdString();
+    if (!orvtest::waitFor([&] { return in("_opening").toInt() > before; }, 5000))
+        return ::testing::AssertionFailure() << "the wizard did not open";
+    return ::testing::AssertionSuccess();
+}
+
 QVariantMap motionOn(const QString& camera, const QString& name = QStringLiteral("Motion"))
 {
     return {{"eventType", kMotion}, {"channelId", camera}, {"name", name}};
@@ -171,8 +184,7 @@ protected:
     // Opens the wizard for a new rule and waits for the schedule list.
     void openAdd()
     {
-        inFrame("addEventRule()");
-        ASSERT_NE(wizard(), nullptr);
+        ASSERT_TRUE(openWizard("addEventRule()"));
         ASSERT_TRUE(in("visible").toBool());
         ASSERT_TRUE(orvtest::waitFor([] { return in("scheduleOptions.count").toInt() > 0; }, 10000));
     }
@@ -266,8 +278,7 @@ TEST_F(RuleWizard, EditShowsTheRuleOfTheModelAndSavesTheChange)
     rule->setMaskedTime(0);
     rule->setActionTime(0);
 
-    inFrame(QStringLiteral("editEventRule('%1')").arg(guid));
-    ASSERT_NE(wizard(), nullptr);
+    ASSERT_TRUE(openWizard(QStringLiteral("editEventRule('%1')").arg(guid)));
     ASSERT_TRUE(in("visible").toBool());
     EXPECT_EQ(in("title").toString(), "Edit Rule");
     EXPECT_EQ(in("mode").toString(), "edit");
@@ -377,17 +388,17 @@ TEST_F(RuleWizard, CameraSubmenuOpensTheWizardForItsCameraAndItsRules)
 {
     const QString guid = createRule({{"name", "Lobby watch"}, {"events", QVariantList{motionOn(lobby)}}});
     inFrame(QStringLiteral("sidePanel.cameraList.eventSettings.setMenuCamera('%1')").arg(lobby));
-    inFrame("sidePanel.cameraList.eventSettings.addRule()");
-    ASSERT_NE(wizard(), nullptr);
+    ASSERT_TRUE(openWizard("sidePanel.cameraList.eventSettings.addRule()"));
     ASSERT_TRUE(in("visible").toBool());
     EXPECT_EQ(in("mode").toString(), "add");
     EXPECT_EQ(in("preferredChannelID").toString(), lobby);
     in("cancel()");
     EXPECT_FALSE(in("visible").toBool());
-    EXPECT_EQ(in("preferredChannelID").toString(), "") << "cleared when the window hides";
+    EXPECT_TRUE(orvtest::waitFor([] { return in("preferredChannelID").toString().isEmpty(); }, 5000))
+        << "cleared when the window hides";
 
     QObject* made = wizard();
-    inFrame(QStringLiteral("sidePanel.cameraList.eventSettings.editNative('%1')").arg(guid));
+    ASSERT_TRUE(openWizard(QStringLiteral("sidePanel.cameraList.eventSettings.editNative('%1')").arg(guid)));
     EXPECT_EQ(wizard(), made) << "one wizard, made once";
     ASSERT_TRUE(in("visible").toBool());
     EXPECT_EQ(in("mode").toString(), "edit");
