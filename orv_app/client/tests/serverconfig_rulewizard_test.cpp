@@ -28,14 +28,7 @@ QArdunEventRuleModel* model()
     return qobject_cast<QArdunEventRuleModel*>(ds()->eventRuleModel());
 }
 
-template <typename Signal, typename Call>
-QList<QVariant> awaitSignal(Signal signal, Call call)
-{
-    QSignalSpy spy(ds(), signal);
-    call();
-    EXPECT_TRUE(cfgtest::waitForCount(spy, 1)) << "no signal";
-    return spy.isEmpty() ? QList<QVariant>() : spy.takeFirst();
-}
+using cfgtest::awaitSignal;
 
 QJsonObject storeOf(const char* group)
 {

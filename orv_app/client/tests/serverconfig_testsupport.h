@@ -51,6 +51,17 @@ inline bool waitForCount(QSignalSpy& spy, int n, int ms = 15000)
     return orvtest::waitFor([&] { return spy.count() >= n; }, ms);
 }
 
+// Calls `call` and waits for the first emission of the data service's
+// `signal`; its arguments (none, and the test failed, when it does not come).
+template <typename Signal, typename Call>
+QList<QVariant> awaitSignal(Signal signal, Call call)
+{
+    QSignalSpy spy(ZoltDataService::instance(), signal);
+    call();
+    EXPECT_TRUE(waitForCount(spy, 1)) << "no signal";
+    return spy.isEmpty() ? QList<QVariant>() : spy.takeFirst();
+}
+
 // ---- transport ----
 // ORV_CFGTEST_TRANSPORT=pinned-https runs a program over the login server's
 // HTTPS port. The simulator's certificate authority is then not trusted: the
