@@ -3910,4 +3910,500 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>EventRuleWizard</name>
+    <message>
+        <source>Edit Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Motion Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm Input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cross Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Autotracking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Intrusion Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tampering Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PIR Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (All)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (Allowed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (Denied)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abandoned Object Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Missing Object Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vehicle Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Departure Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrong Way Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loitering Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2-Wheeled Vehicle Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Temperature Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Temperature Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low Temperature Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low Temperature Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fire Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Full</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Restored</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk lifetime warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HDD Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Client Trigger Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Intrusion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cross-line Counting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Density</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Stay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Take Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Push Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relay Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital I/O</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workdays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Weekends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter a rule name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please add at least one event before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please save the schedule before proceeding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An unexpected error has occurred.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rule Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Events and Actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardDialogs</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to continue deleting this schedule?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to save the changes?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to save this time profile. The name already exists. Modify the name and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The event or action has not been specified. Check that the rule has at least one event and one action before proceeding to the next step.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not specify any action for this rule. %1 will only add a log entry when events are detected. No action will be triggered. Do you want to add this rule?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Identical Event URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The listed event rules share one or more Event URLs with the same Event Source Name and Token. All of them will be triggered when this Event URL is called.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to continue applying this Event URL?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Event URL could not be checked against other rules.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardTabName</name>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter event rule name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardTabSummary</name>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add one or multiple events to the list and select the trigger criteria to specify whether the actions will be performed when &quot;Any event&quot; occurs or only when &quot;All events&quot; occur.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All actions added to the list will be triggered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable rule:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Schedule:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger criteria:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Events</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Any event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>occurring within %1 second(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Rules:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Trigger Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>second(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point Event Action Period</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
