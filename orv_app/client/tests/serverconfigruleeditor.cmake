@@ -34,9 +34,10 @@ if(ORV_BUILD_TESTS)
   endforeach()
   qt_add_resources(serverconfig_ruleeditor_qml_test "orv_ruleeditor_icons" PREFIX "/" FILES ${_ruleeditor_icon_files})
   orv_add_controls_resources(serverconfig_ruleeditor_qml_test)
-  # The camera pages' helper script, which the schedule usage library reads.
+  # The camera pages' helper scripts, which the schedule usage library reads.
   qt_add_resources(serverconfig_ruleeditor_qml_test "orv_ruleeditor_helpers"
-    PREFIX "/" BASE ${ORV_CONTROLS_QML_DIR} FILES ${ORV_CONTROLS_QML_DIR}/CameraSettingsHelper.js)
+    PREFIX "/" BASE ${ORV_CONTROLS_QML_DIR} FILES ${ORV_CONTROLS_QML_DIR}/CameraSettingsHelper.js
+          ${ORV_CONTROLS_QML_DIR}/CameraRequest.js)
   orv_add_test(NAME serverconfig_ruleeditor_qml_test COMMAND serverconfig_ruleeditor_qml_test)
   # Label "client": Qt Quick's software textures and raster engines stay to
   # the process end, as in the controls tests (scripts/test.sh).
