@@ -34,10 +34,11 @@ if(ORV_BUILD_TESTS)
   endforeach()
   qt_add_resources(serverconfig_ruleeditor_qml_test "orv_ruleeditor_icons" PREFIX "/" FILES ${_ruleeditor_icon_files})
   orv_add_controls_resources(serverconfig_ruleeditor_qml_test)
-  # The camera pages' helper scripts, which the schedule usage library reads.
+  # What the schedule page and its usage library take from the camera pages:
+  # their request scripts and the usage table.
   qt_add_resources(serverconfig_ruleeditor_qml_test "orv_ruleeditor_helpers"
     PREFIX "/" BASE ${ORV_CONTROLS_QML_DIR} FILES ${ORV_CONTROLS_QML_DIR}/CameraSettingsHelper.js
-          ${ORV_CONTROLS_QML_DIR}/CameraRequest.js)
+          ${ORV_CONTROLS_QML_DIR}/CameraRequest.js ${ORV_CONTROLS_QML_DIR}/ScheduleUsageTable.qml)
   orv_add_test(NAME serverconfig_ruleeditor_qml_test COMMAND serverconfig_ruleeditor_qml_test)
   # Label "client": Qt Quick's software textures and raster engines stay to
   # the process end, as in the controls tests (scripts/test.sh).
