@@ -724,7 +724,7 @@ BaseDialog {
         if (name === "")
             name = isAction ? "Action" : "Event"
         var hasForm = isAction ? Types.actionTypeHasForm(type.key) : Types.eventTypeHasForm(type.key)
-        var formItem = forms.item
+        var formItem = formHost().item
         var formData = {}
         if (formItem && typeof formItem.getFormData === "function")
             formData = formItem.getFormData() || {}
@@ -1502,11 +1502,18 @@ BaseDialog {
         function onSearchTextChanged() { wizard.selectorSearchText = selector.item.searchText }
         function onUrlCurrentActionIdChanged() { wizard.urlCurrentActionId = selector.item.urlCurrentActionId }
     }
+    // The selector shows the forms of its type through a form host of its
+    // own when it has one (it then offers formsReady and item); otherwise
+    // the wizard keeps this one.
+    readonly property bool selectorHostsForms: selector.item !== null && "formsReady" in selector.item
+    function formHost() { return selectorHostsForms ? selector.item : forms }
+    Binding { target: selector.item; property: "formsReady"; value: wizard.formsReady; when: wizard.selectorHostsForms }
+    Binding { target: selector.item; property: "handOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "handOver" in selector.item }
     EventRuleWizardSelectorForms {
         id: forms
         objectName: "wizardSelectorForms"
         visible: false
-        formsReady: wizard.formsReady
+        formsReady: wizard.formsReady && !wizard.selectorHostsForms
         mode: wizard.cameraSelectorMode
         eventTypeKey: wizard.cameraSelectorMode === "event" && wizard.currentSelectorType() ? wizard.currentSelectorType().key : ""
         actionTypeKey: wizard.cameraSelectorMode === "action" && wizard.currentSelectorType() ? wizard.currentSelectorType().key : ""
