@@ -80,8 +80,11 @@ QVariant in(const QString& expression)
 // A dialog of the wizard by object name.
 QObject* dialog(const char* name)
 {
-    QObject* w = wizard();
-    return w ? w->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+    if (!wizard())
+        return nullptr;
+    return in(QStringLiteral("dialogs.all.filter(function(d) { return d.objectName === '%1' })[0]")
+                  .arg(QLatin1String(name)))
+        .value<QObject*>();
 }
 
 bool dialogShown(const char* name)
