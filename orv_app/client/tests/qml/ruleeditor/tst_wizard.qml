@@ -66,6 +66,13 @@ Item {
     TestCase {
         name: "Wizard"
         when: windowShown
+        // Shows the wizard and waits until it has handled the showing (the
+        // window's visibility signal comes after the show returns).
+        function showWizard() {
+            var before = wizard._opening
+            wizard.showAtCenter()
+            tryVerify(function() { return wizard._opening > before })
+        }
         function findChildIn(o, name) {
             for (var i = 0; o.data && i < o.data.length; ++i) {
                 var c = o.data[i]
@@ -77,9 +84,9 @@ Item {
         function test_add() {
             ruleModel.rules = [{ name: "Rule1" }, { name: "Rule3" }]
             wizard.mode = "add"
-            wizard.showAtCenter()
+            showWizard()
             verify(wizard.visible)
-            tryCompare(wizard, "ruleName", "Rule2")
+            compare(wizard.ruleName, "Rule2")
             compare(wizard.title, "Add Rule")
             compare(dataService.count("fetchSchedules"), 1)
             compare(dataService.count("fetchUrlConfigs"), 1)
@@ -139,8 +146,8 @@ Item {
             ruleModel.rules = [rule]
             dataService.autonomyList = [{ serverName: "NVR one" }]
             wizard.mode = "edit"; wizard.ruleId = "R1"
-            wizard.showAtCenter()
-            tryCompare(wizard, "ruleName", "Hall")
+            showWizard()
+            compare(wizard.ruleName, "Hall")
             compare(wizard.title, "Edit Rule")
             compare(wizard.ruleEnabled, false)
             compare(wizard.triggerByAllEvents, true)
@@ -174,8 +181,8 @@ Item {
         function test_eventurl() {
             ruleModel.rules = []
             wizard.mode = "add"
-            wizard.showAtCenter()
-            tryCompare(wizard, "ruleName", "Rule1")
+            showWizard()
+            compare(wizard.ruleName, "Rule1")
             wizard.eventList = [{ guid: "g", name: "Gate", typeKey: "eventUrl", typeCode: 0x24010001, type: "Event URL",
                                   sources: [], sourceNames: ["gate"], params: { externalEventName: " gate", externalEventToken: "t1" } }]
             wizard.actionList = []
@@ -227,11 +234,27 @@ Item {
             dataService.eventRuleCreated(true, "N", "")
             verify(!wizard.visible)
         }
+        function test_emptyScheduleList() {
+            ruleModel.rules = []
+            wizard.mode = "add"
+            showWizard()
+            compare(wizard.ruleName, "Rule1")
+            dataService.schedulesFetched(true, [], "")
+            compare(wizard.scheduleOptions.count, 1)
+            compare(wizard.scheduleGuid, "")
+            compare(wizard.scheduleDisplayName, "Every day")
+            wizard.eventList = [{ guid: "g", name: "Door", typeKey: "motionDetection", typeCode: 536936448,
+                                  type: "Motion Detection", sources: ["CAM1"], sourceNames: ["Lobby"], params: {} }]
+            wizard._noActionConfirmed = true
+            wizard.currentStep = 3
+            wizard.saveRule()
+            compare(dataService.lastRule.scheduleGuid, "", "the server's every-day profile")
+            dataService.eventRuleCreated(true, "N", "")
+            verify(!wizard.visible)
+        }
         function test_schedule() {
             wizard.mode = "add"
-            wizard.showAtCenter()
-            tryCompare(wizard, "currentStep", 0)
-            wait(50)
+            showWizard()
             dataService.schedulesFetched(true, [{ guid: "6943AE3F3607450F02D9A583F112AF44", name: "_ALL_DAY_" },
                                                 { guid: "AAAA", name: "Office" }], "")
             wizard.currentStep = 2
