@@ -182,7 +182,9 @@ protected:
     {
         ASSERT_TRUE(openWizard("addEventRule()"));
         ASSERT_TRUE(in("visible").toBool());
-        ASSERT_TRUE(orvtest::waitFor([] { return in("scheduleOptions.count").toInt() > 0; }, 10000));
+        // The schedule list and the first option's profile have arrived.
+        ASSERT_TRUE(orvtest::waitFor([] { return !in("scheduleGuid").toString().isEmpty()
+                                                 && in("originalScheduleData !== null").toBool(); }, 10000));
     }
     // From step 0 to the summary with the given entries.
     void toSummary(const QString& events, const QString& actions)
@@ -452,9 +454,11 @@ protected:
     // Chooses the custom schedule `guid` and waits for its grid.
     void choose(const QString& guid, const QString& name)
     {
+        QSignalSpy fetched(ds(), &ZoltDataService::scheduleFetched);
         in(QStringLiteral("chooseSchedule('%1', '%2', true, false)").arg(guid, name));
-        ASSERT_TRUE(orvtest::waitFor([&] { return in("editingScheduleGuid").toString() == guid
-                                                  && in("originalScheduleData !== null").toBool(); }, 10000));
+        ASSERT_TRUE(cfgtest::waitForCount(fetched, 1));
+        orvtest::pump(50);
+        ASSERT_EQ(in("editingScheduleGuid").toString(), guid);
         EXPECT_EQ(in("scheduleGuid").toString(), guid);
         EXPECT_TRUE(in("isCustomSchedule").toBool());
     }

@@ -1101,6 +1101,11 @@ BaseDialog {
     function scheduleArrived(success, profile) {
         if (!success || !profile)
             return
+        // A profile asked for before the operator chose another schedule, or
+        // began a new one, is not drawn over the current choice.
+        var guid = String(profile.guid || "").toUpperCase()
+        if (isAddingSchedule || (guid !== "" && scheduleGuid !== "" && guid !== scheduleGuid.toUpperCase()))
+            return
         editingScheduleGuid = profile.guid || ""
         scheduleName = DataManager.mapServerScheduleName(profile.name, translate, profile.guid)
         var content = profile.rawScheduleContent

@@ -275,6 +275,10 @@ Item {
             verify(wizard.isCustomSchedule)
             var days = []
             for (var i = 0; i < 7; ++i) days.push({ name: i, content: "1".repeat(288) })
+            // The profile of the opening's first option arrives late: dropped.
+            dataService.scheduleFetched(true, { guid: "6943AE3F3607450F02D9A583F112AF44", name: "_ALL_DAY_" }, "")
+            compare(wizard.editingScheduleGuid, "AAAA")
+            compare(wizard.scheduleName, "Office")
             dataService.scheduleFetched(true, { guid: "AAAA", name: "Office", rawScheduleContent: days }, "")
             verify(wizard.scheduleGrid() !== null, "grid")
             wizard.scheduleGrid().clearAll(); wizard.scheduleDataChanged = true
