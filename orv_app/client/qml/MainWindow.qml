@@ -914,6 +914,10 @@ ApplicationWindow {
         active: false
         source: "qrc:/TimeDividedTool.qml"
     }
+    // The rule list's Add and Edit: the event-rule wizard, which the frame
+    // makes on first use.
+    function addEventRule() { frame.addEventRule() }
+    function editEventRule(ruleId) { frame.editEventRule(ruleId) }
     function requestTimeDividedPlayback(channelID, fromDate, toDate, splitType) {
         timeDividedLoader.active = true
         const w = timeDividedLoader.item
