@@ -254,8 +254,7 @@ BaseDialog {
         if (eventsTab.item && typeof eventsTab.item.closeChildDialogs === "function")
             eventsTab.item.closeChildDialogs()
         dialogs.closeAll()
-        if (profileList.item)
-            profileList.item.visible = false
+        hideProfileList()
         if (selector.item)
             selector.item.visible = false
         cameraSelectorMode = ""
@@ -263,6 +262,15 @@ BaseDialog {
         preferredChannelID = ""
     }
 
+    function hideProfileList() {
+        var list = profileList.item
+        if (!list)
+            return
+        if (typeof list.hide === "function")
+            list.hide()
+        else
+            list.visible = false
+    }
     function resetScheduleState() {
         isAddingSchedule = false
         editingScheduleGuid = ""
@@ -1545,7 +1553,7 @@ BaseDialog {
     Connections {
         target: profileList.item
         ignoreUnknownSignals: true
-        function onCloseRequested() { profileList.item.visible = false }
+        function onCloseRequested() { wizard.hideProfileList() }
         function onProfileApplied(p) { wizard.applyProfile(p) }
     }
 
