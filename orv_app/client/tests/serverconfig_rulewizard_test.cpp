@@ -62,9 +62,18 @@ QObject* frame()
     return g_window ? g_window->property("frame").value<QObject*>() : nullptr;
 }
 
+// An expression among the main frame's own ids (main_root, sidePanel,
+// eventRuleWizardLoader ...): evaluated in the context of an object the
+// frame's document declares.
 QVariant inFrame(const QString& expression)
 {
-    return orvtest::evalIn(frame(), expression);
+    QObject* f = frame();
+    QObject* inside = f ? f->findChild<QObject*>(QStringLiteral("topPanel")) : nullptr;
+    if (!inside) {
+        ADD_FAILURE() << "no main frame";
+        return {};
+    }
+    return orvtest::evalIn(inside, expression);
 }
 
 QObject* wizard()
@@ -180,7 +189,7 @@ protected:
     // Opens the wizard for a new rule and waits for the schedule list.
     void openAdd()
     {
-        ASSERT_TRUE(openWizard("addEventRule()"));
+        ASSERT_TRUE(openWizard("main_root.addEventRule()"));
         ASSERT_TRUE(in("visible").toBool());
         // The schedule list and the first option's profile have arrived.
         ASSERT_TRUE(orvtest::waitFor([] { return !in("scheduleGuid").toString().isEmpty()
@@ -204,6 +213,7 @@ TEST_F(RuleWizard, AddProposesTheFreeNameRefusesBlankNamesAsksOnceAndSavesOnce)
 {
     createRule({{"name", "Rule1"}, {"events", QVariantList{motionOn(lobby)}}});
     createRule({{"name", "Rule3"}, {"events", QVariantList{motionOn(lobby)}}});
+    const int batches = batchCount();
     openAdd();
     EXPECT_EQ(in("title").toString(), "Add Rule");
     EXPECT_EQ(in("ruleName").toString(), "Rule2");
@@ -240,7 +250,7 @@ TEST_F(RuleWizard, AddProposesTheFreeNameRefusesBlankNamesAsksOnceAndSavesOnce)
     in("saveRule()");
     EXPECT_EQ(in("currentStep").toInt(), 0);
     EXPECT_EQ(in("errorText").toString(), "Please enter a rule name");
-    EXPECT_EQ(batchCount(), 0);
+    EXPECT_EQ(batchCount(), batches);
 
     in("ruleName = 'Rule2'; currentStep = 3");
     QSignalSpy created(ds(), &ZoltDataService::eventRuleCreated);
@@ -250,7 +260,7 @@ TEST_F(RuleWizard, AddProposesTheFreeNameRefusesBlankNamesAsksOnceAndSavesOnce)
     ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 5000)) << in("errorText").toString().toStdString();
     orvtest::pump(200);
     EXPECT_EQ(created.count(), 1);
-    EXPECT_EQ(batchCount(), 1) << "two presses of Confirm, one request";
+    EXPECT_EQ(batchCount(), batches + 1) << "two presses of Confirm, one request";
     const QJsonObject stored = storedRule("Rule2");
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(stored["schedule"].toString(), kAllDay);
@@ -276,7 +286,7 @@ TEST_F(RuleWizard, EditShowsTheRuleOfTheModelAndSavesTheChange)
     rule->setMaskedTime(0);
     rule->setActionTime(0);
 
-    ASSERT_TRUE(openWizard(QStringLiteral("editEventRule('%1')").arg(guid)));
+    ASSERT_TRUE(openWizard(QStringLiteral("main_root.editEventRule('%1')").arg(guid)));
     ASSERT_TRUE(in("visible").toBool());
     EXPECT_EQ(in("title").toString(), "Edit Rule");
     EXPECT_EQ(in("mode").toString(), "edit");
@@ -316,6 +326,7 @@ TEST_F(RuleWizard, EventUrlKeysAreCheckedOnceConfirmedAndAgainWhenChanged)
                                                     {"name", "Gate"},
                                                     {"parameters", QVariantMap{{"externalEventName", "gate"},
                                                                                {"externalEventToken", "t1"}}}}}}});
+    const int batches = batchCount();
     openAdd();
     toSummary(urlEntry("gate", "t1"), recordingEntry(lobby));
 
@@ -325,7 +336,7 @@ TEST_F(RuleWizard, EventUrlKeysAreCheckedOnceConfirmedAndAgainWhenChanged)
     EXPECT_TRUE(dialog("duplicateEventUrlDialog")->property("text").toString().contains("\nOld gate\n"));
     answer("duplicateEventUrlDialog", false);
     orvtest::pump(200);
-    EXPECT_EQ(batchCount(), 0);
+    EXPECT_EQ(batchCount(), batches);
     EXPECT_EQ(urlCheckCount(), 1);
 
     // "Yes" confirms the key and saves; the server refuses the batch once,
@@ -365,14 +376,14 @@ TEST_F(RuleWizard, EventUrlKeysAreCheckedOnceConfirmedAndAgainWhenChanged)
     openAdd();
     in("ruleName = 'Third gate'");
     toSummary(urlEntry("gate3", "t3"), recordingEntry(lobby));
-    const int batches = batchCount();
+    const int before3 = batchCount();
     cfgtest::queueReply(*g_sim, "nvr1", "/rule_operation.cgi", QJsonObject{{"err_code", 9}, {"err_str", "down"}});
     in("saveRule()");
     ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("eventUrlCheckFailedDialog"); }, 10000));
     EXPECT_FALSE(dialogShown("duplicateEventUrlDialog"));
     answer("eventUrlCheckFailedDialog", false);
     orvtest::pump(200);
-    EXPECT_EQ(batchCount(), batches) << "No saves nothing";
+    EXPECT_EQ(batchCount(), before3) << "No saves nothing";
     EXPECT_TRUE(in("visible").toBool());
     cfgtest::queueReply(*g_sim, "nvr1", "/rule_operation.cgi", QJsonObject{{"err_code", 9}, {"err_str", "down"}});
     in("saveRule()");
@@ -418,7 +429,7 @@ QString storedScheduleNamed(const QString& name)
 {
     const QJsonObject all = storedSchedules();
     for (auto it = all.begin(); it != all.end(); ++it)
-        if (it.value()["name"].toString() == name)
+        if (it.value().toObject().value("name").toString() == name)
             return it.key();
     return {};
 }
@@ -512,7 +523,9 @@ TEST_F(ScheduleStep, ARedrawnScheduleAsksAtNextYesSavesAndMovesNoRestores)
     ASSERT_TRUE(cfgtest::waitForCount(updated, 1));
     EXPECT_TRUE(updated[0][0].toBool()) << updated[0][2].toString().toStdString();
     ASSERT_TRUE(orvtest::waitFor([] { return in("currentStep").toInt() == 3; }, 5000)) << "moved on after the save";
-    EXPECT_EQ(storedSchedules()[guid]["content"].toArray()[0]["content"].toString(), QString(288, QLatin1Char('0')));
+    const QJsonArray days = storedSchedules().value(guid).toObject().value("content").toArray();
+    ASSERT_EQ(days.size(), 7);
+    EXPECT_EQ(days[0].toObject().value("content").toString(), QString(288, QLatin1Char('0')));
 
     // Redrawn again, "No": the grid as loaded, nothing sent, moved on.
     in("goBack()");

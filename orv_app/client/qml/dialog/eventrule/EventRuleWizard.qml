@@ -1215,6 +1215,7 @@ BaseDialog {
         scheduleName = editingScheduleName
         isAddingSchedule = false
         scheduleDataChanged = false
+        originalScheduleData = deepCopy(gridContent())
         dataService.fetchSchedules()
         runPendingScheduleStep()
     }
@@ -1227,6 +1228,9 @@ BaseDialog {
             return
         }
         scheduleDataChanged = false
+        // What was saved is what a later "No" goes back to, also before the
+        // schedule has been read back.
+        originalScheduleData = deepCopy(gridContent())
         if (editingScheduleName !== "")
             scheduleName = editingScheduleName
         dataService.fetchSchedules()
