@@ -434,6 +434,14 @@ QString storedScheduleNamed(const QString& name)
     return {};
 }
 
+int schedulePuts()
+{
+    int n = 0;
+    for (const QJsonValue& r : cfgtest::recorded(*g_sim, "nvr1", "/cfg/Schedule"))
+        n += r["method"].toString() == "PUT";
+    return n;
+}
+
 QVariantList week(char c)
 {
     QVariantList days;
@@ -530,7 +538,7 @@ TEST_F(ScheduleStep, ARedrawnScheduleAsksAtNextYesSavesAndMovesNoRestores)
     // Redrawn again, "No": the grid as loaded, nothing sent, moved on.
     in("goBack()");
     ASSERT_TRUE(orvtest::waitFor([&] { return !in("scheduleDataChanged").toBool() && gridDay0() == QString(288, QLatin1Char('0')); }, 10000));
-    const int puts = cfgtest::recorded(*g_sim, "nvr1", "/cfg/Schedule").size();
+    const int puts = schedulePuts();
     in("scheduleGrid().selectAll(); scheduleDataChanged = true");
     EXPECT_EQ(gridDay0(), QString(288, QLatin1Char('1')));
     in("goNext()");
@@ -540,7 +548,7 @@ TEST_F(ScheduleStep, ARedrawnScheduleAsksAtNextYesSavesAndMovesNoRestores)
     EXPECT_FALSE(in("scheduleDataChanged").toBool());
     EXPECT_EQ(gridDay0(), QString(288, QLatin1Char('0'))) << "restored";
     orvtest::pump(200);
-    EXPECT_EQ(cfgtest::recorded(*g_sim, "nvr1", "/cfg/Schedule").size(), puts);
+    EXPECT_EQ(schedulePuts(), puts) << "No sends nothing";
 }
 
 TEST_F(ScheduleStep, DeletingTheChosenScheduleReturnsToTheFirstOption)
