@@ -202,13 +202,18 @@ Item {
         z: 1
         onVisibleChanged: if (visible && item) item.reset()
         sourceComponent: EventRuleTab {
+            // The main window's, else (a frame hosted alone) this frame's.
             onAddEventRule: {
                 if (main_root.mainWin && typeof main_root.mainWin.addEventRule === "function")
                     main_root.mainWin.addEventRule()
+                else
+                    main_root.addEventRule()
             }
             onEditEventRule: function(ruleId) {
                 if (main_root.mainWin && typeof main_root.mainWin.editEventRule === "function")
                     main_root.mainWin.editEventRule(ruleId)
+                else
+                    main_root.editEventRule(ruleId)
             }
         }
     }
