@@ -451,6 +451,38 @@ TEST_F(ProfileList, FailuresAndGroupOnlyListsShowNoData)
     EXPECT_TRUE(log.join('\n').contains("Profile list parse error:")) << log.join('\n').toStdString();
 }
 
+// A session text with a blank (as a Center token holds) reaches the server
+// encoded, and whole as the Authorization header: the list built on a
+// session object that carries such a text against the simulator, which
+// records the request before refusing the unknown session.
+TEST_F(ProfileList, TheSessionTextIsEncodedInTheQuery)
+{
+    QQmlComponent session(g_program.engine());
+    session.setData("import QtQuick\nQtObject { property string url; property string sid: 'tok en&type=9'\n"
+                    "  property var cameraModel: null; property var autonomyList: []; property string hostname }",
+                    QUrl(QStringLiteral("qrc:/eventrule_profiles_session.qml")));
+    std::unique_ptr<QObject> fake(session.create());
+    ASSERT_TRUE(fake) << session.errorString().toStdString();
+    fake->setProperty("url", ds()->property("url"));
+    QQmlContext context(g_program.engine()->rootContext());
+    context.setContextProperty(QStringLiteral("dataService"), fake.get());
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport \"qrc:/dialog/eventrule\"\nItem { width: 400; height: 300\n"
+                      "  property alias list: list\n  EventRuleWizardProfileList { id: list } }",
+                      QUrl(QStringLiteral("qrc:/eventrule_profiles_encoded.qml")));
+    std::unique_ptr<QObject> host(component.create(&context));
+    ASSERT_TRUE(host) << component.errorString().toStdString();
+    QObject* encoded = host->property("list").value<QObject*>();
+    const int before = cfgtest::recorded(*g_sim, "nvr1", "/cfg/RuleList", "/event-rules").size();
+    ASSERT_TRUE(QMetaObject::invokeMethod(encoded, "showEventProfiles"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !encoded->property("loading").toBool(); }, 10000));
+    const QJsonArray sent = cfgtest::recorded(*g_sim, "nvr1", "/cfg/RuleList", "/event-rules");
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.last()["query"].toString(), "type=3&noGroup=0&sid=tok%20en%26type%3D9");
+    EXPECT_EQ(sent.last()["authorization"].toString(), "tok en&type=9");
+    EXPECT_TRUE(encoded->property("profileItems").toList().isEmpty());
+}
+
 int main(int argc, char** argv)
 {
     orvtest::PanelSession session;
