@@ -1,4 +1,4 @@
-# Qt Quick tests of the rule list page's pure pieces: the list logic library,
+# Qt Quick tests of the rule list page's self-contained helpers: the list logic library,
 # the stepper and slider of the trigger timing dialogs, the dialogs
 # themselves, the name-list cell and the saved-profile list's content reader.
 # The documents come from the same folders the client program packs (common
