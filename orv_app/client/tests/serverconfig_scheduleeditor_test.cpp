@@ -483,6 +483,21 @@ TEST_F(SchedulePopup, UnsavedChangesAskBeforeClosing)
     accept("scheduleDiscardQuestion");
     ASSERT_TRUE(waitEvent(2));
     EXPECT_FALSE(popup->property("isModified").toBool());
+
+    // Another choice with unsaved changes: "No" keeps the drawing, "Yes"
+    // shows the chosen schedule.
+    eval("choose(-1)");
+    eval("choose(1)");
+    QObject* question = popup->findChild<QObject*>(QStringLiteral("scheduleDiscardQuestion"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(question, "doReject"));
+    EXPECT_EQ(popup->property("currentIndex").toInt(), -1);
+    EXPECT_TRUE(popup->property("isModified").toBool());
+    EXPECT_TRUE(popup->property("editName").toBool());
+    eval("choose(1)");
+    accept("scheduleDiscardQuestion");
+    EXPECT_EQ(popup->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(popup->property("shownName").toString(), "Workdays");
+    EXPECT_FALSE(popup->property("isModified").toBool());
 }
 
 TEST_F(SchedulePopup, NotifyPopupListsTheCamerasWithTheirUses)
