@@ -123,6 +123,9 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
     auto* searches = new QArdunSearchManager(this);
     QQmlEngine::setObjectOwnership(searches, QQmlEngine::CppOwnership);
     setSearchManager(searches);
+    // Bookmarks that leave the cache leave both controls' results.
+    for (QArdunMetaDataControl* c : {searches->metaDataControl(), searches->bookmarkControl()})
+        connect(this, &ZoltDataService::bookmarkRemoved, c, &QArdunMetaDataControl::onBookmarkRemoved);
     QQmlEngine::setObjectOwnership(m_accessright, QQmlEngine::CppOwnership);
     connect(this, &ZoltDataService::notifyAccessRightUpdate, this, &ZoltDataService::onNotifyAccessRightUpdate);
     // The rights ask for the lists they need again.

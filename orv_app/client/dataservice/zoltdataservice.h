@@ -1261,6 +1261,12 @@ private:
 
     mutable QMutex m_serverInfoMutex;
     ArdunAgentData::ArdunServerInfo m_serverInfo;
+    // Bookmark pages and change notices not taken in yet, oldest first
+    // (guarded by m_serverInfoMutex): answers for several channels that
+    // arrive before the GUI thread runs each stay whole.
+    QList<std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData>> m_pendingBookmarkPages;
+    // One page or change notice into the bookmark cache (GUI thread).
+    void takeBookmarkPage(const std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData>& md);
     QMap<QString, QArdunChannel*> m_channelTable;
     struct ChannelBuild {
         bool active = false;

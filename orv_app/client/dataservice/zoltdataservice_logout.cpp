@@ -154,6 +154,7 @@ void ZoltDataService::clearData()
         m_serverInfo.notice_reason.action = 0;
         m_serverInfo.channel_information = {};
         m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
+        m_pendingBookmarkPages.clear();
         m_calendarNotices.clear();
     }
     // Times are shown in this computer's zone again until the next server

@@ -533,8 +533,22 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             {
                 QMutexLocker lock(&m_serverInfoMutex);
                 m_serverInfo.metadata = r.metadata;
+                m_pendingBookmarkPages.append(r.metadata);
             }
             queue("onNotifyBookmarkAllData");
+        } else if (reason == 6002) {
+            // A page of a client search: for the control whose search it is.
+            auto* manager = qobject_cast<QArdunSearchManager*>(m_iface.searchManager);
+            const int kind = manager ? int(manager->searchType()) : int(QArdunSearchManager::NoSearch);
+            QArdunMetaDataControl* control = kind == QArdunSearchManager::Bookmark         ? manager->bookmarkControl()
+                                             : kind == QArdunSearchManager::MetaDataSearch ? manager->metaDataControl()
+                                                                                           : nullptr;
+            if (!control) {
+                qWarning() << "ERROR!!! wrong meta data query type:" << kind;
+            } else {
+                control->storeMetaDataTypes(r.metadata, QString::fromStdString(r.notice_reason.command_id));
+                QMetaObject::invokeMethod(control, "onNotifyMetaData", Qt::QueuedConnection);
+            }
         } else if (reason == 6001 && r.metadata) {
             // The server's metadata types, for the metadata control.
             auto* manager = qobject_cast<QArdunSearchManager*>(m_iface.searchManager);

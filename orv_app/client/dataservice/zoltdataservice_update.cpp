@@ -476,13 +476,22 @@ void ZoltDataService::clearLogs()
 
 void ZoltDataService::onNotifyBookmarkAllData()
 {
-    using MetaDataObj = UserAddedResource::MetaData::MetaDataObj;
-    std::shared_ptr<UserAddedResource::MetaData> md;
+    // Every page that arrived since the last run, in arrival order: pages of
+    // several channels' queries often come in together, and each belongs to
+    // its own channel's paging.
+    QList<std::shared_ptr<UserAddedResource::MetaData>> pages;
     {
         QMutexLocker lock(&m_serverInfoMutex);
-        md = m_serverInfo.metadata;
+        pages.swap(m_pendingBookmarkPages);
     }
-    qDebug() << "Update all bookmark";
+    qDebug() << "Update all bookmark" << pages.size();
+    for (const auto& md : std::as_const(pages))
+        takeBookmarkPage(md);
+}
+
+void ZoltDataService::takeBookmarkPage(const std::shared_ptr<UserAddedResource::MetaData>& md)
+{
+    using MetaDataObj = UserAddedResource::MetaData::MetaDataObj;
     if (!md || md->metadata_list.empty())
         return;
     // True when the bookmark was not cached yet.

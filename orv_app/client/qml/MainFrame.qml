@@ -552,6 +552,10 @@ Item {
             objectName: "rightPanel"
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             visible: main_root.rightPanelVisible && !main_root.isSubWindowFrame
+            timelinePanel: timelinePanel
+            onEventPlaybackRequested: function(chID, timeMs) {
+                console.log("[MainFrame] event playback tabs not built", chID, timeMs)
+            }
             Accessible.role: Accessible.Pane
             Accessible.name: qsTr("Right Panel")
         }

@@ -2,6 +2,8 @@
 
 #include "dataservice/zoltdataservice.h"
 #include "serverdata/noticereason.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
@@ -314,15 +316,277 @@ void QArdunLicensePlateControl::onReceiveMetaData(QByteArray body)
     setSearchStatus(Finished);
 }
 
-// ---- metadata types ----
+// ---- metadata and bookmark search ----
+
+QArdunMetaDataControl::QArdunMetaDataControl(bool bookmarkMode, QObject* parent)
+    : QArdunSearchBaseControl(parent), m_bookmarkMode(bookmarkMode),
+      m_model(new TreeModel(QStringList{QStringLiteral("Name")}, this)),
+      m_store(std::make_shared<ArdunAgentData::UserAddedResource::MetaData>())
+{
+}
+
+void QArdunMetaDataControl::storeMetaDataTypes(const Page& page, const QString& commandID)
+{
+    if (!page)
+        return;
+    QMutexLocker lock(&m_mutex);
+    // Pages that arrive before the GUI thread takes them in are all kept.
+    m_store->metadata_list.insert(m_store->metadata_list.end(), page->metadata_list.begin(),
+                                  page->metadata_list.end());
+    if (commandID == m_searchCommandID)
+        m_store->count += page->count;
+    else
+        m_store->count = page->count;
+}
+
+QString QArdunMetaDataControl::createSearchCommandID()
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QMutexLocker lock(&m_mutex);
+    // Every new request, a page request too, restarts the total.
+    m_store->count = 0;
+    m_searchCommandID = id;
+    return id;
+}
+
+void QArdunMetaDataControl::markSearchType()
+{
+    if (auto* manager = qobject_cast<QArdunSearchManager*>(parent()))
+        manager->setSearchType(m_bookmarkMode ? QArdunSearchManager::Bookmark : QArdunSearchManager::MetaDataSearch);
+}
+
+std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000> QArdunMetaDataControl::searchRecord(int offset) const
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    if (!ds || !ds->federateBoxRef())
+        return nullptr;
+    auto r = std::make_shared<ArdunAgentData::NoticeReason::NoticeReason6000>();
+    r->type = 6;
+    r->action = 6000;
+    r->query_kind = 1; // a search: answered as its own pages, under the box's time-out
+    for (const QString& id : m_queryZudavList)
+        r->zudav_id.push_back(id.toStdString());
+    for (const QString& id : m_queryChannelList)
+        r->guid.push_back(id.toStdString());
+    if (!m_smartSearchKeyWord.isEmpty())
+        r->keyword_list.push_back(m_smartSearchKeyWord.toStdString());
+    r->time_diff = m_smartSearchTimeDiff;
+    r->start_time = uint64_t(std::max<qint64>(0, m_smartSearchStartTime));
+    r->end_time = uint64_t(std::max<qint64>(0, m_smartSearchEndTime));
+    r->start = offset;
+    r->limit = m_smartSearchLimit;
+    return r;
+}
+
+void QArdunMetaDataControl::send(const std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000>& record)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const FederateBoxRef box = ds ? ds->federateBoxRef() : FederateBoxRef();
+    if (!box || !record)
+        return;
+    record->command_id = createSearchCommandID().toStdString();
+    box->QueryServerData(record);
+}
+
+void QArdunMetaDataControl::dropAllResults()
+{
+    const QList<QArdunMetaDataItem*> items = m_metaDataItemMap.values();
+    QTimer::singleShot(1000, this, [items] {
+        for (QArdunMetaDataItem* i : items)
+            i->deleteLater();
+    });
+    m_model->removeAllRows();
+    m_metaDataItemMap.clear();
+}
+
+void QArdunMetaDataControl::clearSearchParam()
+{
+    removeAllSearchResult();
+    // The command id is read by the box thread's storeMetaDataTypes.
+    QMutexLocker lock(&m_mutex);
+    QArdunSearchBaseControl::clearSearchParam();
+}
+
+void QArdunMetaDataControl::removeAllSearchResult()
+{
+    dropAllResults();
+    m_queryChannelList.clear();
+    m_queryZudavList.clear();
+    QArdunSearchBaseControl::removeAllSearchResult();
+}
+
+void QArdunMetaDataControl::addMetaData(QString guid, QString channelID, QString deviceName, QString deviceType,
+                                        QString content, qlonglong timestamp, QString description)
+{
+    if (guid.isEmpty())
+        guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (m_metaDataItemMap.contains(guid)) {
+        qDebug() << "addMetaData error guid repeat" << guid;
+        return;
+    }
+    auto* item = new QArdunMetaDataItem(guid, channelID, deviceName, deviceType, content, timestamp, description, this);
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    m_model->insertRow(0, QVariant::fromValue<QObject*>(item));
+    m_metaDataItemMap.insert(guid, item);
+}
+
+bool QArdunMetaDataControl::removeResultByGuid(const QString& guid)
+{
+    QArdunMetaDataItem* item = m_metaDataItemMap.take(guid);
+    if (!item)
+        return false;
+    m_model->removeRowByData(QVariant::fromValue<QObject*>(item));
+    QTimer::singleShot(3000, item, &QObject::deleteLater);
+    return true;
+}
 
 void QArdunMetaDataControl::removeMetaData(QString guid, QString channelId)
 {
+    qDebug() << "removeMetaData guid:" << guid;
     if (guid.isEmpty())
         return;
     if (ZoltDataService* service = ZoltDataService::instance())
         service->removeBookmark(guid, channelId);
+    removeResultByGuid(guid);
 }
+
+void QArdunMetaDataControl::onBookmarkRemoved(QString channelID, QString guid)
+{
+    Q_UNUSED(channelID);
+    if (removeResultByGuid(guid))
+        qDebug() << "drop removed bookmark from search result" << guid;
+}
+
+void QArdunMetaDataControl::queryNextMetaData()
+{
+    if (m_smartSearchReceivedCount >= m_smartSearchTotalCount)
+        return;
+    auto r = searchRecord(m_smartSearchReceivedCount);
+    if (!r)
+        return;
+    qDebug() << "queryNextMetaData" << m_smartSearchReceivedCount << "~"
+             << m_smartSearchReceivedCount + m_smartSearchLimit;
+    send(r);
+}
+
+void QArdunMetaDataControl::requeryMetaData()
+{
+    // Nothing searched yet (or cleared): nothing to repeat. A record without
+    // cameras would ask the server for every camera's entries.
+    if (!qobject_cast<QArdunSearchManager*>(parent()) || m_queryChannelList.isEmpty() || !searchRecord(0))
+        return;
+    dropAllResults();
+    setSearchStatus(Searching);
+    setSmartSearchTotalCount(0);
+    m_smartSearchReceivedCount = 0;
+    m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
+    setSmartSearchQueryTime(0);
+    // A window relative to the first search moves up to now; a specified
+    // one stays; none stays none.
+    if (!m_smartSearchSpecifyTime && (m_smartSearchStartTime != 0 || m_smartSearchEndTime != 0)) {
+        const qint64 span = m_smartSearchEndTime - m_smartSearchStartTime;
+        m_smartSearchEndTime = QDateTime::currentMSecsSinceEpoch();
+        m_smartSearchStartTime = m_smartSearchEndTime - span;
+    }
+    auto r = searchRecord(0);
+    markSearchType();
+    qDebug() << "requeryMetaData keyword:" << m_smartSearchKeyWord << "ttStartTime:" << m_smartSearchStartTime
+             << "ttEndTime:" << m_smartSearchEndTime << "timeDiff:" << m_smartSearchTimeDiff << "start:" << 0
+             << "limit:" << m_smartSearchLimit << "m_smartSearchSpecifyTime:" << m_smartSearchSpecifyTime;
+    send(r);
+}
+
+void QArdunMetaDataControl::queryLatestBookmarkInMetaData()
+{
+    clearSearchParam();
+    ZoltDataService* ds = ZoltDataService::instance();
+    QArdunAccessRight* rights = ds ? ds->accessright() : nullptr;
+    if (!ds || !ds->federateBoxRef() || !rights || !rights->hasAnyLogManagementRight()) {
+        setSearchStatus(Finished);
+        return;
+    }
+    m_queryChannelList.clear();
+    m_queryZudavList.clear();
+    for (QArdunChannel* ch : ds->channelTable()) {
+        if (!ch || ch->isRemoved())
+            continue;
+        QArdunChannelRight* right = rights->getArdunChannelRight(ch->channelID());
+        if (right && right->videoRight() && !m_queryChannelList.contains(ch->channelID()))
+            m_queryChannelList.append(ch->channelID());
+    }
+    setSearchStatus(Searching);
+    if (m_queryChannelList.isEmpty()) {
+        setSearchStatus(Finished);
+        return;
+    }
+    m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
+    setSmartSearchQueryTime(0);
+    m_smartSearchLimit = 50;
+    m_queryZudavList = {QString::fromLatin1(kBookmarkZudavId)};
+    auto r = searchRecord(0);
+    if (!r) {
+        setSearchStatus(Finished);
+        return;
+    }
+    qDebug() << "queryLatestBookmarkInMetaData channels:" << m_queryChannelList.size() << "limit:" << 50;
+    send(r);
+}
+
+void QArdunMetaDataControl::onNotifyMetaData()
+{
+    using MetaDataObj = ArdunAgentData::UserAddedResource::MetaData::MetaDataObj;
+    std::vector<std::shared_ptr<MetaDataObj>> records;
+    int count = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        records.swap(m_store->metadata_list);
+        count = m_store->count;
+    }
+    if (records.empty()) {
+        setSearchStatus(Finished);
+        return;
+    }
+    if (!records.front()) {
+        qDebug() << "onNotifyMetaData error first data is null";
+        return;
+    }
+    if (m_smartSearchQueryTime <= 0)
+        setSmartSearchQueryTime(QDateTime::currentSecsSinceEpoch() - m_smartSearchBeginSecs);
+    m_smartSearchReceivedCount += int(records.size());
+    setSearchStatus(Finished);
+    for (const auto& rec : records) {
+        if (!rec)
+            continue;
+        const bool bookmark = rec->type == "BOOKMARK";
+        const QString content = QString::fromStdString(bookmark ? rec->Name : rec->Description);
+        const QString description = bookmark ? QString::fromStdString(rec->Description) : QString();
+        const QString oid = QString::fromStdString(rec->oid);
+        // Server times are seconds; the results hold milliseconds.
+        const qint64 ms = rec->utc_time == MetaDataObj::kNoTime ? 0 : qint64(rec->utc_time) * 1000;
+        for (const auto& ch : rec->channel_guid_list) {
+            if (!ch)
+                continue;
+            const QString channel = QString::fromStdString(ch->guid);
+            if (rec->retrive == 0 || rec->retrive == 2 || rec->retrive == -1) {
+                if (QArdunMetaDataItem* known = m_metaDataItemMap.value(oid))
+                    known->updateData(channel, QString::fromStdString(rec->zudav_name),
+                                      QString::fromStdString(rec->type), content, ms, description);
+                else
+                    addMetaData(oid, channel, QString::fromStdString(rec->zudav_name),
+                                QString::fromStdString(rec->type), content, ms, description);
+            } else if (rec->retrive == 1) {
+                if (QArdunMetaDataItem* known = m_metaDataItemMap.take(oid)) {
+                    m_model->removeRowByData(QVariant::fromValue<QObject*>(known));
+                    known->deleteLater();
+                }
+            }
+        }
+    }
+    setSmartSearchTotalCount(count);
+    qDebug() << "onNotifyMetaData" << m_smartSearchReceivedCount << "/" << m_smartSearchTotalCount;
+}
+
+// ---- metadata types ----
 
 QList<QArdunMetaDataType*> QArdunMetaDataControl::metaDataTypes(const QString& autonomyID) const
 {

@@ -6,13 +6,18 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include "serverdata/noticereason.h"
+#include "serverdata/useraddedresource.h"
 #include "settings/treemodel.h"
+
+#include <memory>
 
 // One search result.
 class QArdunMetaDataItem : public QObject {
@@ -170,43 +175,92 @@ private:
     QStringList m_resourceList;
 };
 
-// Metadata search; here only its per-server type lists.
+// Metadata and bookmark search. Two instances: the metadata search screen's
+// (mode 0) and the bookmark panel's (mode 1). Here the per-server type lists
+// and the bookmark search: the "latest bookmarks" query, its pages, repeat,
+// removal and the result list `metaDataModel` (newest arrival on top).
+// A query goes to the server through the data service's session box as a
+// metadata search; the data service hands each answered page to the control
+// that the search manager's `searchType` names.
 class QArdunMetaDataControl : public QArdunSearchBaseControl {
     Q_OBJECT
+    Q_PROPERTY(TreeModel* metaDataModel READ metaDataModel NOTIFY metaDataModelChanged)
     Q_PROPERTY(bool metaDataTypeReady READ metaDataTypeReady NOTIFY metaDataTypeReadyChanged)
 public:
-    explicit QArdunMetaDataControl(bool bookmarkMode = false, QObject* parent = nullptr)
-        : QArdunSearchBaseControl(parent), m_bookmarkMode(bookmarkMode)
-    {
-    }
+    using Page = std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData>;
+    // The servers' own source of bookmarks among the metadata sources.
+    static constexpr const char* kBookmarkZudavId = "PKFJUMYBDZBQSNCAZWZNYZKGUHJGQQAWNGB";
+
+    explicit QArdunMetaDataControl(bool bookmarkMode = false, QObject* parent = nullptr);
     bool metaDataTypeReady() const { return m_metaDataTypeReady; }
     bool bookmarkMode() const { return m_bookmarkMode; }
+    TreeModel* metaDataModel() const { return m_model; }
+    QArdunMetaDataItem* item(const QString& guid) const { return m_metaDataItemMap.value(guid); }
+    QStringList queryChannelList() const { return m_queryChannelList; }
     // The data sources a server named in its last type reply ("" : the login server).
     QList<QArdunMetaDataType*> metaDataTypes(const QString& autonomyID = QString()) const;
     Q_INVOKABLE QStringList getMetaDataTypeList(QString autonomyID = QString()) const;
     // Called by the data service on a box thread: keeps a type reply for onNotifyMetaDataType.
     void storeMetaDataTypes(const QString& autonomyID, const QVariantList& types);
+    // Called by the data service on a box thread: keeps a result page's
+    // records for onNotifyMetaData, after those not taken in yet. A page of
+    // the current request adds its total to the request's; a page of an
+    // older one replaces it.
+    void storeMetaDataTypes(const Page& page, const QString& commandID);
 
     // Clears the ready flag and asks the server for its metadata types.
     Q_INVOKABLE void queryMetaDataType(QString autonomySn = QString());
-    // Removes a bookmark on the server; the server's change notice then
-    // drops it from the caches.
+
+    Q_INVOKABLE void clearSearchParam() override;
+    // Empties the result list and the channels searched, then the counters.
+    Q_INVOKABLE void removeAllSearchResult() override;
+    // A result on top of the list; an id already listed changes nothing.
+    Q_INVOKABLE void addMetaData(QString guid, QString channelID, QString deviceName, QString deviceType,
+                                 QString content, qlonglong timestamp, QString description);
+    // Removes a bookmark on the server (through the data service, which
+    // also drops it from its own cache) and from the results at once.
     Q_INVOKABLE void removeMetaData(QString guid, QString channelId);
+    // The next page of the last search, while the server has more.
+    Q_INVOKABLE void queryNextMetaData();
+    // The bookmarks of every camera the user may watch, newest pages first
+    // as the server orders them; 50 a page.
+    Q_INVOKABLE void queryLatestBookmarkInMetaData();
+    // The last search again from its first page, the results emptied.
+    Q_INVOKABLE void requeryMetaData();
 
 public slots:
     void onNotifyMetaDataType(QString autonomyID = QString());
+    // Takes in the page stored last (GUI thread).
+    void onNotifyMetaData();
+    // A bookmark that left the data service's cache leaves the results too.
+    void onBookmarkRemoved(QString channelID, QString guid);
 
 signals:
+    void metaDataModelChanged();
     void metaDataTypeReadyChanged();
     void metaDataSourceListChanged();
 
 private:
     void setMetaDataTypeReady(bool on);
+    QString createSearchCommandID();
+    // A search record of the stored parameters from `offset`; null without a session box.
+    std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000> searchRecord(int offset) const;
+    void send(const std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000>& record);
+    bool removeResultByGuid(const QString& guid);
+    void dropAllResults();
+    void markSearchType();
 
     bool m_bookmarkMode = false;
     bool m_metaDataTypeReady = false;
-    mutable QMutex m_mutex;
+    TreeModel* m_model = nullptr;
+    QMap<QString, QArdunMetaDataItem*> m_metaDataItemMap;
+    QStringList m_queryChannelList;
+    QStringList m_queryZudavList;
+    // Recursive: the GUI thread's holders emit signals that QML may answer
+    // with calls that take it again.
+    mutable QRecursiveMutex m_mutex;
     QHash<QString, QVariantList> m_storedTypes; // guarded by m_mutex
+    Page m_store;                               // guarded by m_mutex, as is m_searchCommandID
     QHash<QString, QList<QArdunMetaDataType*>> m_types;
 };
 

@@ -123,3 +123,17 @@ orv_add_gtest(timeline_export_popup_test
 if(TARGET timeline_export_popup_test)
   add_dependencies(timeline_export_popup_test zplayer zfisheye)
 endif()
+# The "Timestamp Search" panel offscreen over the simulator's bookmark
+# scenario, signed in as a viewer and, in a second run, as the
+# administrator; the bookmark control's search and paging it drives.
+orv_add_gtest(timeline_bookmarkpanel_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_bookmarkpanel_test.cpp
+  LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS timeline simulator
+  TIMEOUT 180
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET timeline_bookmarkpanel_test)
+  orv_add_test(NAME timeline_bookmarkpanel_admin_test COMMAND timeline_bookmarkpanel_test)
+  set_tests_properties(timeline_bookmarkpanel_admin_test PROPERTIES TIMEOUT 180 LABELS "timeline;simulator;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QUICK_CONTROLS_STYLE=Basic;ORV_PANEL_USER=admin")
+endif()
