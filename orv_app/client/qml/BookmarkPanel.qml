@@ -147,6 +147,17 @@ Rectangle {
         }
     }
 
+    // A search without an answer for a minute is shown as timed out (a page
+    // that comes later still fills the list); otherwise nothing could start
+    // another search.
+    property int searchTimeoutMs: 60000
+    Timer {
+        id: searchTimeout
+        interval: panel.searchTimeoutMs
+        running: panel.searching
+        onTriggered: if (panel.control && panel.control.searchStatus === 1) panel.control.searchStatus = 2
+    }
+
     // Thumbnails of the results; their files go with the panel.
     ZoltSnapshotControl { id: snapshotControl }
     Component.onDestruction: snapshotControl.releaseData()

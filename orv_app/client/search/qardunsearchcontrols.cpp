@@ -21,6 +21,21 @@
 #include <QUrl>
 #include <QUuid>
 
+namespace {
+
+// Empties a result list; its items go a second later, once the views that
+// showed them have let go.
+void dropResultsLater(QObject* owner, TreeModel* model, const QList<QArdunMetaDataItem*>& items)
+{
+    QTimer::singleShot(1000, owner, [items] {
+        for (QArdunMetaDataItem* i : items)
+            i->deleteLater();
+    });
+    model->removeAllRows();
+}
+
+} // namespace
+
 // ---- result item ----
 
 QArdunMetaDataItem::QArdunMetaDataItem(const QString& guid, const QString& channelID, const QString& deviceName,
@@ -130,12 +145,7 @@ void QArdunLicensePlateControl::clearSearchParam()
 
 void QArdunLicensePlateControl::removeAllSearchResult()
 {
-    const QList<QArdunMetaDataItem*> items = m_index.values();
-    QTimer::singleShot(1000, this, [items] {
-        for (QArdunMetaDataItem* i : items)
-            i->deleteLater();
-    });
-    m_model->removeAllRows();
+    dropResultsLater(this, m_model, m_index.values());
     m_index.clear();
     QArdunSearchBaseControl::removeAllSearchResult();
 }
@@ -390,12 +400,7 @@ void QArdunMetaDataControl::send(const std::shared_ptr<ArdunAgentData::NoticeRea
 
 void QArdunMetaDataControl::dropAllResults()
 {
-    const QList<QArdunMetaDataItem*> items = m_metaDataItemMap.values();
-    QTimer::singleShot(1000, this, [items] {
-        for (QArdunMetaDataItem* i : items)
-            i->deleteLater();
-    });
-    m_model->removeAllRows();
+    dropResultsLater(this, m_model, m_metaDataItemMap.values());
     m_metaDataItemMap.clear();
 }
 

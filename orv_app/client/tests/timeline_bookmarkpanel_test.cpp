@@ -190,7 +190,14 @@ TEST_F(Panel, TextsFollowTheSearchStatus)
         EXPECT_TRUE(orvtest::waitFor([&] { return text("bookmarkInfoTitle") == QLatin1String(next); }, 1500)) << next;
     EXPECT_NE(frame, icon->parentItem()->property("frame"));
 
-    control()->setSearchStatus(QArdunSearchBaseControl::Timeout);
+    // A search that gets no answer ends as timed out, and the search for
+    // every bookmark can start again.
+    panel->setProperty("searchTimeoutMs", 300);
+    control()->setSearchStatus(QArdunSearchBaseControl::NotStart);
+    control()->setSearchStatus(QArdunSearchBaseControl::Searching);
+    EXPECT_FALSE(item("bookmarkSearchAllButton")->isEnabled());
+    EXPECT_TRUE(orvtest::waitFor([&] { return control()->searchStatus() == QArdunSearchBaseControl::Timeout; }, 2000));
+    EXPECT_TRUE(item("bookmarkSearchAllButton")->isEnabled());
     EXPECT_EQ(QString("This search will take a long time. Try specifying more search criteria to narrow the scope of "
                       "your search."),
               text("bookmarkTotalText"));
