@@ -267,11 +267,15 @@ TEST_F(Panel, RefreshAndClearAll)
     ASSERT_NO_FATAL_FAILURE(searchAll());
     QObject* before = results().first().value<QObject*>();
     const QString guid = before->property("guid").toString();
+    QList<int> statuses;
+    const QMetaObject::Connection seen = QObject::connect(control(), &QArdunSearchBaseControl::searchStatusChanged,
+                                                          [&] { statuses << int(control()->searchStatus()); });
     click(item("bookmarkRefreshButton"));
-    EXPECT_EQ(QArdunSearchBaseControl::Searching, control()->searchStatus());
     ASSERT_TRUE(orvtest::waitFor([&] {
         return control()->searchStatus() == QArdunSearchBaseControl::Finished && results().size() == kPage;
     }));
+    QObject::disconnect(seen);
+    EXPECT_EQ((QList<int>{QArdunSearchBaseControl::Searching, QArdunSearchBaseControl::Finished}), statuses);
     EXPECT_NE(before, results().first().value<QObject*>()) << "listed anew";
     EXPECT_EQ(guid, results().first().value<QObject*>()->property("guid").toString());
     EXPECT_EQ(QString("Total results: %1").arg(kFront + kBack), text("bookmarkTotalText"));
@@ -366,7 +370,8 @@ TEST_F(Panel, MoreMenuFollowsTheRights)
     QMetaObject::invokeMethod(menu, "triggered", Q_ARG(int, 1));
     EXPECT_EQ(nullptr, control()->item(guid));
     EXPECT_TRUE(orvtest::waitFor([&] {
-        return std::none_of(results().cbegin(), results().cend(),
+        const QVariantList now = results();
+        return std::none_of(now.cbegin(), now.cend(),
                             [&](const QVariant& v) { return v.value<QObject*>()->property("guid") == guid; });
     }));
     const auto onServer = [&] {
