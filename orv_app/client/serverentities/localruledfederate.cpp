@@ -2,6 +2,7 @@
 
 #include "autonomyentry.h"
 #include "cruledautonomy.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,7 +10,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 using namespace ArdunAgentData;
@@ -129,7 +129,10 @@ void LocalRuledFederate::doLogin()
     IArdunAgent* agent = m_agent.load();
     const std::string host = localHostName();
     const int64_t now = this->now();
-    QThreadPool::globalInstance()->start([self, agent, number, host, now] {
+    // Both hand-offs go through carriers of ours, so what each side wrote
+    // before (the captures, the agent's sign-in state) is ordered before the
+    // other side reads it, also for a thread checker that cannot see into Qt.
+    videoplayer::startOnPool([self, agent, number, host, now] {
         int32_t expiry = int32_t(now + kDefaultLifetime);
         std::string token;
         uint32_t code = 0xD3100504;
@@ -139,13 +142,10 @@ void LocalRuledFederate::doLogin()
             return;
         // Only the latest sign-in's answer counts; one cancelled by a
         // reconnect is dropped.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, number, code, token, expiry] {
-                if (self && self->m_loginCounter.load() == number)
-                    self->onRecvAuthLoginResponse(code, QString::fromStdString(token), expiry);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(self.data(), [self, number, code, token, expiry] {
+            if (self && self->m_loginCounter.load() == number)
+                self->onRecvAuthLoginResponse(code, QString::fromStdString(token), expiry);
+        });
     });
 }
 

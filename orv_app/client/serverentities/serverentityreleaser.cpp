@@ -1,26 +1,39 @@
 #include "serverentityreleaser.h"
 
 #include "iserverentity.h"
+#include "releasethreads.h"
 
 #include <QDebug>
-#include <QThread>
 #include <QThreadPool>
 
-CServerEntityReleaser::CServerEntityReleaser(IRuledServerEntity* entity, QObject* parent) : QObject(parent)
+#include <atomic>
+
+namespace {
+std::atomic<int> g_pending{0};
+}
+
+CServerEntityReleaser::CServerEntityReleaser(IRuledServerEntity* entity)
 {
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("EntityReleaser"));
     if (entity) {
         entity->SetDataNotify(nullptr);
         m_entity = dynamic_cast<QObject*>(entity);
         m_held = !m_entity.isNull();
     }
-    moveToThread(m_thread);
-    connect(this, &CServerEntityReleaser::finished, this, &QObject::deleteLater);
-    connect(this, &CServerEntityReleaser::finished, m_thread, &QThread::quit);
-    connect(m_thread, &QThread::started, this, &CServerEntityReleaser::doTask);
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start(QThread::IdlePriority);
+    ++g_pending;
+    sessionbox::startReleaseThread(QStringLiteral("EntityReleaser"), [this] {
+        doTask();
+        delete this;
+    });
+}
+
+CServerEntityReleaser::~CServerEntityReleaser()
+{
+    --g_pending;
+}
+
+int CServerEntityReleaser::Pending()
+{
+    return g_pending.load();
 }
 
 void CServerEntityReleaser::doTask()
@@ -32,5 +45,4 @@ void CServerEntityReleaser::doTask()
             m_entity->deleteLater();
         qDebug() << "server entity release done.";
     }
-    emit finished();
 }

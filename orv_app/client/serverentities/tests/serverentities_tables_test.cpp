@@ -351,10 +351,11 @@ TEST(EntityReleaser, SilencesAtOnceAndDeletesAfterThePoolDrained)
     user.waitForFinished();
     EXPECT_TRUE(pumpUntil([&] { return alive.isNull(); }));
 
+    EXPECT_TRUE(pumpUntil([] { return CServerEntityReleaser::Pending() == 0; }));
+
     // Nothing held: finished at once, nothing deleted.
-    auto* empty = new CServerEntityReleaser(nullptr);
-    QPointer<QObject> releaser(empty);
-    EXPECT_TRUE(pumpUntil([&] { return releaser.isNull(); }));
+    new CServerEntityReleaser(nullptr);
+    EXPECT_TRUE(pumpUntil([] { return CServerEntityReleaser::Pending() == 0; }));
 }
 
 namespace {

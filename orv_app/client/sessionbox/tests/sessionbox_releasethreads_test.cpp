@@ -1,12 +1,17 @@
-// Release threads (an agent's releaser, a box's releaser) never outlive the
-// application object: its destructor joins every one still running, also
-// those a release started meanwhile. Each test owns its application object,
+// Release threads (an agent's, a box's or a server entity's releaser) never
+// outlive the application object: its destructor joins every one still
+// running, also those a release started meanwhile. Each test owns its application object,
 // so the program has no shared main.
 #include "cardunagent.h"
 #include "cardunreleaser.h"
+#include "cruledautonomy.h"
 #include "releasethreads.h"
+#include "serverentityreleaser.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -38,6 +43,18 @@ struct SlowAgent : CArdunAgent {
     }
 };
 
+// Threads of this process whose system name is `name`.
+int threadsNamed(const char* name)
+{
+    int n = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++n;
+    }
+    return n;
+}
+
 } // namespace
 
 TEST(ReleaseThreads, AnAgentReleaseWaitingForThePoolEndsBeforeTheApplicationObjectGoes)
@@ -54,6 +71,34 @@ TEST(ReleaseThreads, AnAgentReleaseWaitingForThePoolEndsBeforeTheApplicationObje
     EXPECT_TRUE(deleted->load()) << "the agent's release ran past the application object";
     EXPECT_EQ(CArdunReleaser::Pending(), 0);
     EXPECT_EQ(sessionbox::runningReleaseThreads(), 0);
+}
+
+// A server entity taken out of its box while unrelated pool work still runs:
+// its release waits for the pool and its thread is over before the
+// application object goes (the pool is stopped and deleted there). The
+// deletion it asked of the entity's thread, here the application's, finds
+// that thread's loop gone, so the test deletes the entity itself.
+TEST(ReleaseThreads, AnEntityReleaseWaitingForThePoolEndsBeforeTheApplicationObjectGoes)
+{
+    QPointer<QObject> entity;
+    {
+        QCoreApplication app(g_argc, g_argv);
+        auto* made = new CRuledAutonomy("L1", "G1", nullptr, false);
+        entity = made;
+        auto busy = std::make_shared<QSemaphore>();
+        QThreadPool::globalInstance()->start([busy] { busy->tryAcquire(1, 300); });
+        new CServerEntityReleaser(made);
+        EXPECT_EQ(CServerEntityReleaser::Pending(), 1);
+    }
+    EXPECT_EQ(CServerEntityReleaser::Pending(), 0) << "the entity's release ran past the application object";
+    // Joined; the system thread may take a moment more to leave (Qt's
+    // threads are detached).
+    for (int i = 0; i < 200 && threadsNamed("EntityReleaser") > 0; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(threadsNamed("EntityReleaser"), 0) << "the entity's release thread outlived the application object";
+    EXPECT_EQ(sessionbox::runningReleaseThreads(), 0);
+    ASSERT_FALSE(entity.isNull());
+    delete entity.data();
 }
 
 TEST(ReleaseThreads, EachRunsOnItsOwnNamedIdleThreadAndOnesStartedByAReleaseAreJoinedToo)
