@@ -732,7 +732,7 @@ BaseDialog {
         if (name === "")
             name = isAction ? "Action" : "Event"
         var hasForm = isAction ? Types.actionTypeHasForm(type.key) : Types.eventTypeHasForm(type.key)
-        var formItem = formHost().item
+        var formItem = selectorHostsForms ? selector.item.formItem : forms.item
         var formData = {}
         if (formItem && typeof formItem.getFormData === "function")
             formData = formItem.getFormData() || {}
@@ -742,7 +742,7 @@ BaseDialog {
                               : DataManager.buildEventParams(type.key, formData)
         var typeName = type.name
         if (!isAction && Types.eventTypeSupportsPpe(type.key)) {
-            var ppeShown = s && s.ppeVisible === true
+            var ppeShown = s && s.ppeRowVisible === true
             if (ppeShown || selectorPpeValue !== 0)
                 params.subEvent = selectorPpeValue
             typeName = Types.appendPpeSuffix(type.name, selectorPpeValue)
@@ -787,14 +787,8 @@ BaseDialog {
                 storeAction(name, info, targets, targetNames, params)
             }
         } else {
-            var rows = s ? s.getSelectedGuids() : []
-            var ids = [], labels = []
-            for (var i = 0; rows && i < rows.length; ++i) {
-                var row = rows[i]
-                var id = typeof row === "object" ? row.guid : row
-                ids.push(String(id))
-                labels.push(typeof row === "object" && row.displayName ? row.displayName : (channelName(id) || String(id)))
-            }
+            var picked = checkedTreeRows(s, Types.requiresCapabilityTree(type.key, isAction))
+            var ids = picked.ids, labels = picked.labels
             if (ids.length === 0) {
                 closeSelector()
                 return
@@ -816,6 +810,35 @@ BaseDialog {
             }
         }
         closeSelector()
+    }
+    // The checked rows of the selector's tree: no server rows; a camera row
+    // followed by its ports stands for nothing itself (its ports do), and
+    // for the port trees only ports count. A port is named after its camera.
+    function checkedTreeRows(s, portsOnly) {
+        var ids = [], labels = [], seen = {}
+        var model = s ? s.cameraModel : null
+        if (!model || model.count === undefined) {
+            var guids = s ? s.getSelectedGuids() : []
+            for (var g = 0; guids && g < guids.length; ++g) {
+                ids.push(String(guids[g]))
+                labels.push(channelName(guids[g]) || String(guids[g]))
+            }
+            return { ids: ids, labels: labels }
+        }
+        var camera = ""
+        for (var i = 0; i < model.count; ++i) {
+            var r = model.get(i)
+            if (r.depth === 1)
+                camera = r.displayName || ""
+            if (r.isServer || !r.checked || !r.guid || seen[r.guid])
+                continue
+            if (r.depth === 1 && (portsOnly || (i + 1 < model.count && model.get(i + 1).depth === 2)))
+                continue
+            seen[r.guid] = true
+            ids.push(String(r.guid))
+            labels.push(r.depth === 2 ? camera + " - " + (r.displayName || "") : (r.displayName || String(r.guid)))
+        }
+        return { ids: ids, labels: labels }
     }
     function storeAction(name, info, targets, targetNames, params) {
         var list = actionList.slice()
@@ -1502,7 +1525,7 @@ BaseDialog {
     Binding { target: selector.item; property: "eventTypes"; value: wizard.eventTypes; when: selector.item !== null }
     Binding { target: selector.item; property: "actionTypes"; value: wizard.actionTypes; when: selector.item !== null }
     Binding { target: selector.item; property: "capabilityReady"; value: wizard.capabilityReady; when: selector.item !== null }
-    Binding { target: selector.item; property: "urlConfigList"; value: wizard._urlConfigList; when: selector.item !== null && "urlConfigList" in selector.item }
+    Binding { target: selector.item; property: "urlConfigs"; value: wizard._urlConfigList; when: selector.item !== null && "urlConfigs" in selector.item }
     Binding { target: selector.item; property: "urlCurrentActionId"; value: wizard.urlCurrentActionId; when: selector.item !== null && "urlCurrentActionId" in selector.item }
     Connections {
         target: selector.item
@@ -1519,13 +1542,14 @@ BaseDialog {
         function onSearchTextChanged() { wizard.selectorSearchText = selector.item.searchText }
         function onUrlCurrentActionIdChanged() { wizard.urlCurrentActionId = selector.item.urlCurrentActionId }
     }
-    // The selector shows the forms of its type through a form host of its
-    // own when it has one (it then offers formsReady and item); otherwise
-    // the wizard keeps this one.
+    // The selector shows the form of its type itself when it can (it then
+    // offers formsReady, formHandOver and formItem); otherwise the wizard
+    // keeps this form host.
     readonly property bool selectorHostsForms: selector.item !== null && "formsReady" in selector.item
-    function formHost() { return selectorHostsForms ? selector.item : forms }
+                                               && "formItem" in selector.item
     Binding { target: selector.item; property: "formsReady"; value: wizard.formsReady; when: wizard.selectorHostsForms }
-    Binding { target: selector.item; property: "handOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "handOver" in selector.item }
+    Binding { target: selector.item; property: "formHandOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "formHandOver" in selector.item }
+    Binding { target: selector.item; property: "snapshotPath"; value: forms.snapshotActPath; when: wizard.selectorHostsForms && "snapshotPath" in selector.item }
     EventRuleWizardSelectorForms {
         id: forms
         objectName: "wizardSelectorForms"
