@@ -315,7 +315,8 @@ Rectangle {
                     noRecordings = true
             }
             Component.onCompleted: requestPicture()
-            Component.onDestruction: snapshotControl.cancelRequestThumbnail(modelData.channelID, modelData.timestamp)
+            // The panel's control may already be gone when the whole panel goes.
+            Component.onDestruction: if (snapshotControl) snapshotControl.cancelRequestThumbnail(modelData.channelID, modelData.timestamp)
             Connections {
                 target: row.modelData
                 function onTimestampChanged() { Qt.callLater(panel.rebuild) }

@@ -75,6 +75,12 @@ class Panel : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The panel's own scripts and bindings run without errors.
+        warningsSeen = QObject::connect(g_program.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list)
+                if (e.url().toString().contains(QLatin1String("BookmarkPanel")))
+                    panelWarnings << e.toString();
+        });
         control()->removeAllSearchResult();
         QQmlComponent component(g_program.engine());
         component.setData("import QtQuick\nimport QtQuick.Window\nimport \"qrc:/\"\n"
@@ -91,6 +97,9 @@ protected:
     void TearDown() override
     {
         window.reset();
+        orvtest::pump(20);
+        QObject::disconnect(warningsSeen);
+        EXPECT_TRUE(panelWarnings.isEmpty()) << panelWarnings.join(QLatin1Char('\n')).toStdString();
         ds()->setIsFederate(false);
         control()->removeAllSearchResult();
     }
@@ -144,6 +153,8 @@ protected:
     }
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* panel = nullptr;
+    QMetaObject::Connection warningsSeen;
+    QStringList panelWarnings;
 };
 
 TEST_F(Panel, TextsFollowTheSearchStatus)
