@@ -35,6 +35,12 @@ or ``sid`` alone as the configuration pages send it).
   start); an unknown guid gives ``{"success": false, "error_code": 4}``,
   times that are not whole numbers in 2..300 (pre) and 10..300 (post)
   ``{"success": false, "error_code": 22}``.
+* ``GET /apis/cmv_info.cgi?...&act=status``: whether the NAS's media viewer
+  application is activated, from the scenario entry's ``"cmv"`` object
+  {"activated", "name"?, "id"?}: ``{"success": true, "cmv_activated",
+  "display_name"?, "zpkg_name"?}`` (a name or id the scenario leaves out is
+  left out); another act gives ``{"success": false}``; without the object
+  (a server that has no such application) HTTP 404.
 * ``POST /apis/cam_cfg_backup.cgi?...&api=ORVPro.Camera&method=import``:
   multipart part "importname" with a CSV file (header ``Camera Name,Brand,
   Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL``);
@@ -46,7 +52,8 @@ or ``sid`` alone as the configuration pages send it).
 Control ``/camera-config``: GET every server's cameras (scenario cameras with
 their records, then added ones), settings and requests; POST {"server"?,
 "refuse"?, "refuse_names"?, "status"?, "garbage"?, "time_profiles"?: {camera
-guid: {"normal"?, "snapshot"?, "edge"?: schedule GUID}}}; DELETE resets.
+guid: {"normal"?, "snapshot"?, "edge"?: schedule GUID}}, "cmv"? (the media
+viewer object, null for none)}; DELETE resets.
 """
 
 from __future__ import annotations
@@ -94,7 +101,8 @@ def _fresh(server) -> Dict[str, Any]:
     return {"cameras": cameras, "added": [], "settings": {}, "requests": [], "refuse": None,
             "time_profiles": profiles,
             "pre_recording": {c["guid"]: [5, 10] for c in cameras},
-            "refuse_names": [], "status": 200, "garbage": False, "imports": 0}
+            "refuse_names": [], "status": 200, "garbage": False, "imports": 0,
+            "cmv": dict(server.raw["cmv"]) if isinstance(server.raw.get("cmv"), dict) else None}
 
 
 def _of(server) -> Dict[str, Any]:
@@ -279,7 +287,22 @@ def _answer(request, state) -> Response:
         return Response.json({"success": False, "error_code": 2})
     if path == "/apis/cam_cfg_backup.cgi":
         return _import(state, request)
+    if path == "/apis/cmv_info.cgi":
+        return _cmv_status(state, q)
     return Response(404, "not found\n")
+
+
+def _cmv_status(state, q) -> Response:
+    cmv = state["cmv"]
+    if cmv is None:
+        return Response(404, "not found\n")
+    if q.get("act") != "status":
+        return Response.json({"success": False})
+    answer = {"success": True, "cmv_activated": bool(cmv.get("activated", False))}
+    for field, key in (("name", "display_name"), ("id", "zpkg_name")):
+        if field in cmv:
+            answer[key] = str(cmv[field])
+    return Response.json(answer)
 
 
 def _change(state, body: dict) -> None:
@@ -291,6 +314,8 @@ def _change(state, body: dict) -> None:
         for kind, _ in TIME_PROFILE_FIELDS:
             if kind in (kinds or {}):
                 profiles[kind] = str(kinds[kind] or "")
+    if "cmv" in body:
+        state["cmv"] = dict(body["cmv"]) if isinstance(body["cmv"], dict) else None
 
 
 def control(ctx, method: str, body: dict) -> dict:
@@ -302,7 +327,7 @@ def control(ctx, method: str, body: dict) -> dict:
 def register(router, ctx, server) -> None:
     from . import recordedcgi
     from .agent_rest import query_form_accepted
-    routes = [("/apis/cam_info.json", ("GET",))]
+    routes = [("/apis/cam_info.json", ("GET",)), ("/apis/cmv_info.cgi", ("GET",))]
     routes += [(p, ("POST",)) for p in ("/apis/camera_configuration.cgi", "/apis/recording_settings.cgi",
                                         "/apis/cam_cfg_backup.cgi")]
     recordedcgi.register(

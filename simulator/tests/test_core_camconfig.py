@@ -1,6 +1,7 @@
 """Camera configuration CGIs: connection records, the catalogue, cameras added
-and edited through set_settings with their refusals, and the CSV import file
-parsed; the session travels in the query."""
+and edited through set_settings with their refusals, the CSV import file
+parsed, and the media viewer's status from the scenario or control; the
+session travels in the query."""
 
 import json
 import unittest
@@ -14,7 +15,7 @@ HEADER = "Camera Name,Brand,Model,IP Address,Port,RTSP Port,Account,Password,HTT
 class CameraConfigTest(SimulatorTestCase):
     def setUp(self):
         self.sim.control("DELETE", "/camera-config")
-        sid = self.sim.login()
+        sid = self.sid = self.sim.login()
         self.auth = f"zsauth_type=0&zsauth_token={sid}&sid={sid}"
 
     def post(self, api, body, extra="", headers=None):
@@ -91,6 +92,22 @@ class CameraConfigTest(SimulatorTestCase):
         self.assertEqual([(d["name"], d["port"], d["rtsp_port"], d["umsid"], d["status"]) for d in reply["datas"]],
                          [('Gate, "east"', 8080, 554, "0000002C0000000B", 0), ("Odd", 80, 554, "", 1)])
         self.assertTrue(reply["import_file_name"].endswith("cams.csv"))
+
+    def test_media_viewer_status(self):
+        def status(act="status"):
+            st, _, answer = self.sim.request("GET", f"/orvpro/apis/cmv_info.cgi?sid={self.sid}&act={act}")
+            return st, (json.loads(answer) if st == 200 else None)
+        self.assertEqual(status(), (200, {"success": True, "cmv_activated": True,
+                                          "display_name": "Kestrel Media Viewer 2", "zpkg_name": "KestrelMediaViewer2"}))
+        self.assertEqual(status("list"), (200, {"success": False}))
+        st, _, _ = self.sim.request("GET", "/orvpro/apis/cmv_info.cgi?act=status")
+        self.assertEqual(st, 401)
+        self.sim.control("POST", "/camera-config", {"cmv": {"activated": False}})
+        self.assertEqual(status(), (200, {"success": True, "cmv_activated": False}))
+        self.sim.control("POST", "/camera-config", {"cmv": None})
+        self.assertEqual(status()[0], 404)
+        self.sim.control("DELETE", "/camera-config")
+        self.assertTrue(status()[1]["cmv_activated"])
 
 
 if __name__ == "__main__":

@@ -110,6 +110,7 @@ class GlobalData : public QObject {
     Q_PROPERTY(bool isMacOS READ isMacOS CONSTANT)
     Q_PROPERTY(QString localUrl READ localUrl CONSTANT)
     Q_PROPERTY(bool isKLX READ isKLX CONSTANT)
+    Q_PROPERTY(bool isMDX READ isMDX CONSTANT)
     Q_PROPERTY(bool supportMultiTask READ supportMultiTask CONSTANT)
     Q_PROPERTY(bool hasEmbededBrowser READ hasEmbededBrowser CONSTANT)
     Q_PROPERTY(QString chromiumVersion READ chromiumVersion CONSTANT)
@@ -453,6 +454,10 @@ public:
     bool isMacOS() const { return false; }
     QString localUrl() const { return QString(); }
     bool isKLX() const { return false; }
+    // The maker's MDX appliance: the machine's model name (DMI product name,
+    // read once) begins with "MDX". Its NAS applications are built in.
+    bool isMDX() const;
+    static bool isMdxModelName(const QString& modelName);
     bool supportMultiTask() const { return true; }
     bool hasEmbededBrowser() const { return true; }
     QString chromiumVersion() const;

@@ -129,6 +129,20 @@ QString GlobalData::getOSVersion() const
     return QSysInfo::productVersion();
 }
 
+bool GlobalData::isMdxModelName(const QString& modelName)
+{
+    return modelName.trimmed().startsWith(QLatin1String("MDX"));
+}
+
+bool GlobalData::isMDX() const
+{
+    static const bool mdx = [] {
+        QFile f(QStringLiteral("/sys/class/dmi/id/product_name"));
+        return f.open(QIODevice::ReadOnly) && isMdxModelName(QString::fromUtf8(f.read(256)));
+    }();
+    return mdx;
+}
+
 bool GlobalData::getDarosForceHttps() const
 {
     return QFile::exists(QStringLiteral("/etc/nginx/extra/http/force.conf"));

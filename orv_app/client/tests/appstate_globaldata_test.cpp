@@ -213,6 +213,21 @@ TEST(GlobalDataLifecycle, FileSizeOfAPathAndOfItsFileUrl)
     QFile::remove(path);
 }
 
+// The appliance is told by its model name alone; this machine is none.
+TEST(GlobalDataLifecycle, MdxApplianceByModelName)
+{
+    const struct {
+        const char* model;
+        bool mdx;
+    } cases[] = {{"MDX-4208", true}, {"MDX\n", true}, {" MDX2", true}, {"mdx-4208", false},
+                 {"XK-MDX", false},  {"", false},      {"Standard PC (Q35 + ICH9, 2009)", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GlobalData::isMdxModelName(QString::fromLatin1(c.model)), c.mdx) << c.model;
+    QFile dmi(QStringLiteral("/sys/class/dmi/id/product_name"));
+    const bool here = dmi.open(QIODevice::ReadOnly) && QString::fromUtf8(dmi.readAll()).trimmed().startsWith("MDX");
+    EXPECT_EQ(GlobalData::instance()->property("isMDX").toBool(), here);
+}
+
 TEST(GlobalDataLifecycle, IdlePollReportsIdleAfterTwoQuietTicks)
 {
     GlobalData* gd = GlobalData::instance();
