@@ -114,6 +114,28 @@ inline std::unique_ptr<orvsim::Simulator> g_sim;
 using orvtest::ds;
 using orvtest::idOf;
 
+// Fails the running test on every QML warning the engine reports while it
+// lives (type errors, failed bindings and loads of the documents).
+class QmlWarnings {
+public:
+    QmlWarnings()
+    {
+        m_connection = QObject::connect(g_program.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list)
+                m_lines << e.toString();
+        });
+    }
+    ~QmlWarnings()
+    {
+        QObject::disconnect(m_connection);
+        EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join('\n').toStdString();
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    QStringList m_lines;
+};
+
 // The real main frame in a 1300 x 800 window, as its property `frame`; `url`
 // names the scene in messages. Null, and the test failed, when it does not load.
 inline std::unique_ptr<QQuickWindow> openMainFrame(const char* url)

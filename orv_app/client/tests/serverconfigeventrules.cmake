@@ -29,3 +29,11 @@ orv_add_gtest(serverconfig_rulewizard_test
   LABELS dataservice serverconfig
   TIMEOUT 240
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
+# The rule editor's Event URL form and media viewer tag offscreen, with the
+# data service signed in to the simulator (an offscreen QML program).
+orv_add_gtest(serverconfig_rulepopups_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconfig_rulepopups_test.cpp
+  LIBS orv_registry orv_dataservice orv_serverconfig orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS dataservice serverconfig
+  TIMEOUT 240
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
