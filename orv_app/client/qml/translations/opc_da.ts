@@ -305,6 +305,21 @@
     </message>
 </context>
 <context>
+    <name>CmvTag</name>
+    <message>
+        <source>Suspended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Powered by %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 required.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ColorPickerGrid</name>
     <message>
         <source>All</source>
@@ -606,6 +621,29 @@
     </message>
 </context>
 <context>
+    <name>EventRecordingNodeExtension</name>
+    <message>
+        <source>Pre-recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>second(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Post-recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EventRuleDialogRow</name>
     <message>
         <source>Not detected yet</source>
@@ -665,6 +703,73 @@
     </message>
     <message>
         <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleEventFormURL</name>
+    <message>
+        <source>LAN IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WAN IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>myZOLTCloud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The value cannot be empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contains invalid characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leading and trailing spaces are not allowed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Token length must be 8-32 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Token must be alphanumeric</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An event URL is generated for each event source. You can use the event URL with a third-party interface to trigger %1. To easily differentiate events, use a unique source name for each event.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event source name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note: To easily differentiate events, use unique source names.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Token</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy to Clipboard</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1139,6 +1244,133 @@
     </message>
     <message>
         <source>No high vis vest</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardCameraSelector</name>
+    <message>
+        <source>Add Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Personal Protection Equipment (PPE)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a PPE for which to trigger an event when detecting anyone not wearing the PPE in the detection zone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No hard hat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No high vis vest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target camera:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source camera:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See the steps below if you cannot find an camera previously added in Camera Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. Check the camera connection and status.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2. For more information, see &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Compatibility</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3. Click %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search camera name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event supported. Enable this event type on the camera webpage with your preferred connection method to allow %1 to trigger events.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event enabled. For detailed configurations, open the camera webpage with your preferred connection method.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note: To configure Alarm Input, go to %1%2%3 &gt; Event &gt; Alarm Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note: Cameras marked with %1 require manual settings in the camera interface to enable.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open camera interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web Browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reverse Proxy</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
