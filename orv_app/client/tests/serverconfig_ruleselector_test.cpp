@@ -250,7 +250,7 @@ TEST_F(Selector, PpeRowAndTheTreeItNarrows)
     QSignalSpy ppe(s, SIGNAL(ppeSelectionChanged()));
     build(s, "iva_crossline");
     EXPECT_EQ(tree(s).size(), 3);
-    EXPECT_TRUE(s->property("ppeRowVisible").toBool());
+    EXPECT_TRUE(s->property("ppeVisible").toBool());
     eval(s, "choosePpe(0)");
     EXPECT_EQ(ppe.count(), 0) << "the same value again changes nothing";
     eval(s, "choosePpe(1)");
@@ -261,15 +261,41 @@ TEST_F(Selector, PpeRowAndTheTreeItNarrows)
     EXPECT_EQ(tree(s).size(), 2) << tree(s).join(' ').toStdString();
     // Unloaded capabilities and a type without PPE cameras hide the row.
     s->setProperty("capabilityReady", false);
-    EXPECT_FALSE(s->property("ppeRowVisible").toBool());
+    EXPECT_FALSE(s->property("ppeVisible").toBool());
     s->setProperty("capabilityReady", true);
-    EXPECT_TRUE(s->property("ppeRowVisible").toBool());
+    EXPECT_TRUE(s->property("ppeVisible").toBool());
     s->setProperty("selectedEventTypeIndex", 0);
-    EXPECT_FALSE(s->property("ppeRowVisible").toBool()) << "motion has no PPE choice";
+    EXPECT_FALSE(s->property("ppeVisible").toBool()) << "motion has no PPE choice";
     givenCapabilities({{"iva_crossline", QJsonArray{lobby}}});
     s->setProperty("selectedEventTypeIndex", 1);
     build(s, "iva_crossline");
-    EXPECT_FALSE(s->property("ppeRowVisible").toBool()) << "no camera lists a PPE key";
+    EXPECT_FALSE(s->property("ppeVisible").toBool()) << "no camera lists a PPE key";
+}
+
+// A type without the tree is applicable once its form is loaded and valid:
+// the Event URL form, hosted by the selector with the saved values handed over.
+TEST_F(Selector, FormOfATypeWithoutTheTreeDecidesApply)
+{
+    QObject* s = open("event", 3);
+    ASSERT_TRUE(s);
+    s->setProperty("handOver", QVariantMap{{"externalEventName", ""}, {"externalEventToken", "SavedToken123"}});
+    EXPECT_FALSE(s->property("applyEnabled").toBool()) << "no form loaded yet";
+    s->setProperty("formsReady", true);
+    QObject* form = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        form = s->property("item").value<QObject*>();
+        return form && !form->property("loading").toBool();
+    }, 10000));
+    EXPECT_EQ(form->objectName(), "eventRuleEventFormURL");
+    EXPECT_EQ(form->property("token").toString(), "SavedToken123") << "the hand-over reached the form first";
+    EXPECT_FALSE(s->property("applyEnabled").toBool()) << "an empty source name";
+    form->setProperty("sourceName", "Gate");
+    EXPECT_TRUE(s->property("applyEnabled").toBool());
+    QSignalSpy applied(s, SIGNAL(selectionApplied()));
+    eval(s, "apply()");
+    EXPECT_EQ(applied.count(), 1);
+    s->setProperty("formsReady", false);
+    EXPECT_FALSE(s->property("applyEnabled").toBool());
 }
 
 TEST_F(Selector, InlineRecordingTimesAreConfirmedWithinTheirLimits)

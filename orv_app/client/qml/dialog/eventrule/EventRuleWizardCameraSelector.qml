@@ -26,10 +26,10 @@ BaseModalPopup {
     property int selectedActionTypeIndex: 0
     property string nameText: ""
     property string searchText: ""
-    property var urlConfigs: []
+    property var urlConfigList: []
     property string urlCurrentActionId: ""
     // Saved form parameters of the edited entry, handed to its form once.
-    property var formHandOver: null
+    property var handOver: null
 
     readonly property var currentTypes: mode === "action" ? actionTypes : eventTypes
     readonly property int currentTypeIndex: mode === "action" ? selectedActionTypeIndex : selectedEventTypeIndex
@@ -58,14 +58,15 @@ BaseModalPopup {
     property int treeRevision: 0
     property alias cameraModel: treeModel
 
-    // ---- the form of the current type ----
+    // ---- the form of the current type, through the wizard's form host ----
     // Switched off and on by the wizard so that every opening gets a fresh
     // form object.
     property bool formsReady: false
-    property string snapshotPath: ""
+    property string snapshotActPath: dataService && dataService.eventRuleModel
+                                     ? dataService.eventRuleModel.snapshotActPath : ""
+    readonly property var item: forms.item
     readonly property string currentFormPath: currentKey === "" ? ""
         : (isActionMode ? Types.getActionFormComponentPath(currentKey) : Types.getEventFormComponentPath(currentKey))
-    readonly property var formItem: formLoader.status === Loader.Ready ? formLoader.item : null
 
     signal typeIndexChanged(int newIndex)
     signal selectionApplied()
@@ -255,7 +256,7 @@ BaseModalPopup {
     }
 
     // ---- PPE ----
-    readonly property bool ppeRowVisible: {
+    readonly property bool ppeVisible: {
         treeRevision
         return !isActionMode && currentKey !== "" && Types.eventTypeSupportsPpe(currentKey) && capabilityReady
                && dataService.hasCapabilityCamera(Types.getPpeCapabilityFieldList(currentKey))
@@ -299,9 +300,9 @@ BaseModalPopup {
         if (!currentType)
             return false
         if (typeHasForm) {
-            if (!formItem)
+            if (!item)
                 return false
-            if (formItem.isFormValid !== undefined && !formItem.isFormValid)
+            if (item.isFormValid !== undefined && !item.isFormValid)
                 return false
         }
         if (!showCameraTree)
@@ -313,7 +314,7 @@ BaseModalPopup {
     function apply() {
         if (!applyEnabled)
             return
-        if (formItem && typeof formItem.canApply === "function" && !formItem.canApply())
+        if (item && typeof item.canApply === "function" && !item.canApply())
             return
         selectionApplied()
     }
@@ -424,7 +425,7 @@ BaseModalPopup {
             }
             Row {
                 objectName: "ppeRow"
-                visible: selector.ppeRowVisible
+                visible: selector.ppeVisible
                 spacing: 10
                 Text {
                     width: 120
@@ -542,7 +543,7 @@ BaseModalPopup {
             visible: selector.showCameraTree
             anchors.top: head.bottom
             anchors.topMargin: 10
-            anchors.bottom: noteText.top
+            anchors.bottom: forms.top
             anchors.bottomMargin: 6
             width: parent.width
             color: "transparent"
@@ -647,20 +648,27 @@ BaseModalPopup {
             }
         }
 
-        // The type's own form, below the tree (or in its place).
-        Loader {
-            id: formLoader
-            objectName: "formLoader"
+        // The type's own form: under the tree, or in its place.
+        EventRuleWizardSelectorForms {
+            id: forms
+            objectName: "selectorForms"
             anchors.top: selector.showCameraTree ? undefined : head.bottom
             anchors.topMargin: 10
-            anchors.bottom: selector.showCameraTree ? buttons.top : undefined
+            anchors.bottom: selector.showCameraTree ? noteText.top : undefined
+            anchors.bottomMargin: 6
             width: parent.width
-            active: selector.formsReady && selector.currentFormPath !== ""
-            source: active ? "qrc:/dialog/" + selector.currentFormPath : ""
-            onLoaded: {
-                if (selector.formHandOver && typeof item.setFormData === "function")
-                    item.setFormData(selector.formHandOver)
-            }
+            height: selector.showCameraTree ? implicitHeight : Math.max(implicitHeight, buttons.y - y - 10)
+            formsReady: selector.formsReady
+            mode: selector.mode
+            eventTypeKey: selector.isActionMode ? "" : selector.currentKey
+            actionTypeKey: selector.isActionMode ? selector.currentKey : ""
+            handOver: selector.handOver
+            urlConfigList: selector.urlConfigList
+            urlCurrentActionId: selector.urlCurrentActionId
+            cameraPresetSupport: selector.presetSupport
+            cameraPresetOptions: selector.presetPoints
+            cameraAddress: selector.cameraLanAddress
+            snapshotActPath: selector.snapshotActPath
         }
 
         Row {
