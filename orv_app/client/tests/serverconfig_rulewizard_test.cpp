@@ -416,6 +416,63 @@ TEST_F(RuleWizard, CameraSubmenuOpensTheWizardForItsCameraAndItsRules)
     EXPECT_EQ(in("preferredChannelID").toString(), "");
 }
 
+// The road through the Event Rules tab: "Add Event" opens the wizard, the
+// saved rule shows in the list, its Edit opens the wizard on it, its switch
+// turns it off and Delete removes it; each step as the server keeps it.
+TEST_F(RuleWizard, RuleListAddsEditsSwitchesOffAndDeletesThroughTheWizard)
+{
+    inFrame("main_root.openTab('ruleTab')");
+    ASSERT_TRUE(orvtest::waitFor([] { return inFrame("ruleTabLoader.item !== null").toBool(); }, 10000));
+    QObject* tab = inFrame("ruleTabLoader.item").value<QObject*>();
+    const auto listed = [tab] { return orvtest::evalIn(tab, "filteredIndices.length").toInt(); };
+
+    ASSERT_TRUE(openWizard("ruleTabLoader.item.addEventRule()"));
+    EXPECT_EQ(in("mode").toString(), "add");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("scheduleGuid").toString().isEmpty(); }, 10000));
+    in("ruleName = 'Listed'");
+    toSummary(motionEntry(lobby), recordingEntry(entrance));
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+    const QString guid = storedRule("Listed")["GUID"].toString();
+    ASSERT_FALSE(guid.isEmpty());
+    ASSERT_TRUE(orvtest::waitFor([&] { return listed() == 1 && model()->getRuleById(guid); }, 10000)) << "shown in the list";
+
+    // Edit from the list: the existence check, then the wizard on the rule.
+    ASSERT_TRUE(openWizard(QStringLiteral("ruleTabLoader.item.editRule(dataService.eventRuleModel.getRuleById('%1'))").arg(guid)));
+    EXPECT_EQ(in("mode").toString(), "edit");
+    EXPECT_EQ(in("ruleId").toString(), guid);
+    EXPECT_EQ(in("ruleName").toString(), "Listed");
+    in("ruleName = 'Listed again'");
+    for (int i = 0; i < 3; ++i)
+        in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+    EXPECT_EQ(storedRule("Listed again")["GUID"].toString(), guid);
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        QArdunEventRule* r = model()->getRuleById(guid);
+        return r && r->name() == "Listed again";
+    }, 10000)) << "the list read the change back";
+
+    // Switched off from the list.
+    QSignalSpy switched(ds(), &ZoltDataService::eventRuleEnabledChanged);
+    orvtest::evalIn(tab, QStringLiteral("setRuleEnabled(dataService.eventRuleModel.getRuleById('%1'))").arg(guid));
+    ASSERT_TRUE(cfgtest::waitForCount(switched, 1));
+    EXPECT_FALSE(storedRule("Listed again")["active"].toBool());
+
+    // Deleted from the list, after its question.
+    orvtest::evalIn(tab, QStringLiteral("deleteRule(dataService.eventRuleModel.getRuleById('%1'))").arg(guid));
+    ASSERT_TRUE(orvtest::waitFor([tab] { return orvtest::evalIn(tab, "_pendingDeleteIds.length").toInt() == 1; }, 10000))
+        << "asked first";
+    QSignalSpy deleted(ds(), &ZoltDataService::eventRuleDeleted);
+    orvtest::evalIn(tab, "confirmDelete()");
+    ASSERT_TRUE(cfgtest::waitForCount(deleted, 1));
+    EXPECT_TRUE(deleted[0][0].toBool()) << deleted[0][2].toString().toStdString();
+    EXPECT_TRUE(storedRule("Listed again").isEmpty());
+    EXPECT_TRUE(orvtest::waitFor([&] { return listed() == 0; }, 10000)) << "gone from the list";
+    inFrame("main_root.removeTab('ruleTab')");
+}
+
 // ---- schedule step ----
 
 namespace {
