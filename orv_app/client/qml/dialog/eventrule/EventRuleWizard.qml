@@ -732,7 +732,7 @@ BaseDialog {
         if (name === "")
             name = isAction ? "Action" : "Event"
         var hasForm = isAction ? Types.actionTypeHasForm(type.key) : Types.eventTypeHasForm(type.key)
-        var formItem = selectorHostsForms ? selector.item.formItem : forms.item
+        var formItem = selectorHostsForms ? selectorForm() : forms.item
         var formData = {}
         if (formItem && typeof formItem.getFormData === "function")
             formData = formItem.getFormData() || {}
@@ -742,7 +742,7 @@ BaseDialog {
                               : DataManager.buildEventParams(type.key, formData)
         var typeName = type.name
         if (!isAction && Types.eventTypeSupportsPpe(type.key)) {
-            var ppeShown = s && s.ppeRowVisible === true
+            var ppeShown = s && (s.ppeVisible === true || s.ppeRowVisible === true)
             if (ppeShown || selectorPpeValue !== 0)
                 params.subEvent = selectorPpeValue
             typeName = Types.appendPpeSuffix(type.name, selectorPpeValue)
@@ -1525,6 +1525,7 @@ BaseDialog {
     Binding { target: selector.item; property: "eventTypes"; value: wizard.eventTypes; when: selector.item !== null }
     Binding { target: selector.item; property: "actionTypes"; value: wizard.actionTypes; when: selector.item !== null }
     Binding { target: selector.item; property: "capabilityReady"; value: wizard.capabilityReady; when: selector.item !== null }
+    Binding { target: selector.item; property: "urlConfigList"; value: wizard._urlConfigList; when: selector.item !== null && "urlConfigList" in selector.item }
     Binding { target: selector.item; property: "urlConfigs"; value: wizard._urlConfigList; when: selector.item !== null && "urlConfigs" in selector.item }
     Binding { target: selector.item; property: "urlCurrentActionId"; value: wizard.urlCurrentActionId; when: selector.item !== null && "urlCurrentActionId" in selector.item }
     Connections {
@@ -1543,11 +1544,16 @@ BaseDialog {
         function onUrlCurrentActionIdChanged() { wizard.urlCurrentActionId = selector.item.urlCurrentActionId }
     }
     // The selector shows the form of its type itself when it can (it then
-    // offers formsReady, formHandOver and formItem); otherwise the wizard
-    // keeps this form host.
+    // offers formsReady, the hand-over and the loaded form); otherwise the
+    // wizard keeps this form host.
     readonly property bool selectorHostsForms: selector.item !== null && "formsReady" in selector.item
-                                               && "formItem" in selector.item
+                                               && ("item" in selector.item || "formItem" in selector.item)
+    function selectorForm() {
+        var s = selector.item
+        return "item" in s ? s.item : s.formItem
+    }
     Binding { target: selector.item; property: "formsReady"; value: wizard.formsReady; when: wizard.selectorHostsForms }
+    Binding { target: selector.item; property: "handOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "handOver" in selector.item }
     Binding { target: selector.item; property: "formHandOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "formHandOver" in selector.item }
     Binding { target: selector.item; property: "snapshotPath"; value: forms.snapshotActPath; when: wizard.selectorHostsForms && "snapshotPath" in selector.item }
     EventRuleWizardSelectorForms {
