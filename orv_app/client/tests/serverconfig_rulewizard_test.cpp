@@ -416,6 +416,61 @@ TEST_F(RuleWizard, CameraSubmenuOpensTheWizardForItsCameraAndItsRules)
     EXPECT_EQ(in("preferredChannelID").toString(), "");
 }
 
+// The selector as the operator uses it: the tree of the chosen type, the
+// cameras ticked, Apply; opened from a camera's "Add Rule" that camera is
+// ticked already. The rule saved names them all.
+TEST_F(RuleWizard, SelectorEntriesFromTheCameraTreeAreSaved)
+{
+    ASSERT_TRUE(openWizard(QStringLiteral("sidePanel.cameraList.eventSettings.setMenuCamera('%1');"
+                                          " sidePanel.cameraList.eventSettings.addRule()").arg(lobby)));
+    ASSERT_TRUE(orvtest::waitFor([] { return in("capabilityReady").toBool(); }, 10000));
+    ASSERT_TRUE(in("selector.item !== null").toBool()) << "the camera selector is part of this build";
+    in("ruleName = 'Via selector'; goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 1);
+
+    in("openEventSelector()");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    EXPECT_EQ(in("cameraSelectorMode").toString(), "event");
+    EXPECT_EQ(in("selector.item.getSelectedGuids()").toStringList(), QStringList{lobby}) << "the camera asked for";
+    in("selector.item.apply()");
+    ASSERT_EQ(in("eventList.length").toInt(), 1);
+    EXPECT_FALSE(in("selector.item.visible").toBool());
+    EXPECT_EQ(in("eventList[0].typeKey").toString(), "motionDetection");
+    EXPECT_EQ(in("eventList[0].name").toString(), "Event");
+    EXPECT_EQ(in("eventList[0].sources").toStringList(), QStringList{lobby});
+
+    in("openActionSelector()");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    EXPECT_EQ(in("cameraSelectorMode").toString(), "action");
+    in(QStringLiteral("selector.item.preSelectCameras(['%1'])").arg(entrance));
+    in("selector.item.nameText = 'Record it'");
+    in("selector.item.apply()");
+    ASSERT_EQ(in("actionList.length").toInt(), 1);
+    EXPECT_EQ(in("actionList[0].typeKey").toString(), "eventRecording");
+    EXPECT_EQ(in("actionList[0].name").toString(), "Record it");
+    EXPECT_EQ(in("actionList[0].targets").toStringList(), QStringList{entrance});
+
+    // Editing the event: the tree comes back with its camera ticked.
+    in("editEvent(0)");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    EXPECT_EQ(in("editingIndex").toInt(), 0);
+    EXPECT_EQ(in("selector.item.getSelectedGuids()").toStringList(), QStringList{lobby});
+    in(QStringLiteral("selector.item.preSelectCameras(['%1', '%2'])").arg(lobby, entrance));
+    in("selector.item.apply()");
+    ASSERT_EQ(in("eventList.length").toInt(), 1) << "edited in place";
+    EXPECT_EQ(in("eventList[0].sources").toStringList(), (QStringList{lobby, entrance}));
+
+    in("goNext(); goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+    const QJsonObject stored = storedRule("Via selector");
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored["recorded"].toArray(), QJsonArray{entrance});
+    const QJsonArray channels = stored["channels"].toArray();
+    EXPECT_TRUE(channels.contains(lobby) && channels.contains(entrance));
+}
+
 // The road through the Event Rules tab: "Add Event" opens the wizard, the
 // saved rule shows in the list, its Edit opens the wizard on it, its switch
 // turns it off and Delete removes it; each step as the server keeps it.
