@@ -57,7 +57,9 @@ const char* kEventTypes =
     "   capabilityField: 'iva_crossline' },"
     " { code: 0x20050003, key: 'cameraFailure', name: 'Connection Error', group: 'Camera', showCameraTips: true,"
     "   sourceType: 'server', applyDisabled: true },"
-    " { code: 0x24010001, key: 'eventUrl', name: 'Event URL', group: 'Other', showCameraTips: false }]";
+    " { code: 0x24010001, key: 'eventUrl', name: 'Event URL', group: 'Other', showCameraTips: false },"
+    " { code: 0x20020000, key: 'alarmInput', name: 'Alarm Input', group: 'Camera', showCameraTips: true,"
+    "   capabilityField: 'alarm_input' }]";
 const char* kActionTypes =
     "[{ code: 1, key: 'eventRecording', name: 'Event Recording', group: 'Camera', showCameraTips: true },"
     " { code: 2, key: 'alarmOutput', name: 'Alarm Output', group: 'Camera', showCameraTips: true },"
@@ -296,6 +298,33 @@ TEST_F(Selector, FormOfATypeWithoutTheTreeDecidesApply)
     EXPECT_EQ(applied.count(), 1);
     s->setProperty("formsReady", false);
     EXPECT_FALSE(s->property("applyEnabled").toBool());
+}
+
+// The note under the tree: manual cameras, or where alarm inputs are set
+// up; the web page shortcut only on cameras that have a page.
+TEST_F(Selector, NotesAndTheWebPageShortcut)
+{
+    givenCapabilities({{"iva_crossline", QJsonArray{entrance}}, {"iva_crossline_manual", QJsonArray{lobby}},
+                       {"alarm_input", QJsonArray{QJsonObject{{"guids", QJsonArray{lobby}}}}}});
+    QObject* s = open("event", 1);
+    ASSERT_TRUE(s);
+    build(s, "iva_crossline");
+    auto* root = qobject_cast<QQuickItem*>(s);
+    const auto note = [&] {
+        QQuickItem* n = orvtest::itemInTree(root, "treeNote");
+        return n && n->property("visible").toBool() ? n->property("text").toString() : QString();
+    };
+    EXPECT_EQ(note(), QString::fromUtf8("Note: Cameras marked with \u2699 require manual settings in the camera interface to enable."));
+    // The demo server's cameras have no web page: no shortcut on any row.
+    ASSERT_FALSE(ds()->getChannel(lobby)->property("cameraWebUiSupport").toBool());
+    ASSERT_FALSE(itemsInTree(root, "webPageButton").isEmpty()) << "the rows were laid out";
+    for (QQuickItem* b : itemsInTree(root, "webPageButton"))
+        EXPECT_FALSE(b->property("visible").toBool());
+    s->setProperty("selectedEventTypeIndex", 4);
+    build(s, "alarm_input");
+    EXPECT_EQ(note(), "Note: To configure Alarm Input, go to Camera Settings > Event > Alarm Settings.");
+    s->setProperty("mode", "action");
+    EXPECT_EQ(note(), "") << "actions have no note";
 }
 
 TEST_F(Selector, InlineRecordingTimesAreConfirmedWithinTheirLimits)
