@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QUrlQuery>
 
 namespace {
 
@@ -217,6 +218,20 @@ TEST_F(RuleWizard, AddProposesTheFreeNameRefusesBlankNamesAsksOnceAndSavesOnce)
     openAdd();
     EXPECT_EQ(in("title").toString(), "Add Rule");
     EXPECT_EQ(in("ruleName").toString(), "Rule2");
+    // The saved-profile counts: both kinds asked with the session, the
+    // event profiles of the two rules counted.
+    ASSERT_TRUE(orvtest::waitFor([] { return in("_eventProfileCount").toInt() >= 0
+                                             && in("_actionProfileCount").toInt() >= 0; }, 10000));
+    EXPECT_EQ(in("_eventProfileCount").toInt(), 2);
+    EXPECT_EQ(in("_actionProfileCount").toInt(), 0);
+    const QJsonArray counts = cfgtest::recorded(*g_sim, "nvr1", "/cfg/RuleList", "/event-rules");
+    ASSERT_GE(counts.size(), 2);
+    for (const QJsonValue& c : counts) {
+        const QUrlQuery q(c["query"].toString());
+        EXPECT_EQ(q.queryItemValue("sid", QUrl::FullyDecoded), ds()->getSessionId());
+        EXPECT_EQ(q.queryItemValue("noGroup"), "0");
+        EXPECT_EQ(c["authorization"].toString(), ds()->getSessionId());
+    }
     EXPECT_EQ(in("scheduleGuid").toString(), kAllDay) << "the first option, the every-day schedule";
 
     in("ruleName = '   '");
