@@ -4,6 +4,9 @@
 // Apply, the usage rows, the deletion's relation checks and their failures),
 // the two error popups, the rule wizard's schedule tab and its usage
 // library, and the query authentication of another server's session.
+// The mouse and key helpers' qApp is the QGuiApplication this program makes,
+// not the QApplication the linked widgets module would name.
+#undef QT_WIDGETS_LIB
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
