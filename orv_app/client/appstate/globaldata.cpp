@@ -14,6 +14,7 @@
 #include "machineprobes/hwaccelchecker.h"
 #include "machineprobes/startupenvironment.h"
 #include "usbinput/zoltusbmanager.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -333,7 +334,7 @@ bool GlobalData::init(QQmlApplicationEngine* engine)
 
     const QString dataDir = dataDirPath();
     const auto prune = hooks().pruneDumpFolder;
-    QThreadPool::globalInstance()->start([prune, dataDir] {
+    videoplayer::startOnPool([prune, dataDir] {
         if (prune)
             prune();
         else

@@ -34,21 +34,25 @@ void GlobalData::startUsageLogging()
     m_usageTimer = new QTimer;
     m_usageTimer->setInterval(m_usageSources.intervalMs);
     m_usageTimer->moveToThread(m_usageThread);
-    connect(m_usageThread, &QThread::finished, m_usageTimer, &QObject::deleteLater);
-    m_usageThread->start(QThread::HighestPriority);
-
     // The sampler's first call only primes it; the first usage lines follow
     // once the start-up has moved on.
     const int primed = CCpuUsage::sample();
     if (m_cpuUsage.exchange(primed) != primed)
         emit cpuUsageChanged();
-    QTimer::singleShot(10, this, [this] {
-        updateCpuUsage(true);
-        updateMemoryUsage(true);
+    connect(m_usageThread, &QThread::finished, m_usageTimer, &QObject::deleteLater);
+    // The first usage lines come from the sampler's own thread, like the
+    // ticks (the readings' previous values are kept without a lock). Connected
+    // before the thread starts, so nothing crosses to it in a call Qt queues.
+    connect(m_usageThread, &QThread::started, m_usageTimer, [this] {
+        QTimer::singleShot(10, [this] {
+            updateCpuUsage(true);
+            updateMemoryUsage(true);
+        });
     });
-
     // The timer lives on the UsageLogger thread, so the ticks run there.
     connect(m_usageTimer, &QTimer::timeout, m_usageTimer, [this] { usageTick(); });
+    m_usageThread->start(QThread::HighestPriority);
+
     m_frameRateTimer.setInterval(m_usageSources.intervalMs);
     connect(&m_frameRateTimer, &QTimer::timeout, this, &GlobalData::onFrameRateTick, Qt::UniqueConnection);
     connect(this, &GlobalData::enableProfileChanged, this, [this] {

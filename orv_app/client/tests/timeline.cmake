@@ -85,15 +85,13 @@ orv_add_gtest(timeline_imageprovider_test
   TIMEOUT 120)
 # Thumbnails, snapshot items and live previews with the media engine against
 # the simulator, over a data service signed in to it; QML offscreen. Threads:
-# the engine's snapshot threads, the thread pool's deletions, the GUI thread.
-# Not yet in the ThreadSanitizer run: the whole client start-up it needs
-# (GlobalData::init) hands work to QtConcurrent tasks (the joystick set-up
-# among them) with no order of ours the checker can see.
+# the engine's snapshot threads, the thread pool's deletions, the GUI thread
+# (also under the thread sanitizer).
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
   orv_add_gtest(timeline_thumbnails_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_thumbnails_test.cpp
     LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick ${CMAKE_DL_LIBS}
-    LABELS timeline simulator
+    LABELS timeline simulator threaded
     TIMEOUT 300)
   if(TARGET timeline_thumbnails_test)
     set_target_properties(timeline_thumbnails_test PROPERTIES AUTOMOC ON)

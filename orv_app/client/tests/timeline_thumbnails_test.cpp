@@ -11,6 +11,7 @@
 #include "snapshot_testsupport.h"
 
 #include "serverobjects/sharedmediacontrollers.h"
+#include "sessionbox/releasethreads.h"
 
 #include "timeline/livepreview.h"
 #include "timeline/livesnapshotctrl.h"
@@ -824,6 +825,9 @@ int main(int argc, char** argv)
     delete g_engine;
     g_engine = nullptr;
     g_program.stop();
+    // The application object is never deleted here, so its end does not join
+    // the box releases the shutdown started: joined before the program ends.
+    sessionbox::joinReleaseThreads();
     CArdunAgent::CurlGlobalCleanup();
     return rc;
 }

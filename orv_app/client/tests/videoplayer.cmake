@@ -9,6 +9,17 @@ if(TARGET videoplayer_surface_test)
   set_target_properties(videoplayer_surface_test PROPERTIES AUTOMOC ON)
 endif()
 
+# Pool jobs with an end a waiter sees and pool calls with a future, on real
+# thread pools (their plain writes checked under the thread sanitizer).
+orv_add_gtest(videoplayer_pooltask_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_pooltask_test.cpp
+  LIBS orv_client_testsupport Qt6::Core
+  LABELS videoplayer threaded
+  TIMEOUT 60)
+if(TARGET videoplayer_pooltask_test)
+  target_include_directories(videoplayer_pooltask_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+endif()
+
 # The decoder load balancer with players that have no engine player.
 orv_add_gtest(videoplayer_balancer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_balancer_test.cpp

@@ -4,13 +4,13 @@
 #include "serverobjects/safefilename.h"
 #include "timeline/snapshot/czoltsnapshotctrl.h"
 #include "timeline/snapshot/snapshotsession.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 
 namespace {
 
@@ -260,7 +260,7 @@ void ZoltSnapshotControl::removeImageOverNum(int max)
     }
     if (m_cache.size() != qsizetype(m_ageIndex.size()))
         qWarning() << "[removeImageOverNum] MEMORY LEAK HERE";
-    QThreadPool::globalInstance()->start([files] {
+    videoplayer::startOnPool([files] {
         for (const QString& f : files)
             QFile::remove(f);
     });

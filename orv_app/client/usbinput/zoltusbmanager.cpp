@@ -7,8 +7,6 @@
 #include <QFileInfo>
 
 #include <QDebug>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 template <typename From, typename To>
@@ -45,7 +43,9 @@ void JoystickImpl::startInit()
 {
     m_initialized = true;
     ZoltWinJoystick* joystick = m_joystick;
-    m_init = QtConcurrent::run(QThreadPool::globalInstance(), [joystick] { joystick->initDevices(); });
+    // A pool job whose end the release waits for in our own order (what the
+    // set-up wrote is seen by the release, also by a thread checker).
+    m_init = videoplayer::PoolTask::start([joystick] { joystick->initDevices(); });
 }
 
 void JoystickImpl::waitForInit() { m_init.waitForFinished(); }

@@ -5,8 +5,8 @@
 // deleting it.
 
 #include "usbinput/ijoystick.h"
+#include "videoplayer/pooltask.h"
 
-#include <QFuture>
 #include <QObject>
 
 #include <memory>
@@ -58,7 +58,7 @@ private:
     void releaseDevices();
 
     ZoltWinJoystick* m_joystick = nullptr;
-    QFuture<void> m_init;
+    videoplayer::PoolTask m_init;
     bool m_initialized = false;
 };
 
