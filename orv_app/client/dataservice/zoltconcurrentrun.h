@@ -10,18 +10,18 @@
 // thread as soon as the call returns, so the box's releaser waits for this
 // call (and no other pool work) before it deletes the box.
 //
-// Each task travels in a hand-off carrier: Qt's pool hands it to its thread
-// inside the uninstrumented Qt library, so without the carrier's own order a
-// thread checker would report every capture as a race.
+// Each task is a pool job of ours (videoplayer::runOnPool): Qt's pool hands
+// it to its thread inside the uninstrumented Qt library, so without the job's
+// own order a thread checker would report every capture, and QtConcurrent's
+// own task object, as a race.
 #pragma once
 
 #include "dataservice/federateboxref.h"
 #include "ifederatebox.h"
-#include "videoplayer/threadhandoff.h"
+#include "videoplayer/pooltask.h"
 
 #include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <tuple>
 #include <type_traits>
@@ -30,24 +30,22 @@
 template <class T, class R, class... P, class... A>
 QFuture<R> zoltConcurrentRun(T* object, R (T::*fn)(P...), A&&... args)
 {
-    return QtConcurrent::run(
+    return videoplayer::runOnPool(
         QThreadPool::globalInstance(),
-        videoplayer::HandOff(
-            [object, fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable {
-                return std::apply([&](auto&... a) -> R { return (object->*fn)(a...); }, copies);
-            }));
+        [object, fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable -> R {
+            return std::apply([&](auto&... a) -> R { return (object->*fn)(a...); }, copies);
+        });
 }
 
 template <class R, class... P, class... A>
 QFuture<R> zoltConcurrentRun(FederateBoxRef box, R (IFederateBox::*fn)(P...), A&&... args)
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             videoplayer::HandOff([box = std::move(box), fn,
-                                                   copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)](
-                                                      ) mutable -> R {
-                                 FederateBoxRef held = std::move(box);
-                                 return std::apply([&](auto&... a) -> R { return (held.get()->*fn)(a...); }, copies);
-                             }));
+    return videoplayer::runOnPool(
+        QThreadPool::globalInstance(),
+        [box = std::move(box), fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable -> R {
+            FederateBoxRef held = std::move(box);
+            return std::apply([&](auto&... a) -> R { return (held.get()->*fn)(a...); }, copies);
+        });
 }
 
 // A lambda over the box (for calls that need more than one box operation or a
@@ -56,9 +54,9 @@ template <class F>
 auto zoltConcurrentRunOnBox(FederateBoxRef box, F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>&, IFederateBox*>>
 {
     using R = std::invoke_result_t<std::decay_t<F>&, IFederateBox*>;
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             videoplayer::HandOff([box = std::move(box), call = std::forward<F>(call)]() mutable -> R {
-                                 FederateBoxRef held = std::move(box);
-                                 return call(held.get());
-                             }));
+    return videoplayer::runOnPool(QThreadPool::globalInstance(),
+                                  [box = std::move(box), call = std::forward<F>(call)]() mutable -> R {
+                                      FederateBoxRef held = std::move(box);
+                                      return call(held.get());
+                                  });
 }

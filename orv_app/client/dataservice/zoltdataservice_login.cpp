@@ -14,7 +14,7 @@
 #include "appstate/globaldata.h"
 #include "discovery/discoverytypes.h"
 #include "settings/zoltsetting.h"
-#include "videoplayer/threadhandoff.h"
+#include "videoplayer/pooltask.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -73,7 +73,7 @@ bool ZoltDataService::waitForPoolCall(std::function<uint32_t()> call, int ms, bo
         QObject::connect(this, &ZoltDataService::abortLoopExec, &loop, &QEventLoop::quit);
     // Deleting the service quits the wait too.
     QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    watcher->setFuture(QtConcurrent::run(videoplayer::HandOff(std::move(call))));
+    watcher->setFuture(videoplayer::runOnPool(QThreadPool::globalInstance(), std::move(call)));
     timer.start(ms);
     loop.exec();
     *gone = self.isNull();
@@ -188,7 +188,8 @@ int ZoltDataService::createArdunAgent()
     if (!m_localAddressWatcher) {
         m_localAddressWatcher = new QFutureWatcher<QString>(this);
         connect(m_localAddressWatcher, &QFutureWatcherBase::finished, this, &ZoltDataService::onLocalAddressProbed);
-        m_localAddressWatcher->setFuture(QtConcurrent::run(videoplayer::HandOff([this] { return probeLocalAddress(); })));
+        m_localAddressWatcher->setFuture(
+            videoplayer::runOnPool(QThreadPool::globalInstance(), [this] { return probeLocalAddress(); }));
     }
 
     const int type = loginServerType();

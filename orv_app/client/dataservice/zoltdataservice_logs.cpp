@@ -6,7 +6,7 @@
 #include "appstate/globaldata.h"
 #include "PrivateFiles.h"
 #include "serverautonomy/qardunautonomy.h"
-#include "videoplayer/threadhandoff.h"
+#include "videoplayer/pooltask.h"
 #include "zip_process.h"
 #include "zoltdataservice.h"
 
@@ -195,9 +195,9 @@ int ZoltDataService::collectLogFiles(const QString& filePath, bool withClient, b
         QEventLoop loop;
         connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
         connect(this, &ZoltDataService::cancelGetLogs, &watcher, [zip] { zip->stopZip(); });
-        watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), videoplayer::HandOff([zip, filePath, pairs] {
-                                                return zip->zipFilesWithFolders(filePath, pairs);
-                                            })));
+        watcher.setFuture(videoplayer::runOnPool(QThreadPool::globalInstance(), [zip, filePath, pairs] {
+            return zip->zipFilesWithFolders(filePath, pairs);
+        }));
         if (!watcher.isFinished())
             loop.exec();
         watcher.waitForFinished();

@@ -1,7 +1,7 @@
-# Programs labelled "threaded" also run under ThreadSanitizer. The others
-# still hand work to Qt's pool in QtConcurrent's own task objects (the
-# service's pool calls and their futures), whose hand-over inside the
-# uninstrumented Qt library the tool reports as races; the relaunch program's
+# Programs labelled "threaded" also run under ThreadSanitizer. The service's
+# pool calls are pool jobs of ours (videoplayer::runOnPool); the others are
+# not yet run there (the sign-in program's agent gate reports a read lock
+# released on another thread; the rest not yet tried); the relaunch program's
 # children start threads after a fork, which the tool does not support.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 orv_add_gtest(dataservice_login_test
@@ -13,7 +13,7 @@ orv_add_gtest(dataservice_login_test
 orv_add_gtest(dataservice_session_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_session_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 # The box releaser and logout: calls on a released box, late results, the
 # notice queues.
@@ -78,7 +78,7 @@ endif()
 orv_add_gtest(dataservice_queries_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_queries_test.cpp
   LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_signin_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_signin_test.cpp
@@ -97,7 +97,7 @@ find_package(Qt6 REQUIRED COMPONENTS Quick)
 orv_add_gtest(dataservice_trust_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_trust_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Quick
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_serverinfo_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_serverinfo_test.cpp
@@ -112,12 +112,12 @@ orv_add_gtest(dataservice_actionicon_test
 orv_add_gtest(dataservice_views_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_views_test.cpp
   LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_emaps_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_emaps_test.cpp
   LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_eventfilter_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_test.cpp
@@ -163,7 +163,7 @@ orv_add_gtest(dataservice_timelapse_test
 orv_add_gtest(dataservice_ptz_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_ptz_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 
 # The restore URL read back by the launch-URL reader, and extra-screen
