@@ -6,6 +6,10 @@
 // another application's rule can neither be ticked nor deleted; a refill of
 // the list clears the selection; the camera filter narrows the list; the
 // main frame hosts the tab and hands Add and Edit to the main window.
+// The program runs a QGuiApplication: QtTest's mouse helpers must not take
+// qApp for a QApplication because the widgets module is linked.
+#undef QT_WIDGETS_LIB
+
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
