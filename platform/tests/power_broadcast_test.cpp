@@ -12,26 +12,8 @@
 
 namespace {
 
-class PrivateBus : public testing::Test {
+class PrivateBus : public orvtest::PrivateBusTest {
 protected:
-    void SetUp() override
-    {
-        if (!m_bus.start()) {
-            if (!m_bus.installed())
-                GTEST_SKIP() << "dbus-daemon is not installed";
-            FAIL() << "the private bus did not start";
-        }
-        m_address = m_bus.address();
-    }
-    void TearDown() override
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-        m_bus.stop();
-    }
-    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
-
     static void emitPrepareForSleep(QDBusConnection& bus, bool start)
     {
         QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -40,9 +22,6 @@ protected:
         m << start;
         ASSERT_TRUE(bus.send(m));
     }
-
-    orvtest::PrivateBusDaemon m_bus;
-    QString m_address;
 };
 
 } // namespace

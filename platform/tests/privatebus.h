@@ -3,10 +3,14 @@
 // started with --session on a fresh address, killed with the object.
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace orvtest {
 
@@ -48,6 +52,38 @@ private:
     QProcess m_daemon;
     QString m_address;
     bool m_installed = true;
+};
+
+// A test fixture with its own daemon: skipped where dbus-daemon is not
+// installed; every connection made through `connect` is closed afterwards.
+class PrivateBusTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_bus.start()) {
+            if (!m_bus.installed())
+                GTEST_SKIP() << "dbus-daemon is not installed";
+            FAIL() << "the private bus did not start";
+        }
+        m_address = m_bus.address();
+    }
+    void TearDown() override
+    {
+        for (const QString& name : m_connections)
+            QDBusConnection::disconnectFromBus(name);
+        m_bus.stop();
+    }
+    QDBusConnection connect(const QString& name)
+    {
+        m_connections << name;
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+    PrivateBusDaemon m_bus;
+    QString m_address;
+
+private:
+    QStringList m_connections;
 };
 
 } // namespace orvtest

@@ -136,30 +136,19 @@ private:
     QString m_mountsFile;
 };
 
-class PrivateBus : public testing::Test {
+class PrivateBus : public orvtest::PrivateBusTest {
 protected:
     void SetUp() override
     {
-        if (!m_bus.start()) {
-            if (!m_bus.installed())
-                GTEST_SKIP() << "dbus-daemon is not installed";
-            FAIL() << "the private bus did not start";
-        }
-        m_address = m_bus.address();
+        orvtest::PrivateBusTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_files.isValid());
         m_mounts = m_files.filePath("mounts");
         QFile out(m_mounts);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(fixture());
     }
-    void TearDown() override
-    {
-        QDBusConnection::disconnectFromBus("client");
-        QDBusConnection::disconnectFromBus("udisks");
-        m_bus.stop();
-    }
-    orvtest::PrivateBusDaemon m_bus;
-    QString m_address;
     QTemporaryDir m_files;
     QString m_mounts;
     SysTree m_sys;
@@ -169,8 +158,8 @@ protected:
 
 TEST_F(PrivateBus, UnmountAcceptedRefusedAndNotAsked)
 {
-    QDBusConnection client = QDBusConnection::connectToBus(m_address, "client");
-    QDBusConnection service = QDBusConnection::connectToBus(m_address, "udisks");
+    QDBusConnection client = connect("client");
+    QDBusConnection service = connect("udisks");
     ASSERT_TRUE(client.isConnected() && service.isConnected());
     ASSERT_TRUE(service.registerService("org.freedesktop.UDisks2"));
     FakeUdisks udisks(m_mounts);
@@ -215,7 +204,7 @@ TEST_F(PrivateBus, UnmountAcceptedRefusedAndNotAsked)
 
 TEST_F(PrivateBus, NoDiskServiceOnTheBus)
 {
-    QDBusConnection client = QDBusConnection::connectToBus(m_address, "client");
+    QDBusConnection client = connect("client");
     ASSERT_TRUE(client.isConnected());
     RemovableVolumes volumes(m_mounts, m_sys.root(), client);
     QSignalSpy finished(&volumes, &RemovableVolumes::unmountFinished);
