@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QTest>
 #include <QWindow>
@@ -51,4 +52,8 @@ inline void publishQmlDoubles(QQmlEngine* engine, const QString& doublesDir)
         engine->rootContext()->setContextProperty(QLatin1String(d[0]), object);
     }
     engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), new WindowKeys(engine));
+    // A folder of this program's own for tests that write files (removed
+    // when the program ends), so no test writes to a shared fixed path.
+    static QTemporaryDir files;
+    engine->rootContext()->setContextProperty(QStringLiteral("testFilesDir"), files.path());
 }

@@ -788,8 +788,8 @@ TestCase {
         installChannel()
         const item = createTemporaryObject(watermarkItemComponent, tc)
         dataService.watermarkControl = createTemporaryObject(watermarkControlComponent, tc, { item: item })
-        // The data folder exists in the program; here a folder that is there.
-        const dir = "/tmp"
+        // The data folder exists in the program; here the test program's own.
+        const dir = testFilesDir
         globalData.dataDirPath = dir
         const start = at("2026-03-01T10:00:00")
         const queue = createTemporaryObject(queueComponent, tc)
