@@ -51,6 +51,9 @@ PACKAGES=(
   # qt6-l10n-tools: lrelease compiles the translations into the resources,
   # lupdate refreshes their sources
   qt6-l10n-tools
+  # dbus-daemon: the private message bus of the power-broadcast and USB
+  # storage tests (fake logind and udisks2 on it); a clean system may lack it
+  dbus-daemon
   # pulseaudio, pulseaudio-utils: a private server with null sinks for the
   # audio output tests (parec reads back what was played)
   pulseaudio pulseaudio-utils
