@@ -78,7 +78,7 @@ protected:
     }
     QVariant js(const QString& e) { return orvtest::evalQml(m_popup, e); }
 
-    // Opens the popup on Yard's last ten minutes but one, 30 s long, with
+    // Opens the popup on 30 s of Yard's recording in the last whole hour, with
     // the advanced settings on, and waits for the range's codec information.
     void open()
     {
@@ -87,7 +87,11 @@ protected:
         m_popup->setProperty("channelName", "Yard");
         m_popup->setProperty("folder", m_dir.path());
         js("show()");
-        const qint64 start = QDateTime::currentDateTime().addSecs(-600).toMSecsSinceEpoch();
+        // The simulator's timeline records the first 50 minutes of every
+        // hour: ten minutes into the last whole hour is always recorded
+        // (ten minutes before now is not, during the first ten of an hour).
+        constexpr qint64 kHour = 3600 * 1000;
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() / kHour * kHour - kHour + 10 * 60 * 1000;
         js(QStringLiteral("setRange(new Date(%1), new Date(%2))").arg(start).arg(start + 30000));
         ASSERT_TRUE(orvtest::waitFor([&] { return js("audioFormats.length").toInt() == 1; }, 15000))
             << "codec information: " << js("JSON.stringify([videoFormats, audioFormats])").toString().toStdString();
