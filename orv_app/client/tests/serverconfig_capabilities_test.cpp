@@ -11,14 +11,11 @@
 #include "serverobjects/qardunchannelinfo.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
@@ -548,19 +545,8 @@ TEST_F(CapabilityTest, NetworkLogLinesCarryNoSession)
     QSignalSpy camera(s, &ZoltDataService::cameraCapabilityFetched);
     s->fetchCameraCapability();
     ASSERT_TRUE(waitForCount(camera, 1));
-    auto all = [&] {
-        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-        QString text;
-        QDirIterator it(logs.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    };
-    QString text;
-    EXPECT_TRUE(waitFor([&] { return (text = all()).contains("[RECV] zcapabilities.cgi "); }, 5000)) << text.toStdString();
+    const QString text = cfgtest::settledLogs(logs.path());
+    EXPECT_TRUE(text.contains("[RECV] zcapabilities.cgi ")) << text.toStdString();
     EXPECT_TRUE(text.contains("[SEND] GET ")) << text.toStdString();
     EXPECT_TRUE(text.contains("zcapabilities.cgi?sid=***&act=get_camera_capability")) << text.toStdString();
     EXPECT_FALSE(text.contains(s->getSessionId())) << text.toStdString();

@@ -11,8 +11,6 @@
 #include "serverobjects/qarduneventrule.h"
 #include "settings/zoltsetting.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -104,19 +101,6 @@ QString createRule(const QVariantMap& data)
     const QList<QVariant> listed = awaitSignal(&ZoltDataService::eventRulesFetched, [] { ds()->fetchEventRules(); });
     EXPECT_TRUE(listed.value(0).toBool()) << listed.value(1).toString().toStdString();
     return made.value(1).toString();
-}
-
-QString dumpLogs()
-{
-    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-    QString all;
-    QDirIterator it(g_logs->path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(f.readAll());
-    }
-    return all;
 }
 
 class EventRules : public ::testing::Test {
@@ -604,8 +588,8 @@ TEST_F(EventRules, PlantedSecretsStayOutOfTheLogs)
         orvtest::pump(300);
     });
     ASSERT_EQ(contents.size(), 4);
-    ASSERT_TRUE(orvtest::waitFor([] { return dumpLogs().contains("[RECV] rule_operation.cgi "); }, 10000));
-    const QString network = dumpLogs();
+    const QString network = cfgtest::settledLogs(g_logs->path());
+    ASSERT_FALSE(network.isEmpty()) << "the network log never caught up";
     EXPECT_TRUE(network.contains("createEventRule response ")) << "the excerpt line was written";
     EXPECT_TRUE(network.contains("\"content\":\"***\"")) << "the echoed contents were hidden";
     for (const QString& secret : QStringList{smsPw, smtpPw, token} + contents) {

@@ -9,8 +9,6 @@
 
 #include "appstate/zolthttp1nam.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +23,6 @@
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
-#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -100,22 +97,6 @@ QVariantList week(const QString& day = kAllDay, int days = 7)
     for (int d = 0; d < days; ++d)
         out << QVariantMap{{"name", d}, {"content", day}};
     return out;
-}
-
-// Every line the agents' dump logs (network log included) hold under `dir`.
-// The logs write on their own thread: asked to flush first, the lines queued
-// so far reach the files a moment later (callers wait for a line they know).
-QString dumpLogs(const QString& dir)
-{
-    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-    QString all;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(f.readAll());
-    }
-    return all;
 }
 
 class Targets : public ::testing::Test {
@@ -552,9 +533,9 @@ TEST_F(Targets, NameAndReferenceChecks)
     for (const NameReply& n : names) {
         if (!n.logged.isEmpty()) {
             const QString line = "[EventRule][URLTarget][NameCheck][FAIL] requestId=rq " + n.logged;
-            EXPECT_TRUE(orvtest::waitFor([&] { return dumpLogs(g_logs->path()).contains(line); }, 10000))
+            EXPECT_TRUE(orvtest::waitFor([&] { return cfgtest::dumpLogs(g_logs->path()).contains(line); }, 10000))
                 << n.logged.toStdString()
-                << dumpLogs(g_logs->path()).split(QLatin1Char(10)).filter("requestId=rq").join('\n').toStdString();
+                << cfgtest::dumpLogs(g_logs->path()).split(QLatin1Char(10)).filter("requestId=rq").join('\n').toStdString();
         }
     }
 
@@ -758,9 +739,8 @@ TEST_F(Targets, SecretsStayOutOfTheLogs)
 
     // The logs are the ones these requests wrote to, written up to the last
     // reply.
-    ASSERT_TRUE(orvtest::waitFor(
-        [] { return dumpLogs(g_logs->path()).contains("[RECV] checkEventUrlUsed "); }, 10000));
-    const QString network = dumpLogs(g_logs->path());
+    const QString network = cfgtest::settledLogs(g_logs->path());
+    ASSERT_FALSE(network.isEmpty()) << "the network log never caught up";
     const QString debug = lines.join('\n');
     EXPECT_TRUE(network.contains("checkEventUrlUsed urlName=gate") && network.contains("[RECV] TestSms "));
     const QString sid = ds()->getSessionId();
@@ -934,9 +914,9 @@ TEST_F(Targets, NotificationUsersAndPairedDevices)
     EXPECT_EQ(a, QList<QVariant>({false, QVariantList(), QStringLiteral("Server returned success=false")}));
 
     // The user list writes no network-log lines at all.
-    ASSERT_TRUE(orvtest::waitFor(
-        [] { return dumpLogs(g_logs->path()).contains("[RECV] PushNotificationDevices "); }, 10000));
-    EXPECT_FALSE(dumpLogs(g_logs->path()).contains("/cfg/AllUsers"));
+    const QString network = cfgtest::settledLogs(g_logs->path());
+    ASSERT_TRUE(network.contains("[RECV] PushNotificationDevices "));
+    EXPECT_FALSE(network.contains("/cfg/AllUsers"));
 }
 
 } // namespace

@@ -10,11 +10,16 @@
 #include "clienttestsupport.h"
 #include "dataservice_testsupport.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QString>
+#include <QUuid>
+
+#include <spdlog/spdlog.h>
 
 #include <string>
 
@@ -44,6 +49,35 @@ inline void queueReply(const orvsim::Simulator& sim, const char* server, const Q
     const QJsonObject reply{{"path", path}, {"status", status}, {"body", body}};
     const QJsonObject request{{"server", QString::fromLatin1(server)}, {"replies", QJsonArray{reply}}};
     sim.control("POST", "/config-rest", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
+}
+
+// Every line the agents' dump logs (network log included) hold under `dir`
+// now. The logs write on their own thread and a flush asked here is only
+// queued: what this returns may lack the latest lines (see settledLogs).
+inline QString dumpLogs(const QString& dir)
+{
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+    QString all;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
+
+// The dump logs under `dir` with every line written before this call: a
+// marker line goes through the data service's network log behind them, and
+// the files are read until it arrives (empty when it never does).
+inline QString settledLogs(const QString& dir, int ms = 10000)
+{
+    const QString marker = QStringLiteral("[TEST] settled %1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    ZoltDataService::instance()->writeNetworkLog(QString(), marker);
+    QString text;
+    if (!orvtest::waitFor([&] { return (text = dumpLogs(dir)).contains(marker); }, ms))
+        return QString();
+    return text;
 }
 
 inline bool waitForCount(QSignalSpy& spy, int n, int ms = 15000)
