@@ -1658,6 +1658,242 @@
     </message>
 </context>
 <context>
+    <name>ExportCameraPopup</name>
+    <message>
+        <source>No cameras selected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to export camera settings. Please check the server connection and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to save file. Please check the file path and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Camera Connection setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV Files (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selected camera channels:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Includes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera account and password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Basic stream settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exporting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ExportPopup</name>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to create time-lapse task.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>USB storage device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Estimated length:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enabling advanced settings may prolong the export process.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge resolution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital watermark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Face blur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to unmount the USB storage device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ExportProgressDialog</name>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export file path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export file name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generating</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Estimate time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Estimating</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Elapsed time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exported file size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcoding:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel export process</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to cancel the export?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FilePopup</name>
+    <message>
+        <source>Select a destination folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No USB storage device detected. Please insert a USB storage device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unmount</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Root</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FilterBar</name>
     <message>
         <source>Tag</source>
@@ -4121,6 +4357,129 @@
     </message>
     <message>
         <source>Playback Only</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>exportrules</name>
+    <message>
+        <source>Specify end time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The duration must be at least 30 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected items have reached the maximum duration for recording export: %1 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file name cannot contain any of these characters: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AVI (MJPEG)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MP4 (H.264)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;Auto&quot; is recommended for better compatibility.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to write.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please ensure that the export destination has sufficient space and permissions to write the file correctly.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have the permission to access the recording data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to retrieve the recording data. The action has timed out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to export the recordings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to decode the recordings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have enough space for the imported recordings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsupported video format.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An unexpected error has occurred.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recordings Unavailable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No recordings found. Modify the specified date or time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File name: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Unsuccessful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to export the recordings. The process has timed out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 Hour(s) %2 Minute(s) %3 Second(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(Current available size: %1 GB)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
