@@ -270,6 +270,30 @@ QString ZoltSetting::iniPath() const
     return GlobalData::instance()->dataDirPath() + QStringLiteral("/app.ini");
 }
 
+QString ZoltSetting::eventRuleFormSetting(const QString& name) const
+{
+    // Defaults: the providers' public host names; the broker's values stay
+    // empty until a deployment sets them.
+    static const QHash<QString, QString> defaults{
+        {QStringLiteral("smtpHost/gmail"), QStringLiteral("smtp.gmail.com")},
+        {QStringLiteral("smtpHost/yahoo-com"), QStringLiteral("smtp.mail.yahoo.com")},
+        {QStringLiteral("smtpHost/qq-cn"), QStringLiteral("smtp.qq.com")},
+        {QStringLiteral("smtpHost/qq-vip-cn"), QStringLiteral("smtp.qq.com")},
+        {QStringLiteral("smtpHost/126-cn"), QStringLiteral("smtp.126.com")},
+        {QStringLiteral("smtpHost/163-cn"), QStringLiteral("smtp.163.com")},
+        {QStringLiteral("smtpHost/yahoo-tw"), QStringLiteral("smtp.mail.yahoo.com.tw")},
+        {QStringLiteral("oauthAppId"), QString()},
+        {QStringLiteral("oauthMailScope"), QString()},
+        {QStringLiteral("oauthEmailScope"), QString()},
+        {QStringLiteral("clickatellHomePage"), QStringLiteral("https://www.clickatell.com/")},
+    };
+    const auto known = defaults.constFind(name);
+    if (known == defaults.constEnd())
+        return QString();
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("EventRuleForms/") + name, known.value()).toString();
+}
+
 QStringList ZoltSetting::readStringList(const QString& key) const
 {
     const QString text = readText(Store::Experiment, key, QString());

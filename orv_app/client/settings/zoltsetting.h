@@ -167,6 +167,11 @@ public:
     void setEnableLoadBalance(bool on);
     QString exportClientPath() const { return m_exportClientPath; }
     Q_INVOKABLE void setExportClientPath(const QString& path);
+    // Values the rule editor's action forms take from app.ini, group
+    // "EventRuleForms": the mail presets' SMTP hosts (smtpHost/<preset>), the
+    // cloud sign-in broker's application id and scopes, and the home page
+    // shown for the "clickatell" SMS provider. Unknown names read as empty.
+    Q_INVOKABLE QString eventRuleFormSetting(const QString& name) const;
     int solenUser() const { return m_solenUser; }
     void setSolenUser(int n) { m_solenUser = n; }
     QString proxyPassword() const { return m_proxyPassword; }

@@ -37,3 +37,12 @@ orv_add_gtest(serverconfig_rulepopups_test
   LABELS dataservice serverconfig
   TIMEOUT 240
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
+# The rule editor's action forms in the wizard's form host, offscreen, with
+# the data service signed in to the simulator: provider and target lists,
+# child dialogs and the server's tests of the forms' settings.
+orv_add_gtest(serverconfig_actionforms_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconfig_actionforms_test.cpp
+  LIBS orv_registry orv_dataservice orv_serverconfig orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS dataservice serverconfig
+  TIMEOUT 240
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)

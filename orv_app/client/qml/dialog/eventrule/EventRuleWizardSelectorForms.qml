@@ -29,9 +29,11 @@ Item {
     readonly property string eventFormPath: Types.getEventFormComponentPath(eventTypeKey)
     readonly property string actionFormPath: Types.getActionFormComponentPath(actionTypeKey)
 
+    // The selected camera's metadata under the camera-control form's names;
+    // its address is kept by the form, never taken as the typed URL path.
     function cameraFields() {
-        return { presetSupport: host.cameraPresetSupport, presetOptions: host.cameraPresetOptions,
-                 url: host.cameraAddress }
+        return { presetSupported: host.cameraPresetSupport, presetOptions: host.cameraPresetOptions,
+                 cameraIP: host.cameraAddress }
     }
     function setIfPresent(target, name, value) {
         if (target && name in target)

@@ -34,6 +34,7 @@ QtObject {
 
     function startShowInfoHint() { ++infoHintStarts }
     function setExportClientPath(path) { exportClientPath = path }
+    function eventRuleFormSetting(name) { return "" }
 
     function getHistoryTextRecord(recordID) {
         return history[recordID] ? history[recordID].slice() : []
