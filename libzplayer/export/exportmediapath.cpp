@@ -527,6 +527,17 @@ int32_t CExportMediaPath::CreateStdMuxer(const MediaFrame& f, int32_t codecId)
         audio.sampleRate = int32_t(s.originalAudio.sampleRate);
         audio.bitsPerSample = s.originalAudio.bitsPerSample;
         audio.channels = s.originalAudio.channels;
+        // The caller's description is its guess (a client without the
+        // camera's audio facts sends 8 kHz mono); packets copied as they are
+        // must be described as what they are, or the file plays them at the
+        // wrong speed, so the recording's own description wins.
+        AudioSampleInfo recorded;
+        if (m_host.MediaPathRecordedAudio(&recorded) && recorded.sampleRate > 0 && recorded.channels > 0 &&
+            (recorded.sampleRate != audio.sampleRate || recorded.channels != audio.channels)) {
+            m_log.Info("original audio %d Hz x %u channels as the recording carries it (asked %d Hz x %u)",
+                       recorded.sampleRate, unsigned(recorded.channels), audio.sampleRate, unsigned(audio.channels));
+            audio = recorded;
+        }
         const int32_t effective = MuxerEffectiveAudio(ms.container, ms.audio);
         const int32_t original = AVCodecIdFromMediaType(int32_t(s.originalAudio.mediaSubType));
         if ((effective == MUXER_AUDIO_AAC && original == AV_CODEC_ID_AAC) ||

@@ -61,6 +61,9 @@ public:
     virtual std::string MediaPathOutputPath(int32_t fileFormat) = 0;
     // Audio description of the buffered stream.
     virtual AudioSampleInfo MediaPathAudioSampleInfo() = 0;
+    // The audio description the recording itself carries (its first
+    // buffered GOP); false when that GOP has no audio.
+    virtual bool MediaPathRecordedAudio(AudioSampleInfo* audio) = 0;
     // Times of the video frames of the first buffered GOP, in the order they
     // come (empty when unknown): a copy of a stream whose times go back
     // would put its B-frames out of place, so it is re-encoded.

@@ -32,6 +32,10 @@ struct CPlaybackExporterBase::MediaPathHost final : IExportMediaPathHost {
     }
     std::string MediaPathOutputPath(int32_t fileFormat) override { return exporter.MakeOutputFilePath(fileFormat); }
     AudioSampleInfo MediaPathAudioSampleInfo() override { return exporter.get_audio_sample_info(); }
+    bool MediaPathRecordedAudio(AudioSampleInfo* audio) override
+    {
+        return exporter.FrameBuffer().FirstAudioInfo(&audio->sampleRate, &audio->bitsPerSample, &audio->channels);
+    }
     std::vector<int64_t> MediaPathFirstGopVideoTimes() override { return exporter.FrameBuffer().ReadingGopVideoTimes(); }
     std::string MediaPathTimeText(int64_t timeMs) override { return exporter.FormatTime(timeMs); }
     bool MediaPathHasSink() override { return exporter.HasEventSink(); }

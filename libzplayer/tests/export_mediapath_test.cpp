@@ -520,16 +520,23 @@ TEST(ExportMediaPathFisheye, DewarpedWhenTheSinkAnswers)
 
 // ------------------------------------------------------------ audio
 
+// The 16 kHz AAC clip's frames, their times moved to start at `startMs`.
+std::vector<MediaFrame> AacFrom(int64_t startMs)
+{
+    std::vector<MediaFrame> aac = ReadFrames(AacAdts(), MEDIASUBTYPE_AAC);
+    const int64_t shift = aac.empty() ? 0 : startMs - aac.front().info.timestamp;
+    for (MediaFrame& f : aac)
+        f.info.timestamp += shift;
+    return aac;
+}
+
 // Two AAC frames in one packet decode into two blocks: both are written, and
 // the audio track holds the whole input.
 TEST(ExportMediaPathAudio, EveryDecodedBlockIsWritten)
 {
     const std::vector<MediaFrame> video = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
-    std::vector<MediaFrame> aac = ReadFrames(AacAdts(), MEDIASUBTYPE_AAC);
+    const std::vector<MediaFrame> aac = AacFrom(video.front().info.timestamp);
     ASSERT_GT(aac.size(), 20u);
-    const int64_t shift = video.front().info.timestamp - aac.front().info.timestamp;
-    for (MediaFrame& f : aac)
-        f.info.timestamp += shift;
     const std::vector<MediaFrame> paired = PairAac(aac);
     TestHost host;
     host.info.audioFormat = MFAF_AUTO;
@@ -546,6 +553,43 @@ TEST(ExportMediaPathAudio, EveryDecodedBlockIsWritten)
     // The video lasts 2 s, the audio 2 s from the same start.
     const double covered = a.times.back() - a.times.front();
     EXPECT_GT(covered, 1.8) << "only " << a.times.size() << " audio packets";
+}
+
+// The recorded AAC kept as it is: the file describes it as the recording
+// carries it (16 kHz mono) even when the caller's description is its 8 kHz
+// guess, so it plays for as long as it was recorded.
+TEST(ExportMediaPathAudio, KeptAacIsDescribedAsTheRecordingCarriesIt)
+{
+    const std::vector<MediaFrame> video = ReadFrames(H264BFrames(), MEDIASUBTYPE_H264);
+    const std::vector<MediaFrame> aac = AacFrom(video.front().info.timestamp);
+    ASSERT_GT(aac.size(), 20u);
+    TestHost host;
+    host.info.audioFormat = MFAF_AUTO;
+    host.info.fileFormat = MFF_MP4;
+    host.info.videoFormat = MFVF_H264;
+    host.settings.keepOriginalAudio = true;
+    host.settings.originalAudio = {uint32_t(MEDIASUBTYPE_AAC), 8000, 16, 1};
+    host.recordedAudio = AudioSampleInfo{16000, 16, 1};
+    host.Name("aac-kept");
+    ExportMediaPathOwnState state;
+    CExportMediaPath path(host, Log(), state.Refs());
+    ASSERT_EQ(path.CreateMuxerForVideoFrame(video.front()), 0);
+    EXPECT_FALSE(path.TranscodeAudio()) << "AAC goes into MP4 as it is";
+    size_t a = 0;
+    for (const MediaFrame& f : video) {
+        while (a < aac.size() && aac[a].info.timestamp <= f.info.timestamp)
+            EXPECT_GE(path.MuxStdAudio(aac[a++]), 0);
+        path.MuxStdVideo(f, f.info.timestamp);
+    }
+    while (a < aac.size())
+        EXPECT_GE(path.MuxStdAudio(aac[a++]), 0);
+    path.CloseMediaFileMuxer();
+    EXPECT_EQ(AudioHeader(host.lastPath), "16000,1");
+    const Probe p = ProbeStream(host.lastPath, "a:0");
+    EXPECT_EQ(p.codec, "aac");
+    ASSERT_FALSE(p.times.empty());
+    // 2 s recorded; described as 8 kHz the same packets would last 4 s.
+    EXPECT_LT(p.times.back() - p.times.front(), 2.2);
 }
 
 // G.711 mu-law, decoded and re-encoded as AAC into MP4, and copied into AVI

@@ -19,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -206,6 +207,17 @@ inline Probe ProbeStream(const std::string& path, const char* selector)
     return p;
 }
 
+// "sample rate,channel count" of a file's first audio stream as its header
+// describes it.
+inline std::string AudioHeader(const std::string& path)
+{
+    std::string out = Shell("ffprobe -v quiet -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 " +
+                            path);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
 // Distinct input presentation times relative to the first, in s.
 inline std::vector<double> InputTimes(const std::vector<MediaFrame>& frames)
 {
@@ -245,6 +257,12 @@ public:
         return lastPath;
     }
     AudioSampleInfo MediaPathAudioSampleInfo() override { return audio; }
+    bool MediaPathRecordedAudio(AudioSampleInfo* out) override
+    {
+        if (recordedAudio)
+            *out = *recordedAudio;
+        return recordedAudio.has_value();
+    }
     std::string MediaPathTimeText(int64_t ms) override { return std::to_string(ms); }
     bool MediaPathHasSink() override { return sink; }
     void MediaPathFireEvent(uint32_t id, void* payload) override
@@ -278,6 +296,7 @@ public:
     MediaFileInfo info;
     ExportMediaPathSettings settings;
     AudioSampleInfo audio{8000, 8, 1};
+    std::optional<AudioSampleInfo> recordedAudio; // none: the first GOP has no audio
     bool sink = false;
     std::vector<uint32_t> events;
     std::vector<int64_t> drawnTimes;
