@@ -7,8 +7,11 @@
 #include "enginetestsupport.h"
 #include "livegrid_testsupport.h"
 
+#include "settings/zoltsetting.h"
 #include "timeline/qexportcontrol.h"
 #include "timeline/qexportobject.h"
+
+#include <zplayer/watermarkinterfaces.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +24,7 @@
 
 namespace {
 
+using livegridtest::g_media;
 using livegridtest::g_program;
 using orvtest::ds;
 
@@ -32,15 +36,29 @@ QString channelNamed(const QString& name)
     return {};
 }
 
-// ffprobe's streams of a file, one "type,codec" line each, in file order.
-QString streams(const QString& file)
+// The engine's full watermark check of every record of a file, as the
+// verification program runs it: its result code (negative: not intact).
+ZRESULT verifyWatermark(const QString& file)
+{
+    void* out = nullptr;
+    const ZRESULT made = g_media->createObject(zplayer::CLSID_WatermarkToolkit, zplayer::IID_IQWatermarkToolkit, &out);
+    if (made < 0 || !out)
+        return made < 0 ? made : ZRESULT(0xD1000005u);
+    auto* toolkit = static_cast<zplayer::IQWatermarkToolkit*>(out);
+    const ZRESULT r = toolkit->VerifyFile(file.toUtf8().constData());
+    toolkit->Release();
+    return r;
+}
+
+// ffprobe's entries of a file's streams, one csv line per stream.
+QString probe(const QString& file, const QString& entries)
 {
     QTemporaryFile out(QDir::temp().filePath(QStringLiteral("export-popup-probe-XXXXXX")));
     if (!out.open())
         return {};
     orvtest::ChildProcess child;
     if (!child.start(QStringLiteral("ffprobe"),
-                     {"-v", "error", "-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0", file},
+                     {"-v", "error", "-show_entries", entries, "-of", "csv=p=0", file},
                      QProcessEnvironment::systemEnvironment(), out.fileName()))
         return {};
     if (!child.waitForFinished(30000)) {
@@ -49,6 +67,12 @@ QString streams(const QString& file)
         return {};
     }
     return QString::fromLatin1(out.readAll()).trimmed();
+}
+
+// ffprobe's streams of a file, one "codec,type" line each, in file order.
+QString streams(const QString& file)
+{
+    return probe(file, QStringLiteral("stream=codec_type,codec_name"));
 }
 
 class ExportPopupToFile : public ::testing::Test {
@@ -136,6 +160,49 @@ TEST_F(ExportPopupToFile, Mp4KeepingTheRecordedAudio)
     EXPECT_TRUE(m_task->hasComment()) << "the recorded audio is kept";
     EXPECT_FALSE(m_task->isMute());
     EXPECT_EQ(streams(files.at(0)), "h264,video\naac,audio");
+    // Yard records 16 kHz mono AAC and the channel knows no more than
+    // "AAC": the copy is still described as recorded, not as 8 kHz.
+    EXPECT_EQ(probe(files.at(0), QStringLiteral("stream=sample_rate,channels")).toStdString(), "16000,1");
+}
+
+// The digital watermark ticked in the popup: the written file passes the
+// engine's full check, in AVI (MJPEG) and, with the H.264 watermark setting
+// on, in MP4.
+TEST_F(ExportPopupToFile, WatermarkTickedInThePopupVerifies)
+{
+    if (!g_media)
+        GTEST_SKIP() << "no media engine";
+    ZoltSetting* setting = ZoltSetting::instance();
+    const bool h264Watermark = setting->enableH264Watermark();
+    setting->setEnableH264Watermark(true);
+    struct Case {
+        const char* format;
+        const char* file;
+        const char* video;
+    };
+    for (const Case& c : {Case{"avi", "sealed_S1.avi", "mjpeg"}, Case{"mp4", "sealed_S1.mp4", "h264"}}) {
+        SCOPED_TRACE(c.format);
+        ASSERT_NO_FATAL_FAILURE(open());
+        js(QStringLiteral("fileName = 'sealed'; setFormat('%1')").arg(QLatin1String(c.format)));
+        auto* box = orvtest::findItem(qobject_cast<QQuickWindow*>(m_popup)->contentItem(),
+                                           QStringLiteral("exportWatermark"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled());
+        // The popup keeps its choices from one opening to the next.
+        if (!box->property("checked").toBool())
+            ASSERT_TRUE(QMetaObject::invokeMethod(box, "clicked"));
+        EXPECT_TRUE(box->property("checked").toBool());
+        ASSERT_TRUE(js("choices.watermark").toBool());
+        const QStringList files = startAndWait();
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(QFileInfo(files.at(0)).fileName(), QLatin1String(c.file));
+        EXPECT_TRUE(m_task->hasWaterMark());
+        EXPECT_EQ(streams(files.at(0)).section(',', 0, 0), QLatin1String(c.video)) << "ffprobe reads it";
+        const ZRESULT r = verifyWatermark(files.at(0));
+        EXPECT_GE(r, 0) << "verifier: 0x" << std::hex << uint32_t(r);
+        QFile::remove(files.at(0));
+    }
+    setting->setEnableH264Watermark(h264Watermark);
 }
 
 TEST_F(ExportPopupToFile, MutedAviWithTheTimeDrawnIn)

@@ -66,6 +66,13 @@ public:
 
     QString logFile() const { return QDir(m_dir.path()).filePath("engine/libzplayer.log"); }
 
+    // An object of the loaded engine's class table (the watermark verifier,
+    // for one), as ZPlayerCreateInstance makes it; the caller releases it.
+    ZRESULT createObject(const ZCLSID& clsid, const ZIID& iid, void** out) const
+    {
+        return m_create(&clsid, &iid, out);
+    }
+
 private:
     void start()
     {
@@ -89,9 +96,9 @@ private:
         m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_library)
             throw std::runtime_error(::dlerror());
-        auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(::dlsym(m_library, "ZPlayerCreateInstance"));
+        m_create = reinterpret_cast<PFN_ZPlayerCreateInstance>(::dlsym(m_library, "ZPlayerCreateInstance"));
         void* out = nullptr;
-        if (!create || create(&zplayer::CLSID_MediaService, &zplayer::IID_IQMediaService, &out) != 0)
+        if (!m_create || m_create(&zplayer::CLSID_MediaService, &zplayer::IID_IQMediaService, &out) != 0)
             throw std::runtime_error("no media service");
         m_service = static_cast<zplayer::IQMediaService*>(out);
         m_service->Initialize();
@@ -112,6 +119,7 @@ private:
 
     QTemporaryDir m_dir;
     void* m_library = nullptr;
+    PFN_ZPlayerCreateInstance m_create = nullptr;
     zplayer::IQMediaService* m_service = nullptr;
 };
 
