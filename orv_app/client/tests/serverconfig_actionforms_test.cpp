@@ -6,6 +6,8 @@
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +37,22 @@ struct HostedForm {
     std::unique_ptr<QQuickWindow> window;
     QObject* host = nullptr;
     QObject* form = nullptr;
+    HostedForm() = default;
+    HostedForm(HostedForm&&) = default;
+    // A media-viewer tag's status request outlives neither its form nor the
+    // test: its answer lands before the form goes.
+    ~HostedForm()
+    {
+        if (!window)
+            return;
+        // Waiting runs the event loop, which may delete some of them.
+        QList<QPointer<QObject>> tags;
+        for (QObject* o : window->findChildren<QObject*>())
+            if (o->property("statusResolved").isValid())
+                tags << o;
+        for (const QPointer<QObject>& t : tags)
+            orvtest::waitFor([&t] { return t.isNull() || t->property("statusResolved").toBool(); }, 15000);
+    }
 };
 
 HostedForm hostForm(const char* actionKey, const QVariantMap& saved = {})
@@ -44,7 +62,10 @@ HostedForm hostForm(const char* actionKey, const QVariantMap& saved = {})
     component.setData(QStringLiteral("import QtQuick\nimport \"qrc:/dialog/eventrule\"\n"
                                      "Window { width: 900; height: 700; visible: true\n"
                                      "  property alias host: formHost\n"
-                                     "  EventRuleWizardSelectorForms { id: formHost; width: 860; mode: \"action\" } }\n")
+                                     "  EventRuleWizardSelectorForms { id: formHost; width: 860; mode: \"action\" }\n"
+                                     // The wizard hands every fetched target list to the form.
+                                     "  Connections { target: dataService\n"
+                                     "    function onUrlConfigsFetched(ok, list) { if (ok) formHost.urlConfigList = list } } }\n")
                           .toUtf8(),
                       QUrl(QStringLiteral("qrc:/actionforms_host.qml")));
     auto* window = qobject_cast<QQuickWindow*>(component.create());
@@ -529,6 +550,396 @@ TEST_F(CameraActionForms, CameraControlPresetAndUrlModes)
     f.host->setProperty("cameraAddress", "10.0.0.10");
     EXPECT_EQ(eval(f.form, "getFormData()").toMap(), (QVariantMap{{"presetPoint", ""}, {"url", "ptz?go=2"}}));
     EXPECT_FALSE(child(f.form, "presetRadio")->property("enabled").toBool());
+}
+
+
+// ---- mail ----
+
+class MailForm : public ::testing::Test {
+protected:
+    QmlWarnings qmlWarnings;
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/config-rest");
+        g_sim->control("DELETE", "/camera-config");
+        g_sim->control("DELETE", "/faults");
+    }
+    static void setPlatform(const char* platform)
+    {
+        g_sim->control("POST", "/config-rest",
+                       QJsonDocument(QJsonObject{{"server", "nvr1"}, {"ruleinfo", QJsonObject{{"platform", platform}}}})
+                           .toJson(QJsonDocument::Compact)
+                           .toStdString());
+    }
+};
+
+TEST_F(MailForm, PresetIsAppliedOverSavedValuesAndTheFormDataRoundTrips)
+{
+    HostedForm f = hostForm("email", {{"default_server", "yahoo-com"},
+                                      {"smtp_sender", "me@yahoo.com"},
+                                      {"smtp_receiver", "a@x.org; b@y.org"},
+                                      {"smtp_server_port", "587"},
+                                      {"smtp_ssl_type", "1"},
+                                      {"smtp_server_address", "old.example"},
+                                      {"smtp_password", "p&<>"}});
+    ASSERT_TRUE(f.form);
+    const QVariantMap d = eval(f.form, "getFormData()").toMap();
+    EXPECT_EQ(d.value("default_server"), "yahoo-com");
+    EXPECT_EQ(d.value("smtp_server_port"), "465");
+    EXPECT_EQ(d.value("smtp_ssl_type"), "2");
+    EXPECT_EQ(d.value("smtp_ssl_enabled"), "1");
+    EXPECT_EQ(d.value("smtp_server_address"), "smtp.mail.yahoo.com") << "the preset's host setting";
+    EXPECT_EQ(d.value("smtp_user_name"), "me@yahoo.com");
+    EXPECT_EQ(d.value("smtp_receiver"), "a@x.org,b@y.org");
+    EXPECT_EQ(d.value("smtp_password"), "p&<>");
+    EXPECT_EQ(d.value("smtp_attach_snapshot"), "0");
+    EXPECT_EQ(d.value("smtp_att_num"), "0");
+    EXPECT_TRUE(f.form->property("isFormValid").toBool());
+    EXPECT_TRUE(eval(f.form, "canApply()").toBool());
+    // Custom keeps what the preset set; a sender change no longer follows
+    // into the user name.
+    eval(f.form, "applyPreset('other')");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_server_address").toString(), "smtp.mail.yahoo.com");
+    eval(f.form, "setSender('you@x.org')");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_user_name").toString(), "me@yahoo.com");
+    // Gmail without a token is invalid; its sign-in button says so.
+    eval(f.form, "applyPreset('gmail')");
+    EXPECT_FALSE(f.form->property("isFormValid").toBool());
+    EXPECT_EQ(child(f.form, "signInButton")->property("text").toString(), "Add account");
+    eval(f.form, "token = 'ya29.token'");
+    EXPECT_TRUE(f.form->property("isFormValid").toBool());
+    EXPECT_EQ(child(f.form, "signInButton")->property("text").toString(), "Change account");
+}
+
+TEST_F(MailForm, ReceiverRows)
+{
+    HostedForm f = hostForm("email", {{"smtp_receiver", " a@x.org ;; b@y.org, "}});
+    ASSERT_TRUE(f.form);
+    QObject* list = child(f.form, "emailReceiverList");
+    EXPECT_EQ(eval(list, "rows.length").toInt(), 2);
+    for (int i = 0; i < 4; ++i)
+        eval(list, "addAfter(0)");
+    EXPECT_EQ(eval(list, "rows.length").toInt(), 5) << "at most 5";
+    EXPECT_FALSE(child(f.form, "addReceiverButton0")->property("enabled").toBool());
+    EXPECT_EQ(eval(list, "rows[4]").toString(), "b@y.org") << "empty rows went in after the first";
+    eval(list, "setRow(3, 'not an address')");
+    EXPECT_FALSE(f.form->property("isFormValid").toBool()) << "a bad row";
+    eval(list, "remove(3)");
+    EXPECT_EQ(eval(f.form, "receivers").toString(), "a@x.org,b@y.org") << "empty rows ignored";
+    while (eval(list, "rows.length").toInt() > 1)
+        eval(list, "remove(0)");
+    eval(list, "remove(0)");
+    EXPECT_EQ(eval(list, "rows.length").toInt(), 1) << "the last row is cleared, not removed";
+    EXPECT_EQ(eval(list, "rows[0]").toString(), "");
+    EXPECT_EQ(eval(f.form, "receivers").toString(), "");
+}
+
+TEST_F(MailForm, SnapshotCamerasFollowThePlatformAndTheSearch)
+{
+    setPlatform("XK-NASARM");
+    HostedForm f = hostForm("email");
+    ASSERT_TRUE(f.form);
+    QObject* panel = child(f.form, "emailMessagePanel");
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("maxCameras").toInt() == 8; }, 15000));
+    // In channel-index order, shown as the index plus one and the name.
+    EXPECT_EQ(eval(panel, "cameras.map(function(c) { return c.text.replace(/^[0-9]+\\. /, '') }).join('|')").toString(),
+              "Lobby|Warehouse|Parking|Entrance");
+    const QString lobby = eval(panel, "cameras[0].value").toString();
+    EXPECT_EQ(eval(panel, "cameras[0].text").toString(),
+              QStringLiteral("%1. Lobby").arg(ds()->getChannel(lobby)->channelIndex() + 1));
+    EXPECT_EQ(child(f.form, "allCamerasCheck")->property("text").toString(), "All Cameras (4)");
+    EXPECT_EQ(child(f.form, "snapshotCameraBox")->property("text").toString(), "Camera (0)");
+    // Twenty cameras in the list: "All Cameras" stops at the maximum.
+    eval(panel, "cameras = Array.from({length: 20}, function(_, i) { return { text: (i + 1) + '. cam' + i, "
+                "value: 'G' + i, checked: false } })");
+    panel->setProperty("searchText", "cam1");  // cam1, cam10..cam19
+    eval(panel, "toggleCamera(0)");            // cam0, hidden by the search
+    eval(panel, "toggleAll()");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_att_num").toString(), "8");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_att_ch0").toString(), "G0");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_att_ch1").toString(), "G1");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_att_ch7").toString(), "G15");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_attach_snapshot").toString(), "1");
+    EXPECT_EQ(child(f.form, "snapshotCameraBox")->property("text").toString(), "8 camera(s) selected (max 8)");
+    eval(panel, "toggleCamera(19)");
+    EXPECT_EQ(eval(f.form, "attachedCameras.length").toInt(), 8) << "one over the maximum stays unchecked";
+    eval(panel, "toggleAll()");
+    EXPECT_EQ(eval(f.form, "attachedCameras").toStringList(), QStringList{"G0"}) << "hidden checks kept";
+
+    setPlatform("XK-NAS");
+    HostedForm other = hostForm("email", {{"smtp_att_num", "2"}, {"smtp_att_ch0", lobby},
+                                          {"smtp_att_ch1", ""}});
+    QObject* otherPanel = child(other.form, "emailMessagePanel");
+    ASSERT_TRUE(orvtest::waitFor([&] { return otherPanel->property("maxCameras").toInt() == 16; }, 15000));
+    EXPECT_EQ(eval(other.form, "getFormData().smtp_att_num").toString(), "1") << "the empty slot dropped";
+    EXPECT_EQ(eval(otherPanel, "cameras[0].checked").toBool(), true);
+}
+
+TEST_F(MailForm, TestMailReachesTheServerAndTheMarkClearsAfterThreeSeconds)
+{
+    HostedForm f = hostForm("email", {{"smtp_sender", "me@x.org"},
+                                      {"smtp_receiver", "a@x.org"},
+                                      {"smtp_server_address", "mail.x.org"},
+                                      {"smtp_server_port", "2525"},
+                                      {"smtp_subject", "Alarm <\"1\">"}});
+    ASSERT_TRUE(f.form);
+    eval(f.form, "runTest()");
+    EXPECT_EQ(child(f.form, "testMailButton")->property("text").toString(), "Testing...");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !f.form->property("testRunning").toBool(); }, 15000));
+    EXPECT_EQ(f.form->property("testResult").toInt(), 0);
+    const QJsonArray tests = targetsState().value("tests").toArray();
+    ASSERT_EQ(tests.size(), 1);
+    const QJsonObject sent = tests[0].toObject().value("params").toObject();
+    EXPECT_EQ(sent.value("smtp_server_port"), "2525");
+    EXPECT_EQ(sent.value("smtp_subject"), "Alarm <\"1\">");
+    EXPECT_EQ(sent.value("smtp_receiver"), "a@x.org");
+    EXPECT_EQ(sent.value("smtp_auth_enabled"), "1");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("testResult").toInt() == -1; }, 6000));
+    EXPECT_GE(clock.elapsed(), 2500);
+
+    // Refused by the server (no receiver): the warning mark.
+    eval(f.form, "receivers = ''");
+    eval(f.form, "runTest()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !f.form->property("testRunning").toBool(); }, 15000));
+    EXPECT_EQ(f.form->property("testResult").toInt(), 1);
+}
+
+TEST_F(MailForm, GmailSignInWithoutTheWebEngineSaysSo)
+{
+    HostedForm f = hostForm("email", {{"default_server", "gmail"}});
+    ASSERT_TRUE(f.form);
+    // Without the web engine the popup cannot be made: the form says so.
+    f.form->setProperty("oauthDialogUrl", QUrl("qrc:/dialog/eventrule/NoSuchOAuthPopup.qml"));
+    EXPECT_FALSE(child(f.form, "oauthUnavailableText")->property("visible").toBool());
+    eval(f.form, "signIn()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("oauthUnavailable").toBool(); }, 15000));
+    EXPECT_TRUE(child(f.form, "oauthUnavailableText")->property("visible").toBool());
+    EXPECT_EQ(child(f.form, "oauthUnavailableText")->property("text").toString(), "OAuth is not available on this platform.");
+}
+
+
+// ---- URL action ----
+
+class UrlForm : public ::testing::Test {
+protected:
+    QmlWarnings qmlWarnings;
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/config-rest");
+        g_sim->control("DELETE", "/event-rules");
+        g_sim->control("DELETE", "/faults");
+    }
+    static QString addTarget(const QString& name, const QString& url, const QString& method)
+    {
+        return cfgtest::awaitSignal(&ZoltDataService::urlConfigCreated, [&] {
+                   ds()->createUrlConfig(name, url, method, "basic", "user", "secret");
+               })
+            .value(0)
+            .toString();
+    }
+    // The form with the server's target list handed in, as the wizard does
+    // (the host document's handler runs within the signal's emission).
+    static HostedForm openForm(const QVariantMap& saved = {})
+    {
+        HostedForm f = hostForm("url", saved);
+        if (f.form)
+            cfgtest::awaitSignal(&ZoltDataService::urlConfigsFetched, [] { ds()->fetchUrlConfigs(); });
+        return f;
+    }
+    // The guard dialog on screen, when it is the one named.
+    static QObject* currentDialog(QObject* form, const char* name)
+    {
+        QObject* d = eval(form, "urlDialogs.current").value<QObject*>();
+        return d && d->objectName() == QLatin1String(name) && d->property("visible").toBool() ? d : nullptr;
+    }
+    static int nameChecks() { return int(cfgtest::recorded(*g_sim, "nvr1", "/cfg/CheckCustomActionURLName").size()); }
+};
+
+TEST_F(UrlForm, SavedHeadersBodyTypesAndTheTargetsMethod)
+{
+    const QString get = addTarget("Siren", "http://127.0.0.1:9/s", "GET");
+    struct Case {
+        const char* what;
+        QVariantMap data;
+        int rows;
+        QString bodyType, contentType;
+    } cases[] = {
+        {"12 headers", {{"headers_num", "12"}, {"key11", "k"}}, 8, "raw", "text/html"},
+        {"no count", {}, 1, "raw", "text/html"},
+        {"zero", {{"headers_num", "0"}}, 1, "raw", "text/html"},
+        {"older keys", {{"bodytype", "raw"}, {"bodyformat", "application/json"}, {"headers_num", "2"},
+                        {"key0", "X-A"}, {"val0", "1"}}, 2, "raw", "application/json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap data = c.data;
+        data.insert("target_guid", get);
+        HostedForm f = openForm(data);
+        ASSERT_TRUE(f.form);
+        const QVariantMap d = eval(f.form, "getFormData()").toMap();
+        EXPECT_EQ(d.value("headers_num"), QString::number(c.rows));
+        EXPECT_TRUE(d.contains("key" + QString::number(c.rows - 1)));
+        EXPECT_FALSE(d.contains("key" + QString::number(c.rows)));
+        EXPECT_EQ(d.value("body_type"), c.bodyType);
+        EXPECT_EQ(d.value("bodytype"), c.bodyType);
+        EXPECT_EQ(d.value("content_type"), c.contentType);
+        EXPECT_EQ(d.value("bodyformat"), c.contentType);
+        EXPECT_EQ(d.value("method"), "GET") << "the target's own method";
+        EXPECT_EQ(d.value("targetname"), "Siren");
+        EXPECT_FALSE(f.form->property("bodyEnabled").toBool()) << "GET has no body";
+        EXPECT_TRUE(child(f.form, "bodyArea")->property("readOnly").toBool());
+    }
+    HostedForm f = openForm({{"target_guid", get}});
+    for (int i = 0; i < 9; ++i)
+        eval(f.form, "addHeader()");
+    EXPECT_EQ(eval(f.form, "headers.length").toInt(), 8);
+    for (int i = 0; i < 9; ++i)
+        eval(f.form, "removeHeader(0)");
+    EXPECT_EQ(eval(f.form, "headers.length").toInt(), 1) << "at least one row";
+}
+
+TEST_F(UrlForm, TargetIsAddedThroughTheDebouncedNameCheckAndSelected)
+{
+    HostedForm f = openForm();
+    ASSERT_TRUE(f.form);
+    EXPECT_FALSE(f.form->property("isFormValid").toBool());
+    eval(f.form, "openAdd()");
+    EXPECT_FALSE(child(f.form, "targetBox")->property("enabled").toBool()) << "closed while the panel is open";
+    eval(f.form, "pName = 'Door'");
+    eval(f.form, "pName = 'Door bell'");
+    eval(f.form, "pUrl = 'HTTPS://127.0.0.1:8443/Ring?x=1'");
+    EXPECT_EQ(f.form->property("urlError").toString(), "");
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("nameConfirmed").toBool(); }, 15000));
+    const QJsonArray checks = cfgtest::recorded(*g_sim, "nvr1", "/cfg/CheckCustomActionURLName");
+    ASSERT_EQ(checks.size(), 1) << "one check, for the final name";
+    EXPECT_TRUE(checks[0].toObject().value("query").toString().contains("name=Door%20bell"));
+    EXPECT_EQ(f.form->property("checkRequestId").toString(), "url-inline-name-check-1");
+    EXPECT_TRUE(f.form->property("confirmEnabled").toBool());
+    eval(f.form, "confirmPanel()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("isFormValid").toBool(); }, 15000));
+    EXPECT_FALSE(f.form->property("panelOpen").toBool());
+    const QVariantMap d = eval(f.form, "getFormData()").toMap();
+    EXPECT_EQ(d.value("targetname"), "Door bell");
+    EXPECT_EQ(d.value("method"), "GET");
+    EXPECT_EQ(d.value("target_guid").toString().size(), 32);
+
+    // A taken name, a stale answer and URLs that are refused.
+    eval(f.form, "openAdd()");
+    eval(f.form, "pName = 'Door bell'");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !f.form->property("nameCheckRunning").toBool() && nameChecks() == 2; }, 15000));
+    EXPECT_EQ(f.form->property("nameError").toString(), "The specified name already exists.");
+    eval(f.form, "pName = 'Gate'");
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("nameCheckRunning").toBool(); }, 5000));
+    QMetaObject::invokeMethod(ds(), "urlConfigNameChecked", Q_ARG(QString, "url-inline-name-check-2"), Q_ARG(bool, true),
+                              Q_ARG(bool, false));
+    EXPECT_FALSE(f.form->property("nameConfirmed").toBool()) << "an earlier request's answer is dropped";
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("nameConfirmed").toBool(); }, 15000));
+    for (const char* bad : {"https://", "ftp://127.0.0.1/", "http:/x", "http://a b"}) {
+        f.form->setProperty("pUrl", QString::fromLatin1(bad));
+        EXPECT_EQ(f.form->property("urlError").toString(), "the parameter is invalid") << bad;
+    }
+    f.form->setProperty("pUrl", "");
+    EXPECT_EQ(f.form->property("urlError").toString(), "The value cannot be empty.");
+    // Basic authentication needs both.
+    f.form->setProperty("pUrl", "http://127.0.0.1:9/");
+    f.form->setProperty("pAuth", "basic");
+    f.form->setProperty("pUser", "u");
+    EXPECT_FALSE(f.form->property("confirmEnabled").toBool());
+    eval(f.form, "confirmPanel()");
+    EXPECT_EQ(f.form->property("panelError").toString(), "The value cannot be empty.");
+}
+
+TEST_F(UrlForm, EditAsksWhenTheTargetIsUsedAndKeepsTheUntouchedPassword)
+{
+    const QString guid = addTarget("Bell", "http://127.0.0.1:9/b", "POST");
+    g_sim->control("POST", "/event-rules",
+                   QJsonDocument(QJsonObject{{"rules", QJsonArray{QJsonObject{
+                                     {"channel", "00000000000000000000000000000001"}, {"event", 1}, {"name", "Ring"},
+                                     {"url_targets", QJsonArray{QJsonObject{{"guid", guid}, {"action_id", "a1"}}}}}}}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+    HostedForm f = openForm({{"target_guid", guid}});
+    ASSERT_TRUE(f.form && f.form->property("isFormValid").toBool());
+    eval(f.form, "editTarget()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("panelOpen").toBool(); }, 15000));
+    EXPECT_EQ(f.form->property("panelMode").toString(), "edit");
+    EXPECT_EQ(f.form->property("pPassword").toString(), "secret");
+    EXPECT_TRUE(f.form->property("nameConfirmed").toBool()) << "the starting name";
+    eval(f.form, "pName = 'Bell 2'");
+    eval(f.form, "pName = 'Bell'");
+    EXPECT_TRUE(f.form->property("nameConfirmed").toBool()) << "typed back: no request";
+    EXPECT_EQ(nameChecks(), 0);
+    f.form->setProperty("pUrl", "http://127.0.0.1:9/b2");
+    eval(f.form, "confirmPanel()");
+    QObject* question = child(f.form, "urlEditTargetQuestion");
+    ASSERT_TRUE(orvtest::waitFor([&] { return question->property("visible").toBool(); }, 15000));
+    EXPECT_EQ(question->property("title").toString(), "Edit Target");
+    QMetaObject::invokeMethod(question, "doAccept");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !f.form->property("panelOpen").toBool(); }, 15000));
+    const QJsonObject stored = cfgtest::awaitSignal(&ZoltDataService::urlConfigFetched, [&] { ds()->fetchUrlConfig(guid); })
+                                   .value(1)
+                                   .toJsonObject();
+    EXPECT_EQ(stored.value("url").toString(), "http://127.0.0.1:9/b2");
+    EXPECT_EQ(stored.value("password").toString(), "secret") << "untouched password kept";
+
+    // Delete: blocked while the rule uses it, then allowed.
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("targetButtonsEnabled").toBool(); }, 15000))
+        << eval(f.form, "targetIndex + ' ' + panelOpen + ' ' + targetGuid + ' ' + targetRows.length").toString().toStdString();
+    eval(f.form, "deleteTarget()");
+    QObject* confirm = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] { return (confirm = currentDialog(f.form, "urlDeleteConfirm")) != nullptr; }, 5000));
+    QMetaObject::invokeMethod(confirm, "doAccept");
+    QObject* blocked = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] { return (blocked = currentDialog(f.form, "urlDeleteBlocked")) != nullptr; }, 15000));
+    EXPECT_TRUE(cfgtest::recorded(*g_sim, "nvr1", "/cfg/CustomActionURL").last().toObject().value("method") != "DELETE");
+    g_sim->control("DELETE", "/event-rules");
+    QMetaObject::invokeMethod(blocked, "close");
+    QPointer<QObject> gone(blocked);
+    ASSERT_TRUE(orvtest::waitFor([&] { return gone.isNull(); }, 5000)) << "destroyed once hidden";
+    eval(f.form, "deleteTarget()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return (confirm = currentDialog(f.form, "urlDeleteConfirm")) != nullptr; }, 5000));
+    QMetaObject::invokeMethod(confirm, "doAccept");
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval(f.form, "targetRows.length").toInt() == 0 &&
+                                              !f.form->property("selectFirstAfterRefresh").toBool(); }, 15000));
+    EXPECT_EQ(eval(f.form, "getFormData().target_guid").toString(), "");
+    EXPECT_FALSE(f.form->property("isFormValid").toBool());
+}
+
+TEST_F(UrlForm, TestCallReachesALoopbackListenerWithTheRowsAndTheBody)
+{
+    cfgtest::Target listener;
+    ASSERT_GT(listener.port(), 0);
+    const QString post = addTarget("Hook", QStringLiteral("http://127.0.0.1:%1/hook").arg(listener.port()), "POST");
+    HostedForm f = openForm({{"target_guid", post}, {"headers_num", "2"}, {"key0", "X-Key"}, {"val0", "v 1"},
+                             {"key1", "X-Two"}, {"val1", "2"}, {"content_type", "application/json"},
+                             {"body", "{\"a\":\"<b>&'\"}"}});
+    ASSERT_TRUE(f.form && f.form->property("bodyEnabled").toBool());
+    eval(f.form, "runTest()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !f.form->property("testRunning").toBool(); }, 15000));
+    EXPECT_EQ(f.form->property("testResult").toInt(), 0) << f.form->property("testMessage").toString().toStdString();
+    ASSERT_EQ(listener.seen.size(), 1);
+    const cfgtest::Target::Seen& seen = listener.seen[0];
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.path, "/hook");
+    EXPECT_EQ(seen.key, "v 1");
+    EXPECT_TRUE(seen.headers.contains(QPair<QByteArray, QByteArray>("x-two", "2")));
+    EXPECT_EQ(seen.body, "{\"a\":\"<b>&'\"}");
+    EXPECT_EQ(seen.authorization, "Basic " + QByteArray("user:secret").toBase64());
+    const QJsonObject sent = targetsState().value("tests").toArray().last().toObject().value("params").toObject();
+    EXPECT_EQ(sent.value("headers_num"), QJsonValue(2)) << "a number";
+    EXPECT_EQ(sent.value("content_type"), "application/json");
+
+    // A GET target: no body keys in the map.
+    const QString get = addTarget("Poll", QStringLiteral("http://127.0.0.1:%1/poll").arg(listener.port()), "GET");
+    HostedForm g = openForm({{"target_guid", get}, {"body", "ignored"}});
+    eval(g.form, "runTest()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !g.form->property("testRunning").toBool(); }, 15000));
+    const QJsonObject getSent = targetsState().value("tests").toArray().last().toObject().value("params").toObject();
+    EXPECT_FALSE(getSent.contains("body"));
+    EXPECT_FALSE(getSent.contains("bodytype"));
+    EXPECT_FALSE(getSent.contains("content_type"));
 }
 
 } // namespace

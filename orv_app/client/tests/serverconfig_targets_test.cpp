@@ -629,60 +629,7 @@ TEST_F(Targets, EventUrlConflictsAndFailedChecks)
     EXPECT_TRUE(a.value(2).toString().startsWith("JSON parse error: ")) << a.value(2).toString().toStdString();
 }
 
-// A loopback HTTP target: records each request and answers with `status`.
-class Target : public QObject {
-public:
-    struct Seen {
-        QByteArray method, path, authorization, key, body;
-    };
-    QList<Seen> seen;
-    int status = 204;
-
-    Target()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, s, [this, s] { read(s); });
-        });
-    }
-    int port() const { return server.serverPort(); }
-
-private:
-    void read(QTcpSocket* s)
-    {
-        QByteArray& buf = buffers[s];
-        buf += s->readAll();
-        const int end = buf.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buf.left(end).split('\n');
-        Seen r;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        r.method = first.value(0);
-        r.path = first.value(1);
-        int length = 0;
-        for (const QByteArray& l : lines.mid(1)) {
-            const int colon = l.indexOf(':');
-            const QByteArray name = l.left(colon).trimmed().toLower(), value = l.mid(colon + 1).trimmed();
-            if (name == "content-length")
-                length = value.toInt();
-            else if (name == "authorization")
-                r.authorization = value;
-            else if (name == "x-key")
-                r.key = value;
-        }
-        if (buf.size() < end + 4 + length)
-            return;
-        r.body = buf.mid(end + 4, length);
-        seen << r;
-        s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        s->disconnectFromHost();
-        buffers.remove(s);
-    }
-    QTcpServer server;
-    QHash<QTcpSocket*, QByteArray> buffers;
-};
+using cfgtest::Target;
 
 TEST_F(Targets, TargetTestCallReachesALoopbackListener)
 {

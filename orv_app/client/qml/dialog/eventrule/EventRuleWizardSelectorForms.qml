@@ -79,8 +79,10 @@ Item {
             }
         }
     }
-    Binding { target: actionLoader.item; property: "urlConfigList"; value: host.urlConfigList; when: actionLoader.item && "urlConfigList" in actionLoader.item }
-    Binding { target: actionLoader.item; property: "urlCurrentActionId"; value: host.urlCurrentActionId; when: actionLoader.item && "urlCurrentActionId" in actionLoader.item }
+    // Only the URL action's form takes the target list; testing the form for
+    // the property inside `when` read it and looped.
+    Binding { target: actionLoader.item; property: "urlConfigList"; value: host.urlConfigList; when: actionLoader.item !== null && host.actionTypeKey === "url" }
+    Binding { target: actionLoader.item; property: "urlCurrentActionId"; value: host.urlCurrentActionId; when: actionLoader.item !== null && host.actionTypeKey === "url" }
 
     // A camera-control form keeps its preset when the selected camera changes
     // and gets that camera's metadata.
