@@ -149,6 +149,212 @@
     </message>
 </context>
 <context>
+    <name>BookmarkEditDialog</name>
+    <message>
+        <source>Bookmark detail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creater:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkLine</name>
+    <message>
+        <source>Delete Timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkPanel</name>
+    <message>
+        <source>Timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Metadata URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timestamp Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This search will take a long time. Try specifying more search criteria to narrow the scope of your search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total results: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No available data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try other keywords.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This search will take a long time to complete. Please make your search criteria more precise.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click the timestamp button in the time navigator to add timestamps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reached the maximum number of Event playback: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkPopup</name>
+    <message>
+        <source>Timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CalendarIconInfoPopup</name>
+    <message>
+        <source>Contains regular recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contains event recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CalendarPopup</name>
+    <message>
+        <source>Choose date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next year</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to retrieve the recording information. Click Refresh and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cameras that are added to %1 do not support event recording.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Specify playback time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Learn more about icons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CameraList</name>
     <message>
         <source>Camera</source>
@@ -617,6 +823,52 @@
     </message>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventPlaybackDialog</name>
+    <message>
+        <source>Event Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventPlaybackItem</name>
+    <message>
+        <source>Previous 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smart Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timestamp</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2525,6 +2777,61 @@
     </message>
 </context>
 <context>
+    <name>PlaybackPanel</name>
+    <message>
+        <source>The playback speed decreases because of performance limitations.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(Sustainable speed / Designated speed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous 5 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next 5 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display all frames.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display keyframes only. This reduces system load when fast-forwarding or fast-rewinding videos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next event</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QuickStartDialog</name>
     <message>
         <source>Unified Live and Playback Screens</source>
@@ -4021,6 +4328,69 @@
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TimelinePanel</name>
+    <message>
+        <source>All Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only events</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream option</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom in timeline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom out timeline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video Extensions Required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have the permission to access the recording data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spare</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
