@@ -135,3 +135,28 @@ if(TARGET timeline_bookmarkpanel_test)
   set_tests_properties(timeline_bookmarkpanel_admin_test PROPERTIES TIMEOUT 180 LABELS "timeline;simulator;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QUICK_CONTROLS_STYLE=Basic;ORV_PANEL_USER=admin")
 endif()
+# The timeline panel on screen: the same main frame in a window under Xvfb on
+# Mesa's software OpenGL, read back from screenshots (the tile's picture after
+# a click on the bar, the bar's colours on the demo server; the hatched
+# primary recordings of a failed server whose spare took over, on the
+# Center). Offscreen the program only skips.
+orv_add_gtest(timeline_panel_screen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_panel_screen_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS timeline simulator
+  EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE}
+  TIMEOUT 60
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET timeline_panel_screen_test)
+  add_dependencies(timeline_panel_screen_test zplayer)
+  set(_env "QT_QPA_PLATFORM=xcb;QSG_RHI_BACKEND=opengl;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic")
+  set(_env "${_env};ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  orv_add_test(NAME timeline_panel_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1600x1024x24" $<TARGET_FILE:timeline_panel_screen_test> --gtest_filter=-*Center*)
+  set_tests_properties(timeline_panel_xvfb_test PROPERTIES TIMEOUT 300 LABELS "timeline;simulator;xvfb;client;mesa"
+    ENVIRONMENT "${_env}")
+  orv_add_test(NAME timeline_panel_center_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1600x1024x24" $<TARGET_FILE:timeline_panel_screen_test> --gtest_filter=*Center*)
+  set_tests_properties(timeline_panel_center_xvfb_test PROPERTIES TIMEOUT 300 LABELS "timeline;simulator;xvfb;client;mesa"
+    ENVIRONMENT "${_env};ORV_TIMELINE_SCENARIO=center")
+endif()
