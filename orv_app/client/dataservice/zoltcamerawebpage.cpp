@@ -60,20 +60,22 @@ void ZoltCameraWebPage::openCameraWebPage(const QString& strChannelID)
     if (!box || !ds->getAutonomyInfoByChannelID(strChannelID, record)
         || !box->GetServerInfoByChannelID(strChannelID.toStdString(), &serverInfo))
         return;
+    QUrl url;
     if (ds->supportReverseProxy()) {
         // Where the server offers its reverse proxy the page is reached
-        // through it, and the proxy's address (getCameraProxyUrl) carries
-        // the session's token: handed to a browser it would sit in its
-        // history and be sent on to the camera's page. Not opened.
-        qWarning() << "camera web page: not opened through the server's proxy (its address carries the session); "
-                      "channel"
-                   << strChannelID;
-        return;
-    }
-    const QUrl url = cameraPageUrl(channel);
-    if (!url.isValid()) {
-        qWarning() << "camera web page: no usable address for channel" << strChannelID;
-        return;
+        // through it, whatever the camera: the proxy's address carries the
+        // session's token, which the proxy reads there. Never logged in clear.
+        url = QUrl(ds->getCameraProxyUrl(strChannelID), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+            qWarning() << "camera web page: no proxy address for channel" << strChannelID;
+            return;
+        }
+    } else {
+        url = cameraPageUrl(channel);
+        if (!url.isValid()) {
+            qWarning() << "camera web page: no usable address for channel" << strChannelID;
+            return;
+        }
     }
     GlobalData* gd = GlobalData::instance();
     if (gd && gd->isZOLTMachine())

@@ -21,6 +21,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
+
+#include <thread>
 
 namespace {
 
@@ -931,6 +934,53 @@ TEST_F(CameraTabTest, CameraHomePageOpensTheCamerasAddress)
     // A camera the session does not know opens nothing.
     QMetaObject::invokeMethod(menu, "showCameraWebpage", Q_ARG(QString, QStringLiteral("no-such-camera")));
     EXPECT_EQ(catcher.urls.size(), 1);
+}
+
+// A server that offers its reverse proxy: "Camera home page" opens every
+// camera through the proxy's address, which carries the session for the
+// proxy, whatever the camera's own address or model; once the server stops
+// offering it, the camera's own address again.
+TEST_F(CameraTabTest, CameraHomePageGoesThroughTheServersReverseProxy)
+{
+    // The server's record as a box thread hands it over, with or without the
+    // capability.
+    const auto offerProxy = [](bool offered) {
+        ArdunAgentData::ArdunServerInfo r = ds()->serverInfoCopy();
+        r.notice_reason.type = int(ArdunAgentData::NoticeType::Server_Info);
+        auto& capabilities = r.system_information.server.client_capability;
+        if (offered)
+            capabilities["REVERSEPROXY"]["CLIENT_ENABLED"].enabled = true;
+        else
+            capabilities.erase("REVERSEPROXY");
+        std::thread t([&] { ds()->OnFederateBoxDataReady(&r); });
+        t.join();
+        return orvtest::waitFor([&] { return ds()->supportReverseProxy() == offered; });
+    };
+    ASSERT_TRUE(offerProxy(true));
+    auto restore = qScopeGuard([&] { offerProxy(false); });
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+    QStringList ids = ds()->channelTable().keys();
+    ids.sort();
+    ASSERT_GE(ids.size(), 2);
+    ZoltCameraWebPage opener;
+    for (const QString& id : ids.mid(0, 2)) {
+        SCOPED_TRACE(id.toStdString());
+        const QString proxied = ds()->getCameraProxyUrl(id);
+        ASSERT_TRUE(proxied.contains(QStringLiteral("/proxy_web/?sid=")));
+        const qsizetype before = catcher.urls.size();
+        opener.openCameraWebPage(id);
+        ASSERT_EQ(before + 1, catcher.urls.size());
+        EXPECT_EQ(proxied, catcher.urls.last().toString(QUrl::FullyEncoded));
+        EXPECT_EQ(QUrlQuery(catcher.urls.last()).queryItemValue(QStringLiteral("guid")), id);
+    }
+    opener.openCameraWebPage(QStringLiteral("no-such-camera"));
+    EXPECT_EQ(2, catcher.urls.size()) << "an unknown camera opens nothing";
+    ASSERT_TRUE(offerProxy(false));
+    opener.openCameraWebPage(ids.at(0));
+    ASSERT_EQ(3, catcher.urls.size());
+    EXPECT_EQ(QStringLiteral("http://127.0.0.1:80"), catcher.urls.last().toString(QUrl::FullyEncoded));
 }
 
 // The page's address from the camera's own report: the management port 2020
