@@ -486,6 +486,80 @@ TEST_F(RuleWizard, SelectorEntriesFromTheCameraTreeAreSaved)
     EXPECT_TRUE(channels.contains(lobby) && channels.contains(entrance));
 }
 
+// Every server-level action type added through the selector with its own
+// form and saved: the action profiles' parameters as the server parsed them
+// from the documents, typed values (hostile text included) arriving as typed
+// and the mail form's attach flag as chosen.
+TEST_F(RuleWizard, ActionFormsReachTheServersActionProfiles)
+{
+    const QString hostile = QStringLiteral("<a href=\"x\">&amp;</a> ]]> 'q' %s \\ ü");
+    const QString target = awaitSignal(&ZoltDataService::urlConfigCreated, [] {
+                               ds()->createUrlConfig("Hook", "http://127.0.0.1:9/hook", "POST", "none", "", "");
+                           }).value(0).toString();
+    ASSERT_FALSE(target.isEmpty());
+    openAdd();
+    in("eventList = [" + motionEntry(lobby) + "]");
+    struct Case {
+        const char* key;
+        QVariantMap data;
+        QVariantMap expected; // parameter key -> value the server must keep
+    } cases[] = {
+        {"sms", {{"sms_phone1", "5550100"}, {"sms_msg", hostile}, {"sms_ssl", true}},
+         {{"sms_phone1", "5550100"}, {"sms_msg", hostile}, {"sms_ssl", "1"}, {"sms_ssl_port", "443"}}},
+        {"email", {{"smtp_sender", "me@x.org"}, {"smtp_receiver", "a@x.org"}, {"smtp_server_address", "mail.x.org"},
+                   {"smtp_subject", hostile}, {"smtp_att_num", "1"}, {"smtp_att_ch0", lobby}},
+         {{"smtp_subject", hostile}, {"smtp_receiver", "a@x.org"}, {"smtp_attached_sanpshot", "1"}}},
+        {"notification", {{"message", hostile.left(64)}, {"users", "admin"}},
+         {{"message", hostile.left(64)}, {"users", "admin"}}},
+        {"url", {{"target_guid", target}, {"headers_num", "1"}, {"key0", "X-A"}, {"val0", hostile}, {"body", hostile}},
+         {{"val0", hostile}, {"body", hostile}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        in("openActionSelector()");
+        ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+        const int index = in(QStringLiteral("actionTypes.findIndex(function(t) { return t.key === '%1' })")
+                                 .arg(QLatin1String(c.key))).toInt();
+        ASSERT_GE(index, 0);
+        in(QStringLiteral("selector.item.chooseType(%1)").arg(index));
+        // The form of the type, wherever the selector hosts it.
+        const QString form = QStringLiteral("(selectorHostsForms ? selectorForm() : forms.item)");
+        ASSERT_TRUE(orvtest::waitFor([&] { return in(form + " !== null").toBool(); }, 5000))
+            << in("selector.item.currentKey + ' ' + forms.actionTypeKey + ' ' + forms.formsReady").toString().toStdString();
+        in(form + QStringLiteral(".setFormData(%1)")
+               .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(c.data)).toJson(QJsonDocument::Compact))));
+        in(QStringLiteral("selector.item.nameText = 'Act %1'").arg(QLatin1String(c.key)));
+        // Some forms wait for a server list before they count as valid.
+        ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.applyEnabled").toBool(); }, 15000));
+        in("selector.item.apply()");
+        ASSERT_FALSE(in("selector.item.visible").toBool());
+    }
+    ASSERT_EQ(in("actionList.length").toInt(), 4);
+    in("ruleName = 'Every action'");
+    for (int i = 0; i < 3; ++i)
+        in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+
+    const QJsonObject store = storeOf("/event-rules");
+    const QJsonObject profiles = store.value("profiles").toObject();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QJsonObject params;
+        for (const QJsonValue& p : profiles)
+            if (p["type"].toInt() == 4 && p["name"].toString() == QStringLiteral("Act %1").arg(QLatin1String(c.key)))
+                params = p["parsed"].toObject().value("Params").toObject();
+        ASSERT_FALSE(params.isEmpty()) << QJsonDocument(profiles).toJson().left(3000).toStdString();
+        for (auto it = c.expected.constBegin(); it != c.expected.constEnd(); ++it)
+            EXPECT_EQ(params.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+    }
+    // The URL action's target is the rule's reference to it.
+    const QJsonArray targets = storedRule("Every action").value("url_targets").toArray();
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_EQ(targets[0]["guid"].toString(), target);
+}
+
 // The road through the Event Rules tab: "Add Event" opens the wizard, the
 // saved rule shows in the list, its Edit opens the wizard on it, its switch
 // turns it off and Delete removes it; each step as the server keeps it.

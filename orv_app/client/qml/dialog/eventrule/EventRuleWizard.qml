@@ -711,6 +711,9 @@ BaseDialog {
             preSelect([preferredChannelID])
     }
     function onSelectorTypeChanged(index) {
+        // The selector shows the chosen type (and hosts its form) only when
+        // told; its own click reports the choice and changes nothing itself.
+        setSelector(cameraSelectorMode === "action" ? "selectedActionTypeIndex" : "selectedEventTypeIndex", index)
         if (cameraSelectorMode === "action")
             selectorActionTypeIndex = index
         else {
