@@ -5,11 +5,12 @@
 // window with the engine's time control off: pictures decoded and presented
 // per second and CPU per frame, beside the engine's own decode-only figure
 // for the same file (an engine player with a sink that counts and drops).
-// The render thread's upload and conversion time per picture is printed by
-// the output library's own benchmark (output/bench).
+// The render thread's time per presented picture: the upload (copies into
+// the unpack buffers and texture updates) and the YUV-to-RGB conversion draw.
 #include "enginelibrary.h"
 #include "fileplayer/wmplayer.h"
 #include "sealverifyapp.h"
+#include "wmtexture.h"
 #include "wmvideooutput.h"
 
 #include <zplayer/mediasourceinfo.h>
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     player->setFilePath(file);
     player->create();
     player->setTimeControl(false);
+    const WMTexture::UploadFigures figures0 = WMTexture::uploadFigures();
     const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
@@ -150,10 +152,16 @@ int main(int argc, char** argv)
     waitUntil([&] { return decoded >= frames - 2; }, 120000);
     const double wall = t.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - cpu0;
+    const WMTexture::UploadFigures figures = WMTexture::uploadFigures();
     player->release();
     std::printf("WMPlayer into window: %6.1f pictures/s decoded, %6.1f/s presented, %6.2f ms CPU per picture "
                 "(%d decoded, %d presented)\n",
                 decoded / wall, presented.load() / wall, 1000.0 * cpu / std::max(1, decoded), decoded,
                 presented.load());
+    const qint64 uploads = std::max<qint64>(1, figures.uploads - figures0.uploads);
+    const double convertMs = double(figures.convertNanoseconds - figures0.convertNanoseconds) / 1e6;
+    const double uploadMs = double(figures.nanoseconds - figures0.nanoseconds) / 1e6 - convertMs;
+    std::printf("render thread:        %6.2f ms upload, %6.2f ms conversion per presented picture (%lld uploads)\n",
+                uploadMs / double(uploads), convertMs / double(uploads), static_cast<long long>(uploads));
     return 0;
 }

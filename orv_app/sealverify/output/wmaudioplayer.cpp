@@ -152,7 +152,7 @@ void WMAudioPlayer::feedLocked()
     const qsizetype frame = std::max(1, m_sink->format().bytesPerFrame());
     const qsizetype free = m_sink->bytesFree() / frame * frame;
     const qsizetype n = std::min<qsizetype>(free, m_pending.size() / frame * frame);
-    const qsizetype sinkBuffer = m_sink->bufferSize();
+    const qsizetype sinkBuffer = sinkBufferSize(*m_sink);
     const qsizetype threshold = sinkBuffer > 0 ? sinkBuffer / 4 : 1024;
     // Small writes wait for more data, except the one that fills the sink:
     // a PulseAudio stream starts playing only once its buffer is full, and
@@ -162,6 +162,11 @@ void WMAudioPlayer::feedLocked()
     const qint64 written = m_device->write(m_pending.constData(), n);
     if (written > 0)
         m_pending.remove(0, qsizetype(written));
+}
+
+qsizetype WMAudioPlayer::sinkBufferSize(const QAudioSink& sink) const
+{
+    return sink.bufferSize();
 }
 
 void WMAudioPlayer::onAudioNotify()
@@ -208,9 +213,15 @@ void WMAudioPlayer::handleAudioOutputStateChanged(QAudio::State state)
         sink->setVolume(volume());
         return;
     }
-    if (state != QAudio::StoppedState || sink->error() == QAudio::NoError)
+    if (state == QAudio::StoppedState)
+        onSinkStopped(sink->error());
+}
+
+void WMAudioPlayer::onSinkStopped(QAudio::Error error)
+{
+    if (error == QAudio::NoError)
         return;
-    qWarning() << "Audio play error" << sink->error();
+    qWarning() << "Audio play error" << error;
     QByteArray id;
     {
         std::lock_guard lock(m_mutex);

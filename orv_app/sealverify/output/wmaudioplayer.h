@@ -61,6 +61,16 @@ public slots:
     void onAudioNotify();
     void handleAudioOutputStateChanged(QAudio::State state);
     void onAudioOutputsChanged();
+    // The open sink stopped with `error` (its state handler passes the
+    // sink's own): nothing for NoError; an audio error while the device it
+    // was opened on is still listed; otherwise the device went, and the
+    // next block drops the sink so that one opens on the new default.
+    void onSinkStopped(QAudio::Error error);
+
+protected:
+    // The buffer size the sink reports (under the lock); the feeding rule
+    // takes a fixed threshold when it is 0 or less, as some backends report.
+    virtual qsizetype sinkBufferSize(const QAudioSink& sink) const;
 
 private:
     void feedLocked();

@@ -179,9 +179,19 @@ int sampleValue(zplayer::IQMediaSample2* sample, int id)
     return value;
 }
 
-// The GL vendor string, read once per process.
+// A vendor string that replaces the driver's (WMTexture::overrideGlVendor).
+std::mutex g_vendorMutex;
+QString g_vendorOverride;
+
+// The GL vendor string: the driver's, read once per process, unless one
+// was put in its place.
 QString glVendor(QOpenGLFunctions* gl)
 {
+    {
+        std::lock_guard lock(g_vendorMutex);
+        if (!g_vendorOverride.isEmpty())
+            return g_vendorOverride;
+    }
     static std::once_flag once;
     static QString vendor;
     std::call_once(once, [gl] {
@@ -193,6 +203,7 @@ QString glVendor(QOpenGLFunctions* gl)
 
 std::atomic<qint64> g_uploads{0};
 std::atomic<qint64> g_uploadNanoseconds{0};
+std::atomic<qint64> g_convertNanoseconds{0};
 
 // Rows of `rowBytes` from a source advancing by `stride`, packed into `dst`.
 void copyRows(uint8_t* dst, const uint8_t* src, int stride, int rowBytes, int rows)
@@ -391,9 +402,15 @@ WMTexture::~WMTexture()
         glDeleteTextures(1, &m_textureId);
 }
 
+void WMTexture::overrideGlVendor(const QString& vendor)
+{
+    std::lock_guard lock(g_vendorMutex);
+    g_vendorOverride = vendor;
+}
+
 WMTexture::UploadFigures WMTexture::uploadFigures()
 {
-    return {g_uploads.load(), g_uploadNanoseconds.load()};
+    return {g_uploads.load(), g_uploadNanoseconds.load(), g_convertNanoseconds.load()};
 }
 
 int WMTexture::unpackAlignment(int rowBytes)
@@ -650,8 +667,11 @@ bool WMTexture::uploadYuv()
     if (!m_framebuffer->bind())
         return false;
     glViewport(0, 0, m_framebuffer->width(), m_framebuffer->height());
+    const auto converting = std::chrono::steady_clock::now();
     m_renderer->render();
     glFlush();
+    g_convertNanoseconds.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - converting).count());
     if (qEnvironmentVariableIsSet("WM_DEBUG_FBO")) {
         uint8_t pixel[4] = {0, 0, 0, 0};
         glReadPixels(m_framebuffer->width() / 2, m_framebuffer->height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

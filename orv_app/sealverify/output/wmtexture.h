@@ -130,12 +130,18 @@ public:
     static int unpackAlignment(int rowBytes);
     // Uploads made inside onBeforeRendering in this process and the render
     // thread's time spent in them (copy into the unpack buffers, texture
-    // updates, the YUV draw; the GL driver may finish later). For figures.
+    // updates, the YUV draw; the GL driver may finish later), and of that
+    // time the YUV-to-RGB draw alone. For figures.
     struct UploadFigures {
         qint64 uploads = 0;
         qint64 nanoseconds = 0;
+        qint64 convertNanoseconds = 0;
     };
     static UploadFigures uploadFigures();
+    // Any thread: the GL vendor string the packed uploads decide on (their
+    // Intel rules) is `vendor` instead of the driver's; empty gives the
+    // driver's back. Lets the rules of one driver be checked on another.
+    static void overrideGlVendor(const QString& vendor);
     // The unpack alignments of the last upload, per plane (diagnostics and
     // tests; render thread).
     const int* lastAlignments() const { return m_lastAlignments; }

@@ -53,10 +53,11 @@ void run(const char* name, WMVideoOutput& item, PictureSample* a, PictureSample*
     waitFor([&] { return a->refs.load() == 1u && b->refs.load() == 1u; }, 5000);
     const qint64 uploads = figures.uploads - figures0.uploads;
     const double uploadMs = double(figures.nanoseconds - figures0.nanoseconds) / 1e6;
-    std::printf("%-14s %5d pictures  %6.1f presented/s  render-thread upload+convert %.2f ms per picture"
-                "  CPU per frame %.2f ms\n",
+    const double convertMs = double(figures.convertNanoseconds - figures0.convertNanoseconds) / 1e6;
+    std::printf("%-14s %5d pictures  %6.1f presented/s  render thread per picture: upload+convert %.2f ms"
+                " (convert %.2f ms)  CPU per frame %.2f ms\n",
                 name, uploaded, uploaded / seconds, uploads ? uploadMs / double(uploads) : 0.0,
-                uploaded ? cpu * 1000.0 / uploaded : 0.0);
+                uploads ? convertMs / double(uploads) : 0.0, uploaded ? cpu * 1000.0 / uploaded : 0.0);
 }
 
 } // namespace

@@ -186,6 +186,123 @@ TEST_F(AudioTest, DefaultDeviceSwitchAndUnloadedSinkReopenOnTheNewDefault)
     EXPECT_EQ(errors.count(), 0);
 }
 
+namespace {
+
+// The module index of the null sink `name`, or "" when it is not loaded.
+QString sinkModule(const QString& name)
+{
+    QByteArray modules;
+    if (!g_pulse->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules))
+        return {};
+    for (const QByteArray& line : modules.split('\n'))
+        if (line.contains(("sink_name=" + name).toLatin1()))
+            return QString::fromLatin1(line.split('\t').value(0));
+    return {};
+}
+
+bool listed(const QByteArray& id)
+{
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+        if (device.id() == id)
+            return true;
+    return false;
+}
+
+// Waits without turning the event loop (queued notices stay queued).
+bool waitWithoutEvents(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(AudioTest, SinkStoppedWithAnErrorIsAnAudioErrorUnlessItsDeviceWent)
+{
+    // Qt 6.4's PulseAudio backend does not stop a sink whose device goes
+    // (PulseAudio moves the stream), so the sink's stop is delivered here as
+    // a backend that stops it with an error would.
+    ASSERT_TRUE(g_pulse->addSink(QStringLiteral("orvgone"), false));
+    ASSERT_TRUE(waitFor([] { return listed("orvgone"); }));
+    ASSERT_TRUE(g_pulse->pactl({QStringLiteral("set-default-sink"), QStringLiteral("orvgone")}));
+    // Qt 6.4 marks a new default in its device list only on the sinks' own
+    // events (a playing stream moving there makes them): both get one.
+    waitFor([] { return false; }, 300);
+    for (const char* sink : {"orvgone", "orvnull"})
+        ASSERT_TRUE(g_pulse->pactl({QStringLiteral("set-sink-volume"), QString::fromLatin1(sink), QStringLiteral("90%")}));
+    ASSERT_TRUE(waitFor([] { return QMediaDevices::defaultAudioOutput().id() == "orvgone"; }))
+        << QMediaDevices::defaultAudioOutput().id().constData() << " " << QMediaDevices::audioOutputs().size();
+    QSignalSpy changed(m_audio.get(), &WMAudioPlayer::audioOutputDeviceChanged);
+    QSignalSpy errors(m_audio.get(), &WMAudioPlayer::audioError);
+    m_audio->createAudioOutput(1.0, 16000, 1, 16);
+    ASSERT_TRUE(m_audio->hasSink());
+    const QByteArray block = tone(50, 16000, 1, 16);
+
+    m_audio->onSinkStopped(QAudio::NoError); // a plain stop
+    m_audio->onSinkStopped(QAudio::IOError); // its device is still there
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(m_audio->writeAudioData(false, block.constData(), int(block.size())));
+
+    // The device goes: not an audio error; the next block drops the sink
+    // and the one after opens on the default that is left.
+    const QString module = sinkModule(QStringLiteral("orvgone"));
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_TRUE(g_pulse->pactl({QStringLiteral("unload-module"), module}));
+    ASSERT_TRUE(waitWithoutEvents([] { return !listed("orvgone"); }));
+    m_audio->onSinkStopped(QAudio::IOError);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(m_audio->hasSink());
+    EXPECT_FALSE(m_audio->writeAudioData(false, block.constData(), int(block.size())));
+    EXPECT_FALSE(m_audio->hasSink());
+    Feeder feeder(m_audio.get(), 16000, 1, 16);
+    ASSERT_TRUE(waitFor([&] { return m_audio->hasSink(); }));
+    EXPECT_TRUE(heard());
+    EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(AudioTest, SinkReportingNoBufferSizeFeedsAboveAFixedThreshold)
+{
+    // A backend that reports a buffer size of 0: blocks wait until more than
+    // 1024 bytes are pending, instead of a quarter of the sink's buffer.
+    class NoBufferSize final : public WMAudioPlayer {
+    protected:
+        qsizetype sinkBufferSize(const QAudioSink&) const override { return 0; }
+    };
+    const QByteArray small(1000, '\0'), more(600, '\0');
+    for (const bool zero : {false, true}) {
+        SCOPED_TRACE(zero ? "buffer size 0" : "the sink's buffer size");
+        std::unique_ptr<WMAudioPlayer> audio = zero ? std::make_unique<NoBufferSize>() : std::make_unique<WMAudioPlayer>();
+        audio->createAudioOutput(1.0, 16000, 1, 16); // a quarter of its buffer: 8000 bytes
+        ASSERT_TRUE(audio->hasSink());
+        ASSERT_TRUE(audio->writeAudioData(false, small.constData(), int(small.size())));
+        EXPECT_EQ(audio->pendingBytes(), 1000); // below either threshold
+        ASSERT_TRUE(audio->writeAudioData(false, more.constData(), int(more.size())));
+        if (zero) {
+            // Above 1024: written as soon as the stream takes data.
+            EXPECT_TRUE(waitFor([&] {
+                audio->onAudioNotify();
+                return audio->pendingBytes() == 0;
+            }, 2000)) << audio->pendingBytes();
+        } else {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 300) {
+                audio->onAudioNotify();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            EXPECT_EQ(audio->pendingBytes(), 1600);
+        }
+    }
+}
+
 TEST_F(AudioTest, EnableAfterDisableDropsQueuedAudio)
 {
     m_audio->createAudioOutput(1.0, 16000, 1, 16);

@@ -556,6 +556,53 @@ TEST_F(VideoWindowTest, PackedPicturesWithPaddedStrides)
     }
 }
 
+TEST_F(VideoWindowTest, IntelDriversTakeNoBgrAndStoreBgrxAsReversedWords)
+{
+    // The vendor string decides; Mesa here stands in for an Intel driver.
+    static std::mutex mutex;
+    static QStringList critical;
+    critical.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg) {
+                std::lock_guard lock(mutex);
+                critical << text;
+            }
+        });
+    WMTexture::overrideGlVendor(QStringLiteral("Intel Open Source Technology Center"));
+    auto bgrx = packedHalves(2, 16, 8, 64);
+    QImage shot = show(bgrx.get());
+    const bool bgrxShown = !shot.isNull() && channelDiff(at(shot, 0.15, 0.5), {255, 0, 0}) <= 8 &&
+                           channelDiff(at(shot, 0.85, 0.5), {0, 0, 255}) <= 8;
+    const bool bgrxDropped = drop(bgrx.get());
+    // A fresh texture for the 24-bit picture: it is refused, nothing drawn.
+    m_window.reset();
+    SetUp();
+    auto bgr = packedHalves(1, 10, 6, 32);
+    shot = show(bgr.get());
+    const bool bgrRefused = !shot.isNull() && channelDiff(at(shot, 0.15, 0.5), {0, 0, 0}) <= 8 &&
+                            channelDiff(at(shot, 0.85, 0.5), {0, 0, 0}) <= 8;
+    const bool bgrDropped = drop(bgr.get());
+    WMTexture::overrideGlVendor(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(bgrxShown);
+    EXPECT_TRUE(bgrxDropped);
+    EXPECT_TRUE(bgrRefused);
+    EXPECT_TRUE(bgrDropped);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_GE(critical.size(), 1);
+        EXPECT_TRUE(critical[0].startsWith(QLatin1String("Intel video chip not support 24-bits texture!!!")))
+            << critical[0].toStdString();
+    }
+    // The driver's own vendor again: the same picture is drawn.
+    shot = show(bgr.get());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_LE(channelDiff(at(shot, 0.15, 0.5), {255, 0, 0}), 8);
+    EXPECT_LE(channelDiff(at(shot, 0.85, 0.5), {0, 0, 255}), 8);
+    EXPECT_TRUE(drop(bgr.get()));
+}
+
 TEST_F(VideoWindowTest, OddAndEvenWidthsKeepRowsAligned)
 {
     // Luma rows of 1365 bytes need alignment 1 (2 would shear every row by
