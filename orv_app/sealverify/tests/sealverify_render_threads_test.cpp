@@ -11,6 +11,7 @@
 
 #include "pulsenullsink.h"
 #include "xvfbdisplay.h"
+#include "wmtestrace.h"
 #include "wmtestsample.h"
 #include "wmtestwait.h"
 
@@ -26,10 +27,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 using namespace wmtest;
 
@@ -74,32 +73,10 @@ TEST(RenderThreads, TextureResetWhileTheRenderThreadUploadsAndDraws)
     fillYuvBars(a, 64, 16, 5, 1);
     fillYuvBars(b, 128, 32, 1, 2);
     auto packed = flatBgrx(32, 16);
-    PictureSample* pictures[] = {&a, &b, packed.get()};
-    std::atomic<bool> stop{false};
-    std::atomic<int> handed{0};
-    std::thread decoder([&] {
-        while (!stop.load()) {
-            item->uploadSample(pictures[handed.fetch_add(1) % 3]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    QElapsedTimer timer;
-    timer.start();
-    int releases = 0;
-    while (timer.elapsed() < 1500) {
-        item->releaseMediaSample();
-        ++releases;
-        item->update();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    stop = true;
-    decoder.join();
-    item->releaseMediaSample();
-    item->update();
-    EXPECT_TRUE(waitFor([&] { return a.refs.load() == 1u && b.refs.load() == 1u && packed->refs.load() == 1u; }))
-        << a.refs.load() << " " << b.refs.load() << " " << packed->refs.load();
-    EXPECT_GT(releases, 5);
-    EXPECT_GT(handed.load(), 10);
+    const RaceCounts counts = handOverWhileReleasing(item, {&a, &b, packed.get()}, 1500);
+    EXPECT_TRUE(counts.letGo) << a.refs.load() << " " << b.refs.load() << " " << packed->refs.load();
+    EXPECT_GT(counts.releases, 5);
+    EXPECT_GT(counts.handed, 10);
 }
 
 TEST(RenderThreads, PlaybackWindowReleasedAndDestroyedWhilePlaying)

@@ -7,6 +7,7 @@
 #include "wmtexture.h"
 #include "wmvideooutput.h"
 
+#include "wmtestrace.h"
 #include "wmtestsample.h"
 #include "wmtestwait.h"
 
@@ -689,30 +690,9 @@ TEST_F(VideoWindowTest, ReleaseWhileTheRenderThreadUploads)
     fillYuvBars(a, 64, 16, 5, 1);
     fillYuvBars(b, 64, 16, 1, 2);
     ASSERT_FALSE(show(&a).isNull());
-    std::atomic<bool> stop{false};
-    std::thread decoder([&] {
-        int n = 0;
-        while (!stop.load()) {
-            m_item->uploadSample(++n % 2 ? &a : &b);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    QElapsedTimer timer;
-    timer.start();
-    int releases = 0;
-    while (timer.elapsed() < 1500) {
-        m_item->releaseMediaSample();
-        ++releases;
-        m_item->update();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    stop = true;
-    decoder.join();
-    m_item->releaseMediaSample();
-    m_item->update();
-    EXPECT_TRUE(waitFor([&] { return a.refs.load() == 1u && b.refs.load() == 1u; }))
-        << a.refs.load() << " " << b.refs.load();
-    EXPECT_GT(releases, 10);
+    const RaceCounts counts = handOverWhileReleasing(m_item, {&a, &b}, 1500);
+    EXPECT_TRUE(counts.letGo) << a.refs.load() << " " << b.refs.load();
+    EXPECT_GT(counts.releases, 10);
 }
 
 TEST_F(VideoWindowTest, DebugCentrePixelAndMouseAnswers)
