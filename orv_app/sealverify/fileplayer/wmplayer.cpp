@@ -495,9 +495,9 @@ void WMPlayer::create()
         if (r >= 0)
             r = m_player->QueryInterface(&IQMediaPlayerStreamControl::kIid, reinterpret_cast<void**>(&m_streamControl));
         if (r >= 0)
-            r = m_player->SetEvent(static_cast<IQMediaEvent*>(this));
+            r = m_player->SetEvent(static_cast<IQMediaEvent*>(&m_engineSink));
         if (r >= 0)
-            r = m_player->SetStreamSink(static_cast<IQMediaEvent*>(this));
+            r = m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_engineSink));
         if (r >= 0) {
             const int32_t software = 0;
             m_props->SetValue(kPropHwaccel, &software, sizeof software);
@@ -919,6 +919,24 @@ ZRESULT WMPlayer::QueryInterface(const ZIID* iid, void** out)
         *out = static_cast<IQMediaEvent*>(this);
     else
         return kNoInterface;
+    return 0;
+}
+
+// The same interfaces as the player's own.
+ZRESULT WMPlayer::EngineSink::QueryInterface(const ZIID* iid, void** out)
+{
+    if (!out)
+        return m_owner->WMPlayer::QueryInterface(iid, nullptr);
+    void* owners = nullptr;
+    const ZRESULT r = m_owner->WMPlayer::QueryInterface(iid, &owners);
+    if (r != 0) {
+        *out = nullptr;
+        return r;
+    }
+    if (owners == static_cast<IQMediaEvent*>(m_owner))
+        *out = static_cast<IQMediaEvent*>(this);
+    else
+        *out = static_cast<IQMediaPlayerStreamSink2*>(this);
     return 0;
 }
 

@@ -293,6 +293,42 @@ private:
     int64_t m_seekTarget = 0;
     int32_t m_decodeConfig[2] = {0, 0};
 
+    // What the engine is handed in place of this object. Its calls come on
+    // engine threads until release() has stopped the engine player, and a
+    // QML-made player is destroyed wrapper first: while that destructor
+    // chain runs (before ours calls release) this object's virtual tables
+    // are being replaced under the engine's virtual calls. A member keeps its
+    // own until our destructor's body is done, and forwards without a
+    // virtual call.
+    class EngineSink final : public zplayer::IQMediaEvent, public zplayer::IQMediaPlayerStreamSink2 {
+    public:
+        explicit EngineSink(WMPlayer* owner) : m_owner(owner) {}
+        ZRESULT QueryInterface(const ZIID* iid, void** out) override;
+        uint32_t AddRef() override { return 2; }
+        uint32_t Release() override { return 1; }
+        ZRESULT OnEvent(IQUnknown* sender, uint32_t id, const void* data, uint64_t size) override
+        {
+            return m_owner->WMPlayer::OnEvent(sender, id, data, size);
+        }
+        ZRESULT OnVideoSample(zplayer::IQMediaSample* sample) override
+        {
+            return m_owner->WMPlayer::OnVideoSample(sample);
+        }
+        ZRESULT OnAudioSample(zplayer::IQMediaSample* sample) override
+        {
+            return m_owner->WMPlayer::OnAudioSample(sample);
+        }
+        ZRESULT NegotiateVideoDecodeConfig(const zplayer::MediaFrameInfo* frame, int32_t* hwaccelId,
+                                           uint32_t* threadCount) override
+        {
+            return m_owner->WMPlayer::NegotiateVideoDecodeConfig(frame, hwaccelId, threadCount);
+        }
+
+    private:
+        WMPlayer* const m_owner;
+    };
+    EngineSink m_engineSink{this};
+
     // Counts released engine players; a posted change carries the count of
     // its time.
     std::atomic<uint32_t> m_generation{0};

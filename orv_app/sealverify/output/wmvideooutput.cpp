@@ -307,13 +307,19 @@ QSGNode* WMVideoOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         }
         connect(window(), &QQuickWindow::beforeRendering, texture, &WMTexture::onBeforeRendering,
                 Qt::DirectConnection);
-        connect(texture, &QObject::destroyed, this, &WMVideoOutput::textureUploaded);
-        connect(texture, &WMTexture::textureUploaded, this, &WMVideoOutput::textureUploaded);
-        connect(texture, &WMTexture::yawChanged, this, &WMVideoOutput::yawChanged);
-        connect(texture, &WMTexture::zoomChanged, this, &WMVideoOutput::zoomChanged);
-        connect(texture, &WMTexture::hwErrorOccured, this, &WMVideoOutput::hwErrorOccured);
-        connect(this, &WMVideoOutput::mouseMoved, texture, &WMTexture::onMouseMoved);
-        connect(this, &WMVideoOutput::mouseZoomed, texture, &WMTexture::onMouseZoomed);
+        // Between the item (GUI thread) and the texture (render thread) by
+        // name, not by member pointer: the texture goes on the render thread
+        // while its last notices are delivered here, and a member-pointer
+        // connection's slot object would be freed by either thread, ordered
+        // only by a reference count inside Qt Core that the thread checker
+        // does not see.
+        connect(texture, SIGNAL(destroyed()), this, SIGNAL(textureUploaded()));
+        connect(texture, SIGNAL(textureUploaded()), this, SIGNAL(textureUploaded()));
+        connect(texture, SIGNAL(yawChanged(double)), this, SIGNAL(yawChanged(double)));
+        connect(texture, SIGNAL(zoomChanged(double)), this, SIGNAL(zoomChanged(double)));
+        connect(texture, SIGNAL(hwErrorOccured()), this, SIGNAL(hwErrorOccured()));
+        connect(this, SIGNAL(mouseMoved(double,double)), texture, SLOT(onMouseMoved(double,double)));
+        connect(this, SIGNAL(mouseZoomed(double)), texture, SLOT(onMouseZoomed(double)));
         if (node)
             node->setTexture(texture);
         else

@@ -9,8 +9,8 @@
 #include "sealverifyapp.h"
 #include "wmvideooutput.h"
 
+#include "childprocess.h"
 #include "pulsenullsink.h"
-#include "xvfbdisplay.h"
 #include "wmtestrace.h"
 #include "wmtestsample.h"
 #include "wmtestwait.h"
@@ -18,23 +18,53 @@
 #include <qt5compat.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace wmtest;
 
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
+
+// A private Xvfb on a display it picks itself (-displayfd), started with
+// fork and exec (childprocess.h says why not QProcess); ":N" or "".
+QString startXvfb(orvtest::ChildProcess& server, const QString& folder)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        return {};
+    const QString out = folder + QStringLiteral("/xvfb.display");
+    if (!server.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       QStringLiteral("-noreset")},
+                      QProcessEnvironment::systemEnvironment(), out))
+        return {};
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 && server.running()) {
+        QFile file(out);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray text = file.readAll();
+            if (text.contains('\n'))
+                return QStringLiteral(":") + QString::fromLatin1(text.trimmed());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+}
 
 bool hasGl()
 {
@@ -85,10 +115,12 @@ TEST(RenderThreads, PlaybackWindowReleasedAndDestroyedWhilePlaying)
         GTEST_SKIP() << "needs an X server with OpenGL (run under xvfb-run)";
     // Two seconds of H.264 with B-frames and AAC.
     const QString clip = g_dir->filePath(QStringLiteral("clip.mp4"));
-    const QString make = QStringLiteral("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi "
-                                        "-i sine=frequency=440:sample_rate=16000 -t 2 -c:v libx264 -bf 2 -g 25 "
-                                        "-c:a aac -ac 1 ") + clip;
-    ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0);
+    QStringList make = QStringLiteral("-loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi "
+                                      "-i sine=frequency=440:sample_rate=16000 -t 2 -c:v libx264 -bf 2 -g 25 "
+                                      "-c:a aac -ac 1")
+                           .split(QLatin1Char(' '));
+    make << clip;
+    ASSERT_TRUE(orvtest::ChildProcess::run(QStringLiteral("ffmpeg"), make, 60000));
 
     QQmlEngine engine;
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/VideoWindow.qml")));
@@ -127,8 +159,9 @@ int main(int argc, char** argv)
 {
     // A private X server with Mesa's software OpenGL (the tests skip without
     // one), and a private sound server, before anything opens a device.
-    orvtest::XvfbDisplay xvfb;
-    const QString display = orvtest::XvfbDisplay::available() ? xvfb.start() : QString();
+    QTemporaryDir dir;
+    orvtest::ChildProcess xvfb;
+    const QString display = startXvfb(xvfb, dir.path());
     if (!display.isEmpty()) {
         qputenv("DISPLAY", display.toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -138,7 +171,6 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
     g_dir = &dir;
     qputenv("LIBZPLAYER_LOG_PATH", dir.path().toLocal8Bit());
     orv::registry::registerQt5CompatModules();
@@ -150,5 +182,6 @@ int main(int argc, char** argv)
         rc = RUN_ALL_TESTS();
     }
     g_dir = nullptr;
+    xvfb.stop();
     return rc;
 }
