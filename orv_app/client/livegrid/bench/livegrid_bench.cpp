@@ -17,7 +17,7 @@
 // longest stall, its first pictures and its memory. The machine's load
 // average is printed with every block: on a shared machine the figures move
 // with it. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [--tiles] [N...]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [--tiles] [--no-view] [N...]
 // (optionally inside taskset -c 0-7). Times nothing; not run by CI.
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
@@ -26,6 +26,7 @@
 
 #include "gridbench.h"
 #include "gstanchor.h"
+#include "processprofile.h"
 #include "guistallmeter.h"
 
 #include <QElapsedTimer>
@@ -150,11 +151,15 @@ int main(int argc, char** argv)
     bool compareWhole = false;
     // --tiles: only the bare tiles' creation time and memory.
     bool tilesOnly = false;
+    // --no-view: no 81-cell view load after the drops (for a profile of the drops alone).
+    bool loadView = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--whole") == 0)
             compareWhole = true;
         else if (std::strcmp(argv[i], "--tiles") == 0)
             tilesOnly = true;
+        else if (std::strcmp(argv[i], "--no-view") == 0)
+            loadView = false;
         else
             counts.push_back(std::atoi(argv[i]));
     }
@@ -216,8 +221,11 @@ int main(int argc, char** argv)
         const qint64 longestStall = stall.stop();
         orvtest::pump(1000);
         const int seconds = 10;
+        const gridbench::ThreadGroupCpu groupsBefore = gridbench::threadGroupCpu();
         const double cpu = bench.measure(tiles, seconds);
+        const gridbench::ThreadGroupCpu groupsAfter = gridbench::threadGroupCpu();
         const long rss = gridbench::residentMbOf(0);
+        const QString memory = gridbench::memoryByKind();
         std::vector<double> handed, drawn, first;
         double total = 0, shownTotal = 0;
         QSize stream;                 // the stream most tiles play
@@ -270,6 +278,8 @@ int main(int argc, char** argv)
         std::printf("%-12s %12.1f %13.2f %8ld %10.0f %11s %13lld\n", "grid", gridShown, gridCpu, rss,
                     gridbench::median(first), missing ? "never" : qPrintable(QString::number(worst, 'f', 0)),
                     (long long)longestStall);
+        std::printf("  where the CPU went (%s)\n  %s\n",
+                    qPrintable(gridbench::cpuByGroup(groupsBefore, groupsAfter, seconds)), qPrintable(memory));
         std::fflush(stdout);
         if (!anchorReady || !reduced)
             continue;
@@ -291,10 +301,19 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf("\nGOP length %d ms (target: first picture within %d ms)\n", gopMs, gopMs + 300);
+    if (!loadView) {
+        bench.emptyGrid();
+        orvtest::pump(1000);
+        std::printf("empty grid: %s\n", qPrintable(gridbench::memoryByKind()));
+        bench.stop();
+        return 0;
+    }
 
     // An 81-cell view (9 x 9) loaded into an empty grid.
     ZoltVideoSurface::setReducedPicturesEnabled(true);
     bench.emptyGrid();
+    orvtest::pump(1000);
+    std::printf("empty grid before the view load: %s\n", qPrintable(gridbench::memoryByKind()));
     auto view = std::make_unique<QArdunView>();
     view->setViewName(QStringLiteral("Grid 81"));
     view->setIsLocal(true);
@@ -324,12 +343,24 @@ int main(int argc, char** argv)
     for (const gridbench::TileWatch& w : tiles)
         first.push_back(w.firstMs >= 0 ? double(w.firstMs) : -1.0);
     const bool missing = std::find(first.begin(), first.end(), -1.0) != first.end();
+    std::map<std::pair<int, int>, int> loadedStreams; // tiles per stream size
+    for (const gridbench::TileWatch& w : tiles) {
+        if (QObject* player = w.tile ? w.tile->property("player").value<QObject*>() : nullptr) {
+            const QSize size = player->property("resolution").toSize();
+            ++loadedStreams[{size.width(), size.height()}];
+        }
+    }
+    QStringList loadedPlay;
+    for (const auto& [size, tileCount] : loadedStreams)
+        loadedPlay.append(QStringLiteral("%1 x %2x%3").arg(tileCount).arg(size.first).arg(size.second));
     std::printf("81-cell view load, load average %s: GUI-thread call %lld ms (%d tiles), longest GUI stall %lld ms, "
-                "first picture median %.0f ms, worst %s ms, peak resident memory while it loads %ld MB\n",
+                "first picture median %.0f ms, worst %s ms, peak resident memory while it loads %ld MB; tiles play "
+                "%s\n  %s\n",
                 qPrintable(loadBefore), (long long)loadMs, grid->getItemCount(), (long long)loadStall,
                 gridbench::median(first),
                 missing ? "never" : qPrintable(QString::number(*std::max_element(first.begin(), first.end()), 'f', 0)),
-                stall.peakRss());
+                stall.peakRss(), qPrintable(loadedPlay.join(QStringLiteral(", "))),
+                qPrintable(gridbench::memoryByKind()));
     orvtest::pump(2000);
     std::printf("peak resident memory: %ld MB\n", gridbench::peakResidentMb());
 
