@@ -524,14 +524,10 @@ ZRESULT CVideoMediaSample::ScaleSoftware(const AVFrame* source, uint32_t width, 
     // One scaler per thread, kept between calls: a decoder thread that hands
     // every picture of its stream reduced to a tile's size asks for the same
     // conversion each time, and building a scaler (its filter tables) costs
-    // about as much as using it. libswscale makes a new one when the sizes or
-    // formats differ.
-    struct CachedScaler {
-        SwsContext* context = nullptr;
-        ~CachedScaler() { sws_freeContext(context); }
-    };
-    thread_local CachedScaler cache;
-    ZRESULT rc = ffmpeg::ScaleAVFrame(source, scaled.get(), &cache.context);
+    // about as much as using it. A new one is made when the sizes or formats
+    // differ.
+    thread_local ffmpeg::CachedScaler cache;
+    ZRESULT rc = ffmpeg::ScaleAVFrame(source, scaled.get(), cache);
     if (ZFAILED(rc)) {
         Error("scale sw frame from %s %d x %d to %s %d x %d: 0x%08x", PixelFormatName(source->format), source->width,
               source->height, PixelFormatName(target), width, height, static_cast<uint32_t>(rc));

@@ -533,6 +533,57 @@ TEST_F(CodecDecoder, ParameterSetsAndDurations)
 
 // A format change at the same size keeps a full-range picture full range;
 // sizes change with the scaler, and hardware frames are refused.
+// A kept scaler serves every picture of a stream with the same request,
+// including the ones libswscale stores differently from how they were asked
+// (BGR0 kept as BGRA, an odd width to RGB), and gives the picture a scaler
+// made for it alone gives; a new request builds a new one.
+TEST_F(CodecDecoder, AKeptScalerIsBuiltOncePerRequest)
+{
+    const struct {
+        int w, h, toW, toH;
+        AVPixelFormat to;
+    } cases[] = {
+        {640, 360, 213, 120, AV_PIX_FMT_BGR0},   // odd width, BGR0
+        {1920, 1080, 476, 268, AV_PIX_FMT_BGR0}, // even width, BGR0
+        {640, 360, 213, 121, AV_PIX_FMT_BGRA},   // odd width, BGRA
+        {640, 360, 320, 180, AV_PIX_FMT_YUV420P},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.toW << "x" << c.toH << " "
+                                        << av_get_pix_fmt_name(c.to));
+        ffmpeg::SharedAVFrame from = ffmpeg::AllocSharedAVFrame(c.w, c.h, AV_PIX_FMT_YUV420P, true);
+        ASSERT_TRUE(from);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                from->data[0][y * from->linesize[0] + x] = static_cast<uint8_t>((x * 7 + y * 3) & 0xff);
+        for (int p = 1; p < 3; ++p)
+            for (int y = 0; y < c.h / 2; ++y)
+                for (int x = 0; x < c.w / 2; ++x)
+                    from->data[p][y * from->linesize[p] + x] = static_cast<uint8_t>(96 + p * 32 + (x & 15));
+        ffmpeg::CachedScaler kept;
+        ffmpeg::SharedAVFrame to;
+        for (int i = 0; i < 4; ++i) {
+            to = ffmpeg::AllocSharedAVFrame(c.toW, c.toH, c.to, true);
+            ASSERT_TRUE(to);
+            ASSERT_EQ(ffmpeg::ScaleAVFrame(from.get(), to.get(), kept), 0);
+        }
+        EXPECT_EQ(kept.Builds(), 1u);
+        ffmpeg::SharedAVFrame alone = ffmpeg::AllocSharedAVFrame(c.toW, c.toH, c.to, true);
+        ASSERT_TRUE(alone);
+        ASSERT_EQ(ffmpeg::ScaleAVFrame(from.get(), alone.get(), static_cast<SwsContext**>(nullptr)), 0);
+        const int rowBytes = av_image_get_linesize(c.to, c.toW, 0);
+        for (int y = 0; y < c.toH; ++y)
+            ASSERT_EQ(std::memcmp(to->data[0] + y * to->linesize[0], alone->data[0] + y * alone->linesize[0],
+                                  size_t(rowBytes)),
+                      0)
+                << "row " << y;
+        // Another size is another request.
+        ffmpeg::SharedAVFrame other = ffmpeg::AllocSharedAVFrame(c.toW + 2, c.toH + 2, c.to, true);
+        ASSERT_EQ(ffmpeg::ScaleAVFrame(from.get(), other.get(), kept), 0);
+        EXPECT_EQ(kept.Builds(), 2u);
+    }
+}
+
 TEST_F(CodecDecoder, ScalingKeepsTheSourceRangeAndRefusesHardwareFrames)
 {
     ffmpeg::SharedAVFrame full = ffmpeg::AllocSharedAVFrame(64, 48, AV_PIX_FMT_YUVJ420P, true);

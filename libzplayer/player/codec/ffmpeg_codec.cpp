@@ -14,9 +14,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace ffmpeg {
 
@@ -908,7 +910,21 @@ enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format)
     }
 }
 
-int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** scaler)
+namespace {
+// The filter a conversion from `source` to `destination` uses: none at equal
+// size, bicubic when enlarging, Lanczos when shrinking.
+int ScaleFlags(const AVFrame* source, const AVFrame* destination)
+{
+    if (source->width == destination->width && source->height == destination->height)
+        return SWS_POINT;
+    const bool larger = int64_t(destination->width) * destination->height > int64_t(source->width) * source->height;
+    return larger ? SWS_BICUBIC : SWS_LANCZOS;
+}
+
+// Converts with the scaler `obtain` gives for (source format, destination
+// format, flags); a straight copy when nothing changes.
+template <class Obtain>
+int32_t ScaleWith(const AVFrame* source, AVFrame* destination, Obtain obtain)
 {
     if (!source || !destination || IsHardwareAVFrame(source) || IsHardwareAVFrame(destination))
         return kNotSupported;
@@ -921,23 +937,9 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
     }
     const auto srcFormat = PlainPixelFormat(static_cast<AVPixelFormat>(source->format));
     const auto dstFormat = PlainPixelFormat(static_cast<AVPixelFormat>(destination->format));
-    int flags = SWS_POINT;
-    if (source->width != destination->width || source->height != destination->height) {
-        const bool larger = int64_t(destination->width) * destination->height > int64_t(source->width) * source->height;
-        flags = larger ? SWS_BICUBIC : SWS_LANCZOS;
-    }
-    SwsContext* context =
-        sws_getCachedContext(scaler ? *scaler : nullptr, source->width, source->height, srcFormat, destination->width,
-                             destination->height, dstFormat, flags, nullptr, nullptr, nullptr);
-    if (!context) {
-        // libswscale has freed the caller's scaler on its way to a new one:
-        // the caller must not keep (or free again) the old pointer.
-        if (scaler)
-            *scaler = nullptr;
+    SwsContext* context = obtain(srcFormat, dstFormat, ScaleFlags(source, destination));
+    if (!context)
         return kNotSupported;
-    }
-    if (scaler)
-        *scaler = context;
     // The source's coefficients and range on both sides: a format change
     // keeps the picture's colours as they are; brightness, contrast and
     // saturation stay the scaler's.
@@ -949,12 +951,58 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
     sws_setColorspaceDetails(context, coefficients, range, coefficients, range, brightness, contrast, saturation);
     const int lines =
         sws_scale(context, source->data, source->linesize, 0, source->height, destination->data, destination->linesize);
-    if (!scaler)
-        sws_freeContext(context);
     if (lines != destination->height)
         return kUnexpected;
     av_frame_copy_props(destination, source);
     return 0;
+}
+} // namespace
+
+int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** scaler)
+{
+    SwsContext* own = nullptr;
+    const int32_t rc = ScaleWith(source, destination, [&](AVPixelFormat from, AVPixelFormat to, int flags) {
+        SwsContext* context = sws_getCachedContext(scaler ? *scaler : nullptr, source->width, source->height, from,
+                                                   destination->width, destination->height, to, flags, nullptr,
+                                                   nullptr, nullptr);
+        // On failure libswscale has freed the caller's scaler on its way to a
+        // new one: the caller must not keep (or free again) the old pointer.
+        if (scaler)
+            *scaler = context;
+        else
+            own = context;
+        return context;
+    });
+    sws_freeContext(own);
+    return rc;
+}
+
+CachedScaler::~CachedScaler()
+{
+    sws_freeContext(context_);
+}
+
+SwsContext* CachedScaler::Get(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int dstWidth, int dstHeight,
+                              AVPixelFormat dstFormat, int flags)
+{
+    const int key[7] = {srcWidth, srcHeight, int(srcFormat), dstWidth, dstHeight, int(dstFormat), flags};
+    if (context_ && std::equal(std::begin(key), std::end(key), std::begin(key_)))
+        return context_;
+    sws_freeContext(context_);
+    context_ = sws_getContext(srcWidth, srcHeight, srcFormat, dstWidth, dstHeight, dstFormat, flags, nullptr, nullptr,
+                              nullptr);
+    if (context_) {
+        std::copy(std::begin(key), std::end(key), std::begin(key_));
+        ++builds_;
+    }
+    return context_;
+}
+
+int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, CachedScaler& scaler)
+{
+    return ScaleWith(source, destination, [&](AVPixelFormat from, AVPixelFormat to, int flags) {
+        return scaler.Get(source->width, source->height, from, destination->width, destination->height, to, flags);
+    });
 }
 
 namespace {

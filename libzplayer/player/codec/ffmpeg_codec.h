@@ -189,6 +189,34 @@ int32_t TransferHardwareAVFrame(const AVFrame* source, AVFrame* destination);
 // (or creating) the cached `*scaler`.
 int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** scaler);
 
+// A scaler kept between conversions together with what it was asked to do.
+// libswscale's own cache (sws_getCachedContext) compares the request with
+// what the context holds after its set-up, and that differs from the request
+// for common cases: a BGR0 output is kept as BGRA, an odd output width to RGB
+// adds full chroma interpolation. Such a request got a new scaler, filter
+// tables and all, for every picture; this one is rebuilt only when the
+// request changes.
+class CachedScaler {
+public:
+    CachedScaler() = default;
+    CachedScaler(const CachedScaler&) = delete;
+    CachedScaler& operator=(const CachedScaler&) = delete;
+    ~CachedScaler();
+    // The scaler for this conversion, null when libswscale cannot make it.
+    SwsContext* Get(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int dstWidth, int dstHeight,
+                    AVPixelFormat dstFormat, int flags);
+    // How many scalers were built so far.
+    uint64_t Builds() const { return builds_; }
+
+private:
+    SwsContext* context_ = nullptr;
+    int key_[7] = {};
+    uint64_t builds_ = 0;
+};
+
+// ScaleAVFrame with a scaler kept by request.
+int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, CachedScaler& scaler);
+
 // JPEG-range formats mapped to their plain twins.
 enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format);
 
