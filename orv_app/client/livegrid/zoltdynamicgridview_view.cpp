@@ -88,11 +88,6 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         addInsertedRow(std::max(view->rows() - 1, 0));
     if (view->cols() != -9999)
         addInsertedCol(std::max(view->cols() - 1, 0));
-    if (m_pGridAndVideoItemsGroup) {
-        m_pGridAndVideoItemsGroup->setScale(1.0);
-        m_pGridAndVideoItemsGroup->setX(50 * width());
-        m_pGridAndVideoItemsGroup->setY(50 * height());
-    }
     qDebug().noquote() << QStringLiteral("Load view: %1 cols: %2 row: %3 cellNum: %4 %5")
                               .arg(view->viewName())
                               .arg(view->cols())
@@ -134,6 +129,18 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         for (int col : std::as_const(m_listInsertedCol))
             area = area.united(QRect(col, area.top(), 1, 1));
         m_loadStreamScale = fitScaleFor(area);
+    }
+    // Out of sight while its tiles come, already at the scale the fitting
+    // gives it: a tile made in an early turn that chooses its stream by its
+    // shown size (once its camera's streams are known) meanwhile sees the
+    // size it will have, not the unscaled cell, and so does not switch to
+    // the main stream for the rest of the load.
+    if (m_pGridAndVideoItemsGroup) {
+        const double scale = m_loadStreamScale > 0 ? m_loadStreamScale : 1.0;
+        m_pGridAndVideoItemsGroup->setScale(scale);
+        m_pGridAndVideoItemsGroup->setProperty("targetScale", scale);
+        m_pGridAndVideoItemsGroup->setX(50 * width());
+        m_pGridAndVideoItemsGroup->setY(50 * height());
     }
     // The lock holds from the start; tiles made later take it as they come
     // and a change made meanwhile (selectLockMode) is kept.

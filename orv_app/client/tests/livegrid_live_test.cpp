@@ -509,6 +509,10 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
 // A loaded view's camera tiles start on the stream their size asks for: a
 // camera with a main and a sub stream, in a cell of a 9 x 9 view, is never
 // sent a main-stream frame (the simulator counts what each stream sent).
+// The other cells are empty drop cells, so that the load takes several turns:
+// meanwhile the camera's tile, made in the first, already sees the size it
+// is shown at (its own choice by size, once its camera's streams are known,
+// would otherwise take the main stream while the rest come).
 TEST_F(LiveGridTest, ALoadedViewsSmallTileRequestsTheSubStreamFirst)
 {
     const QString channel = g_session->channelOrder.at(0); // 1280 x 720 main, 640 x 360 sub
@@ -522,13 +526,24 @@ TEST_F(LiveGridTest, ALoadedViewsSmallTileRequestsTheSubStreamFirst)
     cell->setChannelID(channel);
     cell->setProperty("autoStreamEnabled", true);
     view->addCell(4, 1, 4, 1, cell);
+    for (int i = 0; i < 81; ++i) {
+        if (i == 4 * 9 + 4)
+            continue;
+        auto* empty = new QArdunDropTempCell;
+        empty->setGuid(GlobalData::instance()->createGUID());
+        view->addCell(i % 9, 1, i / 9, 1, empty);
+    }
     const QString id = view->viewID();
     g_session->views.push_back(std::move(view));
     resetStreamCounters();
     grid->loadGridFromView(id);
+    ASSERT_GT(grid->pendingTileCount(), 0) << "the view was made in one turn";
+    const double scaleWhileLoading = grid->groupItem()->scale();
     orvtest::waitFor([&] { return grid->pendingTileCount() == 0; }, 20000); // tiles come a few per turn
-    ASSERT_EQ(grid->getItemCount(), 1);
-    QQuickItem* tile = grid->itemData().first().pVideoItem;
+    ASSERT_EQ(grid->getItemCount(), 81);
+    EXPECT_NEAR(scaleWhileLoading, grid->groupItem()->scale(), 1e-6) << "the tiles saw another size while loading";
+    QQuickItem* tile = grid->getVideoItem(cell->guid());
+    ASSERT_TRUE(tile);
     EXPECT_EQ(tile->property("streamId").toInt(), 1) << "chosen before the player started";
     ASSERT_TRUE(waitFor([&] { return surfaceOf(tile) && surfaceOf(tile)->framePresented(); }, 20000))
         << describe({tile});
