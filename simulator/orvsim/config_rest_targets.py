@@ -9,8 +9,8 @@ in, per recording server: a handler module of the configuration group
   "name", "description", "index", "content": [{"name": day, "content": 288
   "0"/"1"}]}; GET without it the popups' list form {"err_code", "content":
   [schedules]}; POST a new one ({"err_code", "GUID"}); PUT and DELETE with
-  ``GUID``. Refused: a body that is not a JSON object, a blank or taken name,
-  content that is not seven days of 288 "0"/"1", an unknown GUID, a built-in
+  ``GUID``. Refused: a body that is not a JSON object, a blank or taken name
+  (taken: err_code 0x94057503, "Schedule name already exists"), content that is not seven days of 288 "0"/"1", an unknown GUID, a built-in
   schedule changed or deleted, a schedule a rule uses deleted;
 * ``GET /cfg/SmsProviderConfigList``, ``/cfg/SmsProviderConfig`` POST, PUT,
   DELETE ``?vol=``: slot 0 is built in and can be neither changed nor
@@ -67,6 +67,9 @@ NO_DAY = "0" * 288
 # The refusal codes.
 E_BODY, E_NAME, E_TAKEN, E_CONTENT, E_UNKNOWN, E_BUILTIN, E_IN_USE, E_URL, E_METHOD, E_GUID, E_MISSING, E_TEST = (
     2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)
+# A schedule name that another schedule bears: the recording server's own
+# code and words (the camera pages know the code, the rule wizard the words).
+E_SCHEDULE_NAME_TAKEN = 0x94057503
 
 NAME = "targets"
 
@@ -142,7 +145,7 @@ def _schedule_refusal(state, body, own_guid: str = "") -> Optional[Response]:
     if not isinstance(name, str) or not name.strip():
         return _err(E_NAME, "name is empty")
     if any(s["name"] == name and g != own_guid for g, s in state["schedules"].items()):
-        return _err(E_TAKEN, "name is in use")
+        return _err(E_SCHEDULE_NAME_TAKEN, "Schedule name already exists")
     if _schedule_days(body.get("content")) is None:
         return _err(E_CONTENT, "content must be seven days of 288 slots")
     return None

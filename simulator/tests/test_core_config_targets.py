@@ -56,7 +56,7 @@ class ConfigTargetsTest(SimulatorTestCase):
         refusals = [
             ("POST", "{oops", "", 2),
             ("POST", {"name": "  ", "content": WEEK}, "", 3),
-            ("POST", {"name": "Evenings", "content": WEEK}, "", 4),
+            ("POST", {"name": "Evenings", "content": WEEK}, "", 0x94057503),
             ("POST", {"name": "Six", "content": WEEK[:6]}, "", 5),
             ("POST", {"name": "Short", "content": [{"name": d, "content": "1" * 96} for d in range(7)]}, "", 5),
             ("POST", {"name": "Letters", "content": [{"name": d, "content": "x" * 288} for d in range(7)]}, "", 5),
@@ -70,6 +70,9 @@ class ConfigTargetsTest(SimulatorTestCase):
                 answer = self.call(method, "/cfg/Schedule", body, query)
                 self.assertEqual(answer["err_code"], code)
                 self.assertTrue(answer["err_str"])
+        # A taken name in the server's words, which the rule wizard reads.
+        taken = self.call("POST", "/cfg/Schedule", {"name": "Evenings", "content": WEEK})
+        self.assertIn("already exists", taken["err_str"])
         self.seed_rule(schedule=guid)
         self.assertEqual(self.call("DELETE", "/cfg/Schedule", query=f"GUID={guid}")["err_code"], 8)
         self.sim.control("DELETE", "/event-rules")

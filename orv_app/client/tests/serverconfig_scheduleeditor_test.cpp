@@ -205,7 +205,7 @@ protected:
 
 } // namespace
 
-TEST_F(SchedulePopup, QuarterHoursAreReadFromTheirFirstSlotAndADrawnHourIsSavedWhole)
+TEST_F(SchedulePopup, QuarterHoursAreReadAndSavedFromTheirFirstSlot)
 {
     // Monday 00:00: the first quarter's first slot on, the second quarter's
     // first slot off though its other two are on.
@@ -255,9 +255,9 @@ TEST_F(SchedulePopup, QuarterHoursAreReadFromTheirFirstSlotAndADrawnHourIsSavedW
     EXPECT_TRUE(puts.last()["query"].toString().endsWith("&GUID=" + guid));
     EXPECT_EQ(storedSchedule(guid).value("name").toString(), " Night shift ");
     EXPECT_EQ(storedDay(guid, 2), day(QString(60, '0') + QString(12, '1'))) << "the drawn hour as four \"111\"";
-    // The grid rewrites only the quarters drawn: the undrawn five-minute
-    // slots of Monday stay as the server had them.
-    EXPECT_EQ(storedDay(guid, 1), monday);
+    // Monday's quarters go back as they were shown: the first whole, the
+    // second (first slot off) cleared.
+    EXPECT_EQ(storedDay(guid, 1), day(QStringLiteral("111000")));
     EXPECT_EQ(storedDay(guid, 0), day({}));
 }
 
@@ -331,7 +331,9 @@ TEST_F(SchedulePopup, ANewScheduleIsCreatedAndATakenNameReportsTheServersCode)
 
     eval("apply()"); // the same name again
     ASSERT_TRUE(waitEvent(2));
-    EXPECT_EQ(events()[1].toObject().value("code").toInt(), 4) << "the simulator's taken-name code, passed on";
+    // The server's taken-name code, passed on as the host's int.
+    EXPECT_EQ(events()[1].toObject().value("code").toInt(), static_cast<int>(0x94057503u));
+    EXPECT_EQ(events()[1].toObject().value("text").toString(), "Schedule name already exists");
 }
 
 TEST_F(SchedulePopup, UsageRowsComeFromTheRecordingAndEventRecordingAnswers)

@@ -155,7 +155,7 @@ TEST_F(Targets, ScheduleLifeCycleWithTheServersRefusals)
     // A taken name and a built-in schedule are refused with the server's text.
     a = awaitSignal(&ZoltDataService::scheduleCreated,
                     [] { ds()->createSchedule({{"name", "Nights"}, {"rawScheduleContent", week()}}); });
-    EXPECT_EQ(a, QList<QVariant>({false, QString(), QStringLiteral("name is in use")}));
+    EXPECT_EQ(a, QList<QVariant>({false, QString(), QStringLiteral("Schedule name already exists")}));
     a = awaitSignal(&ZoltDataService::scheduleUpdated, [] {
         ds()->updateSchedule(kBuiltinAllDay, {{"name", "Mine"}, {"rawScheduleContent", week()}});
     });

@@ -3,9 +3,9 @@ import QtQuick
 // Weekly schedule grid: 7 days (Sunday first) by 24 hours, each hour in four
 // quarter-hour regions. The exchanged form is one text of 288 "1"/"0" per day,
 // a character per 5-minute slot; a region shows slot 0, 3, 6 or 9 of its
-// hour. Writing keeps the loaded texts and rewrites only the regions the
-// operator changed ("111" or "000"), so 5-minute slots set elsewhere survive
-// an edit of another hour.
+// hour. Writing writes every region whole ("111" or "000"): a quarter hour
+// whose slots differ is saved as it is shown, from its first slot, so what
+// the operator sees is what the server keeps.
 Item {
     id: table
     property bool isModified: false
@@ -19,12 +19,8 @@ Item {
     readonly property real cellWidth: Math.max(4, (width - headerWidth) / 24)
     readonly property real cellHeight: Math.max(4, (height - headerHeight) / 7)
 
-    // 672 regions (day * 96 + hour * 4 + region): shown state, and whether
-    // the operator changed it since the last load.
+    // 672 regions (day * 96 + hour * 4 + region): the shown state.
     property var regions: emptyList(false)
-    property var changed: emptyList(false)
-    // The loaded day texts, padded to 288 characters.
-    property var loadedTexts: emptyTexts()
 
     implicitWidth: headerWidth + 24 * 28
     implicitHeight: headerHeight + 7 * 28
@@ -35,12 +31,6 @@ Item {
             out.push(value)
         return out
     }
-    function emptyTexts() {
-        var out = []
-        for (var d = 0; d < 7; ++d)
-            out.push("0".repeat(288))
-        return out
-    }
     function regionIndex(day, hour, region) { return day * 96 + hour * 4 + region }
     function isSet(day, hour, region) { return regions[regionIndex(day, hour, region)] }
 
@@ -49,41 +39,26 @@ Item {
             console.log("ScheduleTable: null schedule refused")
             return
         }
-        var texts = emptyTexts()
         var shown = emptyList(false)
         var list = scheduleDetail.content
         for (var d = 0; d < 7 && d < list.length; ++d) {
+            // A short text reads as cleared past its end.
             var text = list[d] && list[d].content ? String(list[d].content) : ""
-            if (text.length < 288)
-                text += "0".repeat(288 - text.length)
-            texts[d] = text.substring(0, 288)
             for (var h = 0; h < 24; ++h)
                 for (var r = 0; r < 4; ++r)
-                    shown[regionIndex(d, h, r)] = texts[d].charAt(h * 12 + r * 3) === "1"
+                    shown[regionIndex(d, h, r)] = text.charAt(h * 12 + r * 3) === "1"
         }
-        loadedTexts = texts
         regions = shown
-        changed = emptyList(false)
         isModified = false
     }
 
     function getScheduleDataArray() {
         var out = []
         for (var d = 0; d < 7; ++d) {
-            var chars = loadedTexts[d].split("")
-            for (var h = 0; h < 24; ++h) {
-                for (var r = 0; r < 4; ++r) {
-                    var i = regionIndex(d, h, r)
-                    if (!changed[i])
-                        continue
-                    var c = regions[i] ? "1" : "0"
-                    var at = h * 12 + r * 3
-                    chars[at] = c
-                    chars[at + 1] = c
-                    chars[at + 2] = c
-                }
-            }
-            out.push({ name: d, content: chars.join("") })
+            var text = ""
+            for (var q = 0; q < 96; ++q)
+                text += regions[d * 96 + q] ? "111" : "000"
+            out.push({ name: d, content: text })
         }
         return out
     }
@@ -92,16 +67,10 @@ Item {
     // of the days firstDay..lastDay.
     function applyRange(firstDay, lastDay, from, to, on) {
         var shown = regions.slice()
-        var touched = changed.slice()
-        for (var d = firstDay; d <= lastDay; ++d) {
-            for (var q = from; q <= to; ++q) {
-                var i = d * 96 + q
-                shown[i] = on
-                touched[i] = true
-            }
-        }
+        for (var d = firstDay; d <= lastDay; ++d)
+            for (var q = from; q <= to; ++q)
+                shown[d * 96 + q] = on
         regions = shown
-        changed = touched
         isModified = true
     }
     function selectAll() { applyRange(0, 6, 0, 95, true) }

@@ -3,7 +3,7 @@ import QtTest
 import "qrc:/component"
 
 // The weekly schedule grid: loading reads slots 0, 3, 6 and 9 of each hour,
-// writing keeps the loaded 5-minute slots and rewrites only changed regions;
+// writing writes every quarter hour whole as it is shown;
 // drags, headers, select/clear all, the modified flag and a null schedule.
 TestCase {
     id: tc
@@ -37,7 +37,7 @@ TestCase {
         mouseRelease(t, to.x, to.y)
     }
 
-    function test_loadReadsFourSlotsAndWritesBackUnchanged() {
+    function test_loadReadsFourSlotsAndWritesWholeQuarterHours() {
         var t = createTemporaryObject(tableComponent, stage)
         t.setScheduleData(week())
         compare(t.isSet(1, 0, 0), true)
@@ -50,21 +50,24 @@ TestCase {
         var out = t.getScheduleDataArray()
         compare(out.length, 7)
         compare(out[1].name, 1)
-        compare(out[1].content, week().content[1].content)
+        // Each quarter hour from its first slot: "101010101010" goes back as
+        // "111000111000"; whole quarters come back as they were.
+        compare(out[1].content, day("111000000000" + "000000000000" + "111000111000"))
+        compare(out[0].content, day(""))
     }
 
-    function test_anEditRewritesOnlyTheRegionsChanged() {
+    function test_anEditWritesTheDrawnRegionAndTheShownRest() {
         var t = createTemporaryObject(tableComponent, stage)
         t.setScheduleData(week())
         // Monday hour 5, region 2: clear, so the drag sets.
         dragOver(t, at(1, 5, 2), at(1, 5, 2))
         compare(t.isModified, true)
         var monday = t.getScheduleDataArray()[1].content
-        compare(monday.substring(0, 36), "111000000000" + "000000000000" + "101010101010")
+        compare(monday.substring(0, 36), "111000000000" + "000000000000" + "111000111000")
         compare(monday.substring(60, 72), "000000111000")
-        // Clearing the set region 0 of hour 2 writes "000" there only.
+        // Clearing the set region 0 of hour 2 leaves its region 2.
         dragOver(t, at(1, 2, 0), at(1, 2, 0))
-        compare(t.getScheduleDataArray()[1].content.substring(24, 36), "000010101010")
+        compare(t.getScheduleDataArray()[1].content.substring(24, 36), "000000111000")
     }
 
     function test_dragsAcrossCellsAndDays_data() {
@@ -102,8 +105,8 @@ TestCase {
         var out = t.getScheduleDataArray()
         for (var d = 0; d < 7; ++d)
             compare(out[d].content.substring(276), "111111111111", "day " + d)
-        // Monday's other hours keep their 5-minute slots.
-        compare(out[1].content.substring(24, 36), "101010101010")
+        // Monday's other hours keep what they show.
+        compare(out[1].content.substring(24, 36), "111000111000")
         t.clearAll()
         out = t.getScheduleDataArray()
         for (var e = 0; e < 7; ++e)
@@ -114,6 +117,6 @@ TestCase {
         t.setScheduleData(week())
         compare(t.isModified, false)
         t.setScheduleData(null)
-        compare(t.getScheduleDataArray()[1].content, week().content[1].content)
+        compare(t.getScheduleDataArray()[1].content.substring(24, 36), "111000111000")
     }
 }
