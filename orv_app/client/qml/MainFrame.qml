@@ -159,7 +159,9 @@ Item {
         activeKey: main_root.activeTab
         onOpened: function(key, title) { main_root.openTab(key, title) }
         onClosed: function(key) { main_root.removeTab(key) }
-        onNativeRuleRequested: function(channelID) { main_root.openTab("ruleTab") }
+        // With the native rules a camera's "Customize" starts a new rule for
+        // that camera in the wizard (the camera ticked in its selector).
+        onNativeRuleRequested: function(channelID) { main_root.openEventRuleWizard("add", "", channelID) }
     }
     // The camera management tab, loaded when it is first opened; a filter id
     // given before it has loaded selects its chip once it has.

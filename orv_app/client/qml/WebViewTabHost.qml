@@ -14,7 +14,7 @@ Item {
     signal opened(string key, string title)
     signal closed(string key)
     // "Edit Event" with the native event rules switched on: the frame's
-    // event rule tab answers instead of a web page.
+    // rule wizard answers for that camera instead of a web page.
     signal nativeRuleRequested(string channelID)
 
     ListModel { id: pages }

@@ -8,6 +8,7 @@
 #include "serverconfig_testsupport.h"
 
 #include "serverobjects/qarduneventrule.h"
+#include "settings/zoltsetting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,10 +164,22 @@ QString urlEntry(const QString& name, const QString& token)
         .arg(name, token);
 }
 
+// Binding loops the engine reports in the rule editor's documents while the
+// frame and its wizard run: each test fails on those that arose during it
+// (the wizard is made in whichever test opens it first).
+QStringList g_bindingLoops;
+
 class RuleWizard : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        QObject::connect(g_program.engine(), &QQmlEngine::warnings, g_program.engine(),
+                         [](const QList<QQmlError>& list) {
+                             for (const QQmlError& e : list)
+                                 if (e.description().contains(QLatin1String("Binding loop"))
+                                     && e.url().toString().contains(QLatin1String("/dialog/eventrule/")))
+                                     g_bindingLoops << e.toString();
+                         });
         g_window = openMainFrame("qrc:/rulewizard_frame.qml");
         ASSERT_TRUE(g_window);
     }
@@ -186,6 +199,17 @@ protected:
         if (wizard() && in("visible").toBool())
             in("cancel()");
         orvtest::pump(50);
+        EXPECT_TRUE(g_bindingLoops.isEmpty()) << g_bindingLoops.join('\n').toStdString();
+        g_bindingLoops.clear();
+    }
+    // Event capabilities of the server, which the wizard fetches when it opens.
+    static void givenCapabilities(const QJsonObject& events)
+    {
+        g_sim->control("POST", "/event-rules",
+                       QJsonDocument(QJsonObject{{"server", "nvr1"}, {"capabilities", events}})
+                           .toJson(QJsonDocument::Compact)
+                           .toStdString());
+        ds()->clearCameraCapabilityCache();
     }
     // Opens the wizard for a new rule and waits for the schedule list.
     void openAdd()
@@ -431,6 +455,23 @@ TEST_F(RuleWizard, CameraSubmenuOpensTheWizardForItsCameraAndItsRules)
     EXPECT_EQ(in("preferredChannelID").toString(), "");
 }
 
+// A camera menu's "Customize" with the native rules switched on: a new rule
+// for that camera in the wizard, not the rule list and not a web page.
+TEST_F(RuleWizard, CustomizeWithNativeRulesStartsARuleForThatCamera)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    const bool native = setting->enableNativeEventRule();
+    const auto restore = qScopeGuard([&] { setting->setEnableNativeEventRule(native); });
+    setting->setEnableNativeEventRule(true);
+    const QString tabBefore = inFrame("main_root.activeTab").toString();
+    ASSERT_TRUE(openWizard(QStringLiteral("dataService.editEvent('%1')").arg(entrance)));
+    ASSERT_TRUE(in("visible").toBool());
+    EXPECT_EQ(in("mode").toString(), "add");
+    EXPECT_EQ(in("ruleId").toString(), "");
+    EXPECT_EQ(in("preferredChannelID").toString(), entrance);
+    EXPECT_EQ(inFrame("main_root.activeTab").toString(), tabBefore) << "no tab opens beside the wizard";
+}
+
 // The selector as the operator uses it: the tree of the chosen type, the
 // cameras ticked, Apply; opened from a camera's "Add Rule" that camera is
 // ticked already. The rule saved names them all.
@@ -560,6 +601,99 @@ TEST_F(RuleWizard, ActionFormsReachTheServersActionProfiles)
     EXPECT_EQ(targets[0]["guid"].toString(), target);
 }
 
+// Alarm inputs wait for the capabilities with an empty tree; a capability
+// fetch that fails still completes that wait: the open selector shows the
+// servers rather than staying empty.
+TEST_F(RuleWizard, AFailedCapabilityFetchStillFillsTheWaitingTree)
+{
+    givenCapabilities({{"alarm_input", QJsonArray{QJsonObject{{"guids", QJsonArray{lobby}}}}}});
+    openAdd();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("capabilityReady").toBool(); }, 10000));
+    in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 1);
+    in("openEventSelector()");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    const int alarmInput = in("eventTypes.findIndex(function(t) { return t.key === 'alarmInput' })").toInt();
+    ASSERT_GE(alarmInput, 0);
+    in(QStringLiteral("selector.item.chooseType(%1)").arg(alarmInput));
+    EXPECT_EQ(in("selector.item.currentTypeIndex").toInt(), alarmInput) << "the selector shows the chosen type";
+    EXPECT_TRUE(in("selector.item.isThreeLevelTreeType").toBool());
+    ds()->clearCameraCapabilityCache();
+    in("capabilityReady = false; rebuildTree()");
+    ASSERT_EQ(in("selector.item.cameraModel.count").toInt(), 0) << "waiting for the capabilities";
+
+    g_sim->control("POST", "/faults",
+                   QJsonDocument(QJsonObject{{"kind", "status"}, {"status", 500}, {"body", "busy"},
+                                             {"path", "/orvpro/apis/zcapabilities.cgi"}, {"count", 2}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+    const QList<QVariant> fetched = awaitSignal(&ZoltDataService::capabilitiesFetched, [] { ds()->fetchCapabilities(); });
+    g_sim->control("DELETE", "/faults");
+    ASSERT_FALSE(fetched.value(0).toBool());
+    EXPECT_TRUE(in("capabilityReady").toBool());
+    const int rows = in("selector.item.cameraModel.count").toInt();
+    ASSERT_GT(rows, 0) << "the tree stayed empty";
+    for (int r = 0; r < rows; ++r)
+        EXPECT_TRUE(in(QStringLiteral("selector.item.cameraModel.get(%1).isServer").arg(r)).toBool())
+            << "server rows only, row " << r;
+}
+
+// The server's URL configurations arrive after the rule is loaded: a URL
+// action whose shown name is not its configuration's current one (the
+// server keeps only the configuration's GUID in the rule) takes that name.
+TEST_F(RuleWizard, UrlConfigurationsRenameTheUrlActionsOfAnEditedRule)
+{
+    const QList<QVariant> made = awaitSignal(&ZoltDataService::urlConfigCreated, [] {
+        ds()->createUrlConfig("Door bell", "http://127.0.0.1:9/ring", "POST", "none", "", "");
+    });
+    const QString config = made.value(0).toString();
+    ASSERT_FALSE(config.isEmpty());
+    const QString guid = createRule(
+        {{"name", "Bell rule"},
+         {"events", QVariantList{motionOn(lobby)}},
+         {"actions", QVariantList{QVariantMap{{"actionTypeCode", 8}, {"name", "Ring"}, {"targetId", config}}}}});
+    QArdunEventRule* rule = model()->getRuleById(guid);
+    ASSERT_NE(rule, nullptr);
+
+    QSignalSpy configs(ds(), &ZoltDataService::urlConfigsFetched);
+    ASSERT_TRUE(openWizard(QStringLiteral("main_root.editEventRule('%1')").arg(guid)));
+    ASSERT_EQ(in("actionList.length").toInt(), 1);
+    EXPECT_EQ(in("actionList[0].typeKey").toString(), "url");
+    EXPECT_EQ(in("actionList[0].targets").toStringList(), QStringList{config});
+    ASSERT_TRUE(cfgtest::waitForCount(configs, 1));
+    ASSERT_TRUE(configs[0][0].toBool()) << configs[0][2].toString().toStdString();
+    orvtest::pump(50);
+    EXPECT_EQ(in(QStringLiteral("getUrlConfigName('%1')").arg(config)).toString(), "Door bell");
+    EXPECT_EQ(in("actionList[0].targetNames").toStringList(), QStringList{"Door bell"})
+        << "named after the server's configuration";
+    EXPECT_EQ(in("actionList[0].name").toString(), "Ring");
+}
+
+// Ports are chosen under their camera and named after it: "camera - port".
+TEST_F(RuleWizard, APortTargetIsNamedAfterItsCamera)
+{
+    givenCapabilities({{"alarm_output",
+                        QJsonArray{QJsonObject{{"guid", lobby},
+                                               {"output_type", QJsonArray{QJsonObject{{"index", 0}, {"type", 1}},
+                                                                          QJsonObject{{"index", 1}, {"type", 0}}}}}}}});
+    openAdd();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("capabilityReady").toBool(); }, 10000));
+    in("goNext()");
+    in("openActionSelector()");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    const int alarmOutput = in("actionTypes.findIndex(function(t) { return t.key === 'alarmOutput' })").toInt();
+    ASSERT_GE(alarmOutput, 0);
+    in(QStringLiteral("selector.item.chooseType(%1)").arg(alarmOutput));
+    in(QStringLiteral("selector.item.preSelectCameras(['%1'])").arg(lobby + "1"));
+    ASSERT_EQ(in("selector.item.getSelectedGuids()").toStringList(), QStringList{lobby + "1"});
+    in("selector.item.apply()");
+    ASSERT_EQ(in("actionList.length").toInt(), 1);
+    EXPECT_EQ(in("actionList[0].typeKey").toString(), "alarmOutput");
+    EXPECT_EQ(in("actionList[0].targets").toStringList(), QStringList{lobby + "1"}) << "the port, not its camera";
+    EXPECT_EQ(in("actionList[0].targetNames").toStringList(),
+              QStringList{ds()->getChannel(lobby)->displayName() + " - Alarm Output 2"});
+}
+
 // The road through the Event Rules tab: "Add Event" opens the wizard, the
 // saved rule shows in the list, its Edit opens the wizard on it, its switch
 // turns it off and Delete removes it; each step as the server keeps it.
@@ -687,6 +821,7 @@ protected:
 
 TEST_F(ScheduleStep, ATakenNameShowsTheDuplicateNoticeAndKeepsAdding)
 {
+    ASSERT_FALSE(makeSchedule("Taken").isEmpty());
     toScheduleStep();
     in("chooseSchedule('__add_new__', 'Add Schedule', false, true)");
     EXPECT_TRUE(in("isAddingSchedule").toBool());
@@ -695,8 +830,8 @@ TEST_F(ScheduleStep, ATakenNameShowsTheDuplicateNoticeAndKeepsAdding)
     EXPECT_EQ(in("currentStep").toInt(), 2);
     EXPECT_EQ(in("errorText").toString(), "Please save the schedule before proceeding");
 
-    cfgtest::queueReply(*g_sim, "nvr1", "/cfg/Schedule",
-                        QJsonObject{{"err_code", 4}, {"err_str", "Schedule name already exists"}});
+    // The server itself refuses a name another schedule bears.
+    in("editingScheduleName = 'Taken'");
     in("saveSchedule()");
     ASSERT_TRUE(orvtest::waitFor([] { return dialogShown("duplicateScheduleNameDialog"); }, 10000));
     EXPECT_TRUE(in("isAddingSchedule").toBool()) << "still adding";
@@ -759,6 +894,9 @@ TEST_F(ScheduleStep, DeletingTheChosenScheduleReturnsToTheFirstOption)
     choose(guid, "Gone");
     in("askDeleteSchedule()");
     ASSERT_TRUE(dialogShown("deleteScheduleDialog"));
+    EXPECT_EQ(dialog("deleteScheduleDialog")->property("text").toString(),
+              "Gone\n\nDo you want to continue deleting this schedule?")
+        << "the question names the schedule";
     QSignalSpy deleted(ds(), &ZoltDataService::scheduleDeleted);
     answer("deleteScheduleDialog", true);
     ASSERT_TRUE(cfgtest::waitForCount(deleted, 1));

@@ -39,6 +39,7 @@ BaseDialog {
         width: parent.width
         title: qsTr("All Events")
         dragTarget: dlg
+        showBack: true
         onBackClicked: dlg.close()
         onCloseClicked: dlg.close()
     }

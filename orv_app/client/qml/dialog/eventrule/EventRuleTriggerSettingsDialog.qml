@@ -49,6 +49,7 @@ BaseDialog {
         width: parent.width
         title: qsTr("Event Rules")
         dragTarget: dlg
+        showBack: true
         onBackClicked: dlg.close()
         onCloseClicked: dlg.close()
     }

@@ -1024,9 +1024,12 @@ BaseDialog {
             wizard._urlConfigList = list
             wizard.renameUrlActions()
         }
+        // A failed fetch completes it too: a tree left empty to wait for the
+        // capabilities is rebuilt, now from what the cache holds (at worst
+        // the server rows), instead of staying empty.
         function onCapabilitiesFetched(success) {
             wizard.capabilityReady = true
-            if (success && selector.item && selector.item.visible)
+            if (selector.item && selector.item.visible)
                 wizard.rebuildTree()
         }
         function onSchedulesFetched(success, profiles, message) { wizard.schedulesArrived(success, profiles) }
@@ -1266,7 +1269,7 @@ BaseDialog {
     function askDeleteSchedule() {
         if (editingScheduleGuid === "")
             return
-        dialogs.showDeleteSchedule()
+        dialogs.showDeleteSchedule(scheduleName)
     }
     function deleteScheduleConfirmed() {
         if (editingScheduleGuid === "")
@@ -1523,14 +1526,26 @@ BaseDialog {
         anchors.fill: parent
         z: 10
         source: "EventRuleWizardCameraSelector.qml"
-        onLoaded: item.visible = false
+        onLoaded: {
+            item.visible = false
+            var offers = {}
+            for (var i = 0; i < wizard._selectorMembers.length; ++i)
+                offers[wizard._selectorMembers[i]] = wizard._selectorMembers[i] in item
+            wizard._selectorOffers = offers
+        }
     }
+    // Which of these members the loaded selector has, asked once when it
+    // loads: a `when` that asked `"name" in selector.item` itself would read
+    // that property and be run again by the very write of its Binding.
+    readonly property var _selectorMembers: ["urlConfigList", "urlConfigs", "urlCurrentActionId", "formsReady",
+                                             "item", "formItem", "handOver", "formHandOver", "snapshotPath"]
+    property var _selectorOffers: ({})
     Binding { target: selector.item; property: "eventTypes"; value: wizard.eventTypes; when: selector.item !== null }
     Binding { target: selector.item; property: "actionTypes"; value: wizard.actionTypes; when: selector.item !== null }
     Binding { target: selector.item; property: "capabilityReady"; value: wizard.capabilityReady; when: selector.item !== null }
-    Binding { target: selector.item; property: "urlConfigList"; value: wizard._urlConfigList; when: selector.item !== null && "urlConfigList" in selector.item }
-    Binding { target: selector.item; property: "urlConfigs"; value: wizard._urlConfigList; when: selector.item !== null && "urlConfigs" in selector.item }
-    Binding { target: selector.item; property: "urlCurrentActionId"; value: wizard.urlCurrentActionId; when: selector.item !== null && "urlCurrentActionId" in selector.item }
+    Binding { target: selector.item; property: "urlConfigList"; value: wizard._urlConfigList; when: selector.item !== null && wizard._selectorOffers.urlConfigList === true }
+    Binding { target: selector.item; property: "urlConfigs"; value: wizard._urlConfigList; when: selector.item !== null && wizard._selectorOffers.urlConfigs === true }
+    Binding { target: selector.item; property: "urlCurrentActionId"; value: wizard.urlCurrentActionId; when: selector.item !== null && wizard._selectorOffers.urlCurrentActionId === true }
     Connections {
         target: selector.item
         ignoreUnknownSignals: true
@@ -1549,16 +1564,16 @@ BaseDialog {
     // The selector shows the form of its type itself when it can (it then
     // offers formsReady, the hand-over and the loaded form); otherwise the
     // wizard keeps this form host.
-    readonly property bool selectorHostsForms: selector.item !== null && "formsReady" in selector.item
-                                               && ("item" in selector.item || "formItem" in selector.item)
+    readonly property bool selectorHostsForms: selector.item !== null && _selectorOffers.formsReady === true
+                                               && (_selectorOffers.item === true || _selectorOffers.formItem === true)
     function selectorForm() {
         var s = selector.item
         return "item" in s ? s.item : s.formItem
     }
     Binding { target: selector.item; property: "formsReady"; value: wizard.formsReady; when: wizard.selectorHostsForms }
-    Binding { target: selector.item; property: "handOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "handOver" in selector.item }
-    Binding { target: selector.item; property: "formHandOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && "formHandOver" in selector.item }
-    Binding { target: selector.item; property: "snapshotPath"; value: forms.snapshotActPath; when: wizard.selectorHostsForms && "snapshotPath" in selector.item }
+    Binding { target: selector.item; property: "handOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && wizard._selectorOffers.handOver === true }
+    Binding { target: selector.item; property: "formHandOver"; value: wizard._pendingEditFormParams; when: wizard.selectorHostsForms && wizard._selectorOffers.formHandOver === true }
+    Binding { target: selector.item; property: "snapshotPath"; value: forms.snapshotActPath; when: wizard.selectorHostsForms && wizard._selectorOffers.snapshotPath === true }
     EventRuleWizardSelectorForms {
         id: forms
         objectName: "wizardSelectorForms"

@@ -87,12 +87,18 @@ Item {
         id: deleteSchedule
         objectName: "deleteScheduleDialog"
         title: qsTr("Delete schedule")
-        text: qsTr("Do you want to continue deleting this schedule?")
+        // The schedule asked about on its own line above the question.
+        property string scheduleName: ""
+        text: (scheduleName !== "" ? scheduleName + "\n\n" : "")
+              + qsTr("Do you want to continue deleting this schedule?")
         yesText: qsTr("Delete")
         noText: qsTr("Cancel")
         yesHandler: function() { dialogs.deleteScheduleConfirmed() }
     }
-    function showDeleteSchedule() { deleteSchedule.showAtCenter() }
+    function showDeleteSchedule(scheduleName) {
+        deleteSchedule.scheduleName = scheduleName ? String(scheduleName) : ""
+        deleteSchedule.showAtCenter()
+    }
 
     Question {
         id: unsavedChanges

@@ -52,9 +52,24 @@ TestCase {
         compare(dlg.simultaneousTime, 60, "the input is the host's to change")
     }
 
+    function test_allEventsBackClosesWithoutApplying() {
+        var dlg = createTemporaryObject(allEventsComponent, tc, { simultaneousTime: 60 })
+        appliedSpy.clear()
+        appliedSpy.target = dlg
+        dlg.open()
+        tryCompare(dlg, "dialogShown", true)
+        mouseClick(child(section(dlg, "allEventsTiming").stepper, "stepperPlus"))
+        var back = child(dlg.contentItem, "headerBackButton")
+        verify(back.visible, "the header offers Back")
+        mouseClick(back)
+        tryVerify(function () { return !dlg.visible })
+        compare(appliedSpy.count, 0)
+        compare(dlg.simultaneousTime, 60)
+    }
+
     function test_waysOutWithoutApplying_data() {
         return [{ tag: "Cancel", how: "cancelButton" }, { tag: "Close", how: "headerCloseButton" },
-                { tag: "Escape", how: "escape" }]
+                { tag: "Back", how: "headerBackButton" }, { tag: "Escape", how: "escape" }]
     }
     function test_waysOutWithoutApplying(data) {
         var dlg = createTemporaryObject(settingsComponent, tc, { maskedTime: 20, actionTime: 100 })
