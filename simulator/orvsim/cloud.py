@@ -12,7 +12,14 @@ The scenario's top-level "cloud" object drives the answers::
               "pad_bytes": 0}                  # optional filler text in each answer
 
 A wrong or missing token gets 401 with {"code": 401}; an unknown device
-{"code": 404}. Served on every server's listeners (the HTTPS one presents the
+{"code": 404}.
+
+The mail sign-in broker, ``GET /oauth2/connect?app_id&provider&scope&cb``:
+with every value present, provider "gmail" and ``cb`` an http(s) address
+of the recording server's callback page (``.../oauth_cb.html``), it
+redirects (302) to ``cb``; otherwise 400. The server's "oauth_broker"
+switch (config_rest_ruleinfo.py) "stall" answers a page that never calls
+back instead. The callback page's cookies are config_rest_ruleinfo.py's. Served on every server's listeners (the HTTPS one presents the
 simulator's certificate, which a client pins).
 """
 
@@ -52,5 +59,24 @@ async def device_network(ctx, request, reader, writer) -> Response:
     return Response.json(body)
 
 
+def _broker(server):
+    async def connect(ctx, request, reader, writer) -> Response:
+        from . import config_rest
+        q = request.query
+        cb = q.get("cb", "")
+        base = cb.split("?", 1)[0]
+        if (not q.get("app_id") or q.get("provider") != "gmail" or not q.get("scope")
+                or not (base.startswith("http://") or base.startswith("https://"))
+                or not base.endswith("/oauth_cb.html")):
+            return Response(400, "bad sign-in request\n")
+        with config_rest._lock:
+            mode = config_rest.state_of(server)["ruleinfo"].get("oauth_broker", "redirect")
+        if mode == "stall":
+            return Response(200, "<html><body>Waiting for the provider...</body></html>", "text/html")
+        return Response(302, "", "text/html", headers=[("Location", cb)])
+    return connect
+
+
 def register(router, ctx, server) -> None:
     router.add_prefix(PREFIX, device_network, ("GET",))
+    router.add("/oauth2/connect", _broker(server), ("GET",))

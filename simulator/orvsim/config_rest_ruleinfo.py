@@ -15,8 +15,17 @@ the configuration group (config_rest.py), its state under "ruleinfo":
 * ``GET <prefix>/apis/push_notification.cgi?act=get_device_list``:
   {"success": true, "list": [devices]} (scenario key ``"paired_devices"``).
 
+* ``GET /cgi-bin/apps/personalSettings/oauth/oauth_cb.html?app_id&sid`` at
+  the origin: the callback page of the mail sign-in (cloud.py's broker sends
+  the browser here). For a live ``sid`` it sets cookies a page script can
+  read, by the "oauth" mode: "both" (default; ``oauth_token`` and
+  ``oauth_email``), "mail_names" (``mail_oauth_token`` and
+  ``mail_oauth_email``), "address_only" (``oauth_email``), "none"; a dead
+  session gets the refusal and no cookie. "oauth_broker": "redirect"
+  (default) or "stall" (the broker answers a page that never calls back).
+
 Control POST {"ruleinfo": {"event_url"?, "cloud_url"?, "platform"?,
-"devices"?}} changes them.
+"devices"?, "oauth"?, "oauth_broker"?}} changes them.
 """
 
 from __future__ import annotations
@@ -34,10 +43,14 @@ ROUTES = [
     ("/apis/push_notification.cgi", ("GET",)),
 ]
 # Served at the origin, outside the server's prefix.
+CALLBACK_PAGE = "/cgi-bin/apps/personalSettings/oauth/oauth_cb.html"
 ORIGIN_ROUTES = [
     ("/mid/cloud_url", ("GET",)),
     ("/mid/platform", ("GET",)),
+    (CALLBACK_PAGE, ("GET",)),
 ]
+OAUTH_TOKEN = "ya29.sim-token"
+OAUTH_EMAIL = "operator@gmail.example"
 
 
 def fresh(server) -> Dict[str, Any]:
@@ -48,13 +61,13 @@ def fresh(server) -> Dict[str, Any]:
     event_url.update(raw.get("event_url") or {})
     return {"event_url": event_url, "cloud_url": str(raw.get("cloud_url", "https://cloud.invalid/connector")),
             "platform": str(raw.get("platform", "XK-NAS")), "devices": list(raw.get("paired_devices") or []),
-            "tokens": []}
+            "tokens": [], "oauth": "both", "oauth_broker": "redirect"}
 
 
 def change(state, body: dict) -> None:
     if "event_url" in body:
         state["event_url"].update(body["event_url"] or {})
-    for key in ("cloud_url", "platform"):
+    for key in ("cloud_url", "platform", "oauth", "oauth_broker"):
         if key in body:
             state[key] = str(body[key])
     if "devices" in body:
@@ -79,6 +92,8 @@ def answer(request, state, server_state):
         if q.get("act") != "get_device_list":
             return Response.json({"success": False, "msg": "unknown act"})
         return Response.json({"success": True, "list": state["devices"]})
+    if path == CALLBACK_PAGE:
+        return _callback_page(q, state)
     if path == "/mid/cloud_url":
         return Response.json({"success": True, "cloud_url": state["cloud_url"]})
     if path == "/mid/platform":
@@ -88,3 +103,16 @@ def answer(request, state, server_state):
 
 def origin_answer(request, server_state):
     return answer(request, server_state[NAME], server_state)
+
+
+def _callback_page(q, state) -> Response:
+    if not q.get("app_id"):
+        return Response(400, "app_id is missing\n")
+    names = {"both": ("oauth_token", "oauth_email"), "mail_names": ("mail_oauth_token", "mail_oauth_email"),
+             "address_only": (None, "oauth_email"), "none": (None, None)}.get(state["oauth"], (None, None))
+    headers = []
+    if names[0]:
+        headers.append(("Set-Cookie", f"{names[0]}={OAUTH_TOKEN}; Path=/"))
+    if names[1]:
+        headers.append(("Set-Cookie", f"{names[1]}={OAUTH_EMAIL.replace('@', '%40')}; Path=/"))
+    return Response(200, "<html><body>Signed in.</body></html>", "text/html", headers=headers)

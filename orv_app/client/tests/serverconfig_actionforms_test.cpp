@@ -6,7 +6,13 @@
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
+#include "appstate/globaldata.h"
+
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <unistd.h>
 #include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -830,8 +836,17 @@ TEST_F(UrlForm, TargetIsAddedThroughTheDebouncedNameCheckAndSelected)
     eval(f.form, "pName = 'Door bell'");
     ASSERT_TRUE(orvtest::waitFor([&] { return !f.form->property("nameCheckRunning").toBool() && nameChecks() == 2; }, 15000));
     EXPECT_EQ(f.form->property("nameError").toString(), "The specified name already exists.");
+    // The server takes its time over the next check, so that an earlier
+    // request's answer can arrive while it runs.
+    g_sim->control("POST", "/faults",
+                   QJsonDocument(QJsonObject{{"kind", "slow"}, {"delay", 2.0},
+                                             {"path", "/orvpro/cfg/CheckCustomActionURLName"}, {"count", 1}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
     eval(f.form, "pName = 'Gate'");
-    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("nameCheckRunning").toBool(); }, 5000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return f.form->property("checkRequestId").toString() == "url-inline-name-check-3"; },
+                                 5000));
+    ASSERT_TRUE(f.form->property("nameCheckRunning").toBool());
     QMetaObject::invokeMethod(ds(), "urlConfigNameChecked", Q_ARG(QString, "url-inline-name-check-2"), Q_ARG(bool, true),
                               Q_ARG(bool, false));
     EXPECT_FALSE(f.form->property("nameConfirmed").toBool()) << "an earlier request's answer is dropped";
@@ -942,10 +957,119 @@ TEST_F(UrlForm, TestCallReachesALoopbackListenerWithTheRowsAndTheBody)
     EXPECT_FALSE(getSent.contains("content_type"));
 }
 
+
+// ---- Gmail sign-in through the simulator's broker (web engine) ----
+
+class GmailSignIn : public ::testing::Test {
+protected:
+    QmlWarnings qmlWarnings;
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/config-rest");
+        g_sim->control("DELETE", "/faults");
+        // The broker is the simulator's own origin; the client's id and
+        // scopes are deployment settings.
+        setRuleInfo({{"cloud_url", QStringLiteral("http://127.0.0.1:%1").arg(g_sim->httpPort())}});
+        QSettings ini(GlobalData::instance()->dataDirPath() + "/app.ini", QSettings::IniFormat);
+        ini.setValue("EventRuleForms/oauthAppId", "SIMAPP0123456789ABCDEFGH");
+        ini.setValue("EventRuleForms/oauthMailScope", "https://mail.example/");
+        ini.setValue("EventRuleForms/oauthEmailScope", "email");
+    }
+    static void setRuleInfo(const QJsonObject& fields)
+    {
+        g_sim->control("POST", "/config-rest",
+                       QJsonDocument(QJsonObject{{"server", "nvr1"}, {"ruleinfo", fields}}).toJson(QJsonDocument::Compact).toStdString());
+    }
+    // Starts the sign-in of a Gmail form and waits for the popup's outcome:
+    // "ok" or the popup's failure text.
+    static QString signIn(HostedForm& f, int timeoutMs = 300000, const std::function<void(QObject*)>& whileOpen = {})
+    {
+        f.form->setProperty("oauthTimeoutMs", timeoutMs);
+        eval(f.form, "signIn()");
+        QObject* dlg = nullptr;
+        if (!orvtest::waitFor([&] { return (dlg = eval(f.form, "oauthDialog").value<QObject*>()) != nullptr; }, 15000)) {
+            ADD_FAILURE() << "no popup; unavailable=" << f.form->property("oauthUnavailable").toBool();
+            return {};
+        }
+        QSignalSpy done(dlg, SIGNAL(oauthCompleted(QString, QString)));
+        QSignalSpy failed(dlg, SIGNAL(oauthFailed(QString)));
+        EXPECT_TRUE(eval(dlg, "signInAddress").toString().startsWith(
+            QStringLiteral("http://127.0.0.1:%1/oauth2/connect?app_id=SIMAPP0123456789ABCDEFGH&provider=gmail&scope=")
+                .arg(g_sim->httpPort())));
+        if (whileOpen)
+            whileOpen(dlg);
+        if (!orvtest::waitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 30000))
+            return "nothing";
+        EXPECT_TRUE(orvtest::waitFor([&] { return eval(f.form, "oauthDialog === null").toBool(); }, 5000))
+            << "released once closed";
+        return done.isEmpty() ? failed.first().value(0).toString() : QStringLiteral("ok");
+    }
+};
+
+TEST_F(GmailSignIn, TheCallbackPagesCookiesEndTheSignIn)
+{
+    HostedForm f = hostForm("email", {{"default_server", "gmail"}, {"smtp_receiver", "a@x.org"}});
+    ASSERT_TRUE(f.form);
+    ASSERT_EQ(signIn(f), "ok");
+    EXPECT_EQ(f.form->property("token").toString(), "ya29.sim-token");
+    EXPECT_EQ(f.form->property("sender").toString(), "operator@gmail.example");
+    EXPECT_EQ(eval(f.form, "getFormData().smtp_user_name").toString(), "operator@gmail.example");
+    EXPECT_TRUE(f.form->property("isFormValid").toBool());
+    EXPECT_EQ(child(f.form, "signInButton")->property("text").toString(), "Change account");
+
+    setRuleInfo({{"oauth", "mail_names"}});
+    HostedForm daros = hostForm("email", {{"default_server", "gmail"}});
+    EXPECT_EQ(signIn(daros), "ok") << "the other server's cookie names";
+}
+
+TEST_F(GmailSignIn, EveryOtherEndShowsTheFailure)
+{
+    struct Case {
+        const char* what;
+        QJsonObject switches;
+        int timeoutMs;
+        bool close;
+        const char* outcome;
+    } cases[] = {
+        {"address only", {{"oauth", "address_only"}}, 300000, false, "Authentication failed: incomplete credentials."},
+        {"no cookies", {{"oauth", "none"}}, 300000, false, "Authentication failed: no cookies received."},
+        {"time-out", {{"oauth_broker", "stall"}}, 1500, false, "Authentication timed out. Please try again."},
+        {"close button", {{"oauth_broker", "stall"}}, 300000, true, "Authentication cancelled by user."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRuleInfo(QJsonObject{{"oauth", "both"}, {"oauth_broker", "redirect"}});
+        setRuleInfo(c.switches);
+        HostedForm f = hostForm("email", {{"default_server", "gmail"}});
+        ASSERT_TRUE(f.form);
+        const QString outcome = signIn(f, c.timeoutMs, [&](QObject* dlg) {
+            if (c.close) {
+                orvtest::pump(500);
+                QMetaObject::invokeMethod(dlg, "cancelByUser");
+            }
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(f.form->property("token").toString(), "");
+        EXPECT_EQ(f.form->property("signInError").toString(), "Sign in failed. Please try again.");
+        EXPECT_TRUE(child(f.form, "signInError")->property("visible").toBool());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The mail form's sign-in popup runs the web engine: started before the
+    // application as the client does. No GPU here; the sandbox cannot start
+    // as root (in a container).
+    QByteArray flags = "--disable-gpu";
+    if (::geteuid() == 0) {
+        flags += " --no-sandbox";
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
     orvtest::PanelSession session;
     session.name = "serverconfig_actionforms_test";
     session.scenario = "demo";

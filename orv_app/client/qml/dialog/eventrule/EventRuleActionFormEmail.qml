@@ -35,6 +35,9 @@ Item {
     // Where the sign-in popup comes from (tests point it elsewhere).
     property url oauthDialogUrl: Qt.resolvedUrl("EventRuleGmailOAuthDialog.qml")
     property var oauthDialog: null
+    // How long the sign-in popup waits for the provider's pages (tests
+    // shorten it).
+    property int oauthTimeoutMs: 300000
     property bool _signInWanted: false
 
     readonly property var presets: [
@@ -189,7 +192,7 @@ Item {
             form.oauthUnavailable = true
             return null
         }
-        var dlg = component.createObject(form, { topLevelWindow: form.Window.window })
+        var dlg = component.createObject(form, { topLevelWindow: form.Window.window, timeoutMs: form.oauthTimeoutMs })
         if (!dlg) {
             form.oauthUnavailable = true
             return null
