@@ -144,12 +144,23 @@ TEST_F(PanelOnScreen, AClickOnTheBarShowsTheClickedTimeInTheTilesPicture)
         return surface->hasVideo() && std::abs(surface->timestamp() - clicked) <= 1000 &&
                std::abs(player()->getTimestamp() - surface->timestamp()) <= 500;
     }, 10000)) << "the tile shows " << (surface->timestamp() - clicked) << " ms from the clicked time";
-    const qint64 shownTime = surface->timestamp();
-    const QImage shot = screenshot();
-    // The grid may scale its cells: the picture's rectangle as the scene has it.
-    const QRectF scene = surface->mapRectToScene(surface->dstRect());
-    const QRectF picture(scene.topLeft() * window->devicePixelRatio(), scene.size() * window->devicePixelRatio());
-    ASSERT_FALSE(picture.isEmpty());
+    // The grid scales and moves its cells, animated when its layout changes:
+    // the picture's rectangle as the scene has it, the same before and after
+    // the screenshot.
+    const auto pictureRect = [&] {
+        const QRectF scene = surface->mapRectToScene(surface->dstRect());
+        return QRectF(scene.topLeft() * window->devicePixelRatio(), scene.size() * window->devicePixelRatio());
+    };
+    qint64 shownTime = 0;
+    QImage shot;
+    QRectF picture;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        const QRectF before = pictureRect();
+        shownTime = surface->timestamp();
+        shot = screenshot();
+        picture = pictureRect();
+        return picture == before && !picture.isEmpty();
+    }, 5000)) << "the tile did not keep its place";
     // The demo's Lobby camera records 640 x 480 pictures.
     const std::optional<int> frame = readFrameNumber(shot, picture, QSize(640, 480));
     ASSERT_TRUE(frame.has_value()) << "no frame number in the tile's picture at " << picture.x() << "," << picture.y()
