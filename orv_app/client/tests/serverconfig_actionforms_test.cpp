@@ -6,7 +6,9 @@
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
+#include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
+#include "appstate/localdatabase.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -1052,6 +1054,41 @@ TEST_F(GmailSignIn, EveryOtherEndShowsTheFailure)
         EXPECT_EQ(f.form->property("token").toString(), "");
         EXPECT_EQ(f.form->property("signInError").toString(), "Sign in failed. Please try again.");
         EXPECT_TRUE(child(f.form, "signInError")->property("visible").toBool());
+    }
+}
+
+
+// The recording server's origin over HTTPS with the simulator's certificate,
+// which the web engine does not trust: its pages load only once that
+// certificate is pinned for the host and port.
+TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
+{
+    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(g_sim->httpsPort());
+    const QString leaf = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson()))
+                             .object()
+                             .value("state")
+                             .toString() +
+                         "/tls/server.pem";
+    for (const bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+        if (pinned)
+            ASSERT_TRUE(CertificatePinStore(QString::fromLatin1(LocalDatabase::kConnectionName))
+                            .pinFromCertificateFile(QStringLiteral("127.0.0.1"), g_sim->httpsPort(), leaf));
+        HostedForm f = hostForm("email", {{"default_server", "gmail"}});
+        ASSERT_TRUE(f.form);
+        QObject* dlg = eval(f.form, "ensureOAuthDialog()").value<QObject*>();
+        ASSERT_TRUE(dlg);
+        dlg->setProperty("timeoutMs", 4000);
+        QSignalSpy done(dlg, SIGNAL(oauthCompleted(QString, QString)));
+        QSignalSpy failed(dlg, SIGNAL(oauthFailed(QString)));
+        QMetaObject::invokeMethod(dlg, "startOAuth", Q_ARG(QVariant, origin), Q_ARG(QVariant, origin),
+                                  Q_ARG(QVariant, ds()->getSessionId()));
+        ASSERT_TRUE(orvtest::waitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 30000));
+        if (pinned)
+            EXPECT_EQ(done.size(), 1) << failed.value(0).value(0).toString().toStdString();
+        else
+            EXPECT_EQ(failed.value(0).value(0).toString(), "Authentication timed out. Please try again.")
+                << "the refused certificate stopped the pages";
     }
 }
 
