@@ -191,7 +191,26 @@ void ZoltROICanvas::setParentScaleY(double scale)
     m_parentScaleY = scale;
     for (const ChildPtr& c : std::as_const(m_children))
         c->parentScaleY = scale;
+    updateTextureSize();
     update();
+}
+
+void ZoltROICanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        updateTextureSize();
+}
+
+void ZoltROICanvas::updateTextureSize()
+{
+    // Tiles shown at their size or larger keep the default: the item's own
+    // size (times the screen's pixel ratio).
+    const bool reduced = m_parentScaleY > 0 && m_parentScaleY < 1;
+    const QSize size =
+        reduced ? QSize(int(std::ceil(width() * m_parentScaleY)), int(std::ceil(height() * m_parentScaleY))) : QSize();
+    if (size != textureSize())
+        setTextureSize(size);
 }
 
 void ZoltROICanvas::setParentRatio(double ratio)

@@ -112,6 +112,13 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // The image painted into is as large as the canvas is shown (its size
+    // times the tile's scale), not its unscaled size: a tile of a large grid
+    // is laid out at a full cell and scaled down, and an image at that size
+    // (several megabytes, and its texture as much again) per tile is what a
+    // wall of tiles' memory went to. paint() keeps the item's coordinates.
+    void updateTextureSize();
 
     // The step every press, release and move runs with pressed state P.
     bool pointerStep(bool pressed, double x, double y);

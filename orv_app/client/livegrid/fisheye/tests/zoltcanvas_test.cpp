@@ -50,6 +50,43 @@ bool nearRect(const QRectF& a, const QRectF& b, double eps = 1e-6)
            std::abs(a.height() - b.height()) < eps;
 }
 
+// The image a canvas paints into is as large as the canvas is shown: a tile
+// of a large grid is laid out at a full cell and scaled down to its place.
+// Tiles shown at their size or larger keep the default (the canvas's own
+// size); a resize follows.
+TEST(RoiCanvas, ItsImageIsAsLargeAsItIsShown)
+{
+    const struct {
+        QSizeF item;
+        double scale;
+        QSize texture;
+    } cases[] = {
+        {{1896, 1056}, 0.245, {465, 259}}, // a tile of a 4 x 4 grid
+        {{1896, 1056}, 0.11, {209, 117}},  // of a 9 x 9 grid
+        {{400, 400}, 1.0, QSize()},
+        {{400, 400}, 2.0, QSize()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item.width() << "x" << c.item.height() << " at " << c.scale);
+        ZoltROICanvas roi;
+        roi.setSize(c.item);
+        roi.setParentScaleY(c.scale);
+        EXPECT_EQ(roi.textureSize(), c.texture);
+        ZoltFishEyeCanvas fisheye;
+        fisheye.setParentScaleY(c.scale);
+        fisheye.setSize(c.item);
+        EXPECT_EQ(fisheye.textureSize(), c.texture);
+    }
+    ZoltROICanvas canvas;
+    canvas.setParentScaleY(0.5);
+    canvas.setSize(QSizeF(800, 400));
+    EXPECT_EQ(canvas.textureSize(), QSize(400, 200));
+    canvas.setSize(QSizeF(200, 100));
+    EXPECT_EQ(canvas.textureSize(), QSize(100, 50));
+    canvas.setParentScaleY(1.0);
+    EXPECT_EQ(canvas.textureSize(), QSize());
+}
+
 TEST(RoiCanvas, NumbersLimitAndIds)
 {
     ZoltROICanvas canvas;
