@@ -99,6 +99,10 @@ public:
             qputenv("ORV_SOURCE_DIR", ORV_SOURCE_DIR_DEFAULT);
         if (!qEnvironmentVariableIsSet("ORV_BINARY_DIR"))
             qputenv("ORV_BINARY_DIR", ORV_BINARY_DIR_DEFAULT);
+        // The client's own controls style: the platform's default (Fusion)
+        // draws some controls into window-sized images of their own, which
+        // the client never makes.
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
         if (!m_program.start(name))
             return false;
         m_sim = orvsim::Simulator::start(scenario, {}, simulatorStartMs);

@@ -136,6 +136,23 @@ void measureTileCreation(ZoltDynamicGridView* grid, int count)
     std::fflush(stdout);
 }
 
+// The items of a tile that draw into an image of their own (painted items,
+// canvases): each holds a picture as large as the item, in the tile's
+// unscaled size, and a texture of it.
+void collectImageItems(QQuickItem* at, QStringList* out)
+{
+    for (QQuickItem* c : at->childItems()) {
+        const char* cls = c->metaObject()->className();
+        if (c->inherits("QQuickPaintedItem") || std::strstr(cls, "Canvas"))
+            out->append(QStringLiteral("%1 '%2' %3x%4%5")
+                            .arg(QLatin1String(cls), c->objectName())
+                            .arg(c->width(), 0, 'f', 0)
+                            .arg(c->height(), 0, 'f', 0)
+                            .arg(c->isVisible() ? QString() : QStringLiteral(" hidden")));
+        collectImageItems(c, out);
+    }
+}
+
 QString ratio(double grid, double anchor)
 {
     return anchor > 0 && grid >= 0 ? QString::number(grid / anchor, 'f', 2) : QStringLiteral("-");
@@ -278,6 +295,13 @@ int main(int argc, char** argv)
         std::printf("%-12s %12.1f %13.2f %8ld %10.0f %11s %13lld\n", "grid", gridShown, gridCpu, rss,
                     gridbench::median(first), missing ? "never" : qPrintable(QString::number(worst, 'f', 0)),
                     (long long)longestStall);
+        if (!tiles.empty() && tiles.front().tile) {
+            QStringList imageItems;
+            collectImageItems(tiles.front().tile, &imageItems);
+            std::printf("  a tile: %.0fx%.0f at scale %.3f; items drawing into images of their own: %s\n",
+                        tiles.front().tile->width(), tiles.front().tile->height(), grid->groupItem()->scale(),
+                        imageItems.isEmpty() ? "none" : qPrintable(imageItems.join(QStringLiteral(", "))));
+        }
         std::printf("  where the CPU went (%s)\n  %s\n",
                     qPrintable(gridbench::cpuByGroup(groupsBefore, groupsAfter, seconds)), qPrintable(memory));
         std::fflush(stdout);
