@@ -48,14 +48,28 @@ void FederateBoxNotifyGate::close(IFederateBoxNotify* target)
         gate = it->second;
         g.open.erase(it);
     }
-    QWriteLocker lock(&gate->m_lock);
+    std::unique_lock lock(gate->m_mutex);
     gate->m_target = nullptr;
+    gate->m_left.wait(lock, [gate] { return gate->m_inside == 0; });
 }
 
 template <class Call> uint32_t FederateBoxNotifyGate::forward(Call&& call)
 {
-    QReadLocker lock(&m_lock);
-    return m_target ? call(m_target) : 0;
+    IFederateBoxNotify* target;
+    {
+        std::lock_guard lock(m_mutex);
+        target = m_target;
+        if (!target)
+            return 0;
+        ++m_inside;
+    }
+    const uint32_t result = call(target);
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_inside == 0)
+            m_left.notify_all();
+    }
+    return result;
 }
 
 uint32_t FederateBoxNotifyGate::OnArdunConnected()

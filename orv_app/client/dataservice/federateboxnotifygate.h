@@ -9,7 +9,8 @@
 
 #include "ifederatebox.h"
 
-#include <QReadWriteLock>
+#include <condition_variable>
+#include <mutex>
 
 class FederateBoxNotifyGate final : public IFederateBoxNotify {
 public:
@@ -40,8 +41,16 @@ private:
     explicit FederateBoxNotifyGate(IFederateBoxNotify* target) : m_target(target) {}
     template <class Call> uint32_t forward(Call&& call);
 
-    // Read-locked by every notice (several box threads at once, and a notice
-    // that leads to another on the same thread); write-locked by close.
-    QReadWriteLock m_lock{QReadWriteLock::Recursive};
+    // A notice takes the target and counts itself in under the mutex, then
+    // runs unlocked (several box threads at once, and a notice that leads to
+    // another on the same thread); close clears the target and waits until
+    // the count is back to zero. No lock is held across a notice, so nothing
+    // a notice does can wait on the gate, and every step is a lock of ours
+    // that a thread checker sees whole (a reader-writer lock of the Qt
+    // library is taken and released inside the uninstrumented library,
+    // where the tool sees only part of it).
+    std::mutex m_mutex;
+    std::condition_variable m_left;
     IFederateBoxNotify* m_target;
+    int m_inside = 0;
 };
