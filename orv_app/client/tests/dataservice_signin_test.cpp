@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,8 +35,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <limits>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -531,20 +532,25 @@ TEST(DataServiceLaunchUrl, CredentialBlobBothFormsAndDamaged)
     EXPECT_EQ(user, "ann");
     EXPECT_EQ(pass, "cHc=");
     // The older form: AES-128-ECB of zero-padded JSON under the default key,
-    // made here with the openssl program.
-    QTemporaryDir dir;
-    QFile plain(dir.filePath("p"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    // made here with OpenSSL's cipher directly (no child process: the thread
+    // checker cannot follow Qt's process start, which shares the parent's
+    // memory until the child runs the program).
     QByteArray json = R"({"username":"bob","password":"eHl6"})";
     json.append(QByteArray((16 - json.size() % 16) % 16, '\0'));
-    plain.write(json);
-    plain.close();
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"enc", "-aes-128-ecb", "-nopad", "-K", QString::fromLatin1(QByteArray("tvkpqzmhwrxdlbns").toHex()),
-                   "-in", plain.fileName(), "-base64", "-A"});
-    ASSERT_TRUE(openssl.waitForFinished(10000));
-    const QByteArray legacy = openssl.readAllStandardOutput().trimmed();
+    QByteArray sealed(json.size(), '\0');
+    {
+        std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+        int n = 0;
+        ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
+                                     reinterpret_cast<const unsigned char*>("tvkpqzmhwrxdlbns"), nullptr),
+                  1);
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+        ASSERT_EQ(EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(sealed.data()), &n,
+                                    reinterpret_cast<const unsigned char*>(json.constData()), int(json.size())),
+                  1);
+        ASSERT_EQ(n, json.size());
+    }
+    const QByteArray legacy = sealed.toBase64();
     EXPECT_TRUE(ZoltDataService::decodeCryptData(legacy.toStdString(), user, pass));
     EXPECT_EQ(user, "bob");
     EXPECT_EQ(pass, "eHl6");
