@@ -535,6 +535,9 @@ public:
     // This computer's address toward the login host: a connected UDP socket
     // (nothing is sent), else the first IPv4 interface address.
     QString probeLocalAddress() const;
+    // The same toward `ip`:`port`, for a pool thread: it reads nothing of the
+    // service, whose login fields the GUI thread may change meanwhile.
+    static QString probeLocalAddress(const QString& ip, unsigned port);
     void sendLoginNotice();
     // Renewal deadline and reconnect interval (tests shorten them).
     void setRenewalTimeoutMs(int ms) { m_renewalTimeoutMs = ms; }

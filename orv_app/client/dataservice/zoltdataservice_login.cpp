@@ -188,8 +188,8 @@ int ZoltDataService::createArdunAgent()
     if (!m_localAddressWatcher) {
         m_localAddressWatcher = new QFutureWatcher<QString>(this);
         connect(m_localAddressWatcher, &QFutureWatcherBase::finished, this, &ZoltDataService::onLocalAddressProbed);
-        m_localAddressWatcher->setFuture(
-            videoplayer::runOnPool(QThreadPool::globalInstance(), [this] { return probeLocalAddress(); }));
+        m_localAddressWatcher->setFuture(videoplayer::runOnPool(
+            QThreadPool::globalInstance(), [ip = m_ip, port = m_port] { return probeLocalAddress(ip, port); }));
     }
 
     const int type = loginServerType();

@@ -82,17 +82,22 @@ uint ZoltDataService::stop()
 
 QString ZoltDataService::probeLocalAddress() const
 {
+    return probeLocalAddress(m_ip, m_port);
+}
+
+QString ZoltDataService::probeLocalAddress(const QString& ip, unsigned port)
+{
     // A connected datagram socket learns the route toward the login host
     // without sending anything, and without contacting anyone else.
-    QHostAddress target(m_ip);
+    QHostAddress target(ip);
     if (target.isNull()) {
-        const QHostInfo info = QHostInfo::fromName(m_ip);
+        const QHostInfo info = QHostInfo::fromName(ip);
         if (!info.addresses().isEmpty())
             target = info.addresses().constFirst();
     }
     if (!target.isNull()) {
         QUdpSocket socket;
-        socket.connectToHost(target, quint16(m_port ? m_port : 80));
+        socket.connectToHost(target, quint16(port ? port : 80));
         if (socket.waitForConnected(5000) && !socket.localAddress().isNull()) {
             QHostAddress local = socket.localAddress();
             bool ok = false;
