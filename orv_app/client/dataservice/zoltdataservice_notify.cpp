@@ -1,7 +1,9 @@
 // The session box's callbacks and the notice dispatch. These run on box
 // threads (the notification thread, agent and pool threads): they store what a
 // notice carries under a mutex and queue the GUI-thread work; they never touch
-// a QML-facing object themselves.
+// a QML-facing object themselves. A queued call's captures travel in a
+// videoplayer::HandOff, whose release and acquire in our own code order them
+// for the thread checker (Qt's event queue orders them inside its library).
 #include "search/qardunsearchcontrols.h"
 #include "dataservice/zoltdataservice.h"
 
@@ -9,6 +11,7 @@
 #include "discovery/localmultiservercontrol.h"
 #include "serverentities/localmultiservernotice.h"
 #include "serverobjects/qardunchannel.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -113,10 +116,10 @@ uint32_t ZoltDataService::OnChannelStatusReceived(const RealtimeEvent::ChannelSt
     if (!list || !m_quickDataReady || m_logoutInProgress)
         return 0;
     m_pendingChannelStatus.append(*list);
-    QMetaObject::invokeMethod(&m_channelStatusTimer, [this] {
+    QMetaObject::invokeMethod(&m_channelStatusTimer, videoplayer::HandOff([this] {
         if (!m_channelStatusTimer.isActive())
             m_channelStatusTimer.start();
-    });
+    }));
     return 0;
 }
 
@@ -125,7 +128,7 @@ uint32_t ZoltDataService::OnServerObjectUpdated(const ClientOsdDataObj* osd)
     if (!osd || m_logoutInProgress)
         return 0;
     ClientOsdDataObj copy = *osd;
-    QMetaObject::invokeMethod(this, [this, copy] { applyOsdEvent(copy); });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this, copy] { applyOsdEvent(copy); }));
     return 0;
 }
 
@@ -175,17 +178,18 @@ uint32_t ZoltDataService::OnExportByServerResult(const RealtimeEvent::ExportBySe
         return 0;
     // The task index belongs to the GUI thread, so whether this updates a
     // listed task or lists one the server started elsewhere is decided there.
-    QMetaObject::invokeMethod(this, [this, record = *result] {
-        const QString id = QString::fromStdString(record.id);
-        if (backgroundTask(id)) {
-            updateExportByServerResult(id, QString::fromStdString(record.file_name),
-                                       QString::fromStdString(record.dest) + QLatin1Char('/') +
-                                           QString::fromStdString(record.folder),
-                                       record.total_size, record.state, record.progress, record.error);
-        } else {
-            addExportByServerTask(record);
-        }
-    });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this, record = *result] {
+                                  const QString id = QString::fromStdString(record.id);
+                                  if (backgroundTask(id)) {
+                                      updateExportByServerResult(
+                                          id, QString::fromStdString(record.file_name),
+                                          QString::fromStdString(record.dest) + QLatin1Char('/') +
+                                              QString::fromStdString(record.folder),
+                                          record.total_size, record.state, record.progress, record.error);
+                                  } else {
+                                      addExportByServerTask(record);
+                                  }
+                              }));
     return 0;
 }
 
@@ -195,10 +199,10 @@ uint32_t ZoltDataService::OnSidChanged(const DarosTokenData* tokens)
         return 0;
     const QString sid = QString::fromStdString(tokens->access_token);
     // Only Center and network-OS sessions renew their session id this way.
-    QMetaObject::invokeMethod(this, [this, sid] {
-        if (m_isFederate || m_nasOSType == Daros)
-            setSessionId(sid);
-    });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this, sid] {
+                                  if (m_isFederate || m_nasOSType == Daros)
+                                      setSessionId(sid);
+                              }));
     return 0;
 }
 
@@ -213,13 +217,11 @@ uint32_t ZoltDataService::OnLocalMultiServerNotify(const LocalMultiServerNotice*
     if (!notice)
         return 0;
     QPointer<QObject> control = m_localMultiServerControl;
-    QMetaObject::invokeMethod(
-        this,
-        [control, copy = *notice] {
-            if (auto* c = qobject_cast<QLocalMultiServerControl*>(control.data()))
-                c->onLocalMultiServerNotice(copy);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([control, copy = *notice] {
+                                  if (auto* c = qobject_cast<QLocalMultiServerControl*>(control.data()))
+                                      c->onLocalMultiServerNotice(copy);
+                              }),
+                              Qt::QueuedConnection);
     return 0;
 }
 
@@ -231,10 +233,10 @@ void ZoltDataService::requestRelogin()
         return;
     clientLog(
         QStringLiteral("[Connection] Session ended and cannot be renewed without credentials, asking for re-login"));
-    QMetaObject::invokeMethod(this, [this] {
-        setSessionId(QString());
-        emit authenticationResult(0xD3000008);
-    });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this] {
+                                  setSessionId(QString());
+                                  emit authenticationResult(0xD3000008);
+                              }));
 }
 
 uint32_t ZoltDataService::OnErrorCode(const FederateErrorRecord* error)
@@ -246,12 +248,12 @@ uint32_t ZoltDataService::OnErrorCode(const FederateErrorRecord* error)
     qDebug().noquote() << "DataServiceErr 0x" + hex(c) << message << QString::fromStdString(error->request_id);
     if (m_quickDataReady)
         clientLog(QStringLiteral("[Connection] Connection error: %1 %2").arg(hex(c), message));
-    QMetaObject::invokeMethod(this, [this, c] { emit notifyErrorCode(c); });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this, c] { emit notifyErrorCode(c); }));
     auto authFailed = [this, c] {
-        QMetaObject::invokeMethod(this, [this, c] {
-            setSessionId(QString());
-            emit authenticationResult(c);
-        });
+        QMetaObject::invokeMethod(this, videoplayer::HandOff([this, c] {
+                                      setSessionId(QString());
+                                      emit authenticationResult(c);
+                                  }));
     };
     switch (c) {
     case 0x96000015:
@@ -273,7 +275,9 @@ uint32_t ZoltDataService::OnErrorCode(const FederateErrorRecord* error)
     case 0xD2002100:
     case 0xD2017100: qDebug() << "Server Data Paser Error"; break;
     case 0xD2300001:
-    case 0xD2300105: QMetaObject::invokeMethod(this, [this, c] { emit sidValidityChanged(c); }); break;
+    case 0xD2300105:
+        QMetaObject::invokeMethod(this, videoplayer::HandOff([this, c] { emit sidValidityChanged(c); }));
+        break;
     case 0xD3000008: requestRelogin(); break;
     default:
         if (c >= 0x96000600 && c <= 0x960006FF) {
@@ -281,7 +285,7 @@ uint32_t ZoltDataService::OnErrorCode(const FederateErrorRecord* error)
             // The search status belongs to the GUI thread: the change is
             // queued there, never written from the box thread.
             const int status = c == 0x960006FF ? Timeout : Finished;
-            QMetaObject::invokeMethod(this, [this, status] { emit searchStatusChanged(status); });
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this, status] { emit searchStatusChanged(status); }));
         }
         break;
     }
@@ -377,8 +381,9 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             const float idle = l.idle_pcnt;
             const uint64_t available = uint64_t(std::max<int64_t>(0, l.mem_available));
             const uint64_t total = uint64_t(std::max<int64_t>(0, l.mem_total));
-            QMetaObject::invokeMethod(
-                this, [this, idle, available, total] { updateServerLoadingInfo(idle, available, total); });
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this, idle, available, total] {
+                                          updateServerLoadingInfo(idle, available, total);
+                                      }));
             break;
         }
         if (reason == 12002) {
@@ -482,8 +487,8 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         } else if (reason == 7005 && r.emap && !r.emap->emap_list.empty() && r.emap->emap_list.front() &&
                    r.emap->emap_list.front()->retrieve == 2) {
             const QString guid = QString::fromStdString(r.emap->emap_list.front()->guid);
-            QMetaObject::invokeMethod(
-                this, [this, guid] { refreshEMapImage(guid); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this, guid] { refreshEMapImage(guid); }),
+                                      Qt::QueuedConnection);
         }
         break;
     case Calendar_list: {
@@ -507,8 +512,8 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
                 list.insert(list.end(), r.channel_information.failover_channel_list.begin(),
                             r.channel_information.failover_channel_list.end());
             }
-            QMetaObject::invokeMethod(
-                this, [this] { m_failoverChannelTimer.start(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this] { m_failoverChannelTimer.start(); }),
+                                      Qt::QueuedConnection);
         }
         break;
     case Failover:
@@ -580,7 +585,7 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         }
         if (!snt.isEmpty() && QString::fromStdString(r.token) == snt) {
             qDebug() << "recv cneter user disabled. ready to logout";
-            QMetaObject::invokeMethod(this, [this] { emit sidValidityChanged(0xD2300119); });
+            QMetaObject::invokeMethod(this, videoplayer::HandOff([this] { emit sidValidityChanged(0xD2300119); }));
         } else {
             qDebug() << "recv another cneter user disabled. skip this notify.";
         }
