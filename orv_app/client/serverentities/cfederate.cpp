@@ -12,7 +12,6 @@
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace ArdunAgentData;
 
@@ -63,6 +62,8 @@ CFederate::~CFederate()
 {
     m_stopped.store(true);
     m_refreshPool.waitForDone();
+    // Waited for: its end is read once more, ordering what it did first.
+    (void)IsRefreshRunning();
     if (IArdunAgent* agent = m_agent.exchange(nullptr)) {
         agent->Detach();
         agent->Disconnect();
@@ -170,7 +171,7 @@ uint32_t CFederate::Stop()
 bool CFederate::IsRefreshRunning() const
 {
     QMutexLocker lock(&m_refreshTaskLock);
-    return m_refreshTask.isRunning();
+    return m_refreshTask && !m_refreshTask->load(std::memory_order_acquire);
 }
 
 bool CFederate::Disconnect()
@@ -418,9 +419,15 @@ void CFederate::onRefreshTick()
 void CFederate::startRefreshToken()
 {
     QMutexLocker lock(&m_refreshTaskLock);
-    if (m_refreshTask.isRunning())
+    if (m_refreshTask && !m_refreshTask->load(std::memory_order_acquire))
         return;
-    m_refreshTask = QtConcurrent::run(&m_refreshPool, videoplayer::HandOff([this] { RefreshToken(); }));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_refreshTask = done;
+    auto job = [this, done] {
+        RefreshToken();
+        done->store(true, std::memory_order_release);
+    };
+    m_refreshPool.start(new videoplayer::PoolJob<decltype(job)>(std::move(job)));
 }
 
 void CFederate::RefreshToken()

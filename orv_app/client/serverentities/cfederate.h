@@ -14,7 +14,6 @@
 #include "entitycallbackgate.h"
 #include "iserverentity.h"
 
-#include <QFuture>
 #include <QMutex>
 #include <QObject>
 #include <QThreadPool>
@@ -221,7 +220,12 @@ protected:
     QTimer* m_refreshTimer = nullptr;
     std::atomic<uint64_t> m_refreshAt{kNothingScheduled};
     QThreadPool m_refreshPool;
-    QFuture<void> m_refreshTask;
+    // The running refresh's end (none running: null): set with a release by
+    // the job once it is done and read with an acquire, so whoever sees it
+    // finished also sees everything the job did (a QFuture's end is ordered
+    // inside the uninstrumented Qt library, where a thread checker cannot
+    // see it).
+    std::shared_ptr<std::atomic<bool>> m_refreshTask;
     mutable QMutex m_refreshTaskLock; // guards m_refreshTask
     std::atomic<bool> m_stopped{false};
     EntityCallbackGate m_gate{this};

@@ -627,9 +627,13 @@ TEST_F(CenterTest, CallbacksQueuedBeforeStopAreDroppedAfterANewRun)
         return std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "after-run") == 1 &&
                std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "after-run-server") == 1;
     }));
-    std::lock_guard<std::mutex> l(c.data.m);
-    EXPECT_EQ(std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "before-stop"), 0);
-    EXPECT_EQ(std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "before-stop-server"), 0);
+    {
+        // Not held across Disconnect: the server reports its status change
+        // to the sink under its own lock.
+        std::lock_guard<std::mutex> l(c.data.m);
+        EXPECT_EQ(std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "before-stop"), 0);
+        EXPECT_EQ(std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "before-stop-server"), 0);
+    }
     server.Disconnect();
 }
 
