@@ -1,8 +1,12 @@
 # Programs labelled "threaded" also run under ThreadSanitizer. The service's
-# pool calls are pool jobs of ours (videoplayer::runOnPool); the others are
-# not yet run there (the sign-in program's agent gate reports a read lock
-# released on another thread; the rest not yet tried); the relaunch program's
-# children start threads after a fork, which the tool does not support.
+# pool calls are pool jobs of ours (videoplayer::runOnPool) and its queued
+# calls carry their captures in videoplayer::HandOff. The relaunch program is
+# not run there: the client it tests starts its extra-screen process with
+# QProcess, whose start (a clone sharing the parent's memory until the child
+# runs its program, support/childprocess.h says more) the tool takes for a
+# fork of a multi-threaded process; the next thread the program starts then
+# ends it ("starting new threads after multi-threaded fork is not
+# supported").
 find_package(Qt6 REQUIRED COMPONENTS Test)
 orv_add_gtest(dataservice_login_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_login_test.cpp
@@ -30,26 +34,22 @@ endif()
 orv_add_gtest(dataservice_teardown_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_teardown_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 orv_add_gtest(dataservice_localmulti_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_failover_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_failover_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
-# Not yet under ThreadSanitizer: the channel-status notices reach the GUI
-# thread as queued calls from the agent's thread, and the tool reports Qt's
-# own slot object of such a call (allocated inside the uninstrumented library
-# before any order of ours) now and then.
 orv_add_gtest(dataservice_channels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channels_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_tasks_test)
   set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
@@ -62,7 +62,7 @@ find_package(Qt6 REQUIRED COMPONENTS Sql)
 orv_add_gtest(dataservice_watchdog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_watchdog_test.cpp
   LIBS Qt6::Core Qt6::Sql
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_watchdog_test)
   add_dependencies(dataservice_watchdog_test dataservice_watchdog_child)
@@ -80,10 +80,11 @@ orv_add_gtest(dataservice_queries_test
   LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice threaded
   TIMEOUT 180)
+find_package(OpenSSL REQUIRED)
 orv_add_gtest(dataservice_signin_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_signin_test.cpp
-  LIBS orv_dataservice orv_simfixture orv_client_testsupport orv_agent_core Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport orv_agent_core Qt6::Test Qt6::Gui OpenSSL::Crypto
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_client_launch_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_client_launch_test.cpp
@@ -122,7 +123,7 @@ orv_add_gtest(dataservice_emaps_test
 orv_add_gtest(dataservice_eventfilter_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_test.cpp
   LIBS orv_registry orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 60)
 orv_add_gtest(dataservice_eventfilter_live_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_live_test.cpp
@@ -132,7 +133,7 @@ orv_add_gtest(dataservice_eventfilter_live_test
 orv_add_gtest(dataservice_resources_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_resources_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_timezone_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timezone_test.cpp
@@ -142,7 +143,7 @@ orv_add_gtest(dataservice_timezone_test
 orv_add_gtest(dataservice_relay_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relay_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 # The background task list fed by server notices and the time-lapse client.
 orv_add_gtest(dataservice_tasks_test
@@ -157,7 +158,7 @@ endif()
 orv_add_gtest(dataservice_timelapse_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timelapse_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 300)
 # Camera commands against a scripted session box.
 orv_add_gtest(dataservice_ptz_test
@@ -179,7 +180,7 @@ endif()
 orv_add_gtest(dataservice_logs_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_logs_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 180)
 orv_add_gtest(dataservice_routes_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_test.cpp
@@ -189,12 +190,12 @@ orv_add_gtest(dataservice_routes_test
 orv_add_gtest(dataservice_routes_center_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_center_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 120)
 orv_add_gtest(dataservice_dumplog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_dumplog_test.cpp
   LIBS orv_dataservice Qt6::Gui
-  LABELS dataservice
+  LABELS dataservice threaded
   TIMEOUT 60)
 # The request to the local web plug-in that opens a playback page, against a
 # secure WebSocket server on 127.0.0.1 with a certificate made by openssl.

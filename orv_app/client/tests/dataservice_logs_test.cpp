@@ -4,6 +4,7 @@
 // cancel during the download and during the zip, and no second run at once.
 #include "dataservice_testsupport.h"
 #include "appstate/globaldata.h"
+#include "childprocess.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "simrequests_testsupport.h"
@@ -15,7 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,13 +47,22 @@ QMap<QString, QByteArray> readBack(const QString& archive)
                          "z=zipfile.ZipFile(sys.argv[1])\n"
                          "assert z.testzip() is None\n"
                          "print(json.dumps({i.filename: z.read(i).hex() for i in z.infolist()}))\n";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), archive});
-    p.waitForFinished(30000);
+    // A child of our own fork (childprocess.h says why not QProcess).
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out")), errors = dir.filePath(QStringLiteral("err"));
+    orvtest::ChildProcess p;
+    if (p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), archive},
+                QProcessEnvironment::systemEnvironment(), output, false, errors) &&
+        !p.waitForFinished(30000))
+        p.stop();
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     QMap<QString, QByteArray> out;
-    const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());
+    const QJsonDocument doc = QJsonDocument::fromJson(read(output));
     if (!doc.isObject())
-        out.insert(QStringLiteral("!error"), p.readAllStandardError());
+        out.insert(QStringLiteral("!error"), read(errors));
     const QJsonObject o = doc.object();
     for (auto it = o.begin(); it != o.end(); ++it)
         out.insert(it.key(), QByteArray::fromHex(it.value().toString().toLatin1()));
