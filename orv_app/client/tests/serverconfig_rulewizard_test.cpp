@@ -694,6 +694,59 @@ TEST_F(RuleWizard, APortTargetIsNamedAfterItsCamera)
               QStringList{ds()->getChannel(lobby)->displayName() + " - Alarm Output 2"});
 }
 
+// The camera-control form on a camera picked in the selector's tree: its
+// typed path (hostile text included) and, in preset mode, its preset reach
+// the action profiles the server parses.
+TEST_F(RuleWizard, CameraControlFormReachesTheServersActionProfiles)
+{
+    const QString hostile = QStringLiteral("cgi?a=<b>&c=\"d\" ]]> 'e'");
+    openAdd();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("capabilityReady").toBool(); }, 10000));
+    in("eventList = [" + motionEntry(lobby) + "]");
+    struct Case {
+        const char* name;
+        QString data;
+        QString key, value;
+    } cases[] = {
+        {"Act path", QStringLiteral("{ presetSupported: false, url: %1 }")
+                         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{hostile}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)),
+         "url", hostile},
+        {"Act preset", "{ presetSupported: true, presetOptions: [{ token: '1', name: 'Home' }, { token: '3', name: 'Door' }],"
+                       " presetPoint: '3' }", "arg", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in("openActionSelector()");
+        ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+        const int index = in("actionTypes.findIndex(function(t) { return t.key === 'cameraControl' })").toInt();
+        ASSERT_GE(index, 0);
+        in(QStringLiteral("selector.item.chooseType(%1)").arg(index));
+        const QString form = QStringLiteral("(selectorHostsForms ? selectorForm() : forms.item)");
+        ASSERT_TRUE(orvtest::waitFor([&] { return in(form + " !== null").toBool(); }, 5000));
+        in(QStringLiteral("selector.item.preSelectCameras(['%1'])").arg(lobby));
+        in(form + ".setFormData(" + c.data + ")");
+        in(QStringLiteral("selector.item.nameText = '%1'").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.applyEnabled").toBool(); }, 5000));
+        in("selector.item.apply()");
+    }
+    ASSERT_EQ(in("actionList.length").toInt(), 2);
+    in("ruleName = 'Camera control'");
+    for (int i = 0; i < 3; ++i)
+        in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+    const QJsonObject profiles = storeOf("/event-rules").value("profiles").toObject();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject params;
+        for (const QJsonValue& p : profiles)
+            if (p["type"].toInt() == 4 && p["name"].toString() == QLatin1String(c.name))
+                params = p["parsed"].toObject().value("Params").toObject();
+        EXPECT_EQ(params.value(c.key).toString(), c.value) << QJsonDocument(params).toJson().toStdString();
+    }
+}
+
 // The road through the Event Rules tab: "Add Event" opens the wizard, the
 // saved rule shows in the list, its Edit opens the wizard on it, its switch
 // turns it off and Delete removes it; each step as the server keeps it.
