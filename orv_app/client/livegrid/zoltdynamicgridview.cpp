@@ -898,9 +898,13 @@ void ZoltDynamicGridView::runTileBatch(bool all)
     bool more = true;
     m_inTileBatch = true;
     while (more && m_tileBatch == batch) {
+        const qint64 before = turn.elapsed();
         more = batch->makeNext();
         --batch->remaining;
-        if (!all && turn.elapsed() >= budget)
+        // The next tile is taken to cost what this one did: a turn ends
+        // before it would overrun its budget, not one tile after.
+        const qint64 now = turn.elapsed();
+        if (!all && now + (now - before) > budget)
             break;
     }
     m_inTileBatch = false;
