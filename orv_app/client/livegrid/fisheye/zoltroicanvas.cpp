@@ -202,6 +202,15 @@ void ZoltROICanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldG
         updateTextureSize();
 }
 
+QSGNode* ZoltROICanvas::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data)
+{
+    if (m_disabled || m_order.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
+}
+
 void ZoltROICanvas::updateTextureSize()
 {
     // Tiles shown at their size or larger keep the default: the item's own

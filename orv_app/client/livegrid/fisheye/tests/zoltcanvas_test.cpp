@@ -87,6 +87,30 @@ TEST(RoiCanvas, ItsImageIsAsLargeAsItIsShown)
     EXPECT_EQ(canvas.textureSize(), QSize());
 }
 
+// An empty canvas has no node in the scene, so nothing is blended over its
+// tile; once it has a region it paints again.
+TEST(RoiCanvas, AnEmptyCanvasHasNoNode)
+{
+    struct Probe : ZoltROICanvas {
+        using ZoltROICanvas::updatePaintNode;
+    } canvas;
+    canvas.setSize(QSizeF(kSide, kSide));
+    EXPECT_EQ(canvas.updatePaintNode(nullptr, nullptr), nullptr);
+    canvas.onFinishedCropROI_Child(QStringLiteral("A"), QRectF(0.1, 0.1, 0.3, 0.3));
+    const int side = int(kSide);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        canvas.paint(&painter);
+    }
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(drawn, 0) << "the region is not drawn";
+}
+
 TEST(RoiCanvas, NumbersLimitAndIds)
 {
     ZoltROICanvas canvas;
