@@ -11,6 +11,8 @@
 #include "appstate/localdatabase.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -1058,22 +1060,57 @@ TEST_F(GmailSignIn, EveryOtherEndShowsTheFailure)
 }
 
 
-// The recording server's origin over HTTPS with the simulator's certificate,
-// which the web engine does not trust: its pages load only once that
-// certificate is pinned for the host and port.
+// Certificate-error messages of the web pages, kept beside the usual output.
+QtMessageHandler g_previousHandler = nullptr;
+QMutex g_rejectionsMutex;
+QStringList g_rejections;
+
+void keepRejections(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("web page certificate rejected:"))) {
+        QMutexLocker lock(&g_rejectionsMutex);
+        g_rejections << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// The simulator's certificate, which the web engine does not trust, is
+// accepted only on a page of the recording server's own origin and only once
+// it is pinned for that host and port: a page of another origin is refused
+// even when its host and port carry the pin.
 TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
 {
-    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(g_sim->httpsPort());
+    const QString tls = QStringLiteral("https://127.0.0.1:%1").arg(g_sim->httpsPort());
+    const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(g_sim->httpPort());
     const QString leaf = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson()))
                              .object()
                              .value("state")
                              .toString() +
                          "/tls/server.pem";
-    for (const bool pinned : {false, true}) {
-        SCOPED_TRACE(pinned ? "pinned" : "not pinned");
-        if (pinned)
+    g_previousHandler = qInstallMessageHandler(keepRejections);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    struct Case {
+        const char* what;
+        bool pinFirst;
+        QString serverOrigin; // the pages load from the HTTPS origin
+        bool accepted;
+        const char* why; // the logged reason of a refusal
+    } cases[] = {
+        {"not pinned", false, tls, false, "- untrusted certificate rejected (not pinned for this host and port)"},
+        // The pin made here stays for the last case.
+        {"another origin, pinned", true, plain, false, "- not the page's own origin"},
+        {"pinned", false, tls, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.pinFirst)
             ASSERT_TRUE(CertificatePinStore(QString::fromLatin1(LocalDatabase::kConnectionName))
                             .pinFromCertificateFile(QStringLiteral("127.0.0.1"), g_sim->httpsPort(), leaf));
+        {
+            QMutexLocker lock(&g_rejectionsMutex);
+            g_rejections.clear();
+        }
         HostedForm f = hostForm("email", {{"default_server", "gmail"}});
         ASSERT_TRUE(f.form);
         QObject* dlg = eval(f.form, "ensureOAuthDialog()").value<QObject*>();
@@ -1081,14 +1118,19 @@ TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
         dlg->setProperty("timeoutMs", 4000);
         QSignalSpy done(dlg, SIGNAL(oauthCompleted(QString, QString)));
         QSignalSpy failed(dlg, SIGNAL(oauthFailed(QString)));
-        QMetaObject::invokeMethod(dlg, "startOAuth", Q_ARG(QVariant, origin), Q_ARG(QVariant, origin),
+        QMetaObject::invokeMethod(dlg, "startOAuth", Q_ARG(QVariant, tls), Q_ARG(QVariant, c.serverOrigin),
                                   Q_ARG(QVariant, ds()->getSessionId()));
         ASSERT_TRUE(orvtest::waitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 30000));
-        if (pinned)
+        QMutexLocker lock(&g_rejectionsMutex);
+        if (c.accepted) {
             EXPECT_EQ(done.size(), 1) << failed.value(0).value(0).toString().toStdString();
-        else
+            EXPECT_TRUE(g_rejections.isEmpty()) << g_rejections.join('\n').toStdString();
+        } else {
             EXPECT_EQ(failed.value(0).value(0).toString(), "Authentication timed out. Please try again.")
                 << "the refused certificate stopped the pages";
+            ASSERT_FALSE(g_rejections.isEmpty()) << "the refusal is logged";
+            EXPECT_TRUE(g_rejections.first().endsWith(QLatin1String(c.why))) << g_rejections.first().toStdString();
+        }
     }
 }
 

@@ -747,6 +747,66 @@ TEST_F(RuleWizard, CameraControlFormReachesTheServersActionProfiles)
     }
 }
 
+// The snapshot form on two cameras picked in the selector's tree, with the
+// media viewer available (the form cannot be applied otherwise): one
+// grouped action profile naming both cameras, without parameters (the
+// server keeps the snapshot folder itself).
+TEST_F(RuleWizard, SnapshotFormReachesTheServersActionProfiles)
+{
+    const auto restore = qScopeGuard([] { g_sim->control("DELETE", "/camera-config"); });
+    g_sim->control("POST", "/camera-config",
+                   QJsonDocument(QJsonObject{{"server", "nvr1"}, {"cmv", QJsonObject{{"activated", true}}}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+    openAdd();
+    ASSERT_TRUE(orvtest::waitFor([] { return in("capabilityReady").toBool(); }, 10000));
+    in("eventList = [" + motionEntry(lobby) + "]");
+    in("openActionSelector()");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    const int index = in("actionTypes.findIndex(function(t) { return t.key === 'takeSnapshot' })").toInt();
+    ASSERT_GE(index, 0);
+    in(QStringLiteral("selector.item.chooseType(%1)").arg(index));
+    const QString form = QStringLiteral("(selectorHostsForms ? selectorForm() : forms.item)");
+    ASSERT_TRUE(orvtest::waitFor([&] { return in(form + " !== null").toBool(); }, 5000));
+    in(QStringLiteral("selector.item.preSelectCameras(['%1', '%2'])").arg(lobby, entrance));
+    in("selector.item.nameText = 'Act snapshot'");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.applyEnabled").toBool(); }, 15000))
+        << "the viewer's status made the form valid";
+    in("selector.item.apply()");
+    ASSERT_FALSE(in("selector.item.visible").toBool());
+    ASSERT_EQ(in("actionList.length").toInt(), 1);
+    EXPECT_EQ(in("actionList[0].typeKey").toString(), "takeSnapshot");
+    // In the tree's order, which the profile keeps.
+    const QStringList targets = in("actionList[0].targets").toStringList();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_TRUE(targets.contains(lobby) && targets.contains(entrance)) << targets.join(' ').toStdString();
+
+    in("ruleName = 'Snapshots'");
+    for (int i = 0; i < 3; ++i)
+        in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+
+    QJsonObject parsed;
+    int snapshotProfiles = 0;
+    for (const QJsonValue& p : storeOf("/event-rules").value("profiles").toObject())
+        if (p["type"].toInt() == 4 && p["parsed"]["ActionName"].toString() == "SnapshotAction") {
+            parsed = p["parsed"].toObject();
+            ++snapshotProfiles;
+            EXPECT_EQ(p["name"].toString(), "Act snapshot");
+        }
+    ASSERT_EQ(snapshotProfiles, 1) << QJsonDocument(storeOf("/event-rules")).toJson().left(3000).toStdString();
+    EXPECT_EQ(parsed["type"].toString(), "1") << "a grouped profile";
+    EXPECT_EQ(parsed["TargetNum"].toString(), "2");
+    EXPECT_EQ(parsed["TargetIds"].toObject(), (QJsonObject{{"id0", targets[0]}, {"id1", targets[1]}}))
+        << QJsonDocument(parsed).toJson().toStdString();
+    EXPECT_TRUE(parsed["Params"].toObject().isEmpty() && parsed["Params"].toString().isEmpty())
+        << QJsonDocument(parsed).toJson().toStdString();
+    const QJsonArray channels = storedRule("Snapshots")["channels"].toArray();
+    EXPECT_TRUE(channels.contains(lobby) && channels.contains(entrance));
+}
+
 // The road through the Event Rules tab: "Add Event" opens the wizard, the
 // saved rule shows in the list, its Edit opens the wizard on it, its switch
 // turns it off and Delete removes it; each step as the server keeps it.

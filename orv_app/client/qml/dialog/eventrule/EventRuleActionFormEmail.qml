@@ -206,8 +206,10 @@ Item {
             form.signInError = qsTr("Sign in failed. Please try again.")
         })
         dlg.closed.connect(function() {
+            // The form may be gone by then (the wizard closed it together
+            // with its popup); the popup went with it.
             Qt.callLater(function() {
-                if (form.oauthDialog === dlg) {
+                if (form && form.oauthDialog === dlg) {
                     form.oauthDialog = null
                     dlg.destroy()
                 }
