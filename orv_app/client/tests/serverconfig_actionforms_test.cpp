@@ -562,6 +562,33 @@ TEST_F(CameraActionForms, CameraControlPresetAndUrlModes)
     EXPECT_FALSE(child(f.form, "presetRadio")->property("enabled").toBool());
 }
 
+// An edited preset action switched to URL mode keeps the typed path when the
+// camera changes to another one with presets: the host passes what the form
+// reports, not the saved preset.
+TEST_F(CameraActionForms, EditedPresetActionKeepsUrlModeThroughACameraChange)
+{
+    const QVariantList options{QVariantMap{{"token", "1"}, {"name", "Gate"}}, QVariantMap{{"token", "3"}, {"name", "Door"}}};
+    HostedForm f = hostForm("cameraControl", {{"presetPoint", "3"}, {"url", ""}});
+    ASSERT_TRUE(f.form);
+    f.host->setProperty("cameraPresetOptions", options);
+    f.host->setProperty("cameraPresetSupport", true);
+    f.host->setProperty("cameraAddress", "10.0.0.9");
+    ASSERT_EQ(eval(f.form, "getFormData()").toMap(), (QVariantMap{{"presetPoint", "3"}, {"url", ""}}));
+    eval(f.form, "setMode(false)");
+    child(f.form, "urlPathField")->setProperty("text", "ptz?go=2");
+    f.host->setProperty("cameraAddress", "10.0.0.10");
+    f.host->setProperty("cameraPresetOptions",
+                        QVariantList{QVariantMap{{"token", "3"}, {"name", "Door"}}, QVariantMap{{"token", "5"}, {"name", ""}}});
+    EXPECT_FALSE(f.form->property("usePreset").toBool());
+    EXPECT_EQ(eval(f.form, "getFormData()").toMap(), (QVariantMap{{"presetPoint", ""}, {"url", "ptz?go=2"}}));
+    EXPECT_EQ(child(f.form, "urlPathField")->property("text").toString(), "ptz?go=2");
+    // Back in preset mode, the preset chosen then survives a camera change.
+    eval(f.form, "setMode(true)");
+    eval(f.form, "choosePreset(1)");
+    f.host->setProperty("cameraAddress", "10.0.0.11");
+    EXPECT_EQ(eval(f.form, "getFormData()").toMap(), (QVariantMap{{"presetPoint", "5"}, {"url", ""}}));
+}
+
 
 // ---- mail ----
 
@@ -1049,6 +1076,9 @@ TEST_F(GmailSignIn, EveryOtherEndShowsTheFailure)
         const QString outcome = signIn(f, c.timeoutMs, [&](QObject* dlg) {
             if (c.close) {
                 orvtest::pump(500);
+                QObject* closeArea = findNamed(dlg, "closeButtonArea");
+                ASSERT_TRUE(closeArea);
+                EXPECT_EQ(eval(closeArea, "ToolTip.text").toString(), "Close");
                 QMetaObject::invokeMethod(dlg, "cancelByUser");
             }
         });
@@ -1130,6 +1160,13 @@ TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
                 << "the refused certificate stopped the pages";
             ASSERT_FALSE(g_rejections.isEmpty()) << "the refusal is logged";
             EXPECT_TRUE(g_rejections.first().endsWith(QLatin1String(c.why))) << g_rejections.first().toStdString();
+            // The refused page is named, the session id of its callback
+            // address masked.
+            const QString sid = ds()->getSessionId();
+            EXPECT_TRUE(g_rejections.first().contains(tls + "/oauth2/connect?")) << g_rejections.first().toStdString();
+            EXPECT_TRUE(g_rejections.first().contains("&sid=***")) << g_rejections.first().toStdString();
+            if (!sid.isEmpty())
+                EXPECT_FALSE(g_rejections.first().contains(sid)) << "the session id stays out of the log";
         }
     }
 }

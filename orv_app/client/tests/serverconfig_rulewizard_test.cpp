@@ -601,6 +601,46 @@ TEST_F(RuleWizard, ActionFormsReachTheServersActionProfiles)
     EXPECT_EQ(targets[0]["guid"].toString(), target);
 }
 
+// A mail action whose snapshot cameras were chosen and then all taken away
+// again: the server keeps the attach flag off (its builder turns an absent
+// flag on, so the "0" must arrive).
+TEST_F(RuleWizard, MailActionWithoutSnapshotCamerasStoresTheAttachFlagOff)
+{
+    openAdd();
+    in("eventList = [" + motionEntry(lobby) + "]");
+    in("openActionSelector()");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.visible && formsReady").toBool(); }, 5000));
+    const int index = in("actionTypes.findIndex(function(t) { return t.key === 'email' })").toInt();
+    ASSERT_GE(index, 0);
+    in(QStringLiteral("selector.item.chooseType(%1)").arg(index));
+    const QString form = QStringLiteral("(selectorHostsForms ? selectorForm() : forms.item)");
+    ASSERT_TRUE(orvtest::waitFor([&] { return in(form + " !== null").toBool(); }, 5000));
+    in(form + QStringLiteral(".setFormData({ smtp_sender: 'me@x.org', smtp_receiver: 'a@x.org',"
+                             " smtp_server_address: 'mail.x.org', smtp_att_num: '1', smtp_att_ch0: '%1' })")
+                  .arg(lobby));
+    ASSERT_EQ(in(form + ".getFormData().smtp_attach_snapshot").toString(), "1");
+    in(form + ".setAttachedCameras([])");
+    EXPECT_EQ(in(form + ".getFormData().smtp_attach_snapshot").toString(), "0");
+    in("selector.item.nameText = 'Mail only'");
+    ASSERT_TRUE(orvtest::waitFor([] { return in("selector.item.applyEnabled").toBool(); }, 15000));
+    in("selector.item.apply()");
+    ASSERT_EQ(in("actionList.length").toInt(), 1);
+    in("ruleName = 'Mail without snapshot'");
+    for (int i = 0; i < 3; ++i)
+        in("goNext()");
+    ASSERT_EQ(in("currentStep").toInt(), 3) << in("errorText").toString().toStdString();
+    in("saveRule()");
+    ASSERT_TRUE(orvtest::waitFor([] { return !in("visible").toBool(); }, 10000)) << in("errorText").toString().toStdString();
+
+    QJsonObject params;
+    for (const QJsonValue& p : storeOf("/event-rules").value("profiles").toObject())
+        if (p["type"].toInt() == 4 && p["name"].toString() == "Mail only")
+            params = p["parsed"].toObject().value("Params").toObject();
+    ASSERT_FALSE(params.isEmpty());
+    EXPECT_EQ(params.value("smtp_attached_sanpshot").toString(), "0");
+    EXPECT_EQ(params.value("smtp_att_num").toString(), "0");
+}
+
 // Alarm inputs wait for the capabilities with an empty tree; a capability
 // fetch that fails still completes that wait: the open selector shows the
 // servers rather than staying empty.

@@ -2,6 +2,7 @@
 
 #include "appstate/certificatepinstore.h"
 #include "appstate/tlspeertrust.h"
+#include "dataservice/zoltdataservice.h"
 #include "webengine/webheaderinterceptor.h"
 
 #include <QDebug>
@@ -46,7 +47,11 @@ bool WebPagePolicy::answerCertificateError(const QVariant& error, const QUrl& pa
         return true;
     }
     certError.rejectCertificate();
-    qWarning().noquote() << "web page certificate rejected:" << host << port
+    // The URL may carry a session id, also percent-encoded inside another
+    // parameter (the mail sign-in's callback address): masked once decoded.
+    const QString shownUrl =
+        ZoltDataService::maskSecretsInUrl(QUrl::fromPercentEncoding(url.toEncoded(QUrl::RemoveUserInfo)));
+    qWarning().noquote() << "web page certificate rejected:" << shownUrl << host << port
                          << (peer.isNull() ? QStringLiteral("-") : CertificatePinStore::fingerprint(peer))
                          << certError.description() << "-" << why;
     return false;

@@ -9,7 +9,7 @@ Column {
     id: list
     objectName: "emailReceiverList"
     property var rows: [""]
-    readonly property int maxRows: 5
+    readonly property int maxRows: Check.maxReceiverRows
     readonly property string text: Check.receiverText(rows)
     readonly property bool valid: Check.receiversValid(rows)
     signal edited()

@@ -15,8 +15,7 @@ Item {
 
     property var initialData: null
     property var urlConfigList: []
-    property string urlCurrentActionId: ""
-    readonly property string currentActionId: urlCurrentActionId
+    property string currentActionId: ""
 
     property string targetGuid: ""
     property string targetName: ""

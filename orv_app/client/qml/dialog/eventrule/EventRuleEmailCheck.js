@@ -80,15 +80,24 @@ function isSmtpServer(text) {
     return t !== "" && (isIPv4(t) || isIPv6(t) || isHostName(t));
 }
 
+var maxReceiverRows = 5;
+
 // The rows of a receiver text: split at "," and ";", trimmed, empty parts
-// dropped; one empty row when nothing remains.
+// dropped; one empty row when nothing remains. The list never shows more than
+// maxReceiverRows rows: a saved text with more addresses keeps the extra ones
+// in the last row, joined by ",", so none is dropped unseen and the row is
+// marked invalid until the operator trims it.
 function receiverRows(text) {
     var parts = String(text === undefined || text === null ? "" : text).split(/[,;]/);
     var out = [];
     for (var i = 0; i < parts.length; ++i) {
         var p = parts[i].trim();
-        if (p !== "")
+        if (p === "")
+            continue;
+        if (out.length < maxReceiverRows)
             out.push(p);
+        else
+            out[maxReceiverRows - 1] += "," + p;
     }
     return out.length > 0 ? out : [""];
 }

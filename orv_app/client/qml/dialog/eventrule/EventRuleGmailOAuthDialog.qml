@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtWebEngine
 import "qrc:/component"
 import "qrc:/dialog"
@@ -114,10 +115,14 @@ BaseDialog {
         color: "#c0c6cc"
         font.pixelSize: 16 + setting.fontOffset
         MouseArea {
+            id: closeArea
+            objectName: "closeButtonArea"
             anchors.fill: parent
             anchors.margins: -6
             hoverEnabled: true
             onClicked: dlg.cancelByUser()
+            ToolTip.visible: containsMouse
+            ToolTip.text: qsTr("Close")
         }
     }
     WebEngineView {

@@ -59,7 +59,7 @@ Item {
         source: active ? host.formUrl(host.actionFormPath) : ""
         onLoaded: {
             host.setIfPresent(item, "urlConfigList", host.urlConfigList)
-            host.setIfPresent(item, "urlCurrentActionId", host.urlCurrentActionId)
+            host.setIfPresent(item, "currentActionId", host.urlCurrentActionId)
             host.setIfPresent(item, "cameraAddress", host.cameraAddress)
             if (typeof item.setFormData !== "function")
                 return
@@ -82,7 +82,7 @@ Item {
     // Only the URL action's form takes the target list; testing the form for
     // the property inside `when` read it and looped.
     Binding { target: actionLoader.item; property: "urlConfigList"; value: host.urlConfigList; when: actionLoader.item !== null && host.actionTypeKey === "url" }
-    Binding { target: actionLoader.item; property: "urlCurrentActionId"; value: host.urlCurrentActionId; when: actionLoader.item !== null && host.actionTypeKey === "url" }
+    Binding { target: actionLoader.item; property: "currentActionId"; value: host.urlCurrentActionId; when: actionLoader.item !== null && host.actionTypeKey === "url" }
 
     // A camera-control form keeps its preset when the selected camera changes
     // and gets that camera's metadata.
@@ -91,8 +91,11 @@ Item {
         if (!form || host.actionTypeKey !== "cameraControl" || typeof form.setFormData !== "function")
             return
         var current = typeof form.getFormData === "function" ? form.getFormData() : {}
-        var preset = current && current.presetPoint ? current.presetPoint
-                                                    : (host.handOver ? host.handOver.presetPoint : "")
+        // The saved preset stands in only while the form reports neither a
+        // preset nor a typed path (a camera whose presets had not arrived);
+        // a path the operator typed keeps URL mode.
+        var reported = current && (current.presetPoint || current.url)
+        var preset = reported ? current.presetPoint : (host.handOver ? host.handOver.presetPoint : "")
         form.setFormData(Object.assign({}, current, host.cameraFields(), { presetPoint: preset || "" }))
     }
     onCameraPresetSupportChanged: refreshCameraForm()

@@ -65,6 +65,17 @@ TestCase {
         verify(!Check.receiversValid(["a@x.org", "bad"]))
     }
 
+    // Loading never gives more than five rows; a sixth and later address stay
+    // in the fifth row, which is then invalid, and the text survives a save.
+    function test_receiver_rows_are_capped() {
+        var six = "a@x.org;b@x.org,c@x.org,d@x.org,e@x.org;f@x.org"
+        var rows = Check.receiverRows(six)
+        compare(rows, ["a@x.org", "b@x.org", "c@x.org", "d@x.org", "e@x.org,f@x.org"])
+        verify(!Check.receiversValid(rows), "the crowded last row is marked")
+        compare(Check.receiverText(rows), "a@x.org,b@x.org,c@x.org,d@x.org,e@x.org,f@x.org")
+        compare(Check.receiverRows("a@x.org,b@x.org,c@x.org,d@x.org,e@x.org").length, 5)
+    }
+
     function test_sign_in_address() {
         compare(OAuth.signInUrl("https://cloud.test", "https://nas:8443", "s/1", "APP1", "mail email"),
                 "https://cloud.test/oauth2/connect?app_id=APP1&provider=gmail&scope=mail%20email&cb="
