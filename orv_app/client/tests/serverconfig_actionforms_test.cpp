@@ -1165,8 +1165,9 @@ TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
             const QString sid = ds()->getSessionId();
             EXPECT_TRUE(g_rejections.first().contains(tls + "/oauth2/connect?")) << g_rejections.first().toStdString();
             EXPECT_TRUE(g_rejections.first().contains("&sid=***")) << g_rejections.first().toStdString();
-            if (!sid.isEmpty())
+            if (!sid.isEmpty()) {
                 EXPECT_FALSE(g_rejections.first().contains(sid)) << "the session id stays out of the log";
+            }
         }
     }
 }
