@@ -19,6 +19,7 @@
 #include "enginetestsupport.h"
 #include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
+#include "webenginetestsupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -773,18 +774,7 @@ int main(int argc, char** argv)
     run.name = "livegrid_web_test";
     run.simulatorArgs = {"--untrusted-https"};
     run.signIn = false;
-    run.beforeStart = [] {
-        // No GPU here; the engine's sandbox is off only when running as root
-        // (in a container), where it cannot start.
-        QByteArray flags = "--disable-gpu --use-fake-device-for-media-stream";
-        if (::geteuid() == 0) {
-            flags += " --no-sandbox";
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        }
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        QtWebEngineQuick::initialize();
-    };
+    run.beforeStart = [] { orvtest::startWebEngineForTests("--use-fake-device-for-media-stream"); };
     run.beforeSimulator = [] {
         g_engine = g_program.engine();
         // As the client does at start-up.

@@ -5,6 +5,7 @@
 // server runs with their settings.
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
+#include "webenginetestsupport.h"
 
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
@@ -14,7 +15,6 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <unistd.h>
 #include <QPointer>
@@ -1134,9 +1134,10 @@ TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.pinFirst)
+        if (c.pinFirst) {
             ASSERT_TRUE(CertificatePinStore(QString::fromLatin1(LocalDatabase::kConnectionName))
                             .pinFromCertificateFile(QStringLiteral("127.0.0.1"), g_sim->httpsPort(), leaf));
+        }
         {
             QMutexLocker lock(&g_rejectionsMutex);
             g_rejections.clear();
@@ -1176,17 +1177,8 @@ TEST_F(GmailSignIn, TheServersCertificateIsAcceptedOnlyWhenPinned)
 
 int main(int argc, char** argv)
 {
-    // The mail form's sign-in popup runs the web engine: started before the
-    // application as the client does. No GPU here; the sandbox cannot start
-    // as root (in a container).
-    QByteArray flags = "--disable-gpu";
-    if (::geteuid() == 0) {
-        flags += " --no-sandbox";
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
+    // The mail form's sign-in popup runs the web engine.
+    orvtest::startWebEngineForTests();
     orvtest::PanelSession session;
     session.name = "serverconfig_actionforms_test";
     session.scenario = "demo";
