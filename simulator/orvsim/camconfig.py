@@ -35,6 +35,25 @@ or ``sid`` alone as the configuration pages send it).
   start); an unknown guid gives ``{"success": false, "error_code": 4}``,
   times that are not whole numbers in 2..300 (pre) and 10..300 (post)
   ``{"success": false, "error_code": 22}``.
+* ``GET /apis/get_msas_list.cgi?...&sub_function=Start_basic``: one round
+  of the server's camera scan as XML text (``<msas><camera><umsid/>
+  <address/><vender/><model/><mac_addr/><port/></camera>...</msas>``, the port
+  left out for a camera without one). The cameras come from the scenario
+  entry's ``"discoverable"`` list ({"umsid", "brand", "model", "address",
+  "mac", "port"?, "account", "password", "round"?, "network"?}): a camera
+  shows from its ``round`` (1 when absent; rounds count since the reset)
+  and again in every later round. ``sub_function=Start_basic_advanced&
+  ip_start=&ip_end=&account=&password=&port=`` answers the cameras of
+  ``"network": "other"`` whose address lies in the range (and whose port is
+  the one asked, when given); another sub_function gives
+  ``{"success": false, "error_code": 2}``.
+* ``GET /apis/ipcam_test.cgi?...&ipcam_address=&ipcam_port=&ipcam_username=
+  &ipcam_password=...``: plain text ``0`` when a discoverable camera or a
+  camera of the server has that address and port with those credentials,
+  ``-2`` when the credentials differ, ``-1`` when no camera is there.
+* A set_settings that adds cameras (entries without ``guid``) while another
+  add is still running is refused ``{"success": false, "error_code": 11}``;
+  control's ``"add_delay_ms"`` makes an add take that long.
 * ``GET /apis/cmv_info.cgi?...&act=status``: whether the NAS's media viewer
   application is activated, from the scenario entry's ``"cmv"`` object
   {"activated", "name"?, "id"?}: ``{"success": true, "cmv_activated",
@@ -53,13 +72,16 @@ Control ``/camera-config``: GET every server's cameras (scenario cameras with
 their records, then added ones), settings and requests; POST {"server"?,
 "refuse"?, "refuse_names"?, "status"?, "garbage"?, "time_profiles"?: {camera
 guid: {"normal"?, "snapshot"?, "edge"?: schedule GUID}}, "cmv"? (the media
-viewer object, null for none)}; DELETE resets.
+viewer object, null for none), "discoverable"? (the list above),
+"add_delay_ms"?}; DELETE resets.
 """
 
 from __future__ import annotations
 
+import asyncio
 import csv
 import io
+import ipaddress
 import json
 import threading
 import uuid
@@ -102,6 +124,8 @@ def _fresh(server) -> Dict[str, Any]:
             "time_profiles": profiles,
             "pre_recording": {c["guid"]: [5, 10] for c in cameras},
             "refuse_names": [], "status": 200, "garbage": False, "imports": 0,
+            "discoverable": [dict(c) for c in server.raw.get("discoverable") or []], "scan_rounds": 0,
+            "adding": False, "add_delay_ms": 0,
             "cmv": dict(server.raw["cmv"]) if isinstance(server.raw.get("cmv"), dict) else None}
 
 
@@ -233,6 +257,92 @@ def _set_settings(state, form: Dict[str, str]) -> Response:
     return Response.json({"success": True})
 
 
+def _scan_xml(cameras: List[Dict[str, Any]]) -> str:
+    from xml.sax.saxutils import escape
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', "<msas>"]
+    for c in cameras:
+        out.append("<camera><umsid>%s</umsid><address>%s</address><vender>%s</vender><model>%s</model>"
+                   "<mac_addr>%s</mac_addr>" % tuple(escape(str(c.get(k, ""))) for k in
+                                                       ("umsid", "address", "brand", "model", "mac")))
+        if c.get("port") is not None:
+            out.append("<port>%s</port>" % escape(str(c["port"])))
+        out.append("</camera>")
+    out.append("</msas>")
+    return "\n".join(out)
+
+
+def _in_range(address: str, start: str, end: str) -> bool:
+    try:
+        a, lo, hi = (ipaddress.ip_address(x.strip()) for x in (address, start, end))
+    except ValueError:
+        return False
+    return lo <= a <= hi
+
+
+def _scan_round(state, q) -> Response:
+    """One round of the camera scan: the basic scan's cameras known by this
+    round, or the advanced scan's cameras of the other network in range."""
+    sub = q.get("sub_function", "")
+    if sub not in ("Start_basic", "Start_basic_advanced"):
+        return Response.json({"success": False, "error_code": 2})
+    state["scan_rounds"] += 1
+    rounds = state["scan_rounds"]
+    if sub == "Start_basic":
+        found = [c for c in state["discoverable"] if c.get("network", "nas") != "other"
+                 and int(c.get("round", 1)) <= rounds]
+    else:
+        port = q.get("port", "").strip()
+        found = [c for c in state["discoverable"] if c.get("network") == "other"
+                 and int(c.get("round", 1)) <= rounds
+                 and _in_range(str(c.get("address", "")), q.get("ip_start", ""), q.get("ip_end", ""))
+                 and (not port or str(c.get("port")) == port)]
+    return Response(200, _scan_xml(found), "text/xml")
+
+
+def _camera_test(state, q) -> Response:
+    """A connection test: 0 when a camera at that address and port takes the
+    credentials, -2 when it refuses them, -1 when nothing is there."""
+    address, port = q.get("ipcam_address", ""), q.get("ipcam_port", "")
+    known = [(str(c.get("address", "")), str(c.get("port", "")), str(c.get("account", "")),
+              str(c.get("password", ""))) for c in state["discoverable"]]
+    known += [(str(c.get("ip", "")), str(c.get("port", "")), str(c.get("account", "")), str(c.get("password", "")))
+              for c in state["cameras"] + state["added"]]
+    there = [k for k in known if k[0] == address and k[1] == port]
+    if not there:
+        return Response(200, "-1", "text/plain")
+    creds = (q.get("ipcam_username", ""), q.get("ipcam_password", ""))
+    return Response(200, "0" if any(k[2:] == creds for k in there) else "-2", "text/plain")
+
+
+def _guarded_set_settings(state, form: Dict[str, str]):
+    """set_settings with the server's one-add-at-a-time rule: an add (an entry
+    without guid) while another add runs is refused; an add takes
+    ``add_delay_ms`` when control asks for it."""
+    try:
+        entries = json.loads(form.get("connection", ""))
+        adds = isinstance(entries, list) and any(isinstance(e, dict) and not e.get("guid") for e in entries)
+    except ValueError:
+        adds = False
+    if not adds:
+        return _set_settings(state, form)
+    if state["adding"]:
+        return Response.json({"success": False, "error_code": 11})
+    delay = int(state.get("add_delay_ms") or 0)
+    if delay <= 0:
+        return _set_settings(state, form)
+    state["adding"] = True
+
+    async def later():
+        try:
+            await asyncio.sleep(delay / 1000.0)
+        finally:
+            with _lock:
+                state["adding"] = False
+        with _lock:
+            return _set_settings(state, form)
+    return later()
+
+
 def _import(state, request) -> Response:
     from .firmware import _multipart_file
     part = _multipart_file(request, "importname")
@@ -279,7 +389,7 @@ def _answer(request, state) -> Response:
                 return Response.json({"success": False, "error_code": 4})
             return Response.json(_edit_settings(state, form.get("guid", "")))
         if act == "set_settings":
-            return _set_settings(state, form)
+            return _guarded_set_settings(state, form)
         if act == "set_pre_recording":
             return _set_pre_recording(state, form)
         if act == "check_time_profile":
@@ -289,6 +399,10 @@ def _answer(request, state) -> Response:
         return _import(state, request)
     if path == "/apis/cmv_info.cgi":
         return _cmv_status(state, q)
+    if path == "/apis/get_msas_list.cgi":
+        return _scan_round(state, q)
+    if path == "/apis/ipcam_test.cgi":
+        return _camera_test(state, q)
     return Response(404, "not found\n")
 
 
@@ -306,7 +420,7 @@ def _cmv_status(state, q) -> Response:
 
 
 def _change(state, body: dict) -> None:
-    for key in ("refuse", "refuse_names", "status", "garbage"):
+    for key in ("refuse", "refuse_names", "status", "garbage", "add_delay_ms"):
         if key in body:
             state[key] = body[key]
     for guid, kinds in (body.get("time_profiles") or {}).items():
@@ -314,6 +428,9 @@ def _change(state, body: dict) -> None:
         for kind, _ in TIME_PROFILE_FIELDS:
             if kind in (kinds or {}):
                 profiles[kind] = str(kinds[kind] or "")
+    if "discoverable" in body:
+        state["discoverable"] = [dict(c) for c in body["discoverable"] or []]
+        state["scan_rounds"] = 0
     if "cmv" in body:
         state["cmv"] = dict(body["cmv"]) if isinstance(body["cmv"], dict) else None
 
@@ -327,7 +444,8 @@ def control(ctx, method: str, body: dict) -> dict:
 def register(router, ctx, server) -> None:
     from . import recordedcgi
     from .agent_rest import query_form_accepted
-    routes = [("/apis/cam_info.json", ("GET",)), ("/apis/cmv_info.cgi", ("GET",))]
+    routes = [("/apis/cam_info.json", ("GET",)), ("/apis/cmv_info.cgi", ("GET",)),
+              ("/apis/get_msas_list.cgi", ("GET",)), ("/apis/ipcam_test.cgi", ("GET",))]
     routes += [(p, ("POST",)) for p in ("/apis/camera_configuration.cgi", "/apis/recording_settings.cgi",
                                         "/apis/cam_cfg_backup.cgi")]
     recordedcgi.register(

@@ -1,6 +1,7 @@
 """Camera configuration CGIs: connection records, the catalogue, cameras added
 and edited through set_settings with their refusals, the CSV import file
-parsed, and the media viewer's status from the scenario or control; the
+parsed, the media viewer's status from the scenario or control, the camera
+scan's rounds, the connection test and the one-add-at-a-time rule; the
 session travels in the query."""
 
 import json
@@ -92,6 +93,73 @@ class CameraConfigTest(SimulatorTestCase):
         self.assertEqual([(d["name"], d["port"], d["rtsp_port"], d["umsid"], d["status"]) for d in reply["datas"]],
                          [('Gate, "east"', 8080, 554, "0000002C0000000B", 0), ("Odd", 80, 554, "", 1)])
         self.assertTrue(reply["import_file_name"].endswith("cams.csv"))
+
+    def get(self, api, query):
+        st, _, answer = self.sim.request("GET", f"/orvpro/apis/{api}?{self.auth}&{query}")
+        return st, answer
+
+    def scan(self, query="sub_function=Start_basic"):
+        import xml.etree.ElementTree as ET
+        st, answer = self.get("get_msas_list.cgi", query)
+        self.assertEqual(st, 200)
+        return [(c.findtext("umsid"), c.findtext("address"), c.findtext("port")) for c in ET.fromstring(answer)]
+
+    def test_scan_rounds_spread_and_repeat_cameras(self):
+        dome, onvif = "00000051000000A1", "0000002C0000000B"
+        first = [(dome, "192.168.50.21", "80"), ("", "192.168.50.40", "80")]
+        # Every round repeats what the earlier ones found; later cameras join.
+        self.assertEqual(self.scan(), first)
+        self.assertEqual(self.scan(), first[:1] + [(dome, "192.168.50.22", "80")] + first[1:])
+        third = self.scan()
+        self.assertIn((onvif, "192.168.50.30", None), third)  # no <port> element
+        self.assertEqual(len(third), 4)
+        far = "sub_function=Start_basic_advanced&ip_start=10.20.0.1&ip_end=10.20.0.9&account=far&password=x&port="
+        self.assertEqual(self.scan(far), [(onvif, "10.20.0.5", "8080")])
+        self.assertEqual(self.scan(far.replace("ip_end=10.20.0.9", "ip_end=10.20.0.4")), [])
+        self.assertEqual(self.scan(far + "80"), [])
+        st, answer = self.get("get_msas_list.cgi", "sub_function=Stop")
+        self.assertEqual(json.loads(answer), {"success": False, "error_code": 2})
+        self.sim.control("POST", "/camera-config", {"discoverable": []})
+        self.assertEqual(self.scan(), [])
+
+    def test_camera_connection_test_answers_by_credentials(self):
+        def test(address, port, user, password):
+            q = urllib.parse.urlencode({"test_action": 1, "ipcam_umsid": "x", "ipcam_address": address,
+                                        "ipcam_port": port, "ipcam_username": user, "ipcam_password": password})
+            st, answer = self.get("ipcam_test.cgi", q)
+            self.assertEqual(st, 200)
+            return answer.decode()
+        record = self.cameras()["cameras"][0]
+        for args, code in [(("192.168.50.21", 80, "admin", "Cam&=pw1"), "0"),
+                           (("192.168.50.21", 80, "admin", "wrong"), "-2"),
+                           (("192.168.50.21", 81, "admin", "Cam&=pw1"), "-1"),
+                           (("192.168.9.9", 80, "admin", "Cam&=pw1"), "-1"),
+                           ((record["ip"], record["port"], record["account"], record["password"]), "0")]:
+            self.assertEqual(test(*args), code, args)
+        st, _, _ = self.sim.request("GET", "/orvpro/apis/ipcam_test.cgi?ipcam_address=192.168.50.21")
+        self.assertEqual(st, 401)
+
+    def test_second_add_while_one_runs_is_refused(self):
+        import threading
+        self.sim.control("POST", "/camera-config", {"add_delay_ms": 1500})
+        new = [{"model": "0000002C0000000B", "name": "Slow", "ip": "10.0.0.9", "port": 80}]
+        body = "act=set_settings&connection=" + urllib.parse.quote(json.dumps(new))
+        answers = []
+        first = threading.Thread(target=lambda: answers.append(self.post("recording_settings.cgi", body)))
+        first.start()
+        import time
+        deadline = time.time() + 5
+        while time.time() < deadline and not [r for r in self.cameras()["requests"] if "Slow" in r.get("body", "")]:
+            time.sleep(0.05)
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", body)[1]), {"success": False, "error_code": 11})
+        # Edits (entries with guid) are not adds and pass beside it.
+        guid = self.cameras()["cameras"][0]["guid"]
+        edit = "act=set_settings&connection=" + urllib.parse.quote(json.dumps([dict(new[0], guid=guid)]))
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", edit)[1]), {"success": True})
+        first.join(10)
+        self.assertEqual(json.loads(answers[0][1]), {"success": True})
+        self.assertEqual([c["name"] for c in self.cameras()["added"]], ["Slow"])
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", body)[1]), {"success": True})
 
     def test_media_viewer_status(self):
         def status(act="status"):
