@@ -19,7 +19,12 @@ or ``sid`` alone as the configuration pages send it).
   ``refuse`` {"error_code"} refuses every set_settings; ``refuse_names``
   refuses an entry of that name (``{"success": false, "error_code": 13}``);
   ``status`` answers set_settings with that HTTP status; ``garbage`` answers
-  set_settings with text that is not JSON;
+  set_settings with text that is not JSON; with ``import_config=1`` and
+  ``camera_import_file`` naming an uploaded file, each camera added takes
+  its row's Config column (by name and address; Base64 JSON) as its
+  settings record, and its settings say ``import_config`` "applied",
+  "unreadable" or "none"; a file never uploaded gives ``{"success": false,
+  "error_code": 25}``;
   ``act=check_time_profile&profile_index=<schedule GUID>``: ``{"success":
   true, "datas": [{"normal", "snapshot", "edge"}]}``, the comma-separated ids
   of the cameras whose continuous recording, automatic snapshots and edge
@@ -66,7 +71,8 @@ or ``sid`` alone as the configuration pages send it).
   answers ``{"success", "import_file_name", "datas": [...]}`` with each row's
   name, brand, model, ip, port, rtsp_port, https_port, account, password,
   umsid and ``status`` (1 when the brand is not in the catalogue); another
-  header gives ``success`` false.
+  header gives ``success`` false. The file's rows are kept under its
+  ``import_file_name`` (control GET ``import_files``).
 
 Control ``/camera-config``: GET every server's cameras (scenario cameras with
 their records, then added ones), settings and requests; POST {"server"?,
@@ -79,6 +85,8 @@ viewer object, null for none), "discoverable"? (the list above),
 from __future__ import annotations
 
 import asyncio
+import base64
+import binascii
 import csv
 import io
 import ipaddress
@@ -123,7 +131,7 @@ def _fresh(server) -> Dict[str, Any]:
     return {"cameras": cameras, "added": [], "settings": {}, "requests": [], "refuse": None,
             "time_profiles": profiles,
             "pre_recording": {c["guid"]: [5, 10] for c in cameras},
-            "refuse_names": [], "status": 200, "garbage": False, "imports": 0,
+            "refuse_names": [], "status": 200, "garbage": False, "imports": 0, "import_files": {},
             "discoverable": [dict(c) for c in server.raw.get("discoverable") or []], "scan_rounds": 0,
             "adding": False, "add_delay_ms": 0,
             "cmv": dict(server.raw["cmv"]) if isinstance(server.raw.get("cmv"), dict) else None}
@@ -232,6 +240,9 @@ def _set_settings(state, form: Dict[str, str]) -> Response:
     for e in entries:
         if str(e.get("name", "")) in state["refuse_names"]:
             return Response.json({"success": False, "error_code": 13})
+    imported = _import_rows(state, form)
+    if imported is None:
+        return Response.json({"success": False, "error_code": 25})
     fields = {k: v for k, v in form.items() if k != "connection"}
     for e in entries:
         record = {"name": str(e.get("name", "")), "model": str(e.get("model", "")), "ip": str(e.get("ip", "")),
@@ -250,6 +261,7 @@ def _set_settings(state, form: Dict[str, str]) -> Response:
             state["added"].append(target)
         target.update(record)
         state["settings"][target["guid"]] = {"fields": fields}
+        _apply_imported(state, imported, target)
         profiles = state["time_profiles"].setdefault(target["guid"], {"normal": "", "snapshot": "", "edge": ""})
         for kind, field in TIME_PROFILE_FIELDS:
             if field in fields:
@@ -356,6 +368,7 @@ def _import(state, request) -> Response:
     if not rows or rows[0] != HEADER:
         return Response.json({"success": False, "error_code": 24})
     datas: List[Dict[str, Any]] = []
+    configs: List[str] = []
     for r in rows[1:]:
         if not any(r):
             continue
@@ -365,9 +378,54 @@ def _import(state, request) -> Response:
                       "port": int(r[4]) if r[4].isdigit() else 80, "rtsp_port": int(r[5]) if r[5].isdigit() else 554,
                       "https_port": int(r[8]) if r[8].isdigit() else 0, "account": r[6], "password": r[7],
                       "umsid": umsid or "", "status": 0 if umsid else 1})
+        configs.append(r[9])
     state["imports"] += 1
-    return Response.json({"success": True, "import_file_name": "import_%d_%s" % (state["imports"], name),
-                          "datas": datas})
+    file_name = "import_%d_%s" % (state["imports"], name)
+    _keep_import_file(state, file_name, datas, configs)
+    return Response.json({"success": True, "import_file_name": file_name, "datas": datas})
+
+
+def _keep_import_file(state, file_name: str, datas: List[Dict[str, Any]], configs: List[str]) -> None:
+    """The rows of an uploaded file, by camera name and address, with their
+    Config column read: what a later set_settings with import_config=1 and
+    this camera_import_file applies to the camera it adds."""
+    state["import_files"][file_name] = [{"name": d["name"], "ip": d["ip"], "config": _read_config(config)}
+                                        for d, config in zip(datas, configs)]
+
+
+def _read_config(text: str):
+    """The Config column: Base64 of a JSON object; None when empty, "bad"
+    when it is not readable."""
+    if not text:
+        return None
+    try:
+        value = json.loads(base64.b64decode(text, validate=True).decode("utf-8"))
+    except (ValueError, UnicodeDecodeError, binascii.Error):
+        return "bad"
+    return value if isinstance(value, dict) else "bad"
+
+
+def _import_rows(state, form: Dict[str, str]):
+    """The kept rows of the file a set_settings imports from: [] without
+    import_config=1 or without camera_import_file, None for a file never
+    uploaded (refused)."""
+    if form.get("import_config") != "1" or not form.get("camera_import_file"):
+        return []
+    return state["import_files"].get(form["camera_import_file"])
+
+
+def _apply_imported(state, rows, target) -> None:
+    """An imported camera takes the stream and recording settings its row of
+    the file carries (kept as its settings record; "import_config" in the
+    camera's settings says whether a readable one was applied)."""
+    if not rows:
+        return
+    config = next((r["config"] for r in rows if (r["name"], r["ip"]) == (target.get("name"), target.get("ip"))),
+                  None)
+    settings = state["settings"][target["guid"]]
+    settings["import_config"] = "applied" if isinstance(config, dict) else ("unreadable" if config else "none")
+    if isinstance(config, dict):
+        settings["record"] = dict(config)
 
 
 def _answer(request, state) -> Response:

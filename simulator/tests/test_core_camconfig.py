@@ -4,6 +4,7 @@ parsed, the media viewer's status from the scenario or control, the camera
 scan's rounds, the connection test and the one-add-at-a-time rule; the
 session travels in the query."""
 
+import base64
 import json
 import unittest
 import urllib.parse
@@ -160,6 +161,46 @@ class CameraConfigTest(SimulatorTestCase):
         self.assertEqual(json.loads(answers[0][1]), {"success": True})
         self.assertEqual([c["name"] for c in self.cameras()["added"]], ["Slow"])
         self.assertEqual(json.loads(self.post("recording_settings.cgi", body)[1]), {"success": True})
+
+    def upload(self, text, name="cams.csv"):
+        boundary = "----b2"
+        body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"importname\"; filename=\"{name}\"\r\n"
+                f"Content-Type: text/csv\r\n\r\n{text}\r\n--{boundary}--\r\n").encode()
+        return json.loads(self.post("cam_cfg_backup.cgi", body, "&api=ORVPro.Camera&method=import&version=1&config=1",
+                                    {"Content-Type": f"multipart/form-data; boundary={boundary}"})[1])
+
+    def test_import_config_applies_the_files_settings(self):
+        config = {"pre_recording_time": 7, "stream_data": [{"name": "Stream 1", "resolution": "1280x720"}]}
+        encoded = base64.b64encode(json.dumps(config, indent="\t").encode()).decode()
+        reply = self.upload(HEADER + f"\nGate,ONVIF,ONVIF Profile S+T Cameras,10.0.0.7,80,554,u,p,,{encoded},\n"
+                            "Dock,ONVIF,ONVIF Profile S+T Cameras,10.0.0.8,80,554,u,p,,%%%,\n"
+                            "Yard,ONVIF,ONVIF Profile S+T Cameras,10.0.0.9,80,554,u,p,,,\n")
+        file_name = reply["import_file_name"]
+
+        def add(name, ip, extra):
+            conn = [{"model": "0000002C0000000B", "name": name, "ip": ip, "port": 80, "account": "u",
+                     "password": "p", "rtsp_port": 554, "https_port": 0}]
+            body = ("act=set_settings&edit_later=1&import_config=1" + extra + "&connection="
+                    + urllib.parse.quote(json.dumps(conn)))
+            return json.loads(self.post("recording_settings.cgi", body)[1])
+        # A file the server never got is refused, and nothing is added.
+        self.assertEqual(add("Gate", "10.0.0.7", "&camera_import_file=import_9_other.csv"),
+                         {"success": False, "error_code": 25})
+        self.assertEqual(self.cameras()["added"], [])
+        cases = [("Gate", "10.0.0.7", "applied"), ("Dock", "10.0.0.8", "unreadable"), ("Yard", "10.0.0.9", "none"),
+                 ("Gate", "10.9.9.9", "none")]
+        for name, ip, outcome in cases:
+            self.assertEqual(add(name, ip, "&camera_import_file=" + urllib.parse.quote(file_name)), {"success": True})
+        state = self.cameras()
+        self.assertEqual([state["settings"][c["guid"]]["import_config"] for c in state["added"]],
+                         [c[2] for c in cases])
+        gate = state["added"][0]["guid"]
+        st, answer = self.post("recording_settings.cgi", f"act=get_settings_for_edit&guid={gate}")
+        record = json.loads(answer)
+        self.assertEqual((record["pre_recording_time"], record["stream_data"][0]["resolution"]), (7, "1280x720"))
+        # Without a file the camera is added with the server's own settings.
+        self.assertEqual(add("Fence", "10.0.0.10", ""), {"success": True})
+        self.assertNotIn("import_config", self.cameras()["settings"][self.cameras()["added"][-1]["guid"]])
 
     def test_media_viewer_status(self):
         def status(act="status"):
