@@ -78,6 +78,9 @@ PACKAGES=(
   # libqrcodegencpp-dev: the QR codes of the QML image provider; zbar-tools:
   # zbarimg reads them back in its tests
   libqrcodegencpp-dev zbar-tools
+  # iproute2: the LAN finder tests make a network namespace with a veth pair
+  # (ip link/addr/route) so that their broadcasts stay inside it
+  iproute2
   # fonts-symbola: the play, pause and skip glyphs (U+23E9, U+23EA, U+23F5,
   # U+23F8) of SealVerify's playback buttons; no other installed font has U+23F5
   fonts-symbola

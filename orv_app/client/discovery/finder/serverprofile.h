@@ -124,6 +124,9 @@ public:
     quint32 tag617Value = 0;
     QString addressText;
     qint32 availability = 0;
+    // Set by the searcher when it hands the record out.
+    ServerType serverType = 0;
+    QString hostMacAddress;
 };
 
 } // namespace Zcommon
