@@ -914,10 +914,32 @@ ApplicationWindow {
         active: false
         source: "qrc:/TimeDividedTool.qml"
     }
-    // The rule list's Add and Edit: the event-rule wizard, which the frame
-    // makes on first use.
-    function addEventRule() { frame.addEventRule() }
-    function editEventRule(ruleId) { frame.editEventRule(ruleId) }
+    // The event-rule wizard: made once, on first use, and shared by every
+    // opening (the rule list's Add and Edit, the camera panel's rule rows,
+    // the data service's editEvent through the frame); each opening sets only
+    // its mode, rule and preferred camera.
+    Loader {
+        id: eventRuleWizardLoader
+        objectName: "mainEventRuleWizardLoader"
+        active: false
+        source: "qrc:/dialog/eventrule/EventRuleWizard.qml"
+        onLoaded: item.topLevelWindow = appwin
+    }
+    function openEventRuleWizard(mode, ruleId, channelID) {
+        eventRuleWizardLoader.active = true
+        var wizard = eventRuleWizardLoader.item
+        if (!wizard) {
+            console.log("[MainWindow] event-rule wizard did not load")
+            return null
+        }
+        wizard.mode = mode
+        wizard.ruleId = mode === "edit" ? String(ruleId) : ""
+        wizard.preferredChannelID = channelID ? String(channelID) : ""
+        wizard.showAtCenter()
+        return wizard
+    }
+    function addEventRule() { return openEventRuleWizard("add", "", "") }
+    function editEventRule(ruleId) { return openEventRuleWizard("edit", ruleId, "") }
     function requestTimeDividedPlayback(channelID, fromDate, toDate, splitType) {
         timeDividedLoader.active = true
         const w = timeDividedLoader.item

@@ -958,6 +958,68 @@ TEST(ShellWindow, ServerPageTabsJoinTheTabRow)
     EXPECT_EQ(closed.count(), 0) << "no page was open";
 }
 
+// The event-rule wizard is the main window's, made once on first use: the
+// rule list's Add and Edit, the camera panel's "Add Rule" and native rule
+// Edit, and the data service's editEvent (native rules on) all open that one
+// wizard; the frame never makes one of its own.
+TEST(ShellWindow, EventRuleWizardIsMadeOnceByTheMainWindowForEveryOpening)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    auto js = [](QObject* o, const QString& e) {
+        QQmlExpression x(qmlContext(o), o, e);
+        const QVariant v = x.evaluate();
+        EXPECT_FALSE(x.hasError()) << e.toStdString() << ": " << x.error().toString().toStdString();
+        return v;
+    };
+    QObject* loader = win->findChild<QObject*>(QStringLiteral("mainEventRuleWizardLoader"));
+    QObject* frameLoader = frame->findChild<QObject*>(QStringLiteral("eventRuleWizardLoader"));
+    // The frame's own ids are reached from an object its document declares.
+    QObject* inFrame = frame->findChild<QObject*>(QStringLiteral("topPanel"));
+    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(frameLoader, nullptr);
+    ASSERT_NE(inFrame, nullptr);
+    auto wizard = [&] { return loader->property("item").value<QObject*>(); };
+    auto shownAs = [&](QObject* w) {
+        return js(w, QStringLiteral("[visible, mode, ruleId, preferredChannelID].join('|')")).toString();
+    };
+    auto close = [&](QObject* w) {
+        js(w, QStringLiteral("cancel()"));
+        EXPECT_TRUE(waitFor([&] { return !w->property("visible").toBool(); }, 3000));
+    };
+    EXPECT_EQ(wizard(), nullptr) << "not made before its first use";
+
+    QMetaObject::invokeMethod(frame, "addEventRule");
+    QObject* made = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (made = wizard()) != nullptr; }, 10000));
+    EXPECT_EQ(made->objectName(), QStringLiteral("eventRuleWizard"));
+    EXPECT_EQ(shownAs(made), QStringLiteral("true|add||"));
+    close(made);
+
+    struct Opening {
+        QString expression, shown;
+    } const openings[] = {
+        {"main_root.editEventRule('R7')", "true|edit|R7|"},
+        {"sidePanel.cameraList.requestAddEventForCamera('CH-1')", "true|add||CH-1"},
+        {"sidePanel.cameraList.requestEditNativeRule('R9')", "true|edit|R9|"},
+    };
+    for (const Opening& o : openings) {
+        js(inFrame, o.expression);
+        EXPECT_EQ(wizard(), made) << o.expression.toStdString();
+        EXPECT_EQ(shownAs(made), o.shown) << o.expression.toStdString();
+        close(made);
+    }
+    ZoltSetting::instance()->setProperty("enableNativeEventRule", true);
+    QMetaObject::invokeMethod(ZoltDataService::instance(), "editEvent", Q_ARG(QString, QStringLiteral("CH-2")));
+    EXPECT_EQ(wizard(), made);
+    EXPECT_EQ(shownAs(made), QStringLiteral("true|add||CH-2"));
+    close(made);
+    ZoltSetting::instance()->setProperty("enableNativeEventRule", false);
+    EXPECT_FALSE(frameLoader->property("active").toBool()) << "the frame made its own";
+}
+
 // The on-screen keyboard is loaded only on the storage server's own display,
 // which a Linux desktop never is; standing in for that display loads it.
 TEST(ShellWindow, OnScreenKeyboardOnlyOnTheServersOwnDisplay)
