@@ -4,10 +4,14 @@ import "qrc:/dialog"
 import "qrc:/component"
 import "qrc:/CameraSettingsHelper.js" as Helper
 import "qrc:/CameraRequest.js" as Request
+import "qrc:/CameraPageLog.js" as Log
 
-// Adds cameras to one recording server: the operator enters each camera's
-// connection data, and "Add" sends them all with the server's default
-// recording settings in one request.
+// Adds cameras to one recording server in four steps: the cameras the server
+// finds ("Camera Selection"), their connection data ("Edit Camera Settings"),
+// the recording settings ("Edit Stream Settings") and a "Summary"; "Add"
+// sends them all in one request. A failed Add keeps the wizard on its
+// summary with every row, so the operator can try again; success and the
+// operator's Cancel close it.
 Item {
     id: dlg
     objectName: "addCameraPopup"
@@ -15,55 +19,110 @@ Item {
     property var topLevelWindow: null
     property int totalCameraNum: 0
     property string autonomyGUID: ""
-    // Camera entries {umsid, camName, address, vender, camModel, mac_addr, port, rtspPort, httpsPort, account, password}
-    property var cameras: []
+    readonly property var statusAry: ["selectCamera", "editCamera", "configCamera", "reviewCamera"]
+    property int statusIdx: -1
+    readonly property string stepStatus: statusIdx >= 0 ? statusAry[statusIdx] : ""
+    // The step-1 selection that step 2 was last filled from.
+    property string editStepSeedSignature: ""
+    // The camera catalogue; its brands feed every brand picker.
+    property var cameraInfoList: null
+    // The rows of step 2.
+    property alias cameras: editPage.cameras
+    // The pages of the steps, and the scan's round interval (a test's seam).
+    property alias selectCamerasPage: selectPage
+    property alias editCameraPage: editPage
+    property alias reviewCameraPage: reviewPage
+    property alias batchEditPopup: batchPopup
+    property alias scanRoundInterval: selectPage.roundInterval
     property var currentHttp: null
     property bool adding: false
+    property bool cancellingAdd: false
     property int baseTimeout: 90000
     property int perCameraTimeout: 15000
+    property int catalogueTimeout: 90000
     readonly property bool shown: win.visible
+    readonly property var currentPage: [selectPage, editPage, settingsPage, reviewPage][Math.max(0, statusIdx)]
     signal addCameraSuccess(int count)
     signal addCameraError(int code, int subCode)
 
+    Component { id: timerComponent; Timer { repeat: false } }
+
     function show() {
-        cameras = []
         adding = false
+        editStepSeedSignature = ""
+        editPage.reset([])
+        fetchCatalogue()
+        statusIdx = 0
         win.showAtCenter()
     }
     function close() {
-        if (currentHttp)
+        if (currentHttp) {
+            cancellingAdd = true
             currentHttp.abort()
+        }
+        batchPopup.close()
         win.close()
+        statusIdx = -1
         globalData.showBgOverlay = false
     }
-    // A generic ONVIF camera the operator fills in.
-    function addManually() {
-        cameras = cameras.concat([{ umsid: "0000002C0000000B", camName: "", address: "", vender: "ONVIF",
-                                    camModel: "ONVIF Profile S+T Cameras", mac_addr: "", port: 80,
-                                    rtspPort: "554", httpsPort: "443", account: "", password: "" }])
-    }
-    function setField(index, key, value) {
-        var list = cameras.slice()
-        var row = Object.assign({}, list[index])
-        row[key] = key === "port" ? parseInt(value, 10) : value
-        list[index] = row
-        cameras = list
-    }
-    function removeRow(index) {
-        cameras = cameras.filter(function(c, i) { return i !== index })
-    }
-    // Address, a port above 0 and the account are required.
-    function rowsComplete() {
-        return cameras.every(function(c) {
-            var port = Number(c.port)
-            return String(c.address).trim() !== "" && !isNaN(port) && port > 0 && String(c.account).trim() !== ""
+    function fetchCatalogue() {
+        var url = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "cam_info.json")
+        if (url === "")
+            return
+        Log.write(dataService, "[SEND] " + url)
+        Request.send(dlg, timerComponent, "GET", url, undefined, catalogueTimeout, function(status, text) {
+            Log.write(dataService, "[RECV] cam_info.json")
+            var reply = Request.parse(text)
+            if (status === 200 && reply && reply.success === true)
+                dlg.cameraInfoList = reply
         })
     }
-    Component { id: timerComponent; Timer { repeat: false } }
+    Connections {
+        target: dataService
+        function onIsLoggedInChanged() {
+            if (!dataService.isLoggedIn)
+                dlg.cameraInfoList = null
+            else if (win.visible)
+                dlg.fetchCatalogue()
+        }
+    }
+
+    // The rows of step 2 as the camera tab and tests reach them.
+    function addManually() { editPage.addManually() }
+    function setField(index, key, value) { editPage.setField(index, key, value) }
+    function removeRow(index) { editPage.removeRow(index) }
+    function rowsComplete() { return editPage.rowsComplete() }
+
+    function next() {
+        if (adding || statusIdx < 0 || statusIdx >= statusAry.length - 1 || !currentPage.canGoToNext)
+            return
+        if (statusIdx === 0) {
+            var signature = selectPage.selectionSignature()
+            if (signature !== editStepSeedSignature) {
+                editPage.reset(selectPage.selectedEntries())
+                editStepSeedSignature = signature
+            }
+        } else if (statusIdx === 1) {
+            if (!editPage.rowsComplete()) {
+                addCameraError(-10, 0)
+                return
+            }
+            settingsPage.reset(editPage.cameras)
+        } else if (statusIdx === 2) {
+            reviewPage.rebuild(settingsPage.cameraArray, settingsPage.cameraSettingOption)
+        }
+        statusIdx++
+    }
+    function back() {
+        if (!adding && statusIdx > 0)
+            statusIdx--
+    }
     function add() {
         if (adding)
             return
-        if (cameras.length === 0) {
+        var list = cameras
+        var record = settingsPage.cameraSettingOption
+        if (list.length === 0 || !record) {
             addCameraError(-9, 0)
             return
         }
@@ -76,84 +135,141 @@ Item {
             addCameraError(-2, 0)
             return
         }
-        var record = Helper.defaultSettings()
-        var body = Helper.buildRecordingSettingsBody(record, true) + Helper.buildConnectionArray(cameras, record, true)
-        var count = cameras.length
+        var body = Helper.buildRecordingSettingsBody(record, true) + Helper.buildConnectionArray(list, record, true)
+        var count = list.length
         adding = true
-        // The log gets the body with "***" for the camera passwords.
-        var masked = cameras.map(function(c) { return Object.assign({}, c, { password: "***" }) })
-        dataService.writeNetworkLog("", "[SEND] " + dataService.maskUrlSecrets(url) + "\n"
-                                        + Helper.buildRecordingSettingsBody(record, true)
-                                        + Helper.buildConnectionArray(masked, record, true))
+        cancellingAdd = false
+        Log.write(dataService, "[SEND] " + url + "\n" + body)
         currentHttp = Request.send(dlg, timerComponent, "POST", url, body, baseTimeout + perCameraTimeout * count,
                                    function(status, text, timedOut) {
-            dataService.writeNetworkLog("", "[RECV] recording_settings.cgi set_settings\n" + text)
+            Log.write(dataService, "[RECV] recording_settings.cgi set_settings\n" + text)
             dlg.currentHttp = null
             dlg.adding = false
             var reply = Request.parse(text)
-            // Whatever the outcome, the wizard closes after the request.
-            win.close()
-            globalData.showBgOverlay = false
+            if (dlg.cancellingAdd) {
+                // The operator's Cancel: closed, and no message.
+                dlg.cancellingAdd = false
+                return dlg.addCameraError(-3, 0)
+            }
+            if (!timedOut && status === 200 && reply && reply.success === true) {
+                win.close()
+                dlg.statusIdx = -1
+                globalData.showBgOverlay = false
+                return dlg.addCameraSuccess(count)
+            }
+            // A failure leaves the wizard on its summary with every row.
             if (timedOut)
                 return dlg.addCameraError(-1, 0)
             if (status !== 200)
                 return dlg.addCameraError(-2, status)
             if (!reply)
                 return dlg.addCameraError(-8, 0)
-            if (reply.success === true)
-                return dlg.addCameraSuccess(count)
             dlg.addCameraError(1, reply.error_code !== undefined ? Number(reply.error_code) : -1)
         })
+    }
+    function pressReturn() {
+        if (statusIdx === statusAry.length - 1) {
+            if (addButton.enabled)
+                add()
+        } else if (nextButton.enabled) {
+            next()
+        }
+    }
+
+    BatchEditCamPopup {
+        id: batchPopup
+        topLevelWindow: dlg.topLevelWindow
+        cameraInfo: dlg.cameraInfoList
+        onApplyToAll: function(values) { editPage.applyBatch(values) }
+        onCancelled: win.showAtCenter()
+    }
+    Connections {
+        target: editPage
+        function onBatchEditRequested(count) {
+            win.hide()
+            batchPopup.open(count)
+        }
+        function onBatchTestsSettled() {
+            if (!batchPopup.visible)
+                return
+            batchPopup.finish()
+            win.showAtCenter()
+        }
     }
 
     BaseDialog {
         id: win
         objectName: "addCameraWindow"
-        title: qsTr("Edit Camera Settings")
+        title: [qsTr("Camera Selection"), qsTr("Edit Camera Settings"), qsTr("Edit Stream Settings"),
+                qsTr("Summary")][Math.max(0, dlg.statusIdx)]
         topLevelWindow: dlg.topLevelWindow
         isModalDialog: false
         resizableHeight: false
-        width: 760
-        height: 480
+        width: 1180
+        height: 560
         onEscapeKeyPressed: dlg.close()
-        onReturnKeyPressed: if (addButton.enabled) dlg.add()
-        Column {
+        onReturnKeyPressed: dlg.pressReturn()
+        Item {
             x: 24; y: win.dragStripHeight
             width: win.width - 48
-            spacing: 8
-            ZoltText { text: qsTr("Total:") + " " + dlg.cameras.length + "   " + qsTr("Cameras added") + ": "
-                             + dlg.totalCameraNum }
-            ListView {
-                objectName: "addCameraRows"
-                width: parent.width
-                height: 300
-                clip: true
-                model: dlg.cameras
-                delegate: Row {
-                    spacing: 6
-                    TextField { objectName: "name"; width: 140; placeholderText: qsTr("Name"); text: modelData.camName
-                                validator: RegularExpressionValidator { regularExpression: /[^\/|\\:?<>*"'.]*/ }
-                                onTextEdited: dlg.setField(index, "camName", text) }
-                    TextField { objectName: "address"; width: 130; placeholderText: qsTr("IP Address") + "*"
-                                text: modelData.address; onTextEdited: dlg.setField(index, "address", text) }
-                    TextField { objectName: "port"; width: 60; placeholderText: qsTr("Port") + "*"; maximumLength: 5
-                                text: String(modelData.port); onTextEdited: dlg.setField(index, "port", text) }
-                    TextField { objectName: "account"; width: 110; placeholderText: qsTr("Account") + "*"
-                                text: modelData.account; onTextEdited: dlg.setField(index, "account", text) }
-                    TextField { objectName: "password"; width: 110; placeholderText: qsTr("Password")
-                                echoMode: TextInput.Password; text: modelData.password
-                                onTextEdited: dlg.setField(index, "password", text) }
-                    DialogButton { text: qsTr("Delete"); onClicked: dlg.removeRow(index) }
+            height: win.height - win.dragStripHeight - 80
+            SelectCamerasPage {
+                id: selectPage
+                anchors.fill: parent
+                autonomyGUID: dlg.autonomyGUID
+                visible: win.visible && dlg.statusIdx === 0
+            }
+            EditCameraPage {
+                id: editPage
+                anchors.fill: parent
+                autonomyGUID: dlg.autonomyGUID
+                cameraInfo: dlg.cameraInfoList
+                visible: dlg.statusIdx === 1
+            }
+            // The recording settings the cameras are added with: the server's
+            // defaults for new cameras.
+            Item {
+                id: settingsPage
+                objectName: "configCameraStep"
+                anchors.fill: parent
+                visible: dlg.statusIdx === 2
+                property var cameraArray: []
+                property var cameraSettingOption: Helper.defaultSettings()
+                readonly property bool canGoToNext: true
+                function reset(list) { cameraArray = list.slice() }
+                ZoltText { text: qsTr("Recording") + ": " + qsTr("ON") }
+            }
+            ReviewCameraPage {
+                id: reviewPage
+                anchors.fill: parent
+                totalCameraNum: dlg.totalCameraNum
+                visible: dlg.statusIdx === 3
+            }
+            Rectangle {
+                objectName: "addingOverlay"
+                anchors.fill: parent
+                visible: dlg.adding
+                color: "#a0262a2f"
+                MouseArea { anchors.fill: parent }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 10
+                    ZoltText { text: qsTr("Adding cameras...") }
+                    DialogButton { objectName: "cancelAddButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
                 }
             }
-            DialogButton { objectName: "addManuallyButton"; text: qsTr("Add Manually"); onClicked: dlg.addManually() }
-            ZoltText { visible: dlg.adding; text: qsTr("Adding cameras...") }
         }
         Row {
             anchors { right: parent.right; rightMargin: 24; bottom: parent.bottom; bottomMargin: 24 }
             spacing: 10
+            DialogButton { objectName: "backButton"; text: qsTr("Back"); visible: dlg.statusIdx > 0
+                           enabled: !dlg.adding; onClicked: dlg.back() }
+            DialogButton { id: nextButton; objectName: "nextButton"; text: qsTr("Next"); primary: true
+                           visible: dlg.statusIdx < dlg.statusAry.length - 1
+                           enabled: !dlg.adding && dlg.currentPage.canGoToNext; onClicked: dlg.next() }
             DialogButton { id: addButton; objectName: "addButton"; text: qsTr("Add"); primary: true
-                           enabled: !dlg.adding && dlg.cameras.length > 0; onClicked: dlg.add() }
+                           visible: dlg.statusIdx === dlg.statusAry.length - 1
+                           enabled: !dlg.adding && dlg.currentPage.canGoToNext; onClicked: dlg.add() }
             DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
         }
     }

@@ -4,10 +4,13 @@ import "qrc:/dialog"
 import "qrc:/component"
 import "qrc:/CameraSettingsHelper.js" as Helper
 import "qrc:/CameraRequest.js" as Request
+import "qrc:/CameraPageLog.js" as Log
 
 // Edits the connection data of the cameras marked in the camera tab, read
 // from their server, and sends them back with the server's own recording
-// settings of the first camera in one request.
+// settings of the first camera in one request. A failed Apply keeps the
+// popup open with every entry and the unsaved changes, so the operator can
+// try again; success and the operator's Cancel close it.
 Item {
     id: dlg
     objectName: "editCameraPopup"
@@ -23,6 +26,13 @@ Item {
     property bool saving: false
     property bool dirty: false
     property var currentHttp: null
+    property bool cancellingApply: false
+    property int testTimeout: 90000
+    // The schedule editor's target field of the settings record, and the
+    // notice after a saved schedule.
+    property string scheduleField: "recording_time_profile_index"
+    property string scheduleMessage: ""
+    property alias scheduleEditor: scheduleEditor
     property int loadTimeout: 90000
     property int baseTimeout: 90000
     property int perCameraTimeout: 15000
@@ -49,8 +59,11 @@ Item {
         load()
     }
     function close() {
-        if (currentHttp)
+        if (currentHttp) {
+            cancellingApply = true
             currentHttp.abort()
+        }
+        scheduleEditor.visible = false
         win.close()
         globalData.showBgOverlay = false
         cameras = []
@@ -74,10 +87,10 @@ Item {
                 if (url === "")
                     return ended()
                 var body = "guids=" + encodeURIComponent(c.channelID)
-                dataService.writeNetworkLog("", "[SEND] " + dataService.maskUrlSecrets(url) + " act=get_settings\n" + body)
+                Log.write(dataService, "[SEND] " + dataService.maskUrlSecrets(url) + " act=get_settings\n" + body)
                 Request.send(dlg, timerComponent, "POST", url + "&act=get_settings", body, dlg.loadTimeout,
                              function(status, text, timedOut) {
-                    dataService.writeNetworkLog("", "[RECV] camera_configuration.cgi get_settings " + c.channelID + "\n" + text)
+                    Log.write(dataService, "[RECV] camera_configuration.cgi get_settings " + c.channelID + "\n" + text)
                     var reply = Request.parse(text)
                     if (!reply && !timedOut && retry)
                         return attempt(false)
@@ -108,9 +121,9 @@ Item {
             return
         }
         var body = "act=get_settings_for_edit&guid=" + encodeURIComponent(first.channelID)
-        dataService.writeNetworkLog("", "[SEND] " + dataService.maskUrlSecrets(url) + "\n" + body)
+        Log.write(dataService, "[SEND] " + dataService.maskUrlSecrets(url) + "\n" + body)
         Request.send(dlg, timerComponent, "POST", url, body, loadTimeout, function(status, text) {
-            dataService.writeNetworkLog("", "[RECV] recording_settings.cgi get_settings_for_edit\n" + text)
+            Log.write(dataService, "[RECV] recording_settings.cgi get_settings_for_edit\n" + text)
             var reply = Request.parse(text)
             dlg.settingsRecord = reply && reply.success === true ? reply : null
             dlg.loading = false
@@ -137,19 +150,27 @@ Item {
             return editCameraError(-2, 0)
         var body = Helper.buildRecordingSettingsBody(settingsRecord, false)
                    + Helper.buildConnectionArray(list, settingsRecord, false)
-        var masked = list.map(function(c) { return Object.assign({}, c, { password: "***" }) })
-        dataService.writeNetworkLog("", "[SEND] " + dataService.maskUrlSecrets(url) + "\n"
-                                        + Helper.buildRecordingSettingsBody(settingsRecord, false)
-                                        + Helper.buildConnectionArray(masked, settingsRecord, false))
+        Log.write(dataService, "[SEND] " + url + "\n" + body)
         saving = true
+        cancellingApply = false
         currentHttp = Request.send(dlg, timerComponent, "POST", url, body, baseTimeout + perCameraTimeout * list.length,
                                    function(status, text, timedOut) {
-            dataService.writeNetworkLog("", "[RECV] recording_settings.cgi set_settings\n" + text)
+            Log.write(dataService, "[RECV] recording_settings.cgi set_settings\n" + text)
             dlg.currentHttp = null
             dlg.saving = false
-            dlg.dirty = false
             var reply = Request.parse(text)
-            dlg.close()
+            if (dlg.cancellingApply) {
+                // The operator's Cancel: closed, and no message.
+                dlg.cancellingApply = false
+                dlg.dirty = false
+                return dlg.editCameraError(-3, 0)
+            }
+            if (!timedOut && status === 200 && reply && reply.success === true) {
+                dlg.dirty = false
+                dlg.close()
+                return dlg.editCameraFinished()
+            }
+            // A failure keeps the popup open with its entries and changes.
             if (timedOut)
                 return dlg.editCameraError(-1, 0)
             // -2 is the camera list's "one server" message: a failed request
@@ -158,11 +179,111 @@ Item {
                 return dlg.editCameraError(-5, status)
             if (!reply)
                 return dlg.editCameraError(-5, 0)
-            if (reply.success === true)
-                return dlg.editCameraFinished()
             dlg.editCameraError(1, reply.error_code !== undefined ? Number(reply.error_code) : -1)
         })
     }
+
+    // ---- the connection test and the test image ----
+    function channelOf(channelID) { return dataService.getChannel(channelID) }
+    // Whether the entry's connection data differ from what the server has
+    // recorded, or the recorded address from the channel's LAN address.
+    function isChanged(c) {
+        var r = c.camera_configuration_obj
+        if (!r)
+            return true
+        var differs = String(c.address) !== String(r.ip || "") || Number(c.port) !== Number(r.port)
+            || String(c.account) !== String(r.account || "") || String(c.password) !== String(r.password || "")
+            || String(c.umsid) !== String(r.model || "")
+            || String(c.rtsp_port) !== String(r.rtsp_port || "") || String(c.https_port) !== String(r.https_port || "")
+        var ch = channelOf(c.channelID)
+        var lan = ch && ch.networkSettingInfo ? String(ch.networkSettingInfo.lanAddr || "") : ""
+        return differs || (lan !== "" && lan !== String(r.ip || ""))
+    }
+    function withImageKeys(url) {
+        var q = url.indexOf("?")
+        return url.substring(0, q + 1) + "cache_img=yes&default_img=no&" + url.substring(q + 1)
+    }
+    // The server's snapshot of the camera at the entry's connection data.
+    function testImageUrl(c) {
+        var url = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "getliveimage.cgi")
+        if (url === "")
+            return ""
+        var e = encodeURIComponent
+        return withImageKeys(url) + "&test=yes&admin_passwd=--&guest_passwd=--&umsid=" + e(c.umsid) + "&ip=" + e(c.address)
+            + "&port=" + e(c.port) + "&user=" + e(c.account) + "&passwd=" + e(c.password) + "&rtsp_port=" + e(c.rtsp_port)
+            + "&https_port=" + e(c.https_port)
+    }
+    // The edit form of the connection test: an unchanged camera that passes
+    // shows its live preview, a changed one the test image.
+    function testCamera(channelID) {
+        var c = cameras.filter(function(x) { return x.channelID === channelID })[0]
+        if (!c)
+            return
+        var done = function(code) {
+            var now = dlg.cameras.filter(function(x) { return x.channelID === channelID })[0]
+            var changed = now ? dlg.isChanged(now) : false
+            dlg.update(channelID, { hasTested: true, testResult: code, testing: false,
+                                    showLivePreview: code === 0 && !changed,
+                                    showTestImage: code === 0 && changed,
+                                    testImage: code === 0 && changed && now ? dlg.testImageUrl(now) : "" })
+        }
+        update(channelID, { testing: true })
+        if (String(c.address || "").trim() === "" || c.port === "" || c.port === null || isNaN(Number(c.port)))
+            return done(-3)
+        var url = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "ipcam_test.cgi")
+        if (url === "")
+            return done(-4)
+        var e = encodeURIComponent
+        url = withImageKeys(url) + "&test_action=1&nvr_channel_id=1&admin_passwd=--&guest_passwd=--&test=yes"
+            + "&ipcam_umsid=" + e(c.umsid) + "&ipcam_address=" + e(String(c.address).trim()) + "&ipcam_port=" + e(c.port)
+            + "&ipcam_username=" + e(c.account) + "&ipcam_password=" + e(c.password)
+            + "&ipcam_rtsp_port=" + e(c.rtsp_port) + "&ipcam_https_port=" + e(c.https_port)
+        Log.write(dataService, "[SEND] " + url)
+        Request.send(dlg, timerComponent, "GET", url, undefined, testTimeout, function(status, text, timedOut) {
+            Log.write(dataService, "[RECV] ipcam_test.cgi\n" + text)
+            var t = String(text).trim()
+            done(!timedOut && status === 200 && /^-?[0-9]+$/.test(t) ? parseInt(t, 10) : -4)
+        })
+    }
+    readonly property bool anyTestFailed: editable.some(function(c) { return c.hasTested && c.testResult !== 0 })
+
+    // ---- schedules ----
+    // Opens the schedule editor on the settings record's schedule of `field`.
+    function openScheduleEditor(field) {
+        scheduleField = field || "recording_time_profile_index"
+        scheduleEditor.autonomyGUID = autonomyGUID
+        scheduleEditor.currentScheduleID = settingsRecord ? String(settingsRecord[scheduleField] || "") : ""
+        scheduleEditor.visible = true
+    }
+    function scheduleSaved(code, guid) {
+        if (code !== 0) {
+            // The editor stays open when the name is taken, for another name.
+            if ((code >>> 0) !== 0x94057503)
+                scheduleEditor.visible = false
+            return editCameraError(-3, code)
+        }
+        scheduleEditor.visible = false
+        dirty = true
+        if (settingsRecord && guid !== "") {
+            var r = Object.assign({}, settingsRecord)
+            r[scheduleField] = guid
+            settingsRecord = r
+        }
+        scheduleMessage = qsTr("The schedule settings have been successfully modified.")
+        scheduleMessageTimer.restart()
+    }
+    function scheduleDeleted(code, guid) {
+        if (code !== 0) {
+            scheduleEditor.visible = false
+            return editCameraError(-4, code)
+        }
+        if (settingsRecord && String(settingsRecord[scheduleField] || "") === guid) {
+            var r = Object.assign({}, settingsRecord)
+            r[scheduleField] = ""
+            settingsRecord = r
+        }
+    }
+    Timer { id: scheduleMessageTimer; interval: 3000; onTriggered: dlg.scheduleMessage = "" }
 
     BaseDialog {
         id: win
@@ -197,9 +318,53 @@ Item {
                                 onTextEdited: dlg.setField(modelData.channelID, "account", text) }
                     TextField { objectName: "password"; width: 110; echoMode: TextInput.Password; text: modelData.password
                                 onTextEdited: dlg.setField(modelData.channelID, "password", text) }
+                    DialogButton { objectName: "testButton"; text: qsTr("Test"); enabled: !modelData.testing
+                                   onClicked: dlg.testCamera(modelData.channelID) }
+                    ZoltText { objectName: "testMark"; visible: !!modelData.hasTested && modelData.testResult !== 0; text: "⚠" }
+                    // The server's snapshot at the new connection data, asked
+                    // again on error up to 5 times 100 ms apart.
+                    Image {
+                        id: testImage
+                        objectName: "testImage"
+                        width: 80; height: 45
+                        visible: !!modelData.showTestImage
+                        cache: false
+                        fillMode: Image.PreserveAspectFit
+                        property int retries: 0
+                        readonly property string wanted: modelData.showTestImage ? modelData.testImage : ""
+                        Component.onCompleted: source = wanted
+                        onWantedChanged: { retries = 0; source = wanted }
+                        onStatusChanged: if (status === Image.Error && retries < 5) retryTimer.restart()
+                        Timer {
+                            id: retryTimer
+                            interval: 100
+                            onTriggered: {
+                                testImage.retries++
+                                testImage.source = ""
+                                testImage.source = testImage.wanted
+                            }
+                        }
+                    }
+                    CameraPreview { objectName: "livePreview"; width: 80; height: 45; visible: !!modelData.showLivePreview
+                                    channelID: modelData.showLivePreview ? modelData.channelID : "" }
                 }
             }
-            ZoltText { visible: dlg.saving; text: qsTr("Saving settings...") }
+            Row {
+                spacing: 10
+                visible: dlg.saving
+                ZoltText { text: qsTr("Saving settings...") }
+                DialogButton { objectName: "cancelSaveButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
+            }
+            ZoltText { objectName: "testFailedHint"; visible: dlg.anyTestFailed; color: "#ff6b6b"
+                       text: qsTr("Test failed. Please check that the relevant settings and information are correct, and try again.") }
+            ZoltText { objectName: "scheduleMessage"; visible: dlg.scheduleMessage !== ""; text: dlg.scheduleMessage }
+        }
+        SchduleEditPopup {
+            id: scheduleEditor
+            visible: false
+            onApplySchduleEditPopup: function(code, text, guid) { dlg.scheduleSaved(code, guid) }
+            onDeleteScheduleNotify: function(code, guid) { dlg.scheduleDeleted(code, guid) }
+            onCloseSchduleEditPopup: visible = false
         }
         Row {
             anchors { right: parent.right; rightMargin: 24; bottom: parent.bottom; bottomMargin: 24 }

@@ -219,8 +219,8 @@ Item {
             }
         }
     }
-    // The event-rule wizard: made once, on first use, by the primary window's
-    // frame; each opening sets only its mode, rule and preferred camera.
+    // The event-rule wizard is the main window's; a frame hosted alone (no
+    // main window offering it) makes its own, once, on first use.
     Loader {
         id: eventRuleWizardLoader
         objectName: "eventRuleWizardLoader"
@@ -231,6 +231,10 @@ Item {
     function openEventRuleWizard(mode, ruleId, channelID) {
         if (main_root.isSubWindowFrame)
             return
+        if (main_root.mainWin && typeof main_root.mainWin.openEventRuleWizard === "function") {
+            main_root.mainWin.openEventRuleWizard(mode, ruleId, channelID)
+            return
+        }
         eventRuleWizardLoader.active = true
         var wizard = eventRuleWizardLoader.item
         if (!wizard) {
@@ -280,8 +284,14 @@ Item {
         function onOpenCameraTab(filterID) { main_root.createCameraTab(filterID) }
     }
     function hexCode(v) { return "0x" + (Number(v) >>> 0).toString(16).toUpperCase() }
+    // Empty for the operator's own Cancel (code -3, sub-code 0): no message.
     function addCameraErrorText(code, subCode) {
         switch (code) {
+        case -3: if (subCode === 0) return ""
+            break
+        case -6: return (subCode >>> 0) === 0x94057503 ? qsTr("Failed to add the schedule. The schedule name already exists.")
+                                               : qsTr("Failed to add the schedule.") + " " + qsTr("(Error Code: %0)").replace("%0", hexCode(subCode))
+        case -7: return qsTr("Failed to delete the schedule.") + " " + qsTr("(Error Code: %0)").replace("%0", hexCode(subCode))
         case -1: return qsTr("add camera timeout")
         case -2: return subCode === 0 ? qsTr("Unable to connect to the server.")
                                       : qsTr("add camera fail. error code:%1").arg(subCode)
@@ -296,6 +306,10 @@ Item {
     function editCameraErrorText(code, subCode) {
         switch (code) {
         case -1: return qsTr("Edit camera failed")
+        case -3: if (subCode === 0) return ""
+            return (subCode >>> 0) === 0x94057503 ? qsTr("Failed to edit the schedule. The schedule name already exists.")
+                                          : qsTr("Failed to edit the schedule.") + " " + qsTr("(Error Code: %0)").replace("%0", hexCode(subCode))
+        case -4: return qsTr("Failed to delete the schedule.") + " " + qsTr("(Error Code: %0)").replace("%0", hexCode(subCode))
         case -2: return qsTr("Please select only one server to add/edit camera at a time.")
         case -8: return qsTr("Unable to connect to the server.")
         }
@@ -304,7 +318,12 @@ Item {
     MessageDialog {
         id: cameraTabMessage
         objectName: "cameraTabMessage"
-        function showText(t) { text = t; showAtCenter() }
+        function showText(t) {
+            if (t === "")
+                return
+            text = t
+            showAtCenter()
+        }
     }
     // ---- Camera deletion: the rule check and its confirmations ----
     // Filled by the camera tab before it runs the check for each camera.

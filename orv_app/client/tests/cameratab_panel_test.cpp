@@ -730,7 +730,8 @@ TEST_F(CameraTabTest, ImportAddsTheFilesCamerasOneByOne)
 
 // Add: blank required fields and an empty list are refused before any
 // request; the cameras go out in one request with the add-mode settings;
-// the server's refusal and a reply that is not JSON come back as codes.
+// the server's refusal and a reply that is not JSON come back as codes and
+// leave the wizard open.
 TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
 {
     g_sim->control("DELETE", "/camera-config");
@@ -745,7 +746,8 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
     EXPECT_EQ(errors[0][0].toInt(), -9);
     EXPECT_EQ(errors[1][0].toInt(), -10);
     EXPECT_EQ(errors[2][0].toInt(), -10);
-    EXPECT_TRUE(camConfig().value("requests").toArray().isEmpty());
+    for (const QJsonValue& r : camConfig().value("requests").toArray())
+        EXPECT_NE(r["path"].toString(), "/apis/recording_settings.cgi") << "no Add request";
 
     evalIn(add, "setField(0, 'account', 'admin'); setField(0, 'camName', 'Door'); add()");
     ASSERT_TRUE(orvtest::waitFor([&] { return !add->property("adding").toBool(); }));
@@ -772,7 +774,11 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
         ASSERT_TRUE(orvtest::waitFor([&] { return errors.size() == 1; }));
         EXPECT_EQ(errors[0][0].toInt(), c.code);
         EXPECT_EQ(errors[0][1].toInt(), c.subCode);
-        EXPECT_TRUE(orvtest::waitFor([&] { return !add->property("shown").toBool(); }));
+        // A failed Add keeps the wizard with its row for another try.
+        orvtest::pump(100);
+        EXPECT_TRUE(add->property("shown").toBool());
+        EXPECT_EQ(evalIn(add, "cameras.map(function(c) { return c.address }).join()").toString(), "10.1.1.2");
+        evalIn(add, "close()");
     }
 }
 

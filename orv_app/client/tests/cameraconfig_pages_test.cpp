@@ -1,0 +1,674 @@
+// The camera configuration pages offscreen, on the data service signed in to
+// the simulator's demo server. The addition wizard (AddCameraPopup.qml with
+// its pages): the scan's rounds merged without repeats, the advanced search,
+// step 2 refilled only when the selection changed, required fields, the row
+// tests and the batch edit, the Add request and its outcomes (a failure
+// keeps every row, the operator's Cancel closes), and the credentials kept
+// out of the logs. Camera editing (EditCameraPopup.qml): the connection test
+// with the live preview or the test image, Apply's outcomes, and the
+// schedule editor it hosts.
+#undef QT_WIDGETS_LIB
+#include "panel_testsupport.h"
+#include "serverconfig_testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+namespace {
+
+using namespace paneltest;
+using orvtest::evalIn;
+
+QJsonObject camConfig()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/camera-config")))
+        .object()
+        .value("nvr1")
+        .toObject();
+}
+
+void control(const QJsonObject& body)
+{
+    g_sim->control("POST", "/camera-config", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+QJsonArray requestsOf(const QString& path)
+{
+    return cfgtest::recorded(*g_sim, "nvr1", path, "/camera-config");
+}
+
+// The query of a recorded request as decoded pairs.
+QUrlQuery queryOf(const QJsonValue& request)
+{
+    return QUrlQuery(request.toObject().value("query").toString());
+}
+
+// Sets the text of the field of that object name inside a dialog.
+void setText(QObject* dialog, const char* name, const QString& text)
+{
+    QObject* field = dialog ? dialog->findChild<QObject*>(QLatin1String(name)) : nullptr;
+    ASSERT_NE(field, nullptr) << name;
+    field->setProperty("text", text);
+}
+
+class AddWizard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_program.engine()->setNetworkAccessManagerFactory(ds()->networkAccessManagerFactory());
+    }
+    void SetUp() override
+    {
+        for (const char* group : {"/camera-config", "/faults"})
+            g_sim->control("DELETE", group);
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport QtQuick.Window\n"
+                          "Window { width: 400; height: 300; visible: true\n"
+                          "  property alias item: it\n  property var events: []\n"
+                          "  function note(e) { var l = events.slice(); l.push(e); events = l }\n"
+                          "  AddCameraPopup { id: it; scanRoundInterval: 40; totalCameraNum: 4\n"
+                          "    onAddCameraSuccess: function(n) { note('success:' + n) }\n"
+                          "    onAddCameraError: function(c, s) { note('error:' + c + ':' + s) } } }",
+                          QUrl(QStringLiteral("qrc:/cameraconfig_pages_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        wizard = window->property("item").value<QObject*>();
+        ASSERT_NE(wizard, nullptr);
+    }
+    void TearDown() override
+    {
+        if (wizard)
+            eval("close()");
+        window.reset();
+        g_sim->control("DELETE", "/faults");
+    }
+    QVariant eval(const QString& e) { return evalIn(wizard, e); }
+    QString text(const QString& e) { return eval(e).toString(); }
+    QStringList events() { return evalIn(window.get(), "events").toStringList(); }
+    bool scanFinished(int ms = 10000)
+    {
+        return orvtest::waitFor([&] { return eval("selectCamerasPage.finished").toBool(); }, ms);
+    }
+    // Shows the wizard and waits for its ten scan rounds and the catalogue.
+    void showAndScan()
+    {
+        eval("show()");
+        ASSERT_TRUE(scanFinished());
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("cameraInfoList !== null").toBool(); }));
+        // The last round's reply may still be on its way.
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectCamerasPage.foundList.length").toInt() == 3; }))
+            << text("JSON.stringify(selectCamerasPage.foundList)").toStdString();
+    }
+    // Ticks the found cameras at those addresses.
+    void select(const QStringList& addresses)
+    {
+        for (const QString& a : addresses)
+            eval(QStringLiteral("selectCamerasPage.toggleFound(selectCamerasPage.foundList.findIndex("
+                                "function(c) { return c.address === '%1' }))").arg(a));
+    }
+    std::unique_ptr<QQuickWindow> window;
+    QObject* wizard = nullptr;
+};
+
+} // namespace
+
+// Ten rounds, each repeating what the earlier ones found: every camera once
+// per model and address, the same model at two addresses twice, a camera
+// without a model identifier left out and one without a port given port 0.
+TEST_F(AddWizard, ScanRoundsMergeWithoutRepeats)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    EXPECT_EQ(requestsOf("/apis/get_msas_list.cgi").size(), 10);
+    for (const QJsonValue& r : requestsOf("/apis/get_msas_list.cgi"))
+        EXPECT_EQ(queryOf(r).queryItemValue("sub_function"), "Start_basic");
+    EXPECT_EQ(text("selectCamerasPage.foundList.map(function(c) { return c.model + '@' + c.address + ':' + c.port }).join()"),
+              "SC Dome 4MP@192.168.50.21:80,SC Dome 4MP@192.168.50.22:80,ONVIF Profile S+T Cameras@192.168.50.30:0")
+        << "sorted by model, Z to A";
+    EXPECT_EQ(text("selectCamerasPage.scanButtonText"), "Refresh");
+    orvtest::pump(200);
+    EXPECT_EQ(requestsOf("/apis/get_msas_list.cgi").size(), 10) << "no eleventh round";
+
+    // A brand click sorts A to Z, the second click Z to A.
+    eval("selectCamerasPage.sortBy('brand')");
+    EXPECT_EQ(text("selectCamerasPage.foundList[0].vender"), "ONVIF");
+    eval("selectCamerasPage.sortBy('brand')");
+    EXPECT_EQ(text("selectCamerasPage.foundList[0].vender"), "SimCam");
+
+    // Refresh starts a new scan; Pause stops the rounds, Search camera resumes.
+    eval("selectCamerasPage.roundInterval = 100000; selectCamerasPage.pressScanButton()");
+    EXPECT_EQ(eval("selectCamerasPage.rounds").toInt(), 1);
+    EXPECT_EQ(text("selectCamerasPage.scanButtonText"), "Pause");
+    eval("selectCamerasPage.pressScanButton()");
+    EXPECT_EQ(text("selectCamerasPage.scanButtonText"), "Search camera");
+    eval("selectCamerasPage.pressScanButton()");
+    EXPECT_EQ(eval("selectCamerasPage.rounds").toInt(), 2);
+}
+
+// The advanced search scans the other network with its range, account and
+// password (intact with "&"); back to the basic scan when it is unticked.
+TEST_F(AddWizard, AdvancedSearchScansTheOtherNetwork)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    QObject* popup = eval("selectCamerasPage.scanConfigPopup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    evalIn(popup, "open(null)");
+    EXPECT_TRUE(evalIn(popup, "canApply").toBool());
+    evalIn(popup, "open({start: '10.20.0.1', end: '', account: '', password: '', port: ''})");
+    EXPECT_FALSE(evalIn(popup, "canApply").toBool()) << "no end address yet";
+    setText(popup, "endIpField", "10.20.0.9");
+    setText(popup, "usernameField", "far");
+    setText(popup, "passwordField", "far&pw");
+    ASSERT_TRUE(evalIn(popup, "canApply").toBool());
+    const int before = requestsOf("/apis/get_msas_list.cgi").size();
+    evalIn(popup, "apply()");
+    ASSERT_TRUE(scanFinished());
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectCamerasPage.foundList.length").toInt() == 1; }));
+    EXPECT_EQ(text("selectCamerasPage.foundList[0].address"), "10.20.0.5");
+    const QJsonArray rounds = requestsOf("/apis/get_msas_list.cgi");
+    ASSERT_GT(rounds.size(), before);
+    const QUrlQuery q = queryOf(rounds.last());
+    EXPECT_EQ(q.queryItemValue("sub_function"), "Start_basic_advanced");
+    EXPECT_EQ(q.queryItemValue("ip_start"), "10.20.0.1");
+    EXPECT_EQ(q.queryItemValue("password", QUrl::FullyDecoded), "far&pw");
+    evalIn(popup, "open(null); apply()");
+    ASSERT_TRUE(scanFinished());
+    EXPECT_EQ(queryOf(requestsOf("/apis/get_msas_list.cgi").last()).queryItemValue("sub_function"), "Start_basic");
+}
+
+// Step 2 is filled from the selection; going back and forward with the same
+// selection keeps a manual row and edits, a changed selection refills it.
+// Required fields block Next with -10.
+TEST_F(AddWizard, StepTwoFollowsTheSelectionAndChecksRequiredFields)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    select({"192.168.50.21", "192.168.50.30"});
+    eval("next()");
+    ASSERT_EQ(text("stepStatus"), "editCamera");
+    EXPECT_EQ(text("cameras.map(function(c) { return c.umsid + '@' + c.address + ':' + c.port + ':' + c.rtspPort + ':' + c.account }).join()"),
+              "00000051000000A1@192.168.50.21:80:554:,0000002C0000000B@192.168.50.30:0:554:")
+        << "sorted by brand, Z to A";
+    eval("addManually()");
+    EXPECT_EQ(text("cameras[2].vender + '|' + cameras[2].umsid + '|' + cameras[2].httpsPort"), "ONVIF|0000002C0000000B|443");
+
+    struct Case {
+        const char* change;
+        bool blocks;
+    } const cases[] = {
+        {"setField(0, 'account', 'admin'); setField(1, 'account', 'root'); setField(1, 'port', '80');"
+         "setField(2, 'address', '10.0.0.9'); setField(2, 'account', 'a')", false},
+        {"setField(1, 'port', '0')", true},
+        {"setField(1, 'port', '80'); setField(2, 'account', '   ')", true},
+        {"setField(2, 'account', 'a'); setField(0, 'address', ' ')", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        eval(c.change);
+        window->setProperty("events", QVariantList());
+        eval("next()");
+        if (c.blocks) {
+            EXPECT_EQ(events(), QStringList{"error:-10:0"});
+            EXPECT_EQ(text("stepStatus"), "editCamera");
+        } else {
+            EXPECT_TRUE(events().isEmpty()) << events().join(' ').toStdString();
+            EXPECT_EQ(text("stepStatus"), "configCamera");
+            eval("back()");
+        }
+    }
+    // Step 1 shown again scans anew; the same cameras selected again keep
+    // step 2 as it was, another selection refills it.
+    eval("setField(0, 'address', '192.168.50.21')");
+    eval("back()");
+    ASSERT_EQ(text("stepStatus"), "selectCamera");
+    ASSERT_TRUE(scanFinished());
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectCamerasPage.foundList.length").toInt() == 3; }));
+    EXPECT_EQ(eval("selectCamerasPage.selectedList.length").toInt(), 0);
+    select({"192.168.50.30", "192.168.50.21"});
+    eval("next()");
+    EXPECT_EQ(eval("cameras.length").toInt(), 3) << "the same selection keeps the manual row";
+    EXPECT_EQ(text("cameras.filter(function(c) { return c.address === '10.0.0.9' }).length"), "1");
+    eval("back()");
+    ASSERT_TRUE(scanFinished());
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectCamerasPage.foundList.length").toInt() == 3; }));
+    select({"192.168.50.22"});
+    eval("next()");
+    EXPECT_EQ(text("cameras.map(function(c) { return c.address }).join()"), "192.168.50.22") << "refilled";
+}
+
+// A row's test: 0 when the camera takes the credentials, the server's code
+// when it refuses them, -3 without an address (nothing sent), -4 without a
+// usable reply.
+TEST_F(AddWizard, RowTestsGiveTheServersCodeOrTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    select({"192.168.50.21", "192.168.50.22"});
+    eval("next()");
+    eval("addManually()");
+    eval("editCameraPage.update(0, {account: 'admin', password: 'Cam&=pw1'});"
+         "editCameraPage.update(1, {account: 'admin', password: 'wrong'})");
+    auto test = [&](int row) {
+        eval(QStringLiteral("editCameraPage.testRow(%1)").arg(row));
+        EXPECT_TRUE(orvtest::waitFor([&] { return eval(QStringLiteral("cameras[%1].tested && !cameras[%1].testing").arg(row)).toBool(); }));
+        return eval(QStringLiteral("cameras[%1].testResult").arg(row)).toInt();
+    };
+    EXPECT_EQ(test(0), 0);
+    EXPECT_EQ(test(1), -2);
+    const int sent = requestsOf("/apis/ipcam_test.cgi").size();
+    EXPECT_EQ(test(2), -3);
+    EXPECT_EQ(requestsOf("/apis/ipcam_test.cgi").size(), sent) << "no request without an address";
+    const QUrlQuery q = queryOf(requestsOf("/apis/ipcam_test.cgi").first());
+    EXPECT_EQ(q.queryItemValue("ipcam_password", QUrl::FullyDecoded), "Cam&=pw1");
+    EXPECT_EQ(q.queryItemValue("nvr_channel_id"), "1");
+    // A page that is no number, and a "0" under an error status.
+    for (const QJsonObject& rule : {QJsonObject{{"kind", "status"}, {"status", 200}, {"body", "<html>busy</html>"}},
+                                    QJsonObject{{"kind", "status"}, {"status", 500}, {"body", "0"}}}) {
+        QJsonObject r = rule;
+        r.insert("path", "/orvpro/apis/ipcam_test.cgi");
+        r.insert("count", 1);
+        g_sim->control("POST", "/faults", QJsonDocument(r).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(test(0), -4) << rule.value("status").toInt();
+    }
+    EXPECT_EQ(test(0), 0) << "the mark follows the latest test";
+}
+
+// Batch edit: the values go into every selected row (an empty password
+// empties it; brand and model only when both were given), every selected
+// row is tested, and the popup closes when the last test settles.
+TEST_F(AddWizard, BatchEditWritesTheSelectedRowsAndTestsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    select({"192.168.50.21", "192.168.50.22", "192.168.50.30"});
+    eval("next()");
+    eval("editCameraPage.update(0, {password: 'old'}); editCameraPage.update(2, {selected: false, account: 'keep'})");
+    QObject* popup = eval("batchEditPopup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    eval("editCameraPage.batchEditRequested(editCameraPage.selectedCount)");
+    EXPECT_EQ(popup->property("title").toString(), "Batch Edit (2)");
+    EXPECT_TRUE(popup->property("visible").toBool());
+    setText(popup, "batchPort", "80");
+    setText(popup, "batchAccount", "admin");
+    setText(popup, "batchPassword", "");
+    evalIn(popup, "apply()");
+    EXPECT_TRUE(popup->property("loading").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_FALSE(popup->property("loading").toBool());
+    EXPECT_EQ(text("cameras.map(function(c) { return c.vender + ':' + c.account + ':' + c.password + ':' + c.tested + ':' + c.testResult }).join()"),
+              "SimCam:admin::true:-2,SimCam:admin::true:-2,ONVIF:keep::false:-1");
+    EXPECT_TRUE(orvtest::waitFor([&] { return eval("shown").toBool(); })) << "the wizard is shown again";
+
+    // Brand and model given: they replace each selected row's, the model
+    // identifier becoming its umsid.
+    eval("editCameraPage.batchEditRequested(editCameraPage.selectedCount)");
+    evalIn(popup, "brandText = 'ONVIF'; modelValue = '0000002C0000000B'");
+    popup->findChild<QObject*>("batchBrand")->setProperty("editText", "ONVIF");
+    setText(popup, "batchPort", "8080");
+    setText(popup, "batchAccount", "x");
+    setText(popup, "batchPassword", "y");
+    evalIn(popup, "apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_EQ(text("cameras.filter(function(c) { return c.selected }).map(function(c) { return c.vender + ':' + c.umsid + ':' + c.port }).join()"),
+              "ONVIF:0000002C0000000B:8080,ONVIF:0000002C0000000B:8080");
+}
+
+// Add: three cameras in one request; the server's refusal, a reply that is
+// not JSON and a time-out keep the wizard on its summary with every row;
+// success closes it; the operator's Cancel aborts, closes and reports -3.
+TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    select({"192.168.50.21", "192.168.50.22", "192.168.50.30"});
+    eval("next()");
+    eval("for (var i = 0; i < cameras.length; ++i) editCameraPage.update(i, {camName: 'Cam ' + i, port: 80,"
+         " account: 'admin', password: 'Planted&Secret' + i})");
+    eval("next()");
+    eval("next()");
+    ASSERT_EQ(text("stepStatus"), "reviewCamera");
+    EXPECT_EQ(text("reviewCameraPage.unverified + '/' + reviewCameraPage.verified + '/' + reviewCameraPage.totalCameraNum"), "3/0/4");
+
+    struct Failure {
+        QJsonObject control;
+        const char* event;
+    } const failures[] = {
+        {{{"refuse", QJsonObject{{"error_code", 5}}}}, "error:1:5"},
+        {{{"refuse", QJsonValue()}, {"garbage", true}}, "error:-8:0"},
+        {{{"garbage", false}, {"status", 503}}, "error:-2:503"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.event);
+        control(f.control);
+        window->setProperty("events", QVariantList());
+        eval("add()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+        EXPECT_EQ(events(), QStringList{f.event});
+        orvtest::pump(100); // a close would have shown by now
+        EXPECT_TRUE(eval("shown").toBool());
+        EXPECT_EQ(text("stepStatus"), "reviewCamera");
+        EXPECT_EQ(eval("cameras.length").toInt(), 3);
+        EXPECT_FALSE(eval("adding").toBool());
+    }
+    control({{"status", 200}});
+    // The time-out: 90 000 ms and 15 000 ms per camera, shortened here.
+    control({{"add_delay_ms", 1500}});
+    eval("baseTimeout = 300; perCameraTimeout = 0");
+    window->setProperty("events", QVariantList());
+    eval("add()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+    EXPECT_EQ(events(), QStringList{"error:-1:0"});
+    orvtest::pump(100); // a close would have shown by now
+    EXPECT_TRUE(eval("shown").toBool());
+    orvtest::pump(1600); // the server finishes that add
+    const int addedBefore = camConfig().value("added").toArray().size();
+
+    // Cancel while adding: the request is aborted and the wizard closes.
+    eval("baseTimeout = 90000; perCameraTimeout = 15000");
+    window->setProperty("events", QVariantList());
+    eval("add()");
+    ASSERT_TRUE(eval("adding").toBool());
+    eval("close()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+    EXPECT_EQ(events(), QStringList{"error:-3:0"});
+    EXPECT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); }));
+    orvtest::pump(1600);
+
+    // Success: one request with the three cameras, and the wizard closes.
+    control({{"add_delay_ms", 0}});
+    const int before = camConfig().value("added").toArray().size();
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    select({"192.168.50.21", "192.168.50.22", "192.168.50.30"});
+    eval("next()");
+    eval("for (var i = 0; i < cameras.length; ++i) editCameraPage.update(i, {camName: 'Cam ' + i, port: 80,"
+         " account: 'admin', password: 'Planted&Secret' + i})");
+    eval("next(); next()");
+    window->setProperty("events", QVariantList());
+    eval("add()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+    EXPECT_EQ(events(), QStringList{"success:3"});
+    EXPECT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); }));
+    const QJsonArray added = camConfig().value("added").toArray();
+    ASSERT_EQ(added.size(), before + 3) << addedBefore;
+    QStringList got;
+    for (int i = before; i < added.size(); ++i)
+        got << added[i]["name"].toString() + "@" + added[i]["ip"].toString() + ":" + added[i]["password"].toString();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"Cam 0@192.168.50.21:Planted&Secret0", "Cam 1@192.168.50.22:Planted&Secret1",
+                                "Cam 2@192.168.50.30:Planted&Secret2"}));
+}
+
+// The camera, scan and session secrets the wizard sends stay out of the
+// network log and the debug output.
+TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
+{
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    ASSERT_EQ(ds()->federateBox()->SetDumpLogPath(1, 1, logs.path().toStdWString(), true), 0u);
+    const QStringList debug = orvtest::captureLog([&] {
+        ASSERT_NO_FATAL_FAILURE(showAndScan());
+        QObject* popup = eval("selectCamerasPage.scanConfigPopup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        evalIn(popup, "open({start: '10.20.0.1', end: '10.20.0.9', account: 'far', password: 'ScanPlanted&1', port: ''});"
+                      "apply()");
+        ASSERT_TRUE(scanFinished());
+        evalIn(popup, "open(null); apply()");
+        ASSERT_TRUE(scanFinished());
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectCamerasPage.foundList.length").toInt() == 3; }));
+        select({"192.168.50.21"});
+        eval("next()");
+        eval("editCameraPage.update(0, {camName: 'Logged', account: 'admin', password: 'CamPlanted&2'});"
+             "editCameraPage.testRow(0)");
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("cameras[0].tested").toBool(); }));
+        window->setProperty("events", QVariantList());
+        eval("next(); next(); add()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+    });
+    const QString network = cfgtest::settledLogs(logs.path());
+    ds()->federateBox()->SetDumpLogPath(0, 0, logs.path().toStdWString(), true);
+    EXPECT_TRUE(network.contains("[RECV] recording_settings.cgi set_settings")) << network.toStdString();
+    EXPECT_TRUE(network.contains("[SEND] ") && network.contains("ipcam_test.cgi")) << network.toStdString();
+    const QString all = network + debug.join('\n');
+    for (const QString& secret : {QStringLiteral("ScanPlanted"), QStringLiteral("CamPlanted"), ds()->getSessionId()}) {
+        EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
+        EXPECT_FALSE(all.contains(QString::fromUtf8(QUrl::toPercentEncoding(secret)))) << secret.toStdString();
+    }
+}
+
+// ---- camera editing ----
+
+class EditPopup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_program.engine()->setNetworkAccessManagerFactory(ds()->networkAccessManagerFactory());
+    }
+    void SetUp() override
+    {
+        for (const char* group : {"/camera-config", "/faults", "/config-rest"})
+            g_sim->control("DELETE", group);
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport QtQuick.Window\n"
+                          "Window { width: 1000; height: 700; visible: true\n"
+                          "  property alias item: it\n  property var events: []\n"
+                          "  function note(e) { var l = events.slice(); l.push(e); events = l }\n"
+                          "  EditCameraPopup { id: it\n"
+                          "    onEditCameraFinished: note('finished')\n"
+                          "    onEditCameraError: function(c, s) { note('error:' + c + ':' + s) } } }",
+                          QUrl(QStringLiteral("qrc:/cameraconfig_edit_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        popup = window->property("item").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+    }
+    void TearDown() override
+    {
+        for (const QString& id : marked)
+            if (QObject* ch = ds()->getChannel(id))
+                ch->setProperty("checkedInEditMode", false);
+        if (popup)
+            eval("dirty = false; close()");
+        window.reset();
+        g_sim->control("DELETE", "/faults");
+    }
+    // Marks the cameras and opens the popup; waits for the loading.
+    void open(const QStringList& names)
+    {
+        for (const QString& n : names) {
+            const QString id = orvtest::idOf(n);
+            ASSERT_FALSE(id.isEmpty()) << n.toStdString();
+            ds()->getChannel(id)->setProperty("checkedInEditMode", true);
+            marked << id;
+        }
+        eval("show()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("!loading && !!settingsRecord").toBool(); }, 15000));
+        ASSERT_EQ(eval("editable.length").toInt(), marked.size());
+    }
+    QVariant eval(const QString& e) { return evalIn(popup, e); }
+    QString text(const QString& e) { return eval(e).toString(); }
+    QStringList events() { return evalIn(window.get(), "events").toStringList(); }
+    QString entry(const QString& id, const QString& field)
+    {
+        return text(QStringLiteral("String(cameras.filter(function(c) { return c.channelID === '%1' })[0].%2)").arg(id, field));
+    }
+    std::unique_ptr<QQuickWindow> window;
+    QObject* popup = nullptr;
+    QStringList marked;
+};
+
+// An unchanged camera that passes its test shows its live preview; with a
+// changed password that the camera takes, the server's test image of the new
+// data instead; a recorded address other than the channel's LAN address
+// counts as changed; a failed test shows neither, and the failure hint.
+TEST_F(EditPopup, ChangedConnectionDataShowTheTestImage)
+{
+    const QString lobby = orvtest::idOf("Lobby"), parking = orvtest::idOf("Parking");
+    const QString lan = ds()->getChannel(lobby)->property("networkSettingInfo").value<QObject*>()->property("lanAddr").toString();
+    ASSERT_FALSE(lan.isEmpty());
+    // Lobby's record moved to the channel's LAN address through Apply itself.
+    ASSERT_NO_FATAL_FAILURE(open({"Lobby"}));
+    eval(QStringLiteral("setField('%1', 'address', '%2'); apply()").arg(lobby, lan));
+    ASSERT_TRUE(orvtest::waitFor([&] { return events() == QStringList{"finished"}; })) << events().join(' ').toStdString();
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    ASSERT_EQ(entry(lobby, "address"), lan);
+    auto test = [&](const QString& id) {
+        eval(QStringLiteral("testCamera('%1')").arg(id));
+        EXPECT_TRUE(orvtest::waitFor([&] { return entry(id, "hasTested") == "true" && entry(id, "testing") == "false"; }));
+        return entry(id, "testResult").toInt();
+    };
+    const QString recorded = entry(lobby, "password");
+    // The camera itself now takes a new password too.
+    control({{"discoverable", QJsonArray{QJsonObject{{"umsid", "00000051000000A1"}, {"address", lan}, {"port", 80},
+                                                      {"account", "admin"}, {"password", "New&=pw"}}}}});
+    struct Case {
+        QString password;
+        int code;
+        bool changed, live, image;
+    } const cases[] = {
+        {recorded, 0, false, true, false},
+        {"New&=pw", 0, true, false, true},
+        {"wrong", -2, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        eval(QStringLiteral("setField('%1', 'password', '%2')").arg(lobby, c.password));
+        EXPECT_EQ(eval("isChanged(editable[0])").toBool(), c.changed);
+        EXPECT_EQ(test(lobby), c.code);
+        EXPECT_EQ(entry(lobby, "showLivePreview") == "true", c.live);
+        EXPECT_EQ(entry(lobby, "showTestImage") == "true", c.image);
+        EXPECT_EQ(eval("anyTestFailed").toBool(), c.code != 0);
+        if (c.image) {
+            const QUrl image(entry(lobby, "testImage"));
+            EXPECT_TRUE(image.path().endsWith("/apis/getliveimage.cgi")) << image.toString().toStdString();
+            const QUrlQuery q(image);
+            EXPECT_EQ(q.queryItems().value(0).first, "cache_img");
+            EXPECT_EQ(q.queryItemValue("passwd", QUrl::FullyDecoded), "New&=pw");
+            EXPECT_EQ(q.queryItemValue("ip"), lan);
+            const QUrlQuery t = queryOf(requestsOf("/apis/ipcam_test.cgi").last());
+            EXPECT_EQ(t.queryItems().value(0).first, "cache_img");
+            EXPECT_EQ(t.queryItemValue("ipcam_password", QUrl::FullyDecoded), "New&=pw");
+            EXPECT_EQ(t.queryItemValue("admin_passwd"), "--");
+        }
+    }
+    eval("dirty = false; close()");
+    // Parking's record keeps its own address, not the LAN address: changed,
+    // though nothing was edited.
+    marked.clear();
+    ds()->getChannel(lobby)->setProperty("checkedInEditMode", false);
+    ASSERT_NO_FATAL_FAILURE(open({"Parking"}));
+    ASSERT_NE(entry(parking, "address"), lan);
+    EXPECT_TRUE(eval("isChanged(editable[0])").toBool());
+    EXPECT_EQ(test(parking), 0);
+    EXPECT_EQ(entry(parking, "showTestImage"), "true");
+}
+
+// Apply: the server's refusal, a reply that is not JSON, a lost request and
+// a time-out keep the popup open with the edits and `dirty`; success closes
+// it with the edits stored; the operator's Cancel aborts and closes (-3, 0).
+TEST_F(EditPopup, FailedApplyKeepsTheEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(open({"Lobby", "Parking"}));
+    const QString lobby = orvtest::idOf("Lobby");
+    eval(QStringLiteral("setField('%1', 'camName', 'Gate'); setField('%1', 'password', 'Edit&Planted=1')").arg(lobby));
+    ASSERT_TRUE(eval("dirty").toBool());
+    struct Failure {
+        QJsonObject control;
+        const char* event;
+    } const failures[] = {
+        {{{"refuse", QJsonObject{{"error_code", 7}}}}, "error:1:7"},
+        {{{"refuse", QJsonValue()}, {"garbage", true}}, "error:-5:0"},
+        {{{"garbage", false}, {"status", 502}}, "error:-5:502"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.event);
+        control(f.control);
+        window->setProperty("events", QVariantList());
+        eval("apply()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+        EXPECT_EQ(events(), QStringList{f.event});
+        orvtest::pump(100); // a close would have shown by now
+        EXPECT_TRUE(eval("shown").toBool());
+        EXPECT_TRUE(eval("dirty").toBool());
+        EXPECT_EQ(entry(lobby, "camName"), "Gate");
+        EXPECT_EQ(eval("editable.length").toInt(), 2);
+    }
+    control({{"status", 200}});
+    eval("baseTimeout = 200; perCameraTimeout = 0");
+    QJsonObject slow{{"kind", "slow"}, {"delay", 1.0}, {"path", "/orvpro/apis/recording_settings.cgi"}, {"count", 1}};
+    g_sim->control("POST", "/faults", QJsonDocument(slow).toJson(QJsonDocument::Compact).toStdString());
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+    EXPECT_EQ(events(), QStringList{"error:-1:0"});
+    EXPECT_TRUE(eval("shown && dirty").toBool());
+    orvtest::pump(1200);
+
+    // Cancel while saving.
+    eval("baseTimeout = 90000");
+    g_sim->control("POST", "/faults", QJsonDocument(slow).toJson(QJsonDocument::Compact).toStdString());
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(eval("saving").toBool());
+    eval("close()");
+    EXPECT_EQ(events(), QStringList{"error:-3:0"});
+    EXPECT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); }));
+    orvtest::pump(1200);
+
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    eval(QStringLiteral("setField('%1', 'camName', 'Gate'); setField('%1', 'password', 'Edit&Planted=1')").arg(lobby));
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
+    EXPECT_EQ(events(), QStringList{"finished"});
+    EXPECT_TRUE(orvtest::waitFor([&] { return !eval("shown || dirty").toBool(); }));
+    QJsonObject stored;
+    for (const QJsonValue& v : camConfig().value("cameras").toArray())
+        if (v["guid"].toString() == lobby)
+            stored = v.toObject();
+    EXPECT_EQ(stored["name"].toString(), "Gate");
+    EXPECT_EQ(stored["password"].toString(), "Edit&Planted=1");
+}
+
+// A schedule saved in the hosted editor selects it in the settings record,
+// sets `dirty` and shows the notice; a taken name reports -3 with the
+// server's code and keeps the editor open for another name.
+TEST_F(EditPopup, SavedScheduleIsSelectedAndATakenNameKeepsTheEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(open({"Lobby"}));
+    QObject* editor = eval("scheduleEditor").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    eval("openScheduleEditor('recording_time_profile_index')");
+    ASSERT_TRUE(editor->property("visible").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
+    QObject* name = orvtest::itemInTree(qobject_cast<QQuickItem*>(editor), "scheduleNameField");
+    ASSERT_NE(name, nullptr);
+    evalIn(editor, "choose(-1)");
+    name->setProperty("text", "Night watch");
+    evalIn(editor, "apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("visible").toBool(); }, 15000)) << events().join(' ').toStdString();
+    const QString guid = text("settingsRecord.recording_time_profile_index");
+    EXPECT_NE(guid, "DEFAULT-SCHEDULE");
+    EXPECT_EQ(guid.size(), 32) << guid.toStdString();
+    EXPECT_TRUE(eval("dirty").toBool());
+    EXPECT_EQ(text("scheduleMessage"), "The schedule settings have been successfully modified.");
+    EXPECT_TRUE(events().isEmpty()) << events().join(' ').toStdString();
+
+    eval("openScheduleEditor('recording_time_profile_index')");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
+    evalIn(editor, "choose(-1)");
+    name->setProperty("text", "Night watch");
+    evalIn(editor, "apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }, 15000));
+    EXPECT_EQ(events(), QStringList{QStringLiteral("error:-3:%1").arg(int(0x94057503u))});
+    EXPECT_TRUE(editor->property("visible").toBool()) << "kept open for another name";
+    EXPECT_EQ(text("settingsRecord.recording_time_profile_index"), guid);
+}
+
+int main(int argc, char** argv)
+{
+    orvtest::PanelSession session;
+    session.name = "cameraconfig_pages_test";
+    session.scenario = "demo";
+    session.ready = [] { return ds()->channelTable().size() == 4; };
+    session.testsNeedReady = true;
+    return orvtest::runPanelTests(argc, argv, g_program, g_sim, session);
+}
