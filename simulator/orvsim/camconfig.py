@@ -76,7 +76,8 @@ or ``sid`` alone as the configuration pages send it).
 
 Control ``/camera-config``: GET every server's cameras (scenario cameras with
 their records, then added ones), settings and requests; POST {"server"?,
-"refuse"?, "refuse_names"?, "status"?, "garbage"?, "time_profiles"?: {camera
+"refuse"?, "refuse_names"?, "status"?, "garbage"?, "records"?: {camera guid:
+{field: value}} (connection record fields changed), "time_profiles"?: {camera
 guid: {"normal"?, "snapshot"?, "edge"?: schedule GUID}}, "cmv"? (the media
 viewer object, null for none), "discoverable"? (the list above),
 "add_delay_ms"?}; DELETE resets.
@@ -477,7 +478,18 @@ def _cmv_status(state, q) -> Response:
     return Response.json(answer)
 
 
+def _change_records(state, records: dict) -> None:
+    """Control's "records" {camera guid: {field: value}}: fields of the
+    cameras' connection records changed (name, model, password ...), for
+    exports of awkward names and planted secrets."""
+    for guid, fields in (records or {}).items():
+        camera = _find(state, str(guid))
+        if camera is not None and isinstance(fields, dict):
+            camera.update({k: v for k, v in fields.items() if k != "guid"})
+
+
 def _change(state, body: dict) -> None:
+    _change_records(state, body.get("records"))
     for key in ("refuse", "refuse_names", "status", "garbage", "add_delay_ms"):
         if key in body:
             state[key] = body[key]

@@ -33,6 +33,10 @@ class CameraConfigTest(SimulatorTestCase):
         st, answer = self.post("camera_configuration.cgi", f"guids={guid}", "&act=get_settings")
         items = json.loads(answer)["items"]
         self.assertEqual((st, items[0]["guid"], items[0]["brand"]), (200, guid, "SimCam"))
+        self.sim.control("POST", "/camera-config", {"records": {guid: {"name": "a,\"b\"", "password": "x=1",
+                                                                       "guid": "ignored"}}})
+        items = json.loads(self.post("camera_configuration.cgi", f"guids={guid}", "&act=get_settings")[1])["items"]
+        self.assertEqual((items[0]["guid"], items[0]["name"], items[0]["password"]), (guid, 'a,"b"', "x=1"))
         self.assertEqual(json.loads(self.post("camera_configuration.cgi", "guids=nope", "&act=get_settings")[1])["items"], [])
         st, _, cat = self.sim.request("GET", f"/orvpro/apis/cam_info.json?{self.auth}")
         self.assertTrue(json.loads(cat)["success"])
