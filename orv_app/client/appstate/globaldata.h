@@ -535,7 +535,9 @@ public:
     Q_INVOKABLE QStringList getOpenFileNamesList(const QString& caption, const QString& dir,
                                                  const QString& filters = QString());
     Q_INVOKABLE bool copyFile(const QString& soureFile, const QString& destFile);
-    Q_INVOKABLE bool saveTextToFile(const QString& filePath, const QString& content);
+    // UTF-8 without byte-order mark; `ownerOnly` leaves the file readable and
+    // writable by its owner alone (mode 0600).
+    Q_INVOKABLE bool saveTextToFile(const QString& filePath, const QString& content, bool ownerOnly = false);
     Q_INVOKABLE QString readTextFromFile(const QString& filePath);
     Q_INVOKABLE bool downloadImage(const QString& src, const QString& dest);
     Q_INVOKABLE bool isPathExist(const QString& path) const;

@@ -295,11 +295,20 @@ bool GlobalData::copyFile(const QString& soureFile, const QString& destFile)
     return true;
 }
 
-bool GlobalData::saveTextToFile(const QString& filePath, const QString& content)
+bool GlobalData::saveTextToFile(const QString& filePath, const QString& content, bool ownerOnly)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // A text holding secrets (camera passwords) is readable by its owner
+    // alone: a new file is created so, an existing one narrowed before
+    // anything is written into it.
+    if (!(ownerOnly ? file.open(mode, owner) : file.open(mode)))
         return false;
+    if (ownerOnly && !file.setPermissions(owner)) {
+        file.close();
+        return false;
+    }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out << content;

@@ -158,9 +158,12 @@ function buildConnectionArray(cameras, rec, addMode) {
 // ---- the camera list file ----
 var csvHeader = "Camera Name,Brand,Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL";
 
+// RFC 4180: a field holding a comma, a double quote, a line feed or a
+// carriage return is quoted with its quotes doubled; any other goes as it
+// is. A leading "=", "+", "-" or "@" stays: the server reads the file back.
 function csvField(v) {
     var s = v === undefined || v === null ? "" : String(v);
-    if (/[",\n]/.test(s))
+    if (/[",\n\r]/.test(s))
         return '"' + s.replace(/"/g, '""') + '"';
     return s;
 }

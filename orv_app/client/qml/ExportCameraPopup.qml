@@ -4,9 +4,13 @@ import QtQuick.Dialogs
 import "qrc:/dialog"
 import "qrc:/component"
 import "qrc:/CameraSettingsHelper.js" as Helper
+import "qrc:/CameraRequest.js" as Request
 
 // Writes the connection settings of the chosen cameras, read from their
-// servers, into one CSV file the operator names.
+// servers, into one CSV file the operator names. Three steps: the cameras
+// (grouped by server on a Center or several local servers), what the file
+// includes, and a review whose Export reads the records and opens the save
+// dialog.
 Item {
     id: dlg
     objectName: "exportCameraPopup"
@@ -14,8 +18,13 @@ Item {
     property var topLevelWindow: null
     readonly property bool shown: win.visible
     property string autonomyGUID: ""
+    property int step: 1
     // {channelID, name, brand, model, ip, serverID, serverName, selected}
     property var cameras: []
+    // "", "name", "ip", "brand" or "model"; brand and model turn round on a
+    // second click.
+    property string sortField: ""
+    property bool sortAscending: true
     property bool includePassword: false
     property bool includeStreamConfig: false
     property bool isExporting: false
@@ -23,6 +32,7 @@ Item {
     property string errorMessage: ""
     property string csvText: ""
     property int rowCount: 0
+    property real csvBuildMs: 0
     property int runNumber: 0
     property int requestTimeout: 30000
     readonly property int maxOutstanding: 5
@@ -30,15 +40,27 @@ Item {
     readonly property bool grouped: dataService.isFederate === true
                                     || (!!dataService.localMultiServerControl
                                         && dataService.localMultiServerControl.isLocalMultiServer === true)
+    // What the first step lists: server headers (grouped mode) and cameras
+    // in their order, {header, title, count} or {header: false, index (into
+    // cameras), number}.
+    readonly property var rows: listRows(cameras, sortField, sortAscending, grouped)
+    // What the review lists as the file's contents.
+    readonly property var reviewItems: [qsTr("Camera name"), qsTr("Brand"), qsTr("Model"), qsTr("IP Address"),
+                                        qsTr("Port, HTTPS, RTSP")]
+                                       .concat(includePassword ? [qsTr("Camera account and password")] : [])
+                                       .concat(includeStreamConfig ? [qsTr("Basic stream settings")] : [])
     signal exportSuccess(int count)
-
 
     function show() {
         ++runNumber
+        step = 1
+        sortField = ""
+        sortAscending = true
         isExporting = false
         choosingFile = false
         errorMessage = ""
         csvText = ""
+        rowCount = 0
         includePassword = false
         includeStreamConfig = false
         var list = []
@@ -47,7 +69,7 @@ Item {
             var ch = m.data(i)
             if (!ch || ch.isRemoved === true)
                 continue
-            list.push({ channelID: ch.channelID, name: ch.channelName,
+            list.push({ channelID: ch.channelID, name: String(ch.channelName || ""),
                         brand: ch.manufacturerInfo ? String(ch.manufacturerInfo.cameraBrandText || "") : "",
                         model: ch.manufacturerInfo ? String(ch.manufacturerInfo.cameraModelText || "") : "",
                         ip: ch.networkSettingInfo ? String(ch.networkSettingInfo.lanAddr || "") : "",
@@ -65,43 +87,81 @@ Item {
     function selectAll(on) {
         cameras = cameras.map(function(c) { return Object.assign({}, c, { selected: on }) })
     }
+    function sortBy(field) {
+        if (sortField === field && (field === "brand" || field === "model")) {
+            sortAscending = !sortAscending
+            return
+        }
+        sortField = field
+        sortAscending = true
+    }
+    function listRows(list, field, ascending, byServer) {
+        var order = list.map(function(c, i) { return i })
+        if (field !== "") {
+            var key = function(i) { return String(list[i][field]).toLowerCase() }
+            order.sort(function(a, b) {
+                var x = key(a), y = key(b)
+                var d = x < y ? -1 : (x > y ? 1 : 0)
+                return (ascending ? d : -d) || a - b
+            })
+        }
+        var out = []
+        var number = 0
+        if (!byServer) {
+            order.forEach(function(i) { out.push({ header: false, index: i, number: ++number }) })
+            return out
+        }
+        var servers = {}
+        order.forEach(function(i) {
+            var id = list[i].serverID
+            if (!servers[id])
+                servers[id] = { title: list[i].serverName !== "" ? list[i].serverName : id, members: [] }
+            servers[id].members.push(i)
+        })
+        Object.keys(servers).sort(function(a, b) {
+            var x = servers[a].title.toLowerCase(), y = servers[b].title.toLowerCase()
+            return x < y ? -1 : (x > y ? 1 : 0)
+        }).forEach(function(id) {
+            var s = servers[id]
+            out.push({ header: true, title: s.title, count: s.members.length })
+            s.members.forEach(function(i) { out.push({ header: false, index: i, number: ++number }) })
+        })
+        return out
+    }
+    function next() {
+        if (step === 1 && selectedCount === 0)
+            return
+        if (step < 3)
+            ++step
+    }
+    function back() {
+        if (step > 1 && !isExporting)
+            --step
+    }
+    // Return: the step's main button, when it is enabled.
+    function pressMain() {
+        if (step < 3) {
+            if (nextButton.enabled)
+                next()
+        } else if (exportButton.enabled) {
+            startExport()
+        }
+    }
     function log(text) { dataService.writeNetworkLog("", text) }
     function close() {
         ++runNumber
         isExporting = false
+        choosingFile = false
         win.close()
     }
 
     Component { id: timerComponent; Timer { repeat: false } }
-    // One request that settles once: reply, error or time-out.
     function send(method, url, body, onSettled) {
-        var settled = false
-        var xhr = new XMLHttpRequest()
-        var timer = timerComponent.createObject(dlg, { interval: requestTimeout })
-        var finish = function(status, text) {
-            if (settled)
-                return
-            settled = true
-            timer.stop()
-            timer.destroy()
-            onSettled(status, text)
-        }
-        timer.triggered.connect(function() { xhr.abort(); finish(0, "") })
-        xhr.onreadystatechange = function() {
-            if (xhr.readyState === XMLHttpRequest.DONE)
-                finish(xhr.status, xhr.responseText)
-        }
-        xhr.open(method, url)
-        if (body !== undefined)
-            xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded")
-        timer.start()
-        xhr.send(body)
+        Request.send(dlg, timerComponent, method, url, body, requestTimeout, onSettled)
     }
-    function parse(text) {
-        try { return JSON.parse(text) } catch (e) { return null }
-    }
-    // Up to five requests at a time; cameras of a server found dead are
-    // skipped. `job(item, done)` calls done(dead) when its request settles.
+    // Up to five requests at a time; in grouped mode the queued cameras of a
+    // server found dead are skipped. `job(item, done)` calls done(dead) once
+    // its request settles.
     function runQueue(items, job, onEnd) {
         var run = runNumber
         var queue = items.slice()
@@ -132,7 +192,14 @@ Item {
         }
         next()
     }
-    function serverOf(c) { return grouped ? c.serverID : autonomyGUID }
+    // The URL of a CGI on the camera's server, built once per server.
+    function urlFor(urls, c, name) {
+        var server = grouped ? c.serverID : autonomyGUID
+        var key = server + "/" + name
+        if (urls[key] === undefined)
+            urls[key] = Helper.buildApiUrl(dataService, globalData, server, name)
+        return urls[key]
+    }
 
     function startExport() {
         if (isExporting || choosingFile)
@@ -149,21 +216,22 @@ Item {
         var modelNames = {}
         var results = []
         var settings = {}
+        var urls = {}
         var infoUrl = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "cam_info.json")
         log("[SEND] cam_info.json\n" + dataService.maskUrlSecrets(infoUrl))
         send("GET", infoUrl, undefined, function(status, text) {
             if (run !== dlg.runNumber)
                 return
             dlg.log("[RECV] cam_info.json status=" + status + " length=" + text.length)
-            var cat = dlg.parse(text)
+            var cat = Request.parse(text)
             var brands = cat && Array.isArray(cat.brands) ? cat.brands : []
             for (var b = 0; b < brands.length; ++b)
-                (brands[b].models || []).forEach(function(m) {
+                (brands[b] && Array.isArray(brands[b].models) ? brands[b].models : []).forEach(function(m) {
                     if (m && m.value !== undefined && m.text !== undefined)
                         modelNames[m.value] = m.text
                 })
             dlg.runQueue(chosen, function(c, done) {
-                var url = Helper.buildApiUrl(dataService, globalData, dlg.serverOf(c), "camera_configuration.cgi")
+                var url = dlg.urlFor(urls, c, "camera_configuration.cgi")
                 if (url === "")
                     return done(true)
                 url += "&act=get_settings"
@@ -171,10 +239,13 @@ Item {
                 dlg.log("[SEND] camera_configuration.cgi export guid=" + c.channelID + " fid=" + c.serverID + "\n"
                         + dataService.maskUrlSecrets(url) + "\n" + body)
                 dlg.send("POST", url, body, function(status, text) {
+                    if (run !== dlg.runNumber)
+                        return
                     dlg.log("[RECV] camera_configuration.cgi export status=" + status + " guid=" + c.channelID
                             + " fid=" + c.serverID + "\n" + text)
-                    var reply = dlg.parse(text)
-                    if (reply && reply.success === true && Array.isArray(reply.items) && reply.items.length > 0)
+                    var reply = Request.parse(text)
+                    if (reply && reply.success === true && Array.isArray(reply.items) && reply.items.length > 0
+                            && reply.items[0] && typeof reply.items[0] === "object")
                         results.push({ record: reply.items[0], camera: c })
                     done(status === 0)
                 })
@@ -185,9 +256,11 @@ Item {
                     return
                 }
                 var finish = function() {
+                    var started = Date.now()
                     var records = results.map(function(r) { return r.record })
-                    var configs = results.map(function(r) { return settings[r.record.guid] })
+                    var configs = results.map(function(r) { return settings[r.camera.channelID] })
                     dlg.csvText = dlg.buildFile(records, modelNames, configs)
+                    dlg.csvBuildMs = Date.now() - started
                     dlg.rowCount = records.length
                     dlg.isExporting = false
                     dlg.choosingFile = true
@@ -196,16 +269,18 @@ Item {
                 if (!dlg.includeStreamConfig)
                     return finish()
                 dlg.runQueue(results.map(function(r) { return r.camera }), function(c, done) {
-                    var url = Helper.buildApiUrl(dataService, globalData, dlg.serverOf(c), "recording_settings.cgi")
+                    var url = dlg.urlFor(urls, c, "recording_settings.cgi")
                     if (url === "")
                         return done(true)
                     var body = "act=get_settings_for_edit&guid=" + encodeURIComponent(c.channelID)
                     dlg.log("[SEND] recording_settings.cgi export guid=" + c.channelID + " fid=" + c.serverID + "\n"
                             + dataService.maskUrlSecrets(url) + "\n" + body)
                     dlg.send("POST", url, body, function(status, text) {
+                        if (run !== dlg.runNumber)
+                            return
                         dlg.log("[RECV] recording_settings.cgi export status=" + status + " guid=" + c.channelID
                                 + " fid=" + c.serverID + "\n" + text)
-                        var reply = dlg.parse(text)
+                        var reply = Request.parse(text)
                         if (reply && reply.success === true)
                             settings[c.channelID] = reply
                         done(status === 0)
@@ -224,6 +299,7 @@ Item {
         keys.forEach(function(k) { if (reply[k] !== undefined) o[k] = reply[k] })
         if (Array.isArray(reply.stream_data) && reply.stream_data.length > 0) {
             o.stream_data = reply.stream_data.map(function(s, i) {
+                s = s || {}
                 var pick = function(k) {
                     if (s["selected_" + k] !== undefined) return s["selected_" + k]
                     return s[k] !== undefined ? s[k] : 0
@@ -244,12 +320,13 @@ Item {
                                includeStreamConfig ? configs.map(configField) : null)
     }
     // The file the operator chose; closes and reports the rows on success.
+    // A file holding camera passwords is readable by its owner alone.
     function saveTo(path) {
         choosingFile = false
         saveDialog.close()
         if (path === "" || csvText === "")
             return false
-        if (!globalData.saveTextToFile(path, csvText)) {
+        if (!globalData.saveTextToFile(path, csvText, includePassword)) {
             errorMessage = qsTr("Failed to save file. Please check the file path and try again.")
             return false
         }
@@ -275,45 +352,143 @@ Item {
         topLevelWindow: dlg.topLevelWindow
         isModalDialog: false
         resizableHeight: false
-        width: 640
-        height: 520
+        width: 720
+        height: 560
         onEscapeKeyPressed: dlg.close()
+        onReturnKeyPressed: dlg.pressMain()
         Column {
             x: 24; y: win.dragStripHeight
             width: win.width - 48
             spacing: 8
-            ZoltText { text: qsTr("Selected camera channels:") + " " + dlg.selectedCount; textFormat: Text.PlainText }
-            ListView {
-                objectName: "exportCameraList"
+            ZoltText { objectName: "exportStepTitle"; fontSize: 16
+                       text: [qsTr("Select Cameras"), qsTr("Configuration"), qsTr("Review")][dlg.step - 1] }
+
+            // ---- step 1: the cameras ----
+            Column {
+                visible: dlg.step === 1
                 width: parent.width
-                height: 260
-                clip: true
-                model: dlg.cameras
-                delegate: CheckBox {
-                    objectName: "exportCamera_" + modelData.channelID
-                    width: ListView.view.width
-                    checked: modelData.selected
-                    text: (index + 1) + "  " + modelData.name + "  " + modelData.brand + "  " + modelData.model + "  "
-                          + modelData.ip
-                    onToggled: dlg.toggle(index)
+                spacing: 6
+                ZoltText { objectName: "exportSelectedCount"; textFormat: Text.PlainText
+                           text: qsTr("Selected camera channels:") + " " + dlg.selectedCount }
+                Row {
+                    height: 28
+                    spacing: 0
+                    PanelCheckBox {
+                        objectName: "exportHeaderCheck"
+                        width: 32
+                        anchors.verticalCenter: parent.verticalCenter
+                        autoCheckUpdated: false
+                        checked: dlg.selectedCount > 0
+                        indeterminate: dlg.selectedCount > 0 && dlg.selectedCount < dlg.cameras.length
+                        onClicked: dlg.selectAll(dlg.selectedCount === 0)
+                    }
+                    ZoltText { width: 40; text: qsTr("No."); anchors.verticalCenter: parent.verticalCenter }
+                    Repeater {
+                        model: [["name", qsTr("Camera Name"), 190], ["brand", qsTr("Brand"), 110],
+                                ["model", qsTr("Model"), 150], ["ip", qsTr("IP Address"), 150]]
+                        delegate: ZoltText {
+                            objectName: "exportSort_" + modelData[0]
+                            width: modelData[2]
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData[1] + (dlg.sortField === modelData[0] ? (dlg.sortAscending ? " ▲" : " ▼") : "")
+                            MouseArea { anchors.fill: parent; onClicked: dlg.sortBy(modelData[0]) }
+                        }
+                    }
+                }
+                ListView {
+                    objectName: "exportCameraList"
+                    width: parent.width
+                    height: 300
+                    clip: true
+                    model: dlg.rows
+                    delegate: Item {
+                        required property var modelData
+                        width: ListView.view.width
+                        height: 30
+                        ZoltText {
+                            visible: modelData.header
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: modelData.header ? qsTr("Camera Source: %1").arg(modelData.title) + " (" + modelData.count + ")" : ""
+                        }
+                        Row {
+                            visible: !modelData.header
+                            anchors.verticalCenter: parent.verticalCenter
+                            readonly property var cam: modelData.header ? null : dlg.cameras[modelData.index]
+                            PanelCheckBox { width: 32; autoCheckUpdated: false; checked: !!parent.cam && parent.cam.selected
+                                            anchors.verticalCenter: parent.verticalCenter }
+                            ZoltText { width: 40; text: modelData.header ? "" : String(modelData.number) }
+                            ZoltText { width: 190; elide: Text.ElideRight; textFormat: Text.PlainText; text: parent.cam ? parent.cam.name : "" }
+                            ZoltText { width: 110; elide: Text.ElideRight; textFormat: Text.PlainText; text: parent.cam ? parent.cam.brand : "" }
+                            ZoltText { width: 150; elide: Text.ElideRight; textFormat: Text.PlainText; text: parent.cam ? parent.cam.model : "" }
+                            ZoltText { width: 150; elide: Text.ElideRight; textFormat: Text.PlainText; text: parent.cam ? parent.cam.ip : "" }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: !modelData.header
+                            onClicked: dlg.toggle(modelData.index)
+                        }
+                    }
                 }
             }
-            ZoltText { text: qsTr("Export Includes") }
-            CheckBox { objectName: "includePasswordBox"; text: qsTr("Camera account and password")
-                       checked: dlg.includePassword; onToggled: dlg.includePassword = checked }
-            CheckBox { objectName: "includeStreamBox"; text: qsTr("Basic stream settings")
-                       checked: dlg.includeStreamConfig; onToggled: dlg.includeStreamConfig = checked }
+
+            // ---- step 2: what the file includes ----
+            Column {
+                visible: dlg.step === 2
+                width: parent.width
+                spacing: 8
+                ZoltText { text: qsTr("Customize Export Settings"); fontSize: 15 }
+                ZoltText { width: parent.width; wrapMode: Text.Wrap
+                           text: qsTr("If no items are selected, only basic camera channel information will be exported.") }
+                ZoltText { text: qsTr("Export Includes") }
+                CheckBox { objectName: "includePasswordBox"; text: qsTr("Camera account and password")
+                           checked: dlg.includePassword; onToggled: dlg.includePassword = checked }
+                CheckBox { objectName: "includeStreamBox"; text: qsTr("Basic stream settings")
+                           checked: dlg.includeStreamConfig; onToggled: dlg.includeStreamConfig = checked }
+                ZoltText { width: parent.width; wrapMode: Text.Wrap
+                           text: qsTr("Please save the configuration file in UTF-8 encoding format.") }
+                ZoltText { width: parent.width; wrapMode: Text.Wrap
+                           text: qsTr("When importing the configuration file, please note the following: The system supports all listed camera brands and models. Ensure the specified brand and model names are correct.") }
+            }
+
+            // ---- step 3: review ----
+            Column {
+                visible: dlg.step === 3
+                width: parent.width
+                spacing: 8
+                ZoltText { text: qsTr("Camera Configuration"); fontSize: 15 }
+                ZoltText { objectName: "exportReviewCount"
+                           text: qsTr("Selected Cameras:") + " " + qsTr("%1 camera(s)").arg(dlg.selectedCount) }
+                ZoltText { text: qsTr("Export Items:") }
+                Repeater {
+                    model: dlg.reviewItems
+                    delegate: ZoltText { x: 12; text: "• " + modelData }
+                }
+            }
             ZoltText { objectName: "exportError"; visible: dlg.errorMessage !== ""; color: "#e05050"
                        width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: dlg.errorMessage }
-            ZoltText { visible: dlg.isExporting; text: qsTr("Exporting...") }
+        }
+        Rectangle {
+            objectName: "exportOverlay"
+            anchors.fill: parent
+            visible: dlg.isExporting
+            color: "#a0000000"
+            ZoltText { anchors.centerIn: parent; text: qsTr("Exporting...") }
+            MouseArea { anchors.fill: parent }
         }
         Row {
             anchors { right: parent.right; rightMargin: 24; bottom: parent.bottom; bottomMargin: 24 }
             spacing: 10
-            DialogButton { objectName: "exportButton"; text: qsTr("Export"); primary: true
+            DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
+            DialogButton { objectName: "backButton"; text: qsTr("Back"); visible: dlg.step > 1
+                           enabled: !dlg.isExporting && !dlg.choosingFile; onClicked: dlg.back() }
+            DialogButton { id: nextButton; objectName: "nextButton"; text: qsTr("Next"); primary: true
+                           visible: dlg.step < 3; enabled: dlg.step !== 1 || dlg.selectedCount > 0
+                           onClicked: dlg.next() }
+            DialogButton { id: exportButton; objectName: "exportButton"; text: qsTr("Export"); primary: true
+                           visible: dlg.step === 3
                            enabled: !dlg.isExporting && !dlg.choosingFile && dlg.selectedCount > 0
                            onClicked: dlg.startExport() }
-            DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
         }
     }
 }

@@ -5,10 +5,12 @@ import com.zolt.fileuploader 1.0
 import "qrc:/dialog"
 import "qrc:/component"
 import "qrc:/CameraSettingsHelper.js" as Helper
+import "qrc:/CameraRequest.js" as Request
 
 // Adds the cameras of a CSV camera list to a server: the server parses the
 // uploaded file, the operator picks cameras, and they are added one after the
-// other with the settings the file carries.
+// other with the settings the file carries. Step 1 chooses the target
+// server (Center or several local servers) and the file, step 2 the cameras.
 Item {
     id: dlg
     objectName: "importCameraPopup"
@@ -16,6 +18,8 @@ Item {
     property var topLevelWindow: null
     property string autonomyGUID: ""
     property string targetServer: ""
+    property string targetServerName: ""
+    property int step: 1
     property string filePath: ""
     property string importFileName: ""
     property bool replyKept: false
@@ -33,14 +37,18 @@ Item {
                                     || (!!dataService.localMultiServerControl
                                         && dataService.localMultiServerControl.isLocalMultiServer === true)
     readonly property int selectedCount: rows.filter(function(r) { return r.selected }).length
+    readonly property int validCount: rows.filter(function(r) { return r.valid }).length
     readonly property bool canGoNext: filePath !== "" && fileError === "" && replyKept && (!grouped || targetServer !== "")
     signal importSuccess(int count)
 
     function show() {
-        if (grouped)
+        step = 1
+        if (grouped) {
             targetServer = ""
-        else
+            targetServerName = ""
+        } else {
             targetServer = autonomyGUID
+        }
         filePath = ""
         importFileName = ""
         replyKept = false
@@ -52,11 +60,42 @@ Item {
         win.showAtCenter()
     }
     function close() { win.close() }
+    // A server of the session; the file and the server's reply start over.
     function chooseServer(id) {
         targetServer = id
+        targetServerName = serverLabel(id)
         filePath = ""
+        importFileName = ""
+        fileError = ""
+        errorMessage = ""
         replyKept = false
         rows = []
+    }
+    // A server by name, else address, else id.
+    function serverLabel(id) {
+        var a = dataService.getAutonomy(id)
+        var name = a ? String(a.name || "") : ""
+        var ip = a ? String(a.ip || "") : ""
+        return name !== "" ? name : (ip !== "" ? ip : id)
+    }
+    function next() {
+        if (step === 1 && canGoNext)
+            step = 2
+    }
+    function back() {
+        if (step === 2 && !isImporting) {
+            errorMessage = ""
+            step = 1
+        }
+    }
+    function pressMain() {
+        if (step === 1)
+            next()
+        else if (importButton.enabled)
+            importSelected()
+    }
+    function selectAll(on) {
+        rows = rows.map(function(r) { return Object.assign({}, r, { selected: on && r.valid }) })
     }
     function log(text) { dataService.writeNetworkLog("", text) }
 
@@ -137,29 +176,11 @@ Item {
         // The body carries the camera's password: only the URL is logged.
         log("[SEND] recording_settings.cgi import set_settings camera=" + row.name + " ip=" + row.ip + "\n"
             + dataService.maskUrlSecrets(base))
-        var settled = false
-        var xhr = new XMLHttpRequest()
-        var timer = timerComponent.createObject(dlg, { interval: requestTimeout })
-        var finish = function(status, text) {
-            if (settled)
-                return
-            settled = true
-            timer.stop()
-            timer.destroy()
+        Request.send(dlg, timerComponent, "POST", base, body, requestTimeout, function(status, text) {
             dlg.log("[RECV] recording_settings.cgi import status=" + status + " camera=" + row.name + "\n" + text)
-            var reply = null
-            try { reply = JSON.parse(text) } catch (e) { reply = null }
+            var reply = Request.parse(text)
             done(!!reply && reply.success === true)
-        }
-        timer.triggered.connect(function() { xhr.abort(); finish(0, "") })
-        xhr.onreadystatechange = function() {
-            if (xhr.readyState === XMLHttpRequest.DONE)
-                finish(xhr.status, xhr.responseText)
-        }
-        xhr.open("POST", base)
-        xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded")
-        timer.start()
-        xhr.send(body)
+        })
     }
     // One camera after the other, so the server never adds two at once.
     function importSelected() {
@@ -175,7 +196,7 @@ Item {
         successCount = 0
         failureCount = 0
         var i = 0
-        var step = function() {
+        var advance = function() {
             if (i >= chosen.length) {
                 dlg.isImporting = false
                 if (dlg.failureCount === 0) {
@@ -194,10 +215,10 @@ Item {
                     ++dlg.successCount
                 else
                     ++dlg.failureCount
-                step()
+                advance()
             })
         }
-        step()
+        advance()
     }
     FileDialog {
         id: openDialog
@@ -214,52 +235,159 @@ Item {
         topLevelWindow: dlg.topLevelWindow
         isModalDialog: false
         resizableHeight: false
-        width: 640
-        height: 520
+        width: 760
+        height: 560
         onEscapeKeyPressed: dlg.close()
+        onReturnKeyPressed: dlg.pressMain()
         Column {
             x: 24; y: win.dragStripHeight
             width: win.width - 48
             spacing: 8
-            ZoltText { text: qsTr("Select a File to Import") }
-            Row {
-                spacing: 8
-                ZoltText { objectName: "importFileText"; textFormat: Text.PlainText; width: 400; elide: Text.ElideMiddle
-                           text: dlg.filePath !== "" ? dlg.filePath.replace(/^.*\//, "") : qsTr("Select a configuration file") }
-                DialogButton { objectName: "browseButton"; text: qsTr("Browse")
-                               enabled: !dlg.grouped || dlg.targetServer !== ""; onClicked: openDialog.open() }
-            }
-            ZoltText { objectName: "importFileError"; visible: dlg.fileError !== ""; color: "#e05050"
-                       width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: dlg.fileError }
-            ZoltText { visible: dlg.isUploading; text: qsTr("Uploading...") }
-            ZoltText { text: qsTr("Selected camera channels:") + " " + dlg.selectedCount + "  "
-                             + qsTr("Available camera channels:") + " " + dlg.rows.length }
-            ListView {
-                objectName: "importCameraList"
+            ZoltText { objectName: "importStepTitle"; fontSize: 16
+                       text: dlg.step === 1 ? qsTr("Select File") : qsTr("Import Settings") }
+
+            // ---- step 1: the target server and the file ----
+            Column {
+                visible: dlg.step === 1
                 width: parent.width
-                height: 220
-                clip: true
-                model: dlg.rows
-                delegate: CheckBox {
-                    width: ListView.view.width
-                    checked: modelData.selected
-                    enabled: modelData.valid
-                    text: modelData.name + "  " + modelData.brand + "/" + modelData.model + "  " + modelData.ip
-                          + (modelData.valid ? "" : "  " + qsTr("Unrecognized stream and settings"))
-                    onToggled: dlg.toggle(index)
+                spacing: 8
+                Row {
+                    visible: dlg.grouped
+                    spacing: 8
+                    ZoltText { text: qsTr("Target Server:"); anchors.verticalCenter: parent.verticalCenter }
+                    DialogButton {
+                        id: serverButton
+                        objectName: "targetServerButton"
+                        width: 300
+                        text: dlg.targetServer !== "" ? dlg.targetServerName : qsTr("Select a Server")
+                        enabled: !dlg.isUploading
+                        onClicked: serverMenu.popup()
+                    }
+                }
+                ZoltText { text: qsTr("Select a File to Import"); fontSize: 15 }
+                ZoltText { width: parent.width; wrapMode: Text.Wrap
+                           text: qsTr("Import camera connection settings. ORV only supports importing CSV files in UTF-8 encoding format. Some data in the configuration file may not be imported.") }
+                Row {
+                    spacing: 8
+                    ZoltText { objectName: "importFileText"; textFormat: Text.PlainText; width: 420; elide: Text.ElideMiddle
+                               anchors.verticalCenter: parent.verticalCenter
+                               text: dlg.filePath !== "" ? dlg.filePath.replace(/^.*\//, "") : qsTr("Select a configuration file") }
+                    DialogButton { objectName: "browseButton"; text: qsTr("Browse")
+                                   enabled: !dlg.isUploading && (!dlg.grouped || dlg.targetServer !== "")
+                                   onClicked: openDialog.open() }
+                }
+                ZoltText { objectName: "importFileError"; visible: dlg.fileError !== ""; color: "#e05050"
+                           width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: dlg.fileError }
+                ZoltText { visible: dlg.isUploading; text: qsTr("Uploading...") }
+            }
+
+            // ---- step 2: the cameras the server found ----
+            Column {
+                visible: dlg.step === 2
+                width: parent.width
+                spacing: 6
+                ZoltText { text: qsTr("Camera Connection Settings:"); fontSize: 15 }
+                ZoltText { objectName: "importCounts"; textFormat: Text.PlainText
+                           text: qsTr("Selected camera channels:") + " " + dlg.selectedCount + "    "
+                                 + qsTr("Available camera channels:") + " " + dlg.rows.length }
+                Row {
+                    height: 28
+                    PanelCheckBox {
+                        objectName: "importHeaderCheck"
+                        width: 32
+                        anchors.verticalCenter: parent.verticalCenter
+                        autoCheckUpdated: false
+                        enabled: dlg.validCount > 0 && !dlg.isImporting
+                        checked: dlg.selectedCount > 0
+                        indeterminate: dlg.selectedCount > 0 && dlg.selectedCount < dlg.validCount
+                        onClicked: dlg.selectAll(dlg.selectedCount === 0)
+                    }
+                    ZoltText { width: 200; text: qsTr("Camera name"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 150; text: qsTr("Brand/Model"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 120; text: qsTr("IP Address"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 110; text: qsTr("Port"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 100; text: qsTr("Account") + " & " + qsTr("Password"); anchors.verticalCenter: parent.verticalCenter }
+                }
+                ListView {
+                    objectName: "importCameraList"
+                    width: parent.width
+                    height: 290
+                    clip: true
+                    model: dlg.rows
+                    delegate: Item {
+                        required property var modelData
+                        required property int index
+                        objectName: "importRow_" + index
+                        width: ListView.view.width
+                        height: 58
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            PanelCheckBox { width: 32; autoCheckUpdated: false; checked: modelData.selected
+                                            enabled: modelData.valid; anchors.verticalCenter: parent.verticalCenter }
+                            Column {
+                                width: 200
+                                anchors.verticalCenter: parent.verticalCenter
+                                ZoltText { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText
+                                           text: (modelData.valid ? "✔ " : "⚠ ") + modelData.name }
+                                ZoltText { visible: !modelData.valid; color: "#e0a030"; fontSize: 12
+                                           text: qsTr("Unrecognized stream and settings") }
+                            }
+                            ZoltText { width: 150; elide: Text.ElideRight; textFormat: Text.PlainText
+                                       anchors.verticalCenter: parent.verticalCenter
+                                       text: modelData.brand + "/" + modelData.model }
+                            ZoltText { width: 120; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter
+                                       text: modelData.ip }
+                            ZoltText {
+                                width: 110; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter
+                                text: "http: " + modelData.port + "\n" + "https: "
+                                      + (modelData.https_port === 0 || String(modelData.https_port) === "" || String(modelData.https_port) === "0"
+                                         ? "-" : modelData.https_port)
+                                      + "\n" + "RTSP: " + modelData.rtsp_port
+                            }
+                            Column {
+                                width: 100
+                                anchors.verticalCenter: parent.verticalCenter
+                                ZoltText { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: modelData.account }
+                                ZoltText { text: modelData.password !== "" ? "••••••••" : "" }
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: modelData.valid && !dlg.isImporting
+                            onClicked: dlg.toggle(index)
+                        }
+                    }
                 }
             }
             ZoltText { objectName: "importError"; visible: dlg.errorMessage !== ""; color: "#e05050"
                        width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: dlg.errorMessage }
-            ZoltText { visible: dlg.isImporting; text: qsTr("Importing cameras...") }
+        }
+        ServerSelectMenu {
+            id: serverMenu
+            objectName: "importServerMenu"
+            ownerItem: serverButton
+            onSelected: function(guid) { dlg.chooseServer(guid) }
+        }
+        Rectangle {
+            objectName: "importOverlay"
+            anchors.fill: parent
+            visible: dlg.isImporting
+            color: "#a0000000"
+            ZoltText { anchors.centerIn: parent; text: qsTr("Importing cameras...") }
+            MouseArea { anchors.fill: parent }
         }
         Row {
             anchors { right: parent.right; rightMargin: 24; bottom: parent.bottom; bottomMargin: 24 }
             spacing: 10
-            DialogButton { objectName: "importButton"; text: qsTr("Import"); primary: true
-                           enabled: !dlg.isImporting && dlg.canGoNext && dlg.selectedCount > 0
+            DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); enabled: !dlg.isImporting; onClicked: dlg.close() }
+            DialogButton { objectName: "backButton"; text: qsTr("Back"); visible: dlg.step === 2
+                           enabled: !dlg.isImporting; onClicked: dlg.back() }
+            DialogButton { objectName: "nextButton"; text: qsTr("Next"); primary: true; visible: dlg.step === 1
+                           enabled: dlg.canGoNext && !dlg.isUploading; onClicked: dlg.next() }
+            DialogButton { id: importButton; objectName: "importButton"; text: qsTr("Import"); primary: true
+                           visible: dlg.step === 2
+                           enabled: !dlg.isImporting && dlg.selectedCount > 0
                            onClicked: dlg.importSelected() }
-            DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
         }
     }
 }

@@ -75,11 +75,25 @@ orv_add_gtest(cameratab_viewer_test
 if(TARGET cameratab_center_test)
   target_compile_definitions(cameratab_center_test PRIVATE ORV_CAMERATAB_CENTER)
 endif()
+# The camera list file's export and import popups on a generated Center of
+# three servers (grouping, five in flight, a silent server, the file's mode
+# and secrets, the import to a chosen server).
+orv_add_gtest(cameralistfile_center_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cameralistfile_center_test.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS dataservice
+  TIMEOUT 240
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
 # Figures of the camera tab and the folder mode with many cameras (a
 # generated server); see the program's head. Not a test.
 if(ORV_BUILD_BENCHMARKS)
   add_executable(cameratab_bench ${CMAKE_CURRENT_LIST_DIR}/cameratab_bench.cpp)
   target_link_libraries(cameratab_bench PRIVATE orv_registry orv_dataservice orv_simfixture orv_client_testsupport
+                        Qt6::Quick)
+  # Export of every camera of a generated server and import of part of the
+  # file: wall time, GUI stall, CSV build time; see the program's head.
+  add_executable(cameralistfile_bench ${CMAKE_CURRENT_LIST_DIR}/cameralistfile_bench.cpp)
+  target_link_libraries(cameralistfile_bench PRIVATE orv_registry orv_dataservice orv_simfixture orv_client_testsupport
                         Qt6::Quick)
   # Live events through the 99-entry list and two filter models in ListViews
   # (the simulator's demo server); see the program's head. Not a test.

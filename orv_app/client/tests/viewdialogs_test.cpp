@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QTranslator>
 
 namespace {
 
@@ -462,6 +463,131 @@ TEST_F(ViewDialogs, EventNotificationSettingsStoreWhatApplyKeeps)
     EXPECT_FALSE(js("hasAlertPopup").toBool());
     EXPECT_TRUE(settings->isEventEnabled(0x20010001, cams[2]));
     ds()->setLoginProfileGUID(QStringLiteral("notify-profile"));
+}
+
+namespace {
+
+// A catalogue of two texts of the event notification settings.
+class NotifyCatalogue : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "EventSettingDialog") != 0)
+            return {};
+        if (qstrcmp(source, "Alarm Input") == 0)
+            return QStringLiteral("Alarmeingang");
+        if (qstrcmp(source, " (DI)") == 0)
+            return QStringLiteral(" (DE)");
+        return {};
+    }
+};
+
+} // namespace
+
+// The type chooser's "Alarm Input (DI)" entry and the rows follow the
+// interface language while the dialog is open, there and back.
+TEST_F(ViewDialogs, EventTypeChooserFollowsTheInterfaceLanguage)
+{
+    ZoltSetting* settings = ZoltSetting::instance();
+    const QString language = settings->preferLanguage();
+    // As the client's start-up wires it.
+    const QMetaObject::Connection wired =
+        QObject::connect(settings, &ZoltSetting::preferLanguageChanged, g_program.engine(), &QQmlEngine::retranslate);
+    NotifyCatalogue catalogue;
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&catalogue);
+        settings->setPreferLanguage(language);
+        QObject::disconnect(wired);
+    });
+    dialog = make("EventSettingDialog {}");
+    ASSERT_TRUE(dialog);
+    js("initRules(); openDialog()");
+    ASSERT_TRUE(shown(dialog.get(), true));
+    QQuickItem* combo = orvtest::itemInTree(qobject_cast<QQuickWindow*>(dialog.get())->contentItem(),
+                                            QStringLiteral("eventSettingTypeCombo"));
+    ASSERT_TRUE(combo);
+    const auto entry = [&] { return combo->property("model").toStringList().value(1); };
+    EXPECT_EQ("Alarm Input (DI)", entry());
+    EXPECT_EQ(9, combo->property("model").toStringList().size());
+
+    QCoreApplication::installTranslator(&catalogue);
+    settings->setPreferLanguage(language == QLatin1String("de") ? QStringLiteral("en") : QStringLiteral("de"));
+    EXPECT_TRUE(orvtest::waitFor([&] { return entry() == QLatin1String("Alarmeingang (DE)"); }, 5000)) << entry().toStdString();
+    EXPECT_TRUE(orvtest::waitFor([&] { return js("rows[1].itemName").toString() == QLatin1String("Alarmeingang"); }, 5000))
+        << js("rows[1].itemName").toString().toStdString();
+    js("showType(1)");
+    js("showAllEvents()");
+    EXPECT_EQ("Alarmeingang", js("rows[1].itemName").toString());
+
+    QCoreApplication::removeTranslator(&catalogue);
+    settings->setPreferLanguage(language);
+    EXPECT_TRUE(orvtest::waitFor([&] { return entry() == QLatin1String("Alarm Input (DI)"); }, 5000)) << entry().toStdString();
+    EXPECT_TRUE(orvtest::waitFor([&] { return js("rows[1].itemName").toString() == QLatin1String("Alarm Input"); }, 5000));
+    js("requestClose()");
+    EXPECT_TRUE(shown(dialog.get(), false));
+}
+
+// Two login profiles keep their own settings in the client's own storage:
+// each Apply stores under the profile signed in, and signing in again
+// (initRules) puts exactly that profile's settings into force and into the
+// dialog.
+TEST_F(ViewDialogs, EventNotificationSettingsAreKeptPerLoginProfile)
+{
+    const QString profile = ds()->loginProfileGUID();
+    ZoltSetting* settings = ZoltSetting::instance();
+    const QString first = QStringLiteral("notify-first"), second = QStringLiteral("notify-second");
+    const auto restore = qScopeGuard([&] {
+        for (const QString& p : {first, second})
+            settings->saveEventSettingJSON(p, QStringLiteral("{}"));
+        settings->setEventEnabledRule(QStringLiteral("{}"));
+        ds()->setLoginProfileGUID(profile);
+    });
+    ASSERT_TRUE(GlobalData::instance()->isLocalDatabaseOpen()) << "the settings would not be kept";
+    dialog = make("EventSettingDialog {}");
+    ASSERT_TRUE(dialog);
+    const QString cam = js("tableCameras()[0].channelID").toString();
+    ASSERT_FALSE(cam.isEmpty());
+
+    // The first profile hides motion; the second opens alarm input of one
+    // camera in the alert view and plays the doorbell for disk errors.
+    ds()->setLoginProfileGUID(first);
+    js("initRules(); openDialog(); setDisplay('2001', false); apply()");
+    ASSERT_TRUE(shown(dialog.get(), false));
+    ds()->setLoginProfileGUID(second);
+    js("initRules(); openDialog()");
+    EXPECT_TRUE(js("rows[0].display").toBool()) << "the first profile's setting is not the second's";
+    js(QStringLiteral("showType(1); setAlertView('%1', true); showAllEvents(); setSound('2802', 'doorbell_1'); apply()")
+           .arg(cam));
+    ASSERT_TRUE(shown(dialog.get(), false));
+
+    const auto stored = [&](const QString& p) {
+        return QJsonDocument::fromJson(settings->loadEventSettingJSON(p).toUtf8()).object();
+    };
+    EXPECT_EQ(QStringList{"2001"}, stored(first).keys());
+    EXPECT_EQ(QStringList({"2002", "2802"}), stored(second).keys());
+    EXPECT_EQ("doorbell_1", stored(second).value("2802").toObject().value("all").toObject().value("sound").toString());
+
+    // Signing in again with either profile brings back its own.
+    struct Case {
+        QString profile;
+        bool motionShown;
+        bool alertPopup;
+        const char* diskSound;
+    };
+    for (const Case& c : {Case{first, false, false, "alert_1"}, Case{second, true, true, "doorbell_1"},
+                          Case{first, false, false, "alert_1"}}) {
+        SCOPED_TRACE(c.profile.toStdString());
+        ds()->setLoginProfileGUID(c.profile);
+        js("initRules()");
+        EXPECT_EQ(c.motionShown, settings->isEventEnabled(0x20010001, cam));
+        EXPECT_EQ(c.alertPopup, js("hasAlertPopup").toBool());
+        js("openDialog()");
+        EXPECT_EQ(c.motionShown, js("rows[0].display").toBool());
+        EXPECT_EQ(c.diskSound, js("rows.filter(function(r) { return r.id === '2802' })[0].sound").toString());
+        js("requestClose()");
+        EXPECT_TRUE(shown(dialog.get(), false));
+    }
 }
 
 // "Open Event Notification Settings" of the settings dialog (shown while

@@ -190,6 +190,15 @@ BaseDialog {
 
     ZoltSoundEffect { id: sample }
 
+    // The type chooser's entries ("Alarm Input (DI)") follow the interface
+    // language through their binding; the rows are built when the view
+    // changes, so they are built again once the new language is in place.
+    Connections {
+        target: setting
+        ignoreUnknownSignals: true
+        function onDelayLanguageChanged() { dlg.rebuildRows() }
+    }
+
     ConfirmDialog {
         id: closeConfirm
         objectName: "eventSettingCloseConfirm"
