@@ -549,14 +549,25 @@ def bookmark_page(server, reason: Dict[str, Any]):
     per channel number ({"1": 250}); the request's "input" carries the
     "guid" list naming the channels, "start" and "limit" the page. Returns
     (records, total)."""
-    counts = server.raw.get("bookmarks", {})
     inp = reason.get("input") if isinstance(reason.get("input"), dict) else {}
+    records = _bookmark_records(server, inp)
+    try:
+        start = max(0, int(inp.get("start", 0)))
+        limit = max(0, min(100, int(inp.get("limit", 100))))
+    except (TypeError, ValueError):
+        raise NoticeError(ERR_BAD_REQUEST, "start and limit must be numbers")
+    return records[start:start + limit], len(records)
+
+
+def _bookmark_records(server, inp: Dict[str, Any]) -> List[Dict[str, Any]]:
+    """Every bookmark record of the channels and kinds a request's input names."""
+    counts = server.raw.get("bookmarks", {})
     wanted = inp.get("guid") or []
     kinds = inp.get("zudav_id") or []
     records = []
     # Only a query for the bookmark kind (or for every kind) finds bookmarks.
     if kinds and BOOKMARK_ZUDAV_ID not in kinds:
-        return records, 0
+        return records
     for cam in server.cameras:
         if wanted and cam.guid not in wanted:
             continue
@@ -567,11 +578,62 @@ def bookmark_page(server, reason: Dict[str, Any]):
                 "utc_time": str(1_700_000_000 + 60 * i), "timezone": "UTC",
                 "channel_guid_list": [{"guid": cam.guid, "channel_index": cam.channel, "channel_name": cam.name}],
                 "metadata": {"Name": f"Mark {i}", "Description": ""}})
+    return records
+
+
+def metadata_types(server) -> List[Dict[str, Any]]:
+    """The server's metadata sources: the scenario's "metadata_types"
+    ([{"type", "zudav_id", "zudav_name"}]) or bookmarks and one generic source."""
+    return server.raw.get("metadata_types") or [
+        {"type": "BOOKMARK", "zudav_id": BOOKMARK_ZUDAV_ID, "zudav_name": "Bookmark"},
+        {"type": "GENERIC", "zudav_id": "generic", "zudav_name": "Generic"}]
+
+
+def metadata_page(server, reason: Dict[str, Any]):
+    """One page of a metadata search over the scenario's "metadata" records
+    ([{"oid", "type", "zudav_id", "zudav_name", "channel", "time" (s),
+    "name", "description", "retrive"}]) and its bookmarks. The request's
+    "input" narrows by "zudav_id" and "guid" lists, the first "keyword_list"
+    entry (a case-blind part of the name or description; the client's
+    escaping of quotes and backslashes undone), "start_time"/"end_time" (ms,
+    end excluded) and pages by "start" and "limit". Returns (records, total)."""
+    inp = reason.get("input") if isinstance(reason.get("input"), dict) else {}
+    if not inp.get("keyword_list") and not server.raw.get("metadata"):
+        return bookmark_page(server, reason)
+    marks = _bookmark_records(server, inp)
+    kinds = inp.get("zudav_id") or []
+    wanted = inp.get("guid") or []
+    words = inp.get("keyword_list") or [""]
+    word = str(words[0]).replace('\\\\\\"', '"').replace("\\\\", "\\").lower()
     try:
+        t0 = int(inp.get("start_time", 0) or 0)
+        t1 = int(inp.get("end_time", 0) or 0)
         start = max(0, int(inp.get("start", 0)))
         limit = max(0, min(100, int(inp.get("limit", 100))))
     except (TypeError, ValueError):
-        raise NoticeError(ERR_BAD_REQUEST, "start and limit must be numbers")
+        raise NoticeError(ERR_BAD_REQUEST, "times, start and limit must be numbers")
+    records = []
+    for raw in server.raw.get("metadata", []):
+        cam = server.camera(int(raw.get("channel", 0)))
+        if cam is None or (wanted and cam.guid not in wanted):
+            continue
+        if kinds and raw.get("zudav_id") not in kinds:
+            continue
+        when = int(raw.get("time", 0))
+        if t1 > 0 and not (t0 <= when * 1000 < t1):
+            continue
+        text = (str(raw.get("name", "")) + "\n" + str(raw.get("description", ""))).lower()
+        if word and word not in text:
+            continue
+        rec = {"oid": raw["oid"], "type": raw.get("type", "GENERIC"), "zudav_id": raw.get("zudav_id", "generic"),
+               "zudav_name": raw.get("zudav_name", "Generic"), "utc_time": str(when), "timezone": "UTC",
+               "channel_guid_list": [{"guid": cam.guid, "channel_index": cam.channel, "channel_name": cam.name}],
+               "metadata": {"Name": raw.get("name", ""), "Description": raw.get("description", "")}}
+        if "retrive" in raw:
+            rec["retrive"] = int(raw["retrive"])
+        records.append(rec)
+    records += [m for m in marks if (not word or word in m["metadata"]["Name"].lower())
+                and (t1 <= 0 or t0 <= int(m["utc_time"]) * 1000 < t1)]
     return records[start:start + limit], len(records)
 
 
@@ -794,11 +856,9 @@ class NoticeHub:
             body = {"channel_information": {key: removed if action != 24001 else server.raw.get("failover_channels", [])}}
         elif ntype == BOOKMARK:
             if action == 6001:
-                body = {"user_added_resource": {"metadata": {"metadata_type": {"zudav_list": [
-                    {"type": "BOOKMARK", "zudav_id": BOOKMARK_ZUDAV_ID, "zudav_name": "Bookmark"},
-                    {"type": "GENERIC", "zudav_id": "generic", "zudav_name": "Generic"}]}}}}
+                body = {"user_added_resource": {"metadata": {"metadata_type": {"zudav_list": metadata_types(server)}}}}
             else:
-                page, total = bookmark_page(server, reason)
+                page, total = metadata_page(server, reason)
                 body = {"user_added_resource": {"metadata": {"metadata_list": page, "count": total}}}
         elif ntype == VIEW_LAYOUT:
             body = {"user_added_resource": {"view": {"view_list": [view_object(server, v) for v in server.views]}}}

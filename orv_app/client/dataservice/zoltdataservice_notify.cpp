@@ -551,22 +551,21 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             if (!control) {
                 qWarning() << "ERROR!!! wrong meta data query type:" << kind;
             } else {
-                control->storeMetaDataTypes(r.metadata, QString::fromStdString(r.notice_reason.command_id));
+                const QString server = QString::fromStdString(r.system_information.server.server_id);
+                control->storeMetaDataTypes(r.metadata, QString::fromStdString(r.notice_reason.command_id),
+                                            inLocalMultiServerMode() ? server : QString());
                 QMetaObject::invokeMethod(control, "onNotifyMetaData", Qt::QueuedConnection);
             }
         } else if (reason == 6001 && r.metadata) {
-            // The server's metadata types, for the metadata control.
+            // The server's metadata types, into the metadata control's store of that server.
             auto* manager = qobject_cast<QArdunSearchManager*>(m_iface.searchManager);
             if (QArdunMetaDataControl* control = manager ? manager->metaDataControl() : nullptr) {
-                QVariantList types;
-                for (const auto& t : r.metadata->zudav_list)
-                    if (t)
-                        types.append(QVariantMap{{QStringLiteral("type"), QString::fromStdString(t->type)},
-                                                 {QStringLiteral("zudav_id"), QString::fromStdString(t->zudav_id)},
-                                                 {QStringLiteral("zudav_name"), QString::fromStdString(t->zudav_name)}});
                 const QString server = QString::fromStdString(r.system_information.server.server_id);
                 const QString key = inLocalMultiServerMode() ? server : QString();
-                control->storeMetaDataTypes(key, types);
+                {
+                    QMutexLocker lock(&control->mutex());
+                    control->metaDataTypesFor(key)->zudav_list = r.metadata->zudav_list;
+                }
                 QMetaObject::invokeMethod(control, "onNotifyMetaDataType", Qt::QueuedConnection, Q_ARG(QString, key));
             }
         }

@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 // Empties a result list; its items go a second later, once the views that
@@ -38,12 +40,50 @@ void dropResultsLater(QObject* owner, TreeModel* model, const QList<QArdunMetaDa
 
 // ---- result item ----
 
+namespace {
+QArdunMetaDataItem::Clock& itemClock()
+{
+    static QArdunMetaDataItem::Clock clock;
+    return clock;
+}
+} // namespace
+
 QArdunMetaDataItem::QArdunMetaDataItem(const QString& guid, const QString& channelID, const QString& deviceName,
                                        const QString& deviceType, const QString& content, qlonglong timestamp,
                                        const QString& description, QObject* parent)
     : QObject(parent), m_guid(guid), m_channelID(channelID), m_timestamp(timestamp), m_deviceName(deviceName),
       m_deviceType(deviceType), m_content(content), m_description(description)
 {
+}
+
+void QArdunMetaDataItem::setClock(Clock clock)
+{
+    itemClock() = std::move(clock);
+}
+
+void QArdunMetaDataItem::setChannelID(const QString& id)
+{
+    if (m_channelID == id)
+        return;
+    m_channelID = id;
+    emit channelIDChanged();
+}
+
+QString QArdunMetaDataItem::timetext() const
+{
+    const Clock& clock = itemClock();
+    const qint64 now = clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(m_timestamp);
+    const qint64 s = (now - m_timestamp) / 1000;
+    if (s < 600)
+        return tr("Just now");
+    if (s < 3600)
+        return tr("%1mins ago").arg(s / 60);
+    if (s < 86400)
+        return tr("%1hrs ago").arg(s / 3600);
+    if (s < 172800)
+        return tr("Yesterday %1").arg(t.toString(QStringLiteral("hh:mm:ss")));
+    return t.toString(QStringLiteral("yyyy/MM hh:mm:ss"));
 }
 
 void QArdunMetaDataItem::updateData(const QString& channelID, const QString& deviceName, const QString& deviceType,
@@ -59,8 +99,42 @@ void QArdunMetaDataItem::updateData(const QString& channelID, const QString& dev
     set(m_deviceName, deviceName, &QArdunMetaDataItem::deviceNameChanged);
     set(m_deviceType, deviceType, &QArdunMetaDataItem::deviceTypeChanged);
     set(m_content, content, &QArdunMetaDataItem::contentChanged);
-    set(m_timestamp, timestamp, &QArdunMetaDataItem::timestampChanged);
+    set(m_timestamp, timestamp, &QArdunMetaDataItem::timetextChanged);
     set(m_description, description, &QArdunMetaDataItem::descriptionChanged);
+}
+
+// ---- scope tree entry ----
+
+namespace {
+template <typename T>
+void assign(QArdunMetaDataResource* self, T& member, const T& value, void (QArdunMetaDataResource::*signal)())
+{
+    if (member == value)
+        return;
+    member = value;
+    emit(self->*signal)();
+}
+} // namespace
+
+void QArdunMetaDataResource::setResourceType(const QString& v)
+{
+    assign(this, m_resourceType, v, &QArdunMetaDataResource::resourceTypeChanged);
+}
+void QArdunMetaDataResource::setResourceID(const QString& v)
+{
+    assign(this, m_resourceID, v, &QArdunMetaDataResource::resourceIDChanged);
+}
+void QArdunMetaDataResource::setResourceName(const QString& v)
+{
+    assign(this, m_resourceName, v, &QArdunMetaDataResource::resourceNameChanged);
+}
+void QArdunMetaDataResource::setChecked(bool v)
+{
+    assign(this, m_checked, v, &QArdunMetaDataResource::checkedChanged);
+}
+void QArdunMetaDataResource::setExpanded(bool v)
+{
+    assign(this, m_expanded, v, &QArdunMetaDataResource::expandedChanged);
 }
 
 // ---- base ----
@@ -112,9 +186,20 @@ void QArdunSearchBaseControl::removeAllSearchResult()
 {
     setSmartSearchTotalCount(0);
     m_smartSearchReceivedCount = 0;
+    setSearchStatus(NotStart);
     m_smartSearchBeginSecs = 0;
     setSmartSearchQueryTime(0);
-    setSearchStatus(NotStart);
+}
+
+QByteArray QArdunSearchBaseControl::createSearchCommandID()
+{
+    m_searchCommandID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return m_searchCommandID.toUtf8();
+}
+
+void QArdunSearchBaseControl::userCancelSearch()
+{
+    setSearchStatus(Finished);
 }
 
 // ---- licence-plate search ----
@@ -328,35 +413,95 @@ void QArdunLicensePlateControl::onReceiveMetaData(QByteArray body)
 
 // ---- metadata and bookmark search ----
 
+namespace {
+using NoticeRecord = ArdunAgentData::NoticeReason::NoticeReason6000;
+
+bool localMultiServer()
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    return ds && ds->inLocalMultiServerMode();
+}
+
+// A search request (type 6, action 6000, marked as a client search).
+std::shared_ptr<NoticeRecord> newSearchRecord()
+{
+    auto r = std::make_shared<NoticeRecord>();
+    r->type = 6;
+    r->action = 6000;
+    r->query_kind = 1; // a search: answered as its own pages, under the box's time-out
+    return r;
+}
+
+void fillList(std::vector<std::string>& out, const QStringList& in)
+{
+    for (const QString& s : in)
+        out.push_back(s.toStdString());
+}
+
+// Backslashes doubled, then each double quote preceded by three backslashes:
+// the server embeds the keyword in a quoted expression.
+QString escapeKeyword(QString keyword)
+{
+    keyword.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    keyword.replace(QLatin1String("\""), QLatin1String("\\\\\\\""));
+    return keyword;
+}
+} // namespace
+
 QArdunMetaDataControl::QArdunMetaDataControl(bool bookmarkMode, QObject* parent)
     : QArdunSearchBaseControl(parent), m_bookmarkMode(bookmarkMode),
       m_model(new TreeModel(QStringList{QStringLiteral("Name")}, this)),
-      m_store(std::make_shared<ArdunAgentData::UserAddedResource::MetaData>())
+      m_metaDataResourceModel(new TreeModel(QStringList{QStringLiteral("Name")}, this)),
+      m_metaDataStore(std::make_shared<ArdunAgentData::UserAddedResource::MetaData>())
 {
+    QQmlEngine::setObjectOwnership(m_metaDataResourceModel, QQmlEngine::CppOwnership);
+    connect(this, &QArdunMetaDataControl::notifyMetaData, this, &QArdunMetaDataControl::onNotifyMetaData);
 }
 
-void QArdunMetaDataControl::storeMetaDataTypes(const Page& page, const QString& commandID)
+QArdunMetaDataControl::~QArdunMetaDataControl()
+{
+    clearResourceTree();
+    qDeleteAll(m_metaDataTypes);
+    for (ServerMetaDataState& state : m_serverMetaData)
+        qDeleteAll(state.types);
+}
+
+void QArdunMetaDataControl::setCurrentAutonomyGUID(const QString& id)
+{
+    if (m_currentAutonomyGUID == id)
+        return;
+    m_currentAutonomyGUID = id;
+    emit currentAutonomyGUIDChanged();
+}
+
+QArdunMetaDataControl::Store QArdunMetaDataControl::metaDataTypesFor(const QString& serverID)
+{
+    QMutexLocker lock(&m_mutex);
+    if (localMultiServer() && !serverID.isEmpty())
+        return m_serverMetaData[serverID].store;
+    return m_metaDataStore;
+}
+
+void QArdunMetaDataControl::storeMetaDataTypes(const Page& page, const QString& commandID, const QString& serverID)
 {
     if (!page)
         return;
     QMutexLocker lock(&m_mutex);
+    const Store store = metaDataTypesFor(serverID);
     // Pages that arrive before the GUI thread takes them in are all kept.
-    m_store->metadata_list.insert(m_store->metadata_list.end(), page->metadata_list.begin(),
-                                  page->metadata_list.end());
+    store->metadata_list.insert(store->metadata_list.end(), page->metadata_list.begin(), page->metadata_list.end());
     if (commandID == m_searchCommandID)
-        m_store->count += page->count;
+        store->count += page->count;
     else
-        m_store->count = page->count;
+        store->count = page->count;
 }
 
-QString QArdunMetaDataControl::createSearchCommandID()
+QByteArray QArdunMetaDataControl::createSearchCommandID()
 {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QMutexLocker lock(&m_mutex);
     // Every new request, a page request too, restarts the total.
-    m_store->count = 0;
-    m_searchCommandID = id;
-    return id;
+    metaDataTypesFor(m_currentAutonomyGUID)->count = 0;
+    return QArdunSearchBaseControl::createSearchCommandID();
 }
 
 void QArdunMetaDataControl::markSearchType()
@@ -365,21 +510,15 @@ void QArdunMetaDataControl::markSearchType()
         manager->setSearchType(m_bookmarkMode ? QArdunSearchManager::Bookmark : QArdunSearchManager::MetaDataSearch);
 }
 
-std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000> QArdunMetaDataControl::searchRecord(int offset) const
+std::shared_ptr<NoticeRecord> QArdunMetaDataControl::searchRecord(int offset) const
 {
     ZoltDataService* ds = ZoltDataService::instance();
     if (!ds || !ds->federateBoxRef())
         return nullptr;
-    auto r = std::make_shared<ArdunAgentData::NoticeReason::NoticeReason6000>();
-    r->type = 6;
-    r->action = 6000;
-    r->query_kind = 1; // a search: answered as its own pages, under the box's time-out
-    for (const QString& id : m_queryZudavList)
-        r->zudav_id.push_back(id.toStdString());
-    for (const QString& id : m_queryChannelList)
-        r->guid.push_back(id.toStdString());
-    if (!m_smartSearchKeyWord.isEmpty())
-        r->keyword_list.push_back(m_smartSearchKeyWord.toStdString());
+    auto r = newSearchRecord();
+    fillList(r->zudav_id, m_queryZudavList);
+    fillList(r->guid, m_queryChannelList);
+    r->keyword_list.push_back(m_smartSearchKeyWord.toStdString());
     r->time_diff = m_smartSearchTimeDiff;
     r->start_time = uint64_t(std::max<qint64>(0, m_smartSearchStartTime));
     r->end_time = uint64_t(std::max<qint64>(0, m_smartSearchEndTime));
@@ -388,7 +527,7 @@ std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000> QArdunMetaDataCo
     return r;
 }
 
-void QArdunMetaDataControl::send(const std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000>& record)
+void QArdunMetaDataControl::send(const std::shared_ptr<NoticeRecord>& record)
 {
     ZoltDataService* ds = ZoltDataService::instance();
     const FederateBoxRef box = ds ? ds->federateBoxRef() : FederateBoxRef();
@@ -462,10 +601,106 @@ void QArdunMetaDataControl::onBookmarkRemoved(QString channelID, QString guid)
         qDebug() << "drop removed bookmark from search result" << guid;
 }
 
+QStringList QArdunMetaDataControl::scopeChannels(const QString& resourceType, const QStringList& resourceList,
+                                                 const QString& currentAutonomyID) const
+{
+    QStringList out;
+    ZoltDataService* ds = ZoltDataService::instance();
+    auto add = [&](const QString& id, bool checkServer) {
+        if (id.isEmpty() || out.contains(id))
+            return;
+        if (checkServer && !currentAutonomyID.isEmpty() && ds) {
+            // A channel of another server of the view or map stays out; one
+            // whose server is unknown stays in.
+            if (QObject* server = ds->getAutonomyByChannelID(id))
+                if (server->property("guid").toString() != currentAutonomyID)
+                    return;
+        }
+        out.append(id);
+    };
+    for (const QString& entry : resourceList) {
+        if (resourceType == QLatin1String("Camera")) {
+            add(entry, false);
+        } else if (resourceType == QLatin1String("View") && ds) {
+            if (QArdunView* view = ds->getViewById(entry))
+                for (QArdunLayoutCell* cell : view->cells())
+                    if (cell && (cell->cellType() == QArdunLayoutCell::Normal ||
+                                 cell->cellType() == QArdunLayoutCell::VendorFisheye))
+                        add(cell->property("channelID").toString(), true);
+        } else if (resourceType == QLatin1String("E-map") && ds) {
+            if (QArdunEMap* map = ds->getEMapById(entry))
+                for (QArdunEMapIcon* icon : map->icons())
+                    if (icon && icon->iconType() == QArdunEMapIcon::Camera)
+                        add(icon->property("channelID").toString(), true);
+        }
+    }
+    return out;
+}
+
+void QArdunMetaDataControl::queryMetaData(QString keyword, QDateTime start, QDateTime end, qlonglong timeDiff,
+                                          QString sourceType, QString source, bool specifyTime,
+                                          QString resourceType, QStringList resourceList, QString currentAutonomyID)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    if (!ds || !ds->federateBoxRef())
+        return;
+    if (m_queryChannelList.isEmpty()) {
+        m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
+        m_queryChannelList = scopeChannels(resourceType, resourceList, currentAutonomyID);
+    }
+    setSearchStatus(Searching);
+    if (m_queryChannelList.isEmpty()) {
+        setSearchStatus(Finished);
+        return;
+    }
+    m_smartSearchLimit = 20;
+    const QString escaped = escapeKeyword(keyword);
+    setSmartSearchKeyWord(escaped);
+    m_smartSearchTimeDiff = timeDiff;
+    m_smartSearchStartTime = start.isValid() ? start.toMSecsSinceEpoch() : 0;
+    // The chosen end second is searched whole.
+    m_smartSearchEndTime = end.isValid() ? end.toMSecsSinceEpoch() + 1000 : 0;
+    m_smartSearchSpecifyTime = specifyTime;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queryZudavList.clear();
+        if (source != QLatin1String("All")) {
+            m_queryZudavList.append(source);
+        } else {
+            const bool perServer = localMultiServer() && m_serverMetaData.contains(m_currentAutonomyGUID);
+            const QMap<QString, QStringList>& byType =
+                perServer ? m_serverMetaData[m_currentAutonomyGUID].zudavIDsByType : m_zudavIDsByType;
+            for (const QStringList& ids : byType)
+                m_queryZudavList.append(ids);
+        }
+    }
+    auto r = searchRecord(m_smartSearchReceivedCount);
+    if (!r) {
+        setSearchStatus(Finished);
+        return;
+    }
+    qDebug() << "queryMetaData keyword:" << escaped << "sourceType:" << sourceType << "source:" << source
+             << "resourceType:" << resourceType << "ttStartTime:" << m_smartSearchStartTime << start
+             << "ttEndTime:" << m_smartSearchEndTime << end << "timeDiff:" << timeDiff
+             << "start:" << m_smartSearchReceivedCount << "limit:" << m_smartSearchLimit;
+    for (const QString& c : std::as_const(m_queryChannelList))
+        qDebug() << "queryMetaData channel:" << c;
+    for (const QString& z : std::as_const(m_queryZudavList))
+        qDebug() << "queryMetaData valutID:" << z;
+    if (!qobject_cast<QArdunSearchManager*>(parent())) {
+        setSearchStatus(Finished);
+        return;
+    }
+    markSearchType();
+    send(r);
+}
+
 void QArdunMetaDataControl::queryNextMetaData()
 {
     if (m_smartSearchReceivedCount >= m_smartSearchTotalCount)
         return;
+    // The same sources as the first page: an empty list would widen the
+    // search to every source of the server.
     auto r = searchRecord(m_smartSearchReceivedCount);
     if (!r)
         return;
@@ -486,18 +721,24 @@ void QArdunMetaDataControl::requeryMetaData()
     m_smartSearchReceivedCount = 0;
     m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
     setSmartSearchQueryTime(0);
-    // A window relative to the first search moves up to now; a specified
-    // one stays; none stays none.
+    // A window relative to the first search moves up to now (an instant,
+    // whatever the zone); a specified one stays; none stays none.
     if (!m_smartSearchSpecifyTime && (m_smartSearchStartTime != 0 || m_smartSearchEndTime != 0)) {
         const qint64 span = m_smartSearchEndTime - m_smartSearchStartTime;
         m_smartSearchEndTime = QDateTime::currentMSecsSinceEpoch();
         m_smartSearchStartTime = m_smartSearchEndTime - span;
     }
     auto r = searchRecord(0);
+    if (m_smartSearchKeyWord.isEmpty())
+        r->keyword_list.clear();
     markSearchType();
     qDebug() << "requeryMetaData keyword:" << m_smartSearchKeyWord << "ttStartTime:" << m_smartSearchStartTime
              << "ttEndTime:" << m_smartSearchEndTime << "timeDiff:" << m_smartSearchTimeDiff << "start:" << 0
              << "limit:" << m_smartSearchLimit << "m_smartSearchSpecifyTime:" << m_smartSearchSpecifyTime;
+    for (const QString& c : std::as_const(m_queryChannelList))
+        qDebug() << "requeryMetaData channel:" << c;
+    for (const QString& z : std::as_const(m_queryZudavList))
+        qDebug() << "requeryMetaData zudavID:" << z;
     send(r);
 }
 
@@ -512,7 +753,9 @@ void QArdunMetaDataControl::queryLatestBookmarkInMetaData()
     }
     m_queryChannelList.clear();
     m_queryZudavList.clear();
-    for (QArdunChannel* ch : ds->channelTable()) {
+    TreeModel* cameras = ds->cameraModel();
+    for (int row = 0; cameras && row < cameras->rowCount(); ++row) {
+        auto* ch = qobject_cast<QArdunChannel*>(cameras->data(row).value<QObject*>());
         if (!ch || ch->isRemoved())
             continue;
         QArdunChannelRight* right = rights->getArdunChannelRight(ch->channelID());
@@ -533,7 +776,12 @@ void QArdunMetaDataControl::queryLatestBookmarkInMetaData()
         setSearchStatus(Finished);
         return;
     }
-    qDebug() << "queryLatestBookmarkInMetaData channels:" << m_queryChannelList.size() << "limit:" << 50;
+    r->keyword_list.clear();
+    qDebug() << "queryLatestBookmarkInMetaData keyword:" << "" << "ttStartTime:" << 0 << "ttEndTime:" << 0
+             << "timeDiff:" << 0 << "start:" << 0 << "limit:" << 50 << "specifyTime:" << false;
+    for (const QString& c : std::as_const(m_queryChannelList))
+        qDebug() << "queryLatestBookmarkInMetaData channel:" << c;
+    qDebug() << "queryLatestBookmarkInMetaData zudavID:" << kBookmarkZudavId;
     send(r);
 }
 
@@ -544,8 +792,9 @@ void QArdunMetaDataControl::onNotifyMetaData()
     int count = 0;
     {
         QMutexLocker lock(&m_mutex);
-        records.swap(m_store->metadata_list);
-        count = m_store->count;
+        const Store store = metaDataTypesFor(m_currentAutonomyGUID);
+        records.swap(store->metadata_list);
+        count = store->count;
     }
     if (records.empty()) {
         setSearchStatus(Finished);
@@ -593,17 +842,26 @@ void QArdunMetaDataControl::onNotifyMetaData()
 
 // ---- metadata types ----
 
-QList<QArdunMetaDataType*> QArdunMetaDataControl::metaDataTypes(const QString& autonomyID) const
+QList<QArdunMetaDataType*> QArdunMetaDataControl::metaDataSourceList() const
 {
-    return m_types.value(autonomyID);
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_serverMetaData.constFind(m_currentAutonomyGUID);
+    return it != m_serverMetaData.cend() ? it->types : m_metaDataTypes;
 }
 
-QStringList QArdunMetaDataControl::getMetaDataTypeList(QString autonomyID) const
+QList<QObject*> QArdunMetaDataControl::metaDataSourceObjects() const
 {
-    QStringList names;
-    for (QArdunMetaDataType* t : m_types.value(autonomyID))
-        names.append(t->zudavName());
-    return names;
+    QList<QObject*> out;
+    for (QArdunMetaDataType* t : metaDataSourceList())
+        out.append(t);
+    return out;
+}
+
+QStringList QArdunMetaDataControl::getMetaDataTypeList() const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_serverMetaData.constFind(m_currentAutonomyGUID);
+    return it != m_serverMetaData.cend() ? it->typeNames : m_metaDataTypeNames;
 }
 
 void QArdunMetaDataControl::setMetaDataTypeReady(bool on)
@@ -612,12 +870,6 @@ void QArdunMetaDataControl::setMetaDataTypeReady(bool on)
         return;
     m_metaDataTypeReady = on;
     emit metaDataTypeReadyChanged();
-}
-
-void QArdunMetaDataControl::storeMetaDataTypes(const QString& autonomyID, const QVariantList& types)
-{
-    QMutexLocker lock(&m_mutex);
-    m_storedTypes.insert(autonomyID, types);
 }
 
 void QArdunMetaDataControl::queryMetaDataType(QString autonomySn)
@@ -629,36 +881,164 @@ void QArdunMetaDataControl::queryMetaDataType(QString autonomySn)
     const FederateBoxRef box = ds->federateBoxRef();
     if (!box)
         return;
-    auto r = std::make_shared<ArdunAgentData::NoticeReason::NoticeReason6000>();
+    auto r = std::make_shared<NoticeRecord>();
     r->type = 6;
     r->action = 6001;
-    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    // The server id travels with the request only where the box serves several servers.
-    Q_UNUSED(autonomySn);
+    r->command_id = createSearchCommandID().toStdString();
+    // The box this session has serves one server; the id matters only for the log.
+    qDebug() << "queryMetaDataType" << autonomySn;
     box->QueryServerData(r);
 }
 
 void QArdunMetaDataControl::onNotifyMetaDataType(QString autonomyID)
 {
-    QVariantList types;
+    QMutexLocker lock(&m_mutex);
+    const bool perServer = localMultiServer() && !autonomyID.isEmpty();
+    QList<QArdunMetaDataType*>& types = perServer ? m_serverMetaData[autonomyID].types : m_metaDataTypes;
+    QStringList& names = perServer ? m_serverMetaData[autonomyID].typeNames : m_metaDataTypeNames;
+    QMap<QString, QStringList>& byType = perServer ? m_serverMetaData[autonomyID].zudavIDsByType : m_zudavIDsByType;
+    qDeleteAll(types);
+    types.clear();
+    names = QStringList{QStringLiteral("All")};
+    byType.clear();
+    const Store store = metaDataTypesFor(autonomyID);
+    for (const auto& entry : store->zudav_list) {
+        if (!entry)
+            continue;
+        auto* t = new QArdunMetaDataType(*entry);
+        QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
+        types.append(t);
+        if (!names.contains(t->dataType()))
+            names.append(t->dataType());
+        byType[t->dataType()].append(t->zudavID());
+    }
+    lock.unlock();
+    if (perServer)
+        qDebug() << "onNotifyMetaDataType" << autonomyID;
+    else
+        qDebug() << "onNotifyMetaDataType";
+    setMetaDataTypeReady(true);
+    emit metaDataSourceListChanged();
+}
+
+void QArdunMetaDataControl::resetData()
+{
+    setCurrentAutonomyGUID(QString());
+    clearResourceTree();
+    emit metaDataModelChanged();
     {
         QMutexLocker lock(&m_mutex);
-        types = m_storedTypes.take(autonomyID);
-    }
-    QList<QArdunMetaDataType*>& list = m_types[autonomyID];
-    for (QArdunMetaDataType* t : std::as_const(list))
-        t->deleteLater();
-    list.clear();
-    for (const QVariant& v : types) {
-        const QVariantMap m = v.toMap();
-        auto* t = new QArdunMetaDataType(m.value(QStringLiteral("type")).toString(),
-                                         m.value(QStringLiteral("zudav_id")).toString(),
-                                         m.value(QStringLiteral("zudav_name")).toString(), this);
-        QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
-        list.append(t);
+        for (ServerMetaDataState& state : m_serverMetaData) {
+            qDeleteAll(state.types);
+            state.types.clear();
+        }
+        m_serverMetaData.clear();
+        qDeleteAll(m_metaDataTypes);
+        m_metaDataTypes.clear();
+        m_metaDataTypeNames.clear();
+        m_zudavIDsByType.clear();
     }
     emit metaDataSourceListChanged();
-    setMetaDataTypeReady(true);
+}
+
+// ---- scope tree ----
+
+QMap<QString, bool> QArdunMetaDataControl::collectCheckedStates() const
+{
+    QMap<QString, bool> out;
+    for (int row = 0; row < m_metaDataResourceModel->rowCount(); ++row) {
+        const QModelIndex group = m_metaDataResourceModel->index(row, 0);
+        for (int child = 0; child < m_metaDataResourceModel->rowCount(group); ++child)
+            if (auto* r = qobject_cast<QArdunMetaDataResource*>(
+                    m_metaDataResourceModel->data(child, Qt::DisplayRole, group).value<QObject*>()))
+                out.insert(r->resourceID(), r->checked());
+    }
+    return out;
+}
+
+void QArdunMetaDataControl::clearResourceTree()
+{
+    m_metaDataResourceModel->removeAllRows();
+    qDeleteAll(m_metaDataResourceList);
+    m_metaDataResourceList.clear();
+}
+
+QArdunMetaDataResource* QArdunMetaDataControl::appendResourceEntry(const QString& type, const QString& id,
+                                                                  const QString& name, int parentRow, bool checked)
+{
+    auto* r = new QArdunMetaDataResource(this);
+    r->setResourceType(type);
+    r->setResourceID(id);
+    r->setResourceName(name);
+    r->setChecked(checked);
+    r->setExpanded(false);
+    m_metaDataResourceList.append(r);
+    QQmlEngine::setObjectOwnership(r, QQmlEngine::CppOwnership);
+    const QVariant value = QVariant::fromValue<QObject*>(r);
+    if (parentRow < 0) {
+        m_metaDataResourceModel->insertRow(m_metaDataResourceModel->rowCount(), value);
+    } else {
+        const QModelIndex parent = m_metaDataResourceModel->index(parentRow, 0);
+        m_metaDataResourceModel->insertRow(m_metaDataResourceModel->rowCount(parent), value, parent);
+    }
+    return r;
+}
+
+TreeModel* QArdunMetaDataControl::getMetaDataResource()
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    QArdunAccessRight* rights = ds ? ds->accessright() : nullptr;
+    if (!m_metaDataResourceModel || !rights)
+        return nullptr;
+    const QMap<QString, bool> remembered = collectCheckedStates();
+    clearResourceTree();
+    struct Entry {
+        QString type, id, name;
+    };
+    auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    std::vector<Entry> views, cameras, maps;
+    if (TreeModel* m = ds->viewModel())
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (auto* v = qobject_cast<QArdunView*>(m->data(row).value<QObject*>()))
+                if (!v->isLocal() && rights->viewShowRight(v->viewID()))
+                    views.push_back({QStringLiteral("view"), v->viewID(), v->viewName()});
+    std::stable_sort(views.begin(), views.end(), byName);
+    if (TreeModel* m = ds->cameraModel())
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (auto* ch = qobject_cast<QArdunChannel*>(m->data(row).value<QObject*>()))
+                if (!ch->isRemoved())
+                    if (QArdunChannelRight* right = rights->getArdunChannelRight(ch->channelID());
+                        right && right->videoRight())
+                        cameras.push_back({QStringLiteral("camera"), ch->channelID(),
+                                           QStringLiteral("%1.%2").arg(ch->channelIndex() + 1).arg(ch->channelName())});
+    if (TreeModel* m = ds->emapModel())
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (auto* e = qobject_cast<QArdunEMap*>(m->data(row).value<QObject*>()))
+                if (rights->emapShowRight(e->guid()))
+                    maps.push_back({QStringLiteral("emap"), e->guid(), e->name()});
+    std::stable_sort(maps.begin(), maps.end(), byName);
+    const std::pair<const char*, const std::vector<Entry>*> groups[] = {
+        {QT_TR_NOOP("View"), &views}, {QT_TR_NOOP("Camera"), &cameras}, {QT_TR_NOOP("E-map"), &maps}};
+    int groupRow = 0;
+    for (const auto& [groupId, entries] : groups) {
+        QArdunMetaDataResource* group = appendResourceEntry(QStringLiteral("resourceRoot"), QString::fromLatin1(groupId),
+                                                            tr(groupId), -1, true);
+        bool all = true;
+        for (const Entry& e : *entries) {
+            const bool checked = remembered.value(e.id, true);
+            all = all && checked;
+            appendResourceEntry(e.type, e.id, e.name, groupRow, checked);
+        }
+        group->setChecked(all);
+        ++groupRow;
+    }
+    return m_metaDataResourceModel;
+}
+
+void QArdunVendraMetaDataControl::clearSearchParam()
+{
+    removeAllSearchResult();
+    QArdunSearchBaseControl::clearSearchParam();
 }
 
 void QArdunVendraMetaDataControl::queryMetaDataColumn(QString autonomySn)
@@ -670,9 +1050,9 @@ void QArdunVendraMetaDataControl::queryMetaDataColumn(QString autonomySn)
 // ---- manager ----
 
 QArdunSearchManager::QArdunSearchManager(QObject* parent)
-    : QObject(parent), m_metaData(new QArdunMetaDataControl(false, this)),
-      m_bookmark(new QArdunMetaDataControl(true, this)), m_face(new QArdunFaceSearchControl(this)),
-      m_vd(new QArdunVendraMetaDataControl(this)), m_plate(new QArdunLicensePlateControl(this))
+    : QObject(parent), m_metaData(new QArdunMetaDataControl(false, this)), m_face(new QArdunFaceSearchControl(this)),
+      m_bookmark(new QArdunMetaDataControl(true, this)), m_vd(new QArdunVendraMetaDataControl(this)),
+      m_plate(new QArdunLicensePlateControl(this))
 {
     for (QObject* c : {static_cast<QObject*>(m_metaData), static_cast<QObject*>(m_bookmark),
                        static_cast<QObject*>(m_face), static_cast<QObject*>(m_vd), static_cast<QObject*>(m_plate)})
@@ -693,4 +1073,48 @@ void QArdunSearchManager::setSearchType(SearchType t)
         return;
     m_searchType = t;
     emit searchTypeChanged();
+}
+
+void QArdunSearchManager::clearSearchParam()
+{
+    for (QArdunSearchBaseControl* c : {static_cast<QArdunSearchBaseControl*>(m_metaData),
+                                       static_cast<QArdunSearchBaseControl*>(m_face),
+                                       static_cast<QArdunSearchBaseControl*>(m_bookmark),
+                                       static_cast<QArdunSearchBaseControl*>(m_vd)})
+        if (c)
+            c->clearSearchParam();
+}
+
+namespace {
+// A control written from QML: kept when it is of the right class, signalled on change.
+template <typename T>
+void replaceControl(QArdunSearchManager* self, T*& member, QObject* value, void (QArdunSearchManager::*signal)())
+{
+    T* c = qobject_cast<T*>(value);
+    if (member == c || (value && !c))
+        return;
+    member = c;
+    emit(self->*signal)();
+}
+} // namespace
+
+void QArdunSearchManager::setMetaDataControlObject(QObject* c)
+{
+    replaceControl(this, m_metaData, c, &QArdunSearchManager::metaDataControlChanged);
+}
+void QArdunSearchManager::setFaceSearchControlObject(QObject* c)
+{
+    replaceControl(this, m_face, c, &QArdunSearchManager::faceSearchControlChanged);
+}
+void QArdunSearchManager::setBookmarkControlObject(QObject* c)
+{
+    replaceControl(this, m_bookmark, c, &QArdunSearchManager::bookmarkControlChanged);
+}
+void QArdunSearchManager::setVdMetaDataControlObject(QObject* c)
+{
+    replaceControl(this, m_vd, c, &QArdunSearchManager::vdMetaDataControlChanged);
+}
+void QArdunSearchManager::setLicensePlateControlObject(QObject* c)
+{
+    replaceControl(this, m_plate, c, &QArdunSearchManager::licensePlateControlChanged);
 }

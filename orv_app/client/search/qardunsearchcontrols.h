@@ -1,7 +1,7 @@
 #pragma once
-// The search manager and the least of its controls the server objects drive:
-// the licence-plate search (query, paging and replies) and the metadata
-// control's per-server type lists. The search screens build on them.
+// The search manager and its controls: the shared base, the licence-plate
+// search, the metadata and bookmark search with its result items, data
+// sources and scope tree, and the least of the logistics and face controls.
 
 #include <QDateTime>
 #include <QHash>
@@ -17,40 +17,53 @@
 #include "serverdata/useraddedresource.h"
 #include "settings/treemodel.h"
 
+#include <functional>
 #include <memory>
 
-// One search result.
+// One search result: a bookmark or metadata record as shown on one camera.
 class QArdunMetaDataItem : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString guid READ guid CONSTANT)
-    Q_PROPERTY(QString channelID READ channelID NOTIFY channelIDChanged)
-    Q_PROPERTY(qlonglong timestamp READ timestamp NOTIFY timestampChanged)
+    Q_PROPERTY(QString channelID READ channelID WRITE setChannelID NOTIFY channelIDChanged)
+    Q_PROPERTY(qlonglong timestamp READ timestamp NOTIFY timetextChanged)
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY deviceNameChanged)
     Q_PROPERTY(QString deviceType READ deviceType NOTIFY deviceTypeChanged)
     Q_PROPERTY(QString content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
+    Q_PROPERTY(QString timetext READ timetext NOTIFY timetextChanged)
 public:
+    enum SearchType { MetaDataSearch = 0, FaceSearch = 1 };
+    Q_ENUM(SearchType)
+    // The present time (ms since the epoch) that `timetext` measures against.
+    using Clock = std::function<qint64()>;
+
     explicit QArdunMetaDataItem(QObject* parent = nullptr) : QObject(parent) {}
     QArdunMetaDataItem(const QString& guid, const QString& channelID, const QString& deviceName,
                        const QString& deviceType, const QString& content, qlonglong timestamp,
                        const QString& description, QObject* parent);
     QString guid() const { return m_guid; }
     QString channelID() const { return m_channelID; }
+    void setChannelID(const QString& id);
     qlonglong timestamp() const { return m_timestamp; }
     QString deviceName() const { return m_deviceName; }
     QString deviceType() const { return m_deviceType; }
     QString content() const { return m_content; }
     QString description() const { return m_description; }
+    // How long ago the record was, computed on every read ("Just now",
+    // "12mins ago", ...); screens re-read it on a timer.
+    QString timetext() const;
     // Changes the values in place; each changed one is signalled.
     void updateData(const QString& channelID, const QString& deviceName, const QString& deviceType,
                     const QString& content, qlonglong timestamp, const QString& description);
+    // Replaces the clock of every item (an empty one: the system clock).
+    static void setClock(Clock clock);
 
 signals:
     void channelIDChanged();
-    void timestampChanged();
     void deviceNameChanged();
     void deviceTypeChanged();
     void contentChanged();
+    void timetextChanged();
     void descriptionChanged();
 
 private:
@@ -63,26 +76,70 @@ private:
     QString m_description;
 };
 
-// One data source ("vault") of a server's metadata.
+// One data source ("vault", zudav) of a server with its data type.
 class QArdunMetaDataType : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString type READ type CONSTANT)
-    Q_PROPERTY(QString zudavID READ zudavID CONSTANT)
-    Q_PROPERTY(QString zudavName READ zudavName CONSTANT)
+    Q_PROPERTY(QString dataType READ dataType NOTIFY dataTypeChanged)
+    Q_PROPERTY(QString zudavID READ zudavID NOTIFY zudavIDChanged)
+    Q_PROPERTY(QString valutName READ valutName NOTIFY valutNameChanged)
 public:
     explicit QArdunMetaDataType(QObject* parent = nullptr) : QObject(parent) {}
-    QArdunMetaDataType(const QString& type, const QString& id, const QString& name, QObject* parent)
-        : QObject(parent), m_type(type), m_zudavID(id), m_zudavName(name)
+    explicit QArdunMetaDataType(const ArdunAgentData::UserAddedResource::MetaData::tagMetaDataType& entry,
+                                QObject* parent = nullptr)
+        : QObject(parent), m_dataType(QString::fromStdString(entry.type)),
+          m_zudavID(QString::fromStdString(entry.zudav_id)), m_valutName(QString::fromStdString(entry.zudav_name))
     {
     }
-    QString type() const { return m_type; }
+    QString dataType() const { return m_dataType; }
     QString zudavID() const { return m_zudavID; }
-    QString zudavName() const { return m_zudavName; }
+    QString valutName() const { return m_valutName; }
+
+signals:
+    void dataTypeChanged();
+    void zudavIDChanged();
+    void valutNameChanged();
 
 private:
-    QString m_type;
+    QString m_dataType;
     QString m_zudavID;
-    QString m_zudavName;
+    QString m_valutName;
+};
+
+// One entry of the search-scope tree: a group ("resourceRoot"), a view, a
+// camera or an e-map; QML writes `checked` and `expanded`.
+class QArdunMetaDataResource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString resourceType READ resourceType WRITE setResourceType NOTIFY resourceTypeChanged)
+    Q_PROPERTY(QString resourceID READ resourceID WRITE setResourceID NOTIFY resourceIDChanged)
+    Q_PROPERTY(QString resourceName READ resourceName WRITE setResourceName NOTIFY resourceNameChanged)
+    Q_PROPERTY(bool checked READ checked WRITE setChecked NOTIFY checkedChanged)
+    Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
+public:
+    explicit QArdunMetaDataResource(QObject* parent = nullptr) : QObject(parent) {}
+    QString resourceType() const { return m_resourceType; }
+    QString resourceID() const { return m_resourceID; }
+    QString resourceName() const { return m_resourceName; }
+    bool checked() const { return m_checked; }
+    bool expanded() const { return m_expanded; }
+    void setResourceType(const QString& v);
+    void setResourceID(const QString& v);
+    void setResourceName(const QString& v);
+    void setChecked(bool v);
+    void setExpanded(bool v);
+
+signals:
+    void resourceTypeChanged();
+    void resourceIDChanged();
+    void resourceNameChanged();
+    void checkedChanged();
+    void expandedChanged();
+
+private:
+    QString m_resourceType;
+    QString m_resourceID;
+    QString m_resourceName;
+    bool m_checked = false;
+    bool m_expanded = false;
 };
 
 class QArdunSearchBaseControl : public QObject {
@@ -103,21 +160,32 @@ public:
     QString smartSearchKeyWord() const { return m_smartSearchKeyWord; }
     int receivedCount() const { return m_smartSearchReceivedCount; }
 
-    // Resets the stored query parameters.
+    int pageSize() const { return m_smartSearchLimit; }
+    QString searchCommandID() const { return m_searchCommandID; }
+
+    // Resets the stored query parameters (keyword, times, page size 50,
+    // command id); leaves the status, counters and results.
     Q_INVOKABLE virtual void clearSearchParam();
     // Resets the counters and the status.
     Q_INVOKABLE virtual void removeAllSearchResult();
+    // A fresh command id for a request: a random UUID text without braces,
+    // kept as the current one.
+    virtual QByteArray createSearchCommandID();
+    // The search counts as finished; the request sent is not withdrawn.
+    Q_INVOKABLE void userCancelSearch();
+    void setSmartSearchKeyWord(const QString& text);
 
 signals:
     void searchStatusChanged();
     void smartSearchTotalCountChanged();
     void smartSearchQueryTimeChanged();
     void smartSearchKeyWordChanged();
+    // Declared for the screens; no search operation emits it.
+    void smartSearchTypeChanged();
 
 protected:
     void setSmartSearchTotalCount(int n);
     void setSmartSearchQueryTime(qint64 secs);
-    void setSmartSearchKeyWord(const QString& text);
 
     SearchStatus m_searchStatus = NotStart;
     int m_smartSearchTotalCount = 0;
@@ -176,37 +244,66 @@ private:
 };
 
 // Metadata and bookmark search. Two instances: the metadata search screen's
-// (mode 0) and the bookmark panel's (mode 1). Here the per-server type lists
-// and the bookmark search: the "latest bookmarks" query, its pages, repeat,
-// removal and the result list `metaDataModel` (newest arrival on top).
-// A query goes to the server through the data service's session box as a
-// metadata search; the data service hands each answered page to the control
-// that the search manager's `searchType` names.
+// (mode 0) and the bookmark panel's (mode 1); the mode decides only which
+// `searchType` a query writes into the manager, and so which instance the
+// data service hands the pages to. A query goes to the server through the
+// data service's session box as a metadata search (type 6, action 6000,
+// answered as 6002 pages); the types come as 6001. In local multi-server
+// mode the types, sources and pages are kept per server and those of
+// `currentAutonomyGUID` are shown.
 class QArdunMetaDataControl : public QArdunSearchBaseControl {
     Q_OBJECT
     Q_PROPERTY(TreeModel* metaDataModel READ metaDataModel NOTIFY metaDataModelChanged)
-    Q_PROPERTY(bool metaDataTypeReady READ metaDataTypeReady NOTIFY metaDataTypeReadyChanged)
+    Q_PROPERTY(TreeModel* m_metaDataResourceModel READ metaDataResourceModel NOTIFY metaDataResourceModelChanged)
+    Q_PROPERTY(QList<QObject*> metaDataSourceList READ metaDataSourceObjects NOTIFY metaDataSourceListChanged)
+    Q_PROPERTY(bool metaDataTypeReady READ metaDataTypeReady WRITE setMetaDataTypeReady NOTIFY
+                   metaDataTypeReadyChanged)
+    Q_PROPERTY(QString currentAutonomyGUID READ currentAutonomyGUID WRITE setCurrentAutonomyGUID NOTIFY
+                   currentAutonomyGUIDChanged)
 public:
-    using Page = std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData>;
+    using Store = std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData>;
+    using Page = Store;
     // The servers' own source of bookmarks among the metadata sources.
     static constexpr const char* kBookmarkZudavId = "PKFJUMYBDZBQSNCAZWZNYZKGUHJGQQAWNGB";
 
+    // One server's types, sources and pages in local multi-server mode.
+    struct ServerMetaDataState {
+        QList<QArdunMetaDataType*> types;
+        Store store = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
+        QMap<QString, QStringList> zudavIDsByType;
+        QStringList typeNames;
+    };
+
     explicit QArdunMetaDataControl(bool bookmarkMode = false, QObject* parent = nullptr);
+    ~QArdunMetaDataControl() override;
     bool metaDataTypeReady() const { return m_metaDataTypeReady; }
+    void setMetaDataTypeReady(bool on);
     bool bookmarkMode() const { return m_bookmarkMode; }
     TreeModel* metaDataModel() const { return m_model; }
+    TreeModel* metaDataResourceModel() const { return m_metaDataResourceModel; }
+    QString currentAutonomyGUID() const { return m_currentAutonomyGUID; }
+    void setCurrentAutonomyGUID(const QString& id);
     QArdunMetaDataItem* item(const QString& guid) const { return m_metaDataItemMap.value(guid); }
     QStringList queryChannelList() const { return m_queryChannelList; }
-    // The data sources a server named in its last type reply ("" : the login server).
-    QList<QArdunMetaDataType*> metaDataTypes(const QString& autonomyID = QString()) const;
-    Q_INVOKABLE QStringList getMetaDataTypeList(QString autonomyID = QString()) const;
-    // Called by the data service on a box thread: keeps a type reply for onNotifyMetaDataType.
-    void storeMetaDataTypes(const QString& autonomyID, const QVariantList& types);
+    QStringList queryZudavList() const { return m_queryZudavList; }
+    // The data sources of the server shown (`currentAutonomyGUID`), in the server's order.
+    QList<QArdunMetaDataType*> metaDataSourceList() const;
+    // "All" and the distinct data types of the server shown, first seen first.
+    Q_INVOKABLE QStringList getMetaDataTypeList() const;
+    // The scope tree of views, cameras and e-maps the user may see, rebuilt
+    // on each call; entries the user unchecked stay unchecked.
+    Q_INVOKABLE TreeModel* getMetaDataResource();
+
+    // The store that a page or type reply of `serverID` goes to: that
+    // server's in local multi-server mode, else the single one. The caller
+    // holds mutex().
+    Store metaDataTypesFor(const QString& serverID);
+    QRecursiveMutex& mutex() const { return m_mutex; }
     // Called by the data service on a box thread: keeps a result page's
     // records for onNotifyMetaData, after those not taken in yet. A page of
     // the current request adds its total to the request's; a page of an
     // older one replaces it.
-    void storeMetaDataTypes(const Page& page, const QString& commandID);
+    void storeMetaDataTypes(const Page& page, const QString& commandID, const QString& serverID = QString());
 
     // Clears the ready flag and asks the server for its metadata types.
     Q_INVOKABLE void queryMetaDataType(QString autonomySn = QString());
@@ -214,12 +311,18 @@ public:
     Q_INVOKABLE void clearSearchParam() override;
     // Empties the result list and the channels searched, then the counters.
     Q_INVOKABLE void removeAllSearchResult() override;
+    QByteArray createSearchCommandID() override;
     // A result on top of the list; an id already listed changes nothing.
     Q_INVOKABLE void addMetaData(QString guid, QString channelID, QString deviceName, QString deviceType,
                                  QString content, qlonglong timestamp, QString description);
     // Removes a bookmark on the server (through the data service, which
     // also drops it from its own cache) and from the results at once.
     Q_INVOKABLE void removeMetaData(QString guid, QString channelId);
+    // A keyword search over the scope (cameras, views or e-maps) and the
+    // data sources chosen ("All": every source of the server shown).
+    Q_INVOKABLE void queryMetaData(QString keyword, QDateTime start, QDateTime end, qlonglong timeDiff,
+                                   QString sourceType, QString source, bool specifyTime, QString resourceType,
+                                   QStringList resourceList, QString currentAutonomyID = QString());
     // The next page of the last search, while the server has more.
     Q_INVOKABLE void queryNextMetaData();
     // The bookmarks of every camera the user may watch, newest pages first
@@ -227,41 +330,57 @@ public:
     Q_INVOKABLE void queryLatestBookmarkInMetaData();
     // The last search again from its first page, the results emptied.
     Q_INVOKABLE void requeryMetaData();
+    // Logout: per-server state, type lists, scope tree and the server shown
+    // go; the results stay.
+    void resetData();
 
 public slots:
     void onNotifyMetaDataType(QString autonomyID = QString());
-    // Takes in the page stored last (GUI thread).
+    // Takes in the pages stored for the server shown (GUI thread).
     void onNotifyMetaData();
     // A bookmark that left the data service's cache leaves the results too.
     void onBookmarkRemoved(QString channelID, QString guid);
 
 signals:
+    void notifyMetaData();
     void metaDataModelChanged();
-    void metaDataTypeReadyChanged();
+    void metaDataResourceModelChanged();
     void metaDataSourceListChanged();
+    void metaDataTypeReadyChanged();
+    void currentAutonomyGUIDChanged();
 
 private:
-    void setMetaDataTypeReady(bool on);
-    QString createSearchCommandID();
+    QList<QObject*> metaDataSourceObjects() const;
     // A search record of the stored parameters from `offset`; null without a session box.
     std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000> searchRecord(int offset) const;
     void send(const std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason6000>& record);
     bool removeResultByGuid(const QString& guid);
     void dropAllResults();
     void markSearchType();
+    QStringList scopeChannels(const QString& resourceType, const QStringList& resourceList,
+                              const QString& currentAutonomyID) const;
+    QMap<QString, bool> collectCheckedStates() const;
+    void clearResourceTree();
+    QArdunMetaDataResource* appendResourceEntry(const QString& type, const QString& id, const QString& name,
+                                                int parentRow, bool checked);
 
     bool m_bookmarkMode = false;
-    bool m_metaDataTypeReady = false;
+    QList<QArdunMetaDataResource*> m_metaDataResourceList;
     TreeModel* m_model = nullptr;
     QMap<QString, QArdunMetaDataItem*> m_metaDataItemMap;
+    TreeModel* m_metaDataResourceModel = nullptr;
+    QList<QArdunMetaDataType*> m_metaDataTypes;
+    QStringList m_metaDataTypeNames;
+    QMap<QString, QStringList> m_zudavIDsByType;
     QStringList m_queryChannelList;
     QStringList m_queryZudavList;
+    bool m_metaDataTypeReady = false;
     // Recursive: the GUI thread's holders emit signals that QML may answer
     // with calls that take it again.
     mutable QRecursiveMutex m_mutex;
-    QHash<QString, QVariantList> m_storedTypes; // guarded by m_mutex
-    Page m_store;                               // guarded by m_mutex, as is m_searchCommandID
-    QHash<QString, QList<QArdunMetaDataType*>> m_types;
+    Store m_metaDataStore;                             // guarded by m_mutex, as is m_searchCommandID
+    QMap<QString, ServerMetaDataState> m_serverMetaData; // guarded by m_mutex
+    QString m_currentAutonomyGUID;
 };
 
 // Logistics-box metadata search; here only its column request.
@@ -269,6 +388,8 @@ class QArdunVendraMetaDataControl : public QArdunSearchBaseControl {
     Q_OBJECT
 public:
     explicit QArdunVendraMetaDataControl(QObject* parent = nullptr) : QArdunSearchBaseControl(parent) {}
+    // Empties the control, then resets the query parameters.
+    Q_INVOKABLE void clearSearchParam() override;
     // Asks the server for its logistics-box column names (the columns come
     // with the logistics search, not built yet); counts the requests.
     Q_INVOKABLE void queryMetaDataColumn(QString autonomySn = QString());
@@ -296,15 +417,20 @@ private:
     QImage m_searchPhoto;
 };
 
-// Owner of the search controls, created with the data service; the controls
-// are made with it and never replaced.
+// Owner of the search controls, created with the data service; it makes one
+// control of each kind and records which kind of search is current.
 class QArdunSearchManager : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* metaDataControl READ metaDataControlObject CONSTANT)
-    Q_PROPERTY(QObject* bookmarkControl READ bookmarkControlObject CONSTANT)
-    Q_PROPERTY(QObject* faceSearchControl READ faceSearchControlObject CONSTANT)
-    Q_PROPERTY(QObject* vdMetaDataControl READ vdMetaDataControlObject CONSTANT)
-    Q_PROPERTY(QObject* licensePlateControl READ licensePlateControlObject CONSTANT)
+    Q_PROPERTY(QObject* metaDataControl READ metaDataControlObject WRITE setMetaDataControlObject NOTIFY
+                   metaDataControlChanged)
+    Q_PROPERTY(QObject* faceSearchControl READ faceSearchControlObject WRITE setFaceSearchControlObject NOTIFY
+                   faceSearchControlChanged)
+    Q_PROPERTY(QObject* bookmarkControl READ bookmarkControlObject WRITE setBookmarkControlObject NOTIFY
+                   bookmarkControlChanged)
+    Q_PROPERTY(QObject* vdMetaDataControl READ vdMetaDataControlObject WRITE setVdMetaDataControlObject NOTIFY
+                   vdMetaDataControlChanged)
+    Q_PROPERTY(QObject* licensePlateControl READ licensePlateControlObject WRITE setLicensePlateControlObject NOTIFY
+                   licensePlateControlChanged)
     Q_PROPERTY(SearchType searchType READ searchType WRITE setSearchType NOTIFY searchTypeChanged)
 public:
     enum SearchType { NoSearch, MetaDataSearch, FaceSearch, Bookmark, VdMetaDataSearch, LicensePlateSearch };
@@ -321,9 +447,19 @@ public:
     // Once the signed-in server's view data is ready: its metadata types,
     // and its logistics-box columns where the server offers that service.
     Q_INVOKABLE void init();
+    // Clears the metadata, face, bookmark and logistics controls; the
+    // licence-plate control keeps its search.
+    Q_INVOKABLE void clearSearchParam();
 
 signals:
+    void vdMetaDataControlChanged();
+    void metaDataControlChanged();
+    void faceSearchControlChanged();
+    void bookmarkControlChanged();
+    void licensePlateControlChanged();
     void searchTypeChanged();
+    // A screen set `searchType` and started a query: the result tab follows.
+    void startQuery();
 
 private:
     QObject* metaDataControlObject() const { return m_metaData; }
@@ -331,10 +467,15 @@ private:
     QObject* faceSearchControlObject() const { return m_face; }
     QObject* vdMetaDataControlObject() const { return m_vd; }
     QObject* licensePlateControlObject() const { return m_plate; }
+    void setMetaDataControlObject(QObject* c);
+    void setFaceSearchControlObject(QObject* c);
+    void setBookmarkControlObject(QObject* c);
+    void setVdMetaDataControlObject(QObject* c);
+    void setLicensePlateControlObject(QObject* c);
 
     QArdunMetaDataControl* m_metaData;
-    QArdunMetaDataControl* m_bookmark;
     QArdunFaceSearchControl* m_face;
+    QArdunMetaDataControl* m_bookmark;
     QArdunVendraMetaDataControl* m_vd;
     QArdunLicensePlateControl* m_plate;
     SearchType m_searchType = NoSearch;

@@ -263,7 +263,7 @@ TEST_F(Searches, InitAsksForTheTypesAndTheColumnsOfALogisticsServer)
         searches()->init();
         EXPECT_FALSE(meta->metaDataTypeReady());
         ASSERT_TRUE(orvtest::waitFor([meta] { return meta->metaDataTypeReady(); }, 10000));
-        EXPECT_EQ(QStringList({"Bookmark", "Generic"}), meta->getMetaDataTypeList());
+        EXPECT_EQ(QStringList({"All", "BOOKMARK", "GENERIC"}), meta->getMetaDataTypeList());
         EXPECT_EQ(offered ? before + QStringList{QString()} : before, columns->askedServers());
     }
 }
@@ -274,11 +274,12 @@ TEST_F(Searches, MetaDataTypesAnswerTheServersSources)
     meta->queryMetaDataType();
     EXPECT_FALSE(meta->metaDataTypeReady());
     ASSERT_TRUE(orvtest::waitFor([meta] { return meta->metaDataTypeReady(); }, 10000));
-    EXPECT_EQ(QStringList({"Bookmark", "Generic"}), meta->getMetaDataTypeList());
-    const QList<QArdunMetaDataType*> types = meta->metaDataTypes();
+    EXPECT_EQ(QStringList({"All", "BOOKMARK", "GENERIC"}), meta->getMetaDataTypeList());
+    const QList<QArdunMetaDataType*> types = meta->metaDataSourceList();
     ASSERT_EQ(2, types.size());
-    EXPECT_EQ("BOOKMARK", types[0]->type());
-    EXPECT_EQ("GENERIC", types[1]->type());
+    EXPECT_EQ("BOOKMARK", types[0]->dataType());
+    EXPECT_EQ("Bookmark", types[0]->valutName());
+    EXPECT_EQ("GENERIC", types[1]->dataType());
     EXPECT_EQ("generic", types[1]->zudavID());
     // Asking again clears the flag until the new answer.
     QSignalSpy ready(meta, &QArdunMetaDataControl::metaDataTypeReadyChanged);
@@ -286,7 +287,7 @@ TEST_F(Searches, MetaDataTypesAnswerTheServersSources)
     EXPECT_FALSE(meta->metaDataTypeReady());
     ASSERT_TRUE(orvtest::waitFor([meta] { return meta->metaDataTypeReady(); }, 10000));
     EXPECT_EQ(2, ready.count());
-    EXPECT_EQ(2, meta->metaDataTypes().size());
+    EXPECT_EQ(2, meta->metaDataSourceList().size());
 }
 
 TEST_F(Searches, SmartSearchIsCheckedWhenTheServerStartsOfferingIt)
