@@ -107,9 +107,16 @@ class ListFile : public cameratabtest::TabTest {
 protected:
     void SetUp() override
     {
+        m_warnings = QObject::connect(g_program.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list)
+                if (ownDocument(e))
+                    popupWarnings << e.toString();
+        });
         control("DELETE", "/camera-config");
         control("DELETE", "/faults");
         ASSERT_NO_FATAL_FAILURE(openTab("qrc:/cameralistfile_center_test.qml"));
+        // The popups' dialog windows stand above the tab's window.
+        tab->setProperty("mainWin", QVariant::fromValue<QObject*>(window.get()));
         eval("openExportDialog()");
         exp = child("exportCameraPopupLoader")->property("item").value<QObject*>();
         ASSERT_TRUE(exp);
@@ -124,6 +131,19 @@ protected:
         if (exp)
             evalIn(exp, "close()");
         cameratabtest::TabTest::TearDown();
+        QObject::disconnect(m_warnings);
+        EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
+    }
+    // A warning of the list file's documents. The Quick file dialog (no
+    // platform dialog offscreen) notes that the proposed file name does not
+    // exist yet; a save dialog proposes a new name by design.
+    static bool ownDocument(const QQmlError& e)
+    {
+        const QString url = e.url().toString();
+        const bool own = url.endsWith("ExportCameraPopup.qml") || url.endsWith("ImportCameraPopup.qml")
+                         || url.endsWith("CameraSettingsHelper.js") || url.endsWith("CameraRequest.js")
+                         || url.endsWith("ServerSelectMenu.qml") || url.endsWith("BaseDialog.qml");
+        return own && !e.description().contains("as a selected file because it doesn't exist");
     }
     QQuickItem* child(const QString& name) const { return orvtest::itemInTree(tab, name); }
     QVariant onExport(const QString& e) const { return evalIn(exp, e); }
@@ -160,6 +180,8 @@ protected:
         auto* w = exp->findChild<QQuickWindow*>(QStringLiteral("exportCameraWindow"));
         return w ? orvtest::itemInTree(w->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
+    QMetaObject::Connection m_warnings;
+    QStringList popupWarnings;
     QObject* exp = nullptr;
     QObject* imp = nullptr;
 };
