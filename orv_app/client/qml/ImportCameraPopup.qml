@@ -302,11 +302,11 @@ Item {
                         indeterminate: dlg.selectedCount > 0 && dlg.selectedCount < dlg.validCount
                         onClicked: dlg.selectAll(dlg.selectedCount === 0)
                     }
-                    ZoltText { width: 200; text: qsTr("Camera name"); anchors.verticalCenter: parent.verticalCenter }
-                    ZoltText { width: 150; text: qsTr("Brand/Model"); anchors.verticalCenter: parent.verticalCenter }
-                    ZoltText { width: 120; text: qsTr("IP Address"); anchors.verticalCenter: parent.verticalCenter }
-                    ZoltText { width: 110; text: qsTr("Port"); anchors.verticalCenter: parent.verticalCenter }
-                    ZoltText { width: 100; text: qsTr("Account") + " & " + qsTr("Password"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 190; text: qsTr("Camera name"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 140; text: qsTr("Brand/Model"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 110; text: qsTr("IP Address"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 100; text: qsTr("Port"); anchors.verticalCenter: parent.verticalCenter }
+                    ZoltText { width: 140; text: qsTr("Account") + " & " + qsTr("Password"); anchors.verticalCenter: parent.verticalCenter }
                 }
                 ListView {
                     objectName: "importCameraList"
@@ -325,27 +325,27 @@ Item {
                             PanelCheckBox { width: 32; autoCheckUpdated: false; checked: modelData.selected
                                             enabled: modelData.valid; anchors.verticalCenter: parent.verticalCenter }
                             Column {
-                                width: 200
+                                width: 190
                                 anchors.verticalCenter: parent.verticalCenter
                                 ZoltText { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText
                                            text: (modelData.valid ? "✔ " : "⚠ ") + modelData.name }
                                 ZoltText { visible: !modelData.valid; color: "#e0a030"; fontSize: 12
                                            text: qsTr("Unrecognized stream and settings") }
                             }
-                            ZoltText { width: 150; elide: Text.ElideRight; textFormat: Text.PlainText
+                            ZoltText { width: 140; elide: Text.ElideRight; textFormat: Text.PlainText
                                        anchors.verticalCenter: parent.verticalCenter
                                        text: modelData.brand + "/" + modelData.model }
-                            ZoltText { width: 120; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter
-                                       text: modelData.ip }
+                            ZoltText { width: 110; elide: Text.ElideRight; textFormat: Text.PlainText
+                                       anchors.verticalCenter: parent.verticalCenter; text: modelData.ip }
                             ZoltText {
-                                width: 110; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter
+                                width: 100; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter
                                 text: "http: " + modelData.port + "\n" + "https: "
                                       + (modelData.https_port === 0 || String(modelData.https_port) === "" || String(modelData.https_port) === "0"
                                          ? "-" : modelData.https_port)
                                       + "\n" + "RTSP: " + modelData.rtsp_port
                             }
                             Column {
-                                width: 100
+                                width: 140
                                 anchors.verticalCenter: parent.verticalCenter
                                 ZoltText { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: modelData.account }
                                 ZoltText { text: modelData.password !== "" ? "••••••••" : "" }
