@@ -8,6 +8,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "videoplayer/starttrace.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -759,6 +760,7 @@ bool ZoltDynamicGridView::makeListEntry(QList<CreateItemData>& list, int d, cons
         return false;
     }
     entry.pItem = item;
+    videoplayer::starttrace::mark(entry.channelID, "tile");
     const QRectF first = list.first().realRect;
     item->setX(first.x());
     item->setY(first.y());
@@ -781,9 +783,11 @@ bool ZoltDynamicGridView::makeListEntry(QList<CreateItemData>& list, int d, cons
         // was made.
         const qint64 delay = std::max<qint64>(0, qint64(d) * *duration - clock.elapsed());
         QPointer<QObject> guard(animation);
-        QTimer::singleShot(int(delay), animation, [guard] {
-            if (guard)
-                QMetaObject::invokeMethod(guard, "start");
+        QTimer::singleShot(int(delay), animation, [guard, channel = entry.channelID] {
+            if (!guard)
+                return;
+            videoplayer::starttrace::mark(channel, "animation");
+            QMetaObject::invokeMethod(guard, "start");
         });
     } else {
         // Without an animation the tile goes straight to its place.

@@ -12,6 +12,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "videoplayer/starttrace.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -152,6 +153,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
             CreateItemData record;
             record.keepAspectRatio = false;
             createItemFromCell(record, cell);
+            videoplayer::starttrace::mark(record.channelID, "tile");
             if (record.pItem)
                 record.pItem->setProperty("isParentLockDrag", m_bSelectLock);
             const int type = record.cellType;

@@ -11,6 +11,7 @@
 #include "settings/zoltsetting.h"
 #include "timeline/snapshot/mediasourcehelpers.h"
 #include "videoplayer/audioplayer.h"
+#include "videoplayer/starttrace.h"
 #include "videoplayer/threadhandoff.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
@@ -486,6 +487,8 @@ void ZoltPlayerWenCodec::createStream()
     }
     setIsTookover(false);
     m_running = true;
+    m_startTraceMarks = 0;
+    traceStart(1u, "player");
 
     uint result = 0;
     IQMediaService* service = GlobalData::instance()->mediaService();
@@ -557,6 +560,12 @@ void ZoltPlayerWenCodec::createStream()
     if (m_isSync && syncController())
         syncController()->registerPlayer(this);
     m_statisticsTimer.start();
+}
+
+void ZoltPlayerWenCodec::traceStart(unsigned bit, const char* stage)
+{
+    if (videoplayer::starttrace::enabled() && !(m_startTraceMarks.fetch_or(bit) & bit))
+        videoplayer::starttrace::mark(m_channelID, stage);
 }
 
 void ZoltPlayerWenCodec::DestroyStream()
@@ -692,6 +701,7 @@ bool ZoltPlayerWenCodec::playEngine()
     const ZRESULT hr = m_engine->Play(0);
     if (ZFAILED(hr))
         return false;
+    traceStart(2u, "play");
     m_delayMeter.restart();
     m_statisticsTimer.start();
     m_playState = Playing;

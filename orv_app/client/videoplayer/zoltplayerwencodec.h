@@ -361,6 +361,9 @@ private:
     bool m_uploadFollowed = false;                 // the surface draws: guarded by m_uploadMutex
     int m_uploadWaitPaused = 0;                    // guarded by m_uploadMutex
     std::atomic<bool> m_audioGateOpen{true};
+    // Start-up trace (starttrace.h): the stages this start printed, one bit each.
+    std::atomic<unsigned> m_startTraceMarks{0};
+    void traceStart(unsigned bit, const char* stage);
     QPointer<QObject> m_sipInfo;
     QMetaObject::Connection m_sipConnection;
     QTimer m_hwDecodeTimer;

@@ -6,6 +6,7 @@
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunchannel.h"
 #include "videoplayer/audioplayer.h"
+#include "videoplayer/starttrace.h"
 #include "videoplayer/threadhandoff.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
@@ -111,6 +112,7 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
             return;
         VideoFormatEventData format;
         std::memcpy(&format, data, sizeof format);
+        traceStart(8u, "format");
         const QString name = codecName(int32_t(format.inputMediaType));
         const QSize size(format.width, format.height);
         qInfo().noquote() << m_channelID << "videoFormatChanged:" << name << format.width << format.height
@@ -140,6 +142,8 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
             return;
         StreamStatusEventData status;
         std::memcpy(&status, data, 16);
+        if (status.status == MEDIA_STREAM_CONNECTED)
+            traceStart(4u, "connected");
         // The state rule reads the state before the event: it runs on the GUI
         // thread, in event order.
         videoplayer::postTo(this, [this, s = status.status, hr = status.hresult, http = status.statusCode,
@@ -359,6 +363,7 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     const VideoSampleInfo* info = sample->GetFrameInfo();
     if (!info)
         return;
+    traceStart(16u, "decoded");
     GlobalData::instance()->increaseFrameCount();
 
     // A synchronised recording steers its pace by how late its frames come.
@@ -462,6 +467,8 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
         gate->surface->setProjectionFlags(frameFlags);
         handed = gate->surface->uploadSample(sample, display);
     }
+    if (handed)
+        traceStart(32u, "handed");
     if (display)
         display->Release();
     if (!handed) {

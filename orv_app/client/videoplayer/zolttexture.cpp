@@ -3,6 +3,7 @@
 #include "videoplayer/baserender.h"
 #include "videoplayer/fisheyerender.h"
 #include "videoplayer/projectionrenders.h"
+#include "videoplayer/starttrace.h"
 
 #include <zplayer/sampleinterfaces.h>
 
@@ -249,8 +250,13 @@ bool ZoltTexture::updateTexture()
         }
     }
     emit textureUploaded();
+    if (!result && !m_firstFrameEmitted && !m_refusalTraced) {
+        m_refusalTraced = true;
+        videoplayer::starttrace::mark(m_channelId, "refused");
+    }
     if (result && !m_firstFrameEmitted) {
         m_firstFrameEmitted = true;
+        videoplayer::starttrace::mark(m_channelId, "uploaded");
         emit firstFrameUploaded();
     }
     return result;

@@ -144,6 +144,7 @@ private:
     bool m_reinitialise = true;
     bool m_unsupportedKindReported = false;
     bool m_firstFrameEmitted = false;
+    bool m_refusalTraced = false; // start-up trace: an upload before the first one failed
     QOpenGLFramebufferObject* m_framebuffer = nullptr;
     BaseRender* m_renderer = nullptr;
     int m_projectionFlags = 0;

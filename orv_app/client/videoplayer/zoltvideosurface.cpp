@@ -1,6 +1,7 @@
 #include "videoplayer/zoltvideosurface.h"
 
 #include "videoplayer/fisheyedewarpsource.h"
+#include "videoplayer/starttrace.h"
 #include "videoplayer/threadhandoff.h"
 #include "videoplayer/zolttexture.h"
 
@@ -748,8 +749,11 @@ void ZoltVideoSurface::emitNotices(unsigned notices)
 {
     if (notices & TimestampNotice)
         emit timestampChanged();
-    if (notices & ImageChangedNotice)
+    if (notices & ImageChangedNotice) {
+        if (videoplayer::starttrace::enabled() && !m_firstFrameUploaded.load())
+            videoplayer::starttrace::mark(m_channelID, "noticed");
         emit imageChanged();
+    }
     if (notices & ImageUpdatedNotice)
         emit imageUpdated();
 }
@@ -801,6 +805,7 @@ void ZoltVideoSurface::onFirstFrameUploaded()
 {
     if (m_firstFramePresented.exchange(true))
         return;
+    videoplayer::starttrace::mark(m_channelID, "presented");
     qDebug() << "first frame presented" << m_channelID;
     emit framePresentedChanged();
 }
@@ -1002,6 +1007,8 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
     node->setRect(m_dstRect);
     if (pending) {
         const bool visible = isVisible();
+        if (videoplayer::starttrace::enabled() && !m_firstFrameUploaded.load())
+            videoplayer::starttrace::mark(m_channelID, visible ? "paint" : "paint-hidden");
         m_texture->setUploadPending(visible);
         if (visible) {
             node->markDirty(QSGNode::DirtyMaterial);

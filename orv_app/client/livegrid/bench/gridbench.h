@@ -5,6 +5,7 @@
 #pragma once
 
 #include "livegrid/zoltdynamicgridview.h"
+#include "videoplayer/starttrace.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -127,7 +128,14 @@ public:
         m_grid = m_window->property("grid").value<ZoltDynamicGridView*>();
         orvtest::waitFor([&] { return m_window->isExposed() && m_grid->groupItem()->width() > 0; }, 10000);
         m_grid->setIsRecycling(false);
-        QObject::connect(m_window.get(), &QQuickWindow::frameSwapped, [this] { ++windowFrames; });
+        QObject::connect(
+            m_window.get(), &QQuickWindow::frameSwapped, m_window.get(),
+            [this] {
+                ++windowFrames;
+                if (traceSwaps)
+                    videoplayer::starttrace::mark(QString(), "swap");
+            },
+            Qt::DirectConnection);
         return true;
     }
 
@@ -135,11 +143,24 @@ public:
     ZoltDynamicGridView* grid() const { return m_grid; }
     orvtest::SimulatorGridSession& session() const { return *m_session; }
 
-    // Empties the grid and waits until its players are gone.
+    // Empties the grid and waits until its players are gone. The call is
+    // made from the event loop, as the client's own calls are: a tile the
+    // grid removes goes by deleteLater, and Qt deletes an object so marked
+    // only when the loop that marked it is returned to. Marked outside any
+    // loop (called straight from main), the removed tiles, their pictures,
+    // textures and canvases would stay until the program ends.
     void emptyGrid()
     {
-        m_grid->emptyGrid();
-        orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 30000);
+        bool done = false;
+        QMetaObject::invokeMethod(
+            m_grid,
+            [this, &done] {
+                m_grid->emptyGrid();
+                done = true;
+            },
+            Qt::QueuedConnection);
+        orvtest::waitFor([&] { return done && ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 30000);
+        orvtest::pump(100); // the removed tiles are deleted
     }
 
     // Zeroes the tiles' and the window's counts, runs the event loop for
@@ -175,6 +196,9 @@ public:
     }
 
     std::atomic<long> windowFrames{0};
+    // With the start-up trace on (ORV_START_TRACE), every window frame while
+    // set: the first one after a tile's first upload is when it showed.
+    std::atomic<bool> traceSwaps{false};
 
 private:
     orvtest::ClientQmlProgram m_program;

@@ -17,7 +17,8 @@
 // longest stall, its first pictures and its memory. The machine's load
 // average is printed with every block: on a shared machine the figures move
 // with it. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [--tiles] [--no-view] [N...]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [--tiles] [--no-view]
+//       [--exit-when-empty] [N...]
 // (optionally inside taskset -c 0-7). Times nothing; not run by CI.
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
@@ -33,10 +34,12 @@
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <map>
 
@@ -67,21 +70,43 @@ private:
     long m_peakRss = 0;
 };
 
-// Waits until every tile has shown its first picture (or `ms` passed),
-// noting when each did.
-void waitForFirstPictures(std::vector<gridbench::TileWatch>& tiles, const QElapsedTimer& clock, int ms)
+// Notes when each tile showed its first picture; true when all have.
+bool noteFirstPictures(std::vector<gridbench::TileWatch>& tiles, const QElapsedTimer& clock)
 {
+    bool all = true;
+    for (gridbench::TileWatch& w : tiles) {
+        if (w.firstMs < 0 && w.surface && w.surface->framePresented())
+            w.firstMs = clock.elapsed();
+        all = all && w.firstMs >= 0;
+    }
+    return all;
+}
+
+// Watches the grid's tiles from the moment each exists (a drop or a view
+// makes them over many turns: a tile's first picture often comes before the
+// last tile is made), until there are `count` of them and every one has
+// shown its first picture, or `ms` passed.
+std::vector<gridbench::TileWatch> watchTilesUntilShown(ZoltDynamicGridView* grid, int count,
+                                                       const QElapsedTimer& clock, int ms)
+{
+    std::vector<gridbench::TileWatch> tiles;
+    QSet<QQuickItem*> seen;
+    auto watchNew = [&] {
+        for (const VideoItemData& entry : grid->itemData()) {
+            if (entry.pVideoItem && !seen.contains(entry.pVideoItem)) {
+                seen.insert(entry.pVideoItem);
+                tiles.push_back(gridbench::watchTile(entry.pVideoItem));
+            }
+        }
+    };
     orvtest::waitFor(
         [&] {
-            bool all = true;
-            for (gridbench::TileWatch& w : tiles) {
-                if (w.firstMs < 0 && w.surface && w.surface->framePresented())
-                    w.firstMs = clock.elapsed();
-                all = all && w.firstMs >= 0;
-            }
-            return all;
+            watchNew();
+            const bool shown = noteFirstPictures(tiles, clock);
+            return shown && grid->getItemCount() >= count;
         },
         ms);
+    return tiles;
 }
 
 // Bare tiles (VideoItem.qml without a camera, so without a player) made one
@@ -170,6 +195,9 @@ int main(int argc, char** argv)
     bool tilesOnly = false;
     // --no-view: no 81-cell view load after the drops (for a profile of the drops alone).
     bool loadView = true;
+    // --exit-when-empty: as --no-view, then ends the process at once with the
+    // grid emptied (nothing else released), for a heap profile of what stays.
+    bool exitWhenEmpty = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--whole") == 0)
             compareWhole = true;
@@ -177,6 +205,10 @@ int main(int argc, char** argv)
             tilesOnly = true;
         else if (std::strcmp(argv[i], "--no-view") == 0)
             loadView = false;
+        else if (std::strcmp(argv[i], "--exit-when-empty") == 0) {
+            exitWhenEmpty = true;
+            loadView = false;
+        }
         else
             counts.push_back(std::atoi(argv[i]));
     }
@@ -227,14 +259,13 @@ int main(int argc, char** argv)
         // Dropped at the first cell's centre, so that the block grows from there.
         const QRectF unit = grid->unitRect();
         const QPointF at = grid->mapFromItem(grid->groupItem(), QPointF(unit.width() / 2, unit.height() / 2));
+        bench.traceSwaps = true;
+        videoplayer::starttrace::mark(QStringLiteral("N=%1").arg(n), "drop");
         grid->createMultiChannelsByDrop(int(at.x()), int(at.y()), list);
         const qint64 dropMs = clock.elapsed();
-        std::vector<gridbench::TileWatch> tiles;
         // Tiles the grid makes over later turns are waited for.
-        orvtest::waitFor([&] { return grid->getItemCount() >= n; }, 30000);
-        for (const VideoItemData& entry : grid->itemData())
-            tiles.push_back(gridbench::watchTile(entry.pVideoItem));
-        waitForFirstPictures(tiles, clock, 30000);
+        std::vector<gridbench::TileWatch> tiles = watchTilesUntilShown(grid, n, clock, 60000);
+        bench.traceSwaps = false;
         const qint64 longestStall = stall.stop();
         orvtest::pump(1000);
         const int seconds = 10;
@@ -329,6 +360,13 @@ int main(int argc, char** argv)
         bench.emptyGrid();
         orvtest::pump(1000);
         std::printf("empty grid: %s\n", qPrintable(gridbench::memoryByKind()));
+        // What the allocator gives back tells memory freed but kept from
+        // memory still owned.
+        malloc_trim(0);
+        std::printf("empty grid, allocator trimmed: %s\n", qPrintable(gridbench::memoryByKind()));
+        std::fflush(stdout);
+        if (exitWhenEmpty)
+            std::_Exit(0); // a heap profiler's report of what is left is what the empty grid holds
         bench.stop();
         return 0;
     }
@@ -355,13 +393,12 @@ int main(int argc, char** argv)
     QElapsedTimer load;
     load.start();
     stall.start(true);
+    bench.traceSwaps = true;
+    videoplayer::starttrace::mark(QStringLiteral("view"), "drop");
     grid->loadGridFromView(viewId);
     const qint64 loadMs = load.elapsed();
-    orvtest::waitFor([&] { return grid->getItemCount() >= 81; }, 30000);
-    std::vector<gridbench::TileWatch> tiles;
-    for (const VideoItemData& entry : grid->itemData())
-        tiles.push_back(gridbench::watchTile(entry.pVideoItem));
-    waitForFirstPictures(tiles, load, 30000);
+    std::vector<gridbench::TileWatch> tiles = watchTilesUntilShown(grid, 81, load, 60000);
+    bench.traceSwaps = false;
     const qint64 loadStall = stall.stop();
     std::vector<double> first;
     for (const gridbench::TileWatch& w : tiles)
