@@ -171,15 +171,21 @@ function csvField(v) {
 // One line per connection record, in the order given; models named by the
 // catalogue's text when it knows them.
 // `configs`: the Config field of each record, or null.
-function buildCsv(records, modelNames, includePassword, configs) {
-    var lines = [csvHeader];
+function csvLines(records, modelNames, includePassword, configs) {
+    var lines = [];
+    var port = function(v) { return v === undefined || v === null || v === "" ? "" : String(v); };
     for (var i = 0; i < records.length; ++i) {
         var r = records[i];
         var model = modelNames && modelNames[r.model] !== undefined ? modelNames[r.model] : r.model;
-        var port = function(v) { return v === undefined || v === null || v === "" ? "" : String(v); };
         lines.push([r.name, r.brand, model, r.ip, port(r.port), port(r.rtsp_port),
                     includePassword ? r.account : "", includePassword ? r.password : "",
                     port(r.https_port), configs && configs[i] ? configs[i] : "", ""].map(csvField).join(","));
     }
-    return lines.join("\n");
+    return lines;
+}
+
+// The whole file: the header, then the lines, LF between them and none
+// after the last.
+function buildCsv(records, modelNames, includePassword, configs) {
+    return [csvHeader].concat(csvLines(records, modelNames, includePassword, configs)).join("\n");
 }

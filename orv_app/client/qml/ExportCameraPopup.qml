@@ -256,15 +256,15 @@ Item {
                     return
                 }
                 var finish = function() {
-                    var started = Date.now()
                     var records = results.map(function(r) { return r.record })
                     var configs = results.map(function(r) { return settings[r.camera.channelID] })
-                    dlg.csvText = dlg.buildFile(records, modelNames, configs)
-                    dlg.csvBuildMs = Date.now() - started
-                    dlg.rowCount = records.length
-                    dlg.isExporting = false
-                    dlg.choosingFile = true
-                    saveDialog.open()
+                    dlg.buildFile(records, modelNames, configs, function(text) {
+                        dlg.csvText = text
+                        dlg.rowCount = records.length
+                        dlg.isExporting = false
+                        dlg.choosingFile = true
+                        saveDialog.open()
+                    })
                 }
                 if (!dlg.includeStreamConfig)
                     return finish()
@@ -315,9 +315,37 @@ Item {
             return ""
         return Qt.btoa(unescape(encodeURIComponent(JSON.stringify(o, null, "\t"))))
     }
-    function buildFile(records, modelNames, configs) {
-        return Helper.buildCsv(records, modelNames, includePassword,
-                               includeStreamConfig ? configs.map(configField) : null)
+    // The CSV text, built a slice of rows per turn of the event loop so that
+    // a long list does not hold the window; `done(text)` once complete.
+    // csvBuildMs: the time spent building, the turns between not counted.
+    readonly property int rowsPerSlice: 128
+    Component { id: sliceTimerComponent; Timer { interval: 0; repeat: false } }
+    function buildFile(records, modelNames, configs, done) {
+        var run = runNumber
+        var lines = [Helper.csvHeader]
+        var at = 0
+        csvBuildMs = 0
+        var slice = function() {
+            if (run !== dlg.runNumber)
+                return
+            var started = Date.now()
+            var end = Math.min(at + dlg.rowsPerSlice, records.length)
+            var cfg = dlg.includeStreamConfig ? configs.slice(at, end).map(dlg.configField) : null
+            lines = lines.concat(Helper.csvLines(records.slice(at, end), modelNames, dlg.includePassword, cfg))
+            at = end
+            dlg.csvBuildMs += Date.now() - started
+            if (at < records.length) {
+                var t = sliceTimerComponent.createObject(dlg)
+                t.triggered.connect(function() { t.destroy(); slice() })
+                t.start()
+                return
+            }
+            var joined = Date.now()
+            var text = lines.join("\n")
+            dlg.csvBuildMs += Date.now() - joined
+            done(text)
+        }
+        slice()
     }
     // The file the operator chose; closes and reports the rows on success.
     // A file holding camera passwords is readable by its owner alone.

@@ -102,8 +102,17 @@ int main(int argc, char** argv)
     }
     eval(exp, "selectAll(true); includePassword = true; includeStreamConfig = true; step = 3");
     orvtest::GuiStallMeter meter(10);
+    // Where the longest stall ended, in ms since the start.
+    qint64 lastBeat = 0, worstGap = 0, worstAt = 0;
+    const auto track = [&](qint64 now) {
+        if (now - lastBeat > worstGap) {
+            worstGap = now - lastBeat;
+            worstAt = now;
+        }
+        lastBeat = now;
+    };
     QElapsedTimer wall;
-    meter.start();
+    meter.start(track);
     wall.start();
     eval(exp, "startExport()");
     orvtest::waitFor([&] { return exp->property("choosingFile").toBool() || !exp->property("isExporting").toBool(); },
@@ -115,8 +124,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("  export of %d cameras (5 in flight, records then stream settings):\n", cameras);
-    std::printf("    wall %9.1f ms, longest GUI stall %7.1f ms, CSV build %6.1f ms (%d rows, %lld bytes)\n", exportMs,
-                exportStall, exp->property("csvBuildMs").toDouble(), exp->property("rowCount").toInt(),
+    std::printf("    wall %9.1f ms, longest GUI stall %7.1f ms (ending at %lld ms), CSV build %6.1f ms (%d rows, %lld bytes)\n",
+                exportMs, exportStall, static_cast<long long>(worstAt), exp->property("csvBuildMs").toDouble(),
+                exp->property("rowCount").toInt(),
                 static_cast<long long>(exp->property("csvText").toString().toUtf8().size()));
 
     // Import: the first rows of that file, as new cameras of the server.
@@ -136,7 +146,8 @@ int main(int argc, char** argv)
     QObject* imp = popupOf(tab, "importCameraPopupLoader");
     if (!imp)
         return 1;
-    meter.start();
+    lastBeat = worstGap = worstAt = 0;
+    meter.start(track);
     wall.restart();
     eval(imp, QStringLiteral("fileChosen('%1')").arg(csv.fileName()));
     const double uploadMs = double(wall.nsecsElapsed()) / 1e6;
@@ -149,8 +160,8 @@ int main(int argc, char** argv)
     const double importMs = double(wall.nsecsElapsed()) / 1e6;
     const double importStall = meter.stop();
     std::printf("  import of %d rows (upload, then one camera at a time):\n", rows);
-    std::printf("    wall %9.1f ms (upload %.1f ms), longest GUI stall %7.1f ms; %d imported, %d failed\n", importMs,
-                uploadMs, importStall, imp->property("successCount").toInt(), imp->property("failureCount").toInt());
+    std::printf("    wall %9.1f ms (upload %.1f ms), longest GUI stall %7.1f ms (ending at %lld ms); %d imported, %d failed\n",
+                importMs, uploadMs, importStall, static_cast<long long>(worstAt), imp->property("successCount").toInt(), imp->property("failureCount").toInt());
 
     window.reset();
     ds->stop();
