@@ -518,6 +518,17 @@ def control_ai_supports(ctx, method: str, body: dict) -> dict:
     return state
 
 
+async def _live_image(ctx, request) -> Response:
+    """``getliveimage.cgi``: a channel's picture, or with ``test=yes`` the
+    camera pages' test snapshot of connection data not yet kept."""
+    from . import camconfig
+    if request.query.get("test") == "yes":
+        return await camconfig.test_image(ctx, request)
+    if request.server and camconfig.live_image_refused(request.server, request.query.get("guid", "")):
+        return Response(404, "no picture\n")
+    return await agent_ops.answer_live_image(ctx, request)
+
+
 def register(router, ctx, server) -> None:
     prefix = server.prefix
 
@@ -525,14 +536,17 @@ def register(router, ctx, server) -> None:
         r = await fault_response(ctx.faults.take_request(request))
         if r is not PASS:
             return r
-        if not query_form_accepted(request):
+        # The camera pages ask for images with the session in their own form.
+        from .recordedcgi import document_form
+        image = request.path == prefix + "/apis/getliveimage.cgi"
+        if not query_form_accepted(request) and not (image and document_form(request)):
             return Response.json({"error_code": "-1", "error_message": "credential form not accepted"}, 401)
         if ctx.sessions.validate(request) is None:
             return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
         if request.path == prefix + "/apis/diagnosis.cgi":
             return await agent_ops.stream_log_archive(ctx, request, writer)
         if request.path == prefix + "/apis/getliveimage.cgi":
-            return await agent_ops.answer_live_image(ctx, request)
+            return await _live_image(ctx, request)
         if request.path == prefix + "/apis/fisheye.cgi":
             return agent_ops.answer_fisheye(ctx, request)
         return _answer(ctx, request, prefix)

@@ -26,6 +26,9 @@ recording server:
   entry per scenario stream, recording; a camera's scenario ``"status"``
   object, then control's, replace fields (``"stream_state": []`` gives the
   empty form, whose element keys then hold the one stream's state);
+* ``POST <prefix>/apis/camera_status.cgi`` body ``act=rec_status&guid=&stream_id=``:
+  whether the camera's stream records again after a settings preview
+  (camconfig.py keeps the count);
 * ``GET <prefix>/apis/orv_motion.cgi?act=get_camera_list``: {"datas": [{"guid",
   "detection_src", "last_detection_time"}]} (1 and 0 unless the scenario's
   ``"motion"`` object or control's replaces them);
@@ -562,6 +565,9 @@ def _answer(request, state, ctx=None) -> Response:
             state["event_cache"] = _event_half(server, state)
         return Response.json(state["event_cache"])
     if path == "/apis/camera_status.cgi":
+        if (request.form() if request.method == "POST" else q).get("act") == "rec_status":
+            from . import camconfig
+            return camconfig.rec_status(server, request.form() if request.method == "POST" else q)
         if q.get("act") != "get_all_status":
             return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
         return _refused(refuse.get("status")) or Response.json(
