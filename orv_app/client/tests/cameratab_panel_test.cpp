@@ -76,6 +76,13 @@ protected:
         ASSERT_TRUE(orvtest::waitFor([this] { return window->isExposed() && shownNames().size() == 4; }));
         ASSERT_TRUE(statusArrived()) << eval("JSON.stringify(logSink.lines)").toString().toStdString();
     }
+    // Cameras a test added are new channels of the server: the reset takes
+    // them away again (the server announces their removal).
+    void TearDown() override
+    {
+        g_sim->control("DELETE", "/camera-config");
+        cameratabtest::TabTest::TearDown();
+    }
     QStringList shownNames() const
     {
         return eval("shown.map(function(c) { return c.channelName })").toStringList();
