@@ -64,9 +64,11 @@ Item {
             currentHttp.abort()
         }
         scheduleEditor.visible = false
+        discardQuestion.close()
         win.close()
         globalData.showBgOverlay = false
         cameras = []
+        currentMode = "medium"
     }
     function update(channelID, fields) {
         cameras = cameras.map(function(c) { return c.channelID === channelID ? Object.assign({}, c, fields) : c })
@@ -125,11 +127,37 @@ Item {
         Request.send(dlg, timerComponent, "POST", url, body, loadTimeout, function(status, text) {
             Log.write(dataService, "[RECV] recording_settings.cgi get_settings_for_edit\n" + text)
             var reply = Request.parse(text)
-            dlg.settingsRecord = reply && reply.success === true ? reply : null
+            var rec = reply && reply.success === true ? reply : null
+            dlg.settingsRecord = rec && dlg.mixedModels ? dlg.commonSettings(rec) : rec
             dlg.loading = false
             if (!dlg.settingsRecord)
                 dlg.editCameraError(-8, 0)
         })
+    }
+    // Cameras of different models share only the settings every model has:
+    // no streams and no model features of the first camera go to the others.
+    readonly property bool mixedModels: editable.some(function(c) { return c.umsid !== editable[0].umsid })
+    function commonSettings(rec) {
+        var r = Object.assign({}, rec)
+        var perModel = ["stream_data", "multi_single_stream_data", "orv_multi_stream_mode", "normal_enabled_streams",
+                        "alarm_enabled_streams"]
+        perModel.forEach(function(k) { delete r[k] })
+        Object.keys(r).forEach(function(k) { if (k.indexOf("support_") === 0) r[k] = 0 })
+        r.stream_data = []
+        return r
+    }
+    // One camera in the single view ("detail" at start), several in the
+    // multi view ("medium" at start).
+    readonly property string viewKind: editable.length === 1 ? "single" : "multi"
+    property string currentMode: "detail"
+    onViewKindChanged: currentMode = viewKind === "single" ? "detail" : "medium"
+    // Closing with applied changes asks first; a loading popup closes at once.
+    function requestClose() {
+        if (dirty && !loading && !saving) {
+            discardQuestion.showAtCenter()
+            return
+        }
+        close()
     }
     function setField(channelID, key, value) {
         var f = {}
@@ -294,7 +322,7 @@ Item {
         resizableHeight: false
         width: 760
         height: 480
-        onEscapeKeyPressed: dlg.close()
+        onEscapeKeyPressed: dlg.requestClose()
         Column {
             x: 24; y: win.dragStripHeight
             width: win.width - 48
@@ -359,6 +387,16 @@ Item {
                        text: qsTr("Test failed. Please check that the relevant settings and information are correct, and try again.") }
             ZoltText { objectName: "scheduleMessage"; visible: dlg.scheduleMessage !== ""; text: dlg.scheduleMessage }
         }
+        ConfirmDialog {
+            id: discardQuestion
+            objectName: "unsavedChangesDialog"
+            title: qsTr("Unsaved Changes")
+            description: qsTr("You have unsaved changes. Do you want to discard them?")
+            okBtnText: qsTr("Discard")
+            cancelBtnText: qsTr("Cancel")
+            topLevelWindow: dlg.topLevelWindow
+            acceptHandler: function() { dlg.dirty = false; dlg.close() }
+        }
         SchduleEditPopup {
             id: scheduleEditor
             visible: false
@@ -372,7 +410,7 @@ Item {
             DialogButton { objectName: "applyButton"; text: qsTr("Apply"); primary: true
                            enabled: !dlg.saving && !dlg.loading && !!dlg.settingsRecord && dlg.editable.length > 0
                            onClicked: dlg.apply() }
-            DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
+            DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.requestClose() }
         }
     }
 }

@@ -480,7 +480,9 @@ protected:
             marked << id;
         }
         eval("show()");
-        ASSERT_TRUE(orvtest::waitFor([&] { return eval("!loading && !!settingsRecord").toBool(); }, 15000));
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("!loading && !!settingsRecord").toBool(); }, 15000))
+            << text("JSON.stringify({loading: loading, record: !!settingsRecord, cameras: cameras.length,"
+                    " editable: editable.length})").toStdString();
         ASSERT_EQ(eval("editable.length").toInt(), marked.size());
     }
     QVariant eval(const QString& e) { return evalIn(popup, e); }
@@ -626,6 +628,90 @@ TEST_F(EditPopup, FailedApplyKeepsTheEdits)
             stored = v.toObject();
     EXPECT_EQ(stored["name"].toString(), "Gate");
     EXPECT_EQ(stored["password"].toString(), "Edit&Planted=1");
+}
+
+// The last set_settings form the simulator received, decoded.
+QMap<QString, QString> lastSetSettings()
+{
+    QMap<QString, QString> out;
+    const QJsonArray all = requestsOf("/apis/recording_settings.cgi");
+    for (int i = all.size() - 1; i >= 0; --i) {
+        const QString body = all[i]["body"].toString();
+        if (!body.startsWith("act=set_settings"))
+            continue;
+        for (const QString& kv : body.split('&')) {
+            const int eq = kv.indexOf('=');
+            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
+        }
+        break;
+    }
+    return out;
+}
+
+// One camera: the single view in "detail"; several of different models: the
+// multi view in "medium" and only the settings every model shares (no
+// streams, no model features) in the record and in Apply's body. Closing
+// after an applied edit asks; "Discard" closes without a request.
+TEST_F(EditPopup, ViewsByCountAndDifferentModelsShareOnlyCommonSettings)
+{
+    const QString lobby = orvtest::idOf("Lobby"), parking = orvtest::idOf("Parking");
+    ASSERT_NO_FATAL_FAILURE(open({"Parking"}));
+    EXPECT_EQ(text("viewKind + '/' + currentMode"), "single/detail");
+    EXPECT_FALSE(eval("mixedModels").toBool());
+    EXPECT_GT(eval("settingsRecord.stream_data.length").toInt(), 0);
+    // Parking becomes an ONVIF camera through Apply.
+    eval(QStringLiteral("setField('%1', 'umsid', '0000002C0000000B'); apply()").arg(parking));
+    ASSERT_TRUE(orvtest::waitFor([&] { return events() == QStringList{"finished"}; })) << events().join(' ').toStdString();
+    ASSERT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); }));
+
+    ds()->getChannel(lobby)->setProperty("checkedInEditMode", true);
+    marked << lobby;
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    EXPECT_EQ(text("viewKind + '/' + currentMode"), "multi/medium");
+    EXPECT_TRUE(eval("mixedModels").toBool());
+    EXPECT_EQ(eval("settingsRecord.stream_data.length").toInt(), 0);
+    EXPECT_TRUE(eval("Object.keys(settingsRecord).every(function(k) { return k.indexOf('support_') !== 0 || !settingsRecord[k] })").toBool());
+
+    // An applied edit makes closing ask; Discard closes and sends nothing.
+    const int sent = requestsOf("/apis/recording_settings.cgi").size();
+    eval(QStringLiteral("setField('%1', 'camName', 'Not kept')").arg(lobby));
+    eval("requestClose()");
+    QObject* question = popup->findChild<QObject*>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(orvtest::waitFor([&] { return question->property("visible").toBool(); }));
+    EXPECT_EQ(question->property("title").toString(), "Unsaved Changes");
+    orvtest::pump(100);
+    EXPECT_TRUE(eval("shown").toBool()) << "still open while the question is asked";
+    ASSERT_TRUE(QMetaObject::invokeMethod(question, "doAccept"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); }));
+    EXPECT_EQ(requestsOf("/apis/recording_settings.cgi").size(), sent) << "Discard sends nothing";
+
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    eval(QStringLiteral("setField('%1', 'camName', 'Mixed')").arg(lobby));
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return events() == QStringList{"finished"}; })) << events().join(' ').toStdString();
+    const auto form = lastSetSettings();
+    EXPECT_EQ(form.value("stream_data"), "[]");
+    EXPECT_FALSE(form.contains("orv_multi_stream_mode"));
+    EXPECT_FALSE(form.contains("normal_enabled_streams"));
+    EXPECT_EQ(form.value("pre_recording_time"), "5") << "the shared settings go as the server keeps them";
+    const QJsonArray conn = QJsonDocument::fromJson(form.value("connection").toUtf8()).array();
+    ASSERT_EQ(conn.size(), 2);
+    QStringList models;
+    for (const QJsonValue& c : conn)
+        models << c["model"].toString();
+    models.sort();
+    EXPECT_EQ(models, (QStringList{"0000002C0000000B", "00000051000000A1"}));
+
+    // A single camera's close without applied changes does not ask.
+    marked.removeAll(lobby);
+    ds()->getChannel(lobby)->setProperty("checkedInEditMode", false);
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    EXPECT_EQ(text("viewKind + '/' + currentMode"), "single/detail");
+    eval("requestClose()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); }));
+    EXPECT_FALSE(question->property("visible").toBool());
 }
 
 // A schedule saved in the hosted editor selects it in the settings record,
