@@ -64,6 +64,7 @@ Item {
             currentHttp.abort()
         }
         scheduleEditor.visible = false
+        dewarpPopup.visible = false
         discardQuestion.close()
         win.close()
         globalData.showBgOverlay = false
@@ -312,6 +313,29 @@ Item {
         }
     }
     Timer { id: scheduleMessageTimer; interval: 3000; onTriggered: dlg.scheduleMessage = "" }
+
+    // ---- dewarping ----
+    // A fisheye stream's lens settings: the popup steps aside for the dewarp
+    // settings, shown over the host window, and comes back when they close.
+    property alias dewarpPopup: dewarpPopup
+    function openDewarpSettings(channelID, streamIndex, mountType) {
+        if (topLevelWindow && topLevelWindow.contentItem)
+            dewarpPopup.parent = topLevelWindow.contentItem
+        dewarpPopup.autonomyGUID = autonomyGUID
+        dewarpPopup.channelGUID = channelID
+        dewarpPopup.streamId = streamIndex
+        dewarpPopup.mountType = mountType
+        win.hide()
+        dewarpPopup.visible = true
+    }
+    ZDewarpSettingPopup {
+        id: dewarpPopup
+        visible: false
+        onCloseNotify: {
+            visible = false
+            win.showAtCenter()
+        }
+    }
 
     BaseDialog {
         id: win

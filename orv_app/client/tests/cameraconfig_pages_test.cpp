@@ -714,6 +714,27 @@ TEST_F(EditPopup, ViewsByCountAndDifferentModelsShareOnlyCommonSettings)
     EXPECT_FALSE(question->property("visible").toBool());
 }
 
+// The dewarp settings of a fisheye camera's stream: the popup steps aside
+// for them over the host window and is shown again when they close.
+TEST_F(EditPopup, DewarpSettingsOpenForAFisheyeCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(open({"Warehouse"}));
+    const QString hall = orvtest::idOf("Warehouse");
+    popup->setProperty("topLevelWindow", QVariant::fromValue<QObject*>(window.get()));
+    eval(QStringLiteral("openDewarpSettings('%1', 0, 2)").arg(hall));
+    QObject* dewarp = eval("dewarpPopup").value<QObject*>();
+    ASSERT_NE(dewarp, nullptr);
+    EXPECT_TRUE(dewarp->property("visible").toBool());
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(dewarp)->isVisible()) << "shown over the host window";
+    EXPECT_EQ(dewarp->property("channelGUID").toString(), hall);
+    EXPECT_EQ(dewarp->property("mountType").toInt(), 2);
+    EXPECT_TRUE(orvtest::waitFor([&] { return !eval("shown").toBool(); })) << "the edit popup steps aside";
+    ASSERT_TRUE(QMetaObject::invokeMethod(dewarp, "closeNotify"));
+    EXPECT_FALSE(dewarp->property("visible").toBool());
+    EXPECT_TRUE(orvtest::waitFor([&] { return eval("shown").toBool(); })) << "shown again";
+    EXPECT_EQ(eval("editable.length").toInt(), 1);
+}
+
 // A schedule saved in the hosted editor selects it in the settings record,
 // sets `dirty` and shows the notice; a taken name reports -3 with the
 // server's code and keeps the editor open for another name.
