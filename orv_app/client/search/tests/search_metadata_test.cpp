@@ -285,6 +285,28 @@ TEST_F(MetaDataSearch, ScopeTreeListsWhatTheUserMaySeeAndKeepsUncheckedEntries)
     EXPECT_FALSE(entry(1)->expanded());
 }
 
+// One page carrying an add, an update in place (retrive 2), a deletion
+// (retrive 1) and a record without the code.
+TEST_F(MetaDataSearch, PageActionsAddUpdateInPlaceAndDelete)
+{
+    search("gate", "gate-log", "Camera", {channel(3)});
+    EXPECT_EQ(5, meta()->smartSearchTotalCount());
+    EXPECT_EQ(2, meta()->metaDataModel()->rowCount());
+    ASSERT_TRUE(meta()->item("gate-upd"));
+    EXPECT_EQ("gate opened and closed", meta()->item("gate-upd")->content().toStdString());
+    EXPECT_EQ(1700030120000, meta()->item("gate-upd")->timestamp());
+    EXPECT_EQ(nullptr, meta()->item("gate-del"));
+    ASSERT_TRUE(meta()->item("gate-new"));
+    EXPECT_EQ("Gate log", meta()->item("gate-new")->deviceName().toStdString());
+    // An empty keyword is sent as one empty entry; its repeat sends none.
+    search("", "gate-log", "Camera", {channel(3)});
+    EXPECT_EQ(QStringList{QString()}, texts(searches().last()["keyword_list"]));
+    meta()->requeryMetaData();
+    ASSERT_TRUE(orvtest::waitFor(finished, 10000));
+    EXPECT_EQ(QStringList(), texts(searches().last()["keyword_list"]));
+    EXPECT_EQ(2, meta()->metaDataModel()->rowCount());
+}
+
 TEST_F(MetaDataSearch, LatestBookmarksAskEveryVisibleCameraForTheBookmarkSource)
 {
     QArdunMetaDataControl* marks = qobject_cast<QArdunSearchManager*>(ds()->searchManager())->bookmarkControl();
