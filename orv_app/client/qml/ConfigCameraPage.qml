@@ -118,7 +118,8 @@ Item {
     readonly property bool severalAdded: addCameraMode && cameraArray.length > 1
     readonly property bool severalEdited: !addCameraMode && cameraArray.length > 1
     readonly property bool multiStream: !!cameraSettingOption && Helper.flag(cameraSettingOption.support_multi_stream)
-    readonly property bool multiMode: multiStream && Number(cameraSettingOption.orv_multi_stream_mode) !== 0
+    // Kept apart from the record, whose fields change in place.
+    property bool multiMode: false
 
     signal showLoadingOverlay()
     signal closeLoadingOverlay()
@@ -142,6 +143,7 @@ Item {
         recordWaiting = false
         differentModel = false
         streamCount = 0
+        multiMode = false
         currentStreamIndex = 0
         currentStreamObj = null
         modelCheckDone = false
@@ -494,6 +496,7 @@ Item {
         }
 
         cameraSettingOption = rec
+        multiMode = f(rec.support_multi_stream) && Number(rec.orv_multi_stream_mode) !== 0
         var streams = Array.isArray(rec.stream_data) ? rec.stream_data : []
         streams.forEach(function(s) { if (s) setStreamData(s) })
         if (f(rec.support_multi_stream) && Array.isArray(rec.multi_single_stream_data) && rec.multi_single_stream_data[0])
@@ -690,6 +693,7 @@ Item {
     function chooseStreamMode(mode) {
         if (!rec() || !multiStream) return
         rec().orv_multi_stream_mode = mode
+        multiMode = mode !== 0
         setStreamDataToUI(0)
     }
     function chooseStreamTab(i) {

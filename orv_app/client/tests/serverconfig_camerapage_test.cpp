@@ -660,7 +660,9 @@ TEST_F(PageTest, PreviewStagesAndGiveUpCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_sim->control("DELETE", "/camera-config");
-        control(c.fault);
+        QJsonObject fault = c.fault;
+        fault["cmv"] = QJsonObject{{"activated", true}};
+        control(fault);
         const int since = cfgtest::requestCount(*g_sim);
         eval("startPreview()");
         ASSERT_TRUE(orvtest::waitFor([&] { return page->property("previewStage").toInt() == -1; }, 30000));
@@ -670,7 +672,7 @@ TEST_F(PageTest, PreviewStagesAndGiveUpCounts)
             EXPECT_EQ(seenSince(since, c.path), c.tries);
         EXPECT_FALSE(page->property("previewPainted").toBool());
         EXPECT_TRUE(orvtest::waitFor([&] { return child("previewCmvTag")->property("statusResolved").toBool(); }));
-        EXPECT_TRUE(shown("previewErrorIcon")) << "the demo server's viewer is activated";
+        EXPECT_TRUE(shown("previewErrorIcon")) << "the viewer is activated";
     }
 
     // With the viewer off its tag and a Test button of their own show.
