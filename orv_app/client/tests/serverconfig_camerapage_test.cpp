@@ -13,7 +13,6 @@
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
-#include "serverautonomy/qardunautonomy.h"
 #include "sessionbox/ifederatebox.h"
 
 #include <QJsonArray>
@@ -116,14 +115,14 @@ QMap<QString, QString> fields(const QString& body)
 
 // ---- the helper script ----
 
-class HelperTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+// The helper script in a document of its own, made once.
+QObject* helperObject()
+{
+    static QObject* helper = nullptr;
+    if (!helper) {
         QQmlComponent component(g_program.engine());
         component.setData("import QtQml\nimport \"qrc:/CameraSettingsHelper.js\" as H\nQtObject {\n"
-                          "  property var h: H\n"
-                          "  function type(a) { return H.zsauthTypeForAutonomy(a) }\n"
+                          "  property var h: H\n  property var cam: null\n  property var info: null\n"
                           "  function st(r, n, a) { return {selected_resolution: r, selected_frame_rate: '15',"
                           " selected_video_codec: 'H.264', selected_video_quality: 'High', enable_normal_recording: n,"
                           " enable_alarm_recording: a} } }",
@@ -131,17 +130,23 @@ protected:
         helper = component.create();
         if (!helper)
             ADD_FAILURE() << component.errorString().toStdString();
+        else
+            helper->setParent(g_program.engine());
     }
-    static void TearDownTestSuite()
+    return helper;
+}
+
+class HelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        delete helper;
-        helper = nullptr;
+        helper = helperObject();
+        ASSERT_NE(helper, nullptr);
     }
     QVariant eval(const QString& e) { return orvtest::evalIn(helper, e); }
     QJsonValue evalJson(const QString& e) { return json(helper, e); }
-    static QObject* helper;
+    QObject* helper = nullptr;
 };
-QObject* HelperTest::helper = nullptr;
 
 // The three body forms of the streams: one stream, the single mode of a
 // multi-stream camera (a one-element list in the record), every stream with
@@ -202,7 +207,7 @@ TEST_F(HelperTest, StreamBodyForms)
 // queries.
 TEST_F(HelperTest, ConnectionListsAndValuesKeptWhole)
 {
-    eval("this.cam = {umsid: 'M', camName: 'Gate', address: '10.0.0.5', port: 80, rtspPort: '554', httpsPort: '443',"
+    eval("cam = {umsid: 'M', camName: 'Gate', address: '10.0.0.5', port: 80, rtspPort: '554', httpsPort: '443',"
          " rtsp_port: '555', https_port: '444', account: 'a=b', password: 'p&w=1 %', channelID: 'G1', mac_addr: 'm'}");
     const QStringList addOrder = {"model", "name", "ip", "port", "rtsp_port", "https_port", "account", "password",
                                   "enable_recording", "admin_password", "guest_password"};
@@ -275,7 +280,7 @@ TEST_F(HelperTest, ConnectionListsAndValuesKeptWhole)
 // offers.
 TEST_F(HelperTest, CatalogueAndPortSupportByModel)
 {
-    eval("this.info = h.parseCameraInfo({success: true, brands: [{text: 'A', value: 'a', models: ["
+    eval("info = h.parseCameraInfo({success: true, brands: [{text: 'A', value: 'a', models: ["
          "{text: 'M1', value: 'm1', default_user_name: 'u', default_password: ''},"
          "{text: 'no password', value: 'm2', default_user_name: 'u'}, {text: 'M3', value: 'm3',"
          " default_user_name: 'u', default_password: 'p'}]}, {text: 'no value'}, {text: 'B', value: 'b', models: []}],"
@@ -318,43 +323,16 @@ TEST_F(HelperTest, CatalogueAndPortSupportByModel)
     }
 }
 
-// The query authentication of the login server and of other servers by
-// kind and session text.
-TEST_F(HelperTest, QueryAuthenticationByServer)
+// The query authentication of the login server, on and off a Daros device
+// (the other servers' kinds are the schedule editor program's table).
+TEST_F(HelperTest, LoginServerQueryAuthentication)
 {
-    struct Case {
-        const char* what;
-        QArdunAutonomy::AutonomyType type;
-        const char* sid;
-        int expected;
-    };
-    const std::vector<Case> cases = {
-        {"a direct server", QArdunAutonomy::ORVPro, "s1", 0},
-        {"a centralized server", QArdunAutonomy::ORVProCentralized, "s2", 1},
-        {"a centralized Vodiz server", QArdunAutonomy::ORVVodizCentralized, "s3", 1},
-        {"a signed session token on a direct server", QArdunAutonomy::ORVPro, "ZOLT_JWS.x", 1},
-        {"the token text not at the start", QArdunAutonomy::ORVPro, "x.ZOLT_JWS", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        AutonomyConnectInfo info;
-        info.serverType = c.type;
-        info.sid = c.sid;
-        info.host = "127.0.0.1";
-        info.port = 8080;
-        QArdunAutonomy server(info, nullptr);
-        QVariant result;
-        QMetaObject::invokeMethod(helper, "type", Q_RETURN_ARG(QVariant, result),
-                                  Q_ARG(QVariant, QVariant::fromValue<QObject*>(&server)));
-        EXPECT_EQ(result.toInt(), c.expected);
-    }
     // The login server: type 0 off a Daros device, the session twice.
     const QString sid = QString::fromUtf8(QUrl::toPercentEncoding(ds()->getSessionId()));
     EXPECT_EQ(eval("h.buildApiUrl(dataService, globalData, '', 'recording_settings.cgi')").toString(),
               ds()->url() + "/apis/recording_settings.cgi?zsauth_type=0&zsauth_token=" + sid + "&sid=" + sid);
     EXPECT_EQ(eval("h.buildApiUrl(dataService, {isDaros: true}, '', 'cam_info.json')").toString(),
               ds()->url() + "/apis/cam_info.json?zsauth_type=3&zsauth_token=" + sid + "&sid=" + sid);
-    EXPECT_EQ(eval("h.buildApiUrl(dataService, globalData, 'no-such-server', 'cam_info.json')").toString(), "");
 }
 
 // ---- the page ----
@@ -376,7 +354,7 @@ std::unique_ptr<QQuickWindow> openPage(bool addMode)
                           "    onShowZdewarpSetting: function(g, s, m) {\n"
                           "      note('dewarp ' + g + ' ' + s + ' ' + m)\n"
                           "      dewarpPopup.channelGUID = g; dewarpPopup.streamId = s; dewarpPopup.mountType = m\n"
-                          "      dewarpPopup.open() } }\n"
+                          "      dewarpPopup.visible = true } }\n"
                           "  ZDewarpSettingPopup { id: dewarpPopup } }")
                           .arg(addMode ? "true" : "false")
                           .toUtf8(),
@@ -409,6 +387,15 @@ protected:
     }
     QVariant eval(const QString& e) { return orvtest::evalIn(page, e); }
     QJsonValue evalJson(const QString& e) { return json(page, e); }
+    // The settings body the host would send of the page's record.
+    QMap<QString, QString> settingsBody(bool addMode)
+    {
+        const QString record = eval("JSON.stringify(cameraSettingOption)").toString();
+        helperObject()->setProperty("info", QJsonDocument::fromJson(record.toUtf8()).object().toVariantMap());
+        return fields(orvtest::evalIn(helperObject(), QStringLiteral("h.buildRecordingSettingsBody(info, %1)")
+                                                           .arg(addMode ? "true" : "false"))
+                          .toString());
+    }
     QStringList events()
     {
         QStringList out;
@@ -488,15 +475,15 @@ TEST_F(PageTest, AddModeConstraintNarrowsFrameRates)
     eval("chooseStreamMode(0)");
     EXPECT_EQ(page->property("streamCount").toInt(), 1);
     EXPECT_EQ(eval("currentStreamObj.selected_resolution").toString(), "1920x1080");
-    const auto body = fields(eval("Helper.buildRecordingSettingsBody(cameraSettingOption, true)").toString());
+    const auto body = settingsBody(true);
     EXPECT_EQ(body.value("orv_multi_stream_mode"), "0");
     EXPECT_TRUE(body.contains("multi_single_stream_data"));
     EXPECT_FALSE(body.contains("stream_data"));
 }
 
 // The first settings request answered with an HTML error page is asked once
-// more; four cameras added hide the per-stream parts; a server the data
-// service does not know ends the loading as a lost connection.
+// more; four cameras added hide the per-stream parts; a schedule list that
+// is not JSON ends the loading as a lost connection.
 TEST_F(PageTest, AddModeRetryFourCamerasAndUnknownServer)
 {
     open(true);
@@ -517,11 +504,18 @@ TEST_F(PageTest, AddModeRetryFourCamerasAndUnknownServer)
     EXPECT_TRUE(eval("cameraSettingOption === null").toBool());
     EXPECT_TRUE(events().contains("disconnected"));
 
+    // A schedule list that is not JSON: no record, a lost connection.
     window->setProperty("events", QVariantList());
-    page->setProperty("autonomyGUID", "no-such-server");
+    g_sim->control("POST", "/faults",
+                   QJsonDocument(QJsonObject{{"kind", "status"}, {"status", 200}, {"body", "{oops"},
+                                             {"content_type", "application/json"}, {"path", "/orvpro/cfg/Schedule"},
+                                             {"method", "GET"}, {"count", 1}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
     ASSERT_TRUE(load({addEntry("A", kDome)}));
     EXPECT_EQ(events(), (QStringList{"close", "disconnected"}));
     EXPECT_TRUE(eval("cameraSettingOption === null").toBool());
+    EXPECT_EQ(page->property("recordingScheduleList").toList().size(), 0);
 }
 
 // Edit mode: three cameras of one model take the first camera's settings
@@ -537,7 +531,7 @@ TEST_F(PageTest, EditModeSeveralCameras)
     EXPECT_EQ(edits[0]["body"].toString(), "act=get_settings_for_edit&guid=" + editEntry("Entrance")["channelID"].toString());
     EXPECT_EQ(evalJson("[protocolIndex, rotateIndex, resolutionIndex, frameRateIndex, codecIndex]").toArray(),
               (QJsonArray{0, 0, 0, 0, 0}));
-    const auto body = fields(eval("Helper.buildRecordingSettingsBody(cameraSettingOption, false)").toString());
+    const auto body = settingsBody(false);
     EXPECT_EQ(body.value("protocol_type"), "0");
     EXPECT_EQ(body.value("camera_rotate"), "0");
     const QJsonObject stream = QJsonDocument::fromJson(body.value("stream_data").toUtf8()).array().at(0).toObject();
@@ -635,7 +629,8 @@ TEST_F(PageTest, PreviewStagesAndGiveUpCounts)
     page->setProperty("previewCamera", lobby);
     eval("startPreview()");
     ASSERT_TRUE(orvtest::waitFor([&] { return page->property("previewStage").toInt() == 4; }, 20000))
-        << page->property("previewStage").toInt();
+        << page->property("previewStage").toInt() << " " << page->property("previewSource").toString().toStdString()
+        << " " << child("previewImage")->property("status").toInt();
     EXPECT_TRUE(page->property("previewPainted").toBool());
     EXPECT_EQ(requests("/apis/camera_status.cgi", "rec_status").size(), 3);
     const QJsonArray previews = cameraConfig().value("previews").toArray();
