@@ -966,18 +966,18 @@ Item {
                  if (reply && reply.success === true && reply.rec_status === true) {
                      previewStage = 3
                      previewTries = 0
-                     previewImage(gen)
+                     previewLoadImage(gen)
                      return
                  }
                  previewAgain(gen, previewStatusTries, previewStatus)
              })
     }
 
-    function previewImage(gen) {
+    function previewLoadImage(gen) {
         previewTries += 1
         var url = Helper.buildLiveImageUrl(apiUrl("getliveimage.cgi"), previewCamera.channelID, currentStreamIndex)
         if (!url) {
-            previewAgain(gen, previewImageTries, previewImage)
+            previewAgain(gen, previewImageTries, previewLoadImage)
             return
         }
         // The same address again would not load anew.
@@ -992,7 +992,7 @@ Item {
             previewStage = 4
             previewPainted = true
         } else if (status === Image.Error) {
-            previewAgain(previewGeneration, previewImageTries, previewImage)
+            previewAgain(previewGeneration, previewImageTries, previewLoadImage)
         }
     }
 

@@ -47,11 +47,13 @@ void control(const QJsonObject& body)
     g_sim->control("POST", "/camera-config", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
 }
 
-// The page's requests of `path`, and of `act` among them when given.
+// The page's requests of `path`, and of `act` among them when given (the
+// camera status CGI logs with the event-rule group).
 QJsonArray requests(const QString& path, const QString& act = QString())
 {
     QJsonArray out;
-    for (const QJsonValue& v : cfgtest::recorded(*g_sim, "nvr1", path, "/camera-config")) {
+    const char* group = path.endsWith("camera_status.cgi") ? "/event-rules" : "/camera-config";
+    for (const QJsonValue& v : cfgtest::recorded(*g_sim, "nvr1", path, group)) {
         const QString query = v["query"].toString(), body = v["body"].toString();
         if (act.isEmpty() || body.startsWith("act=" + act) || query.contains("act=" + act))
             out.append(v);
@@ -374,7 +376,7 @@ protected:
     }
     void SetUp() override
     {
-        for (const char* group : {"/camera-config", "/config-rest", "/faults"})
+        for (const char* group : {"/camera-config", "/config-rest", "/event-rules", "/faults"})
             g_sim->control("DELETE", group);
     }
     void TearDown() override { window.reset(); }
@@ -655,6 +657,7 @@ TEST_F(PageTest, PreviewStagesAndGiveUpCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_sim->control("DELETE", "/camera-config");
+        g_sim->control("DELETE", "/event-rules");
         QJsonObject fault = c.fault;
         fault["cmv"] = QJsonObject{{"activated", true}};
         control(fault);
