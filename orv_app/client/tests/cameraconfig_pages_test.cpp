@@ -315,7 +315,8 @@ TEST_F(AddWizard, BatchEditWritesTheSelectedRowsAndTestsThem)
 
 // Add: three cameras in one request; the server's refusal, a reply that is
 // not JSON and a time-out keep the wizard on its summary with every row;
-// success closes it; the operator's Cancel aborts, closes and reports -3.
+// success closes it and the cameras reach the camera model; the operator's
+// Cancel aborts, closes and reports -3.
 TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
 {
     ASSERT_NO_FATAL_FAILURE(showAndScan());
@@ -395,6 +396,14 @@ TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
     got.sort();
     EXPECT_EQ(got, (QStringList{"Cam 0@192.168.50.21:Planted&Secret0", "Cam 1@192.168.50.22:Planted&Secret1",
                                 "Cam 2@192.168.50.30:Planted&Secret2"}));
+    // The server announces them: they reach the camera model.
+    const QString names = QStringLiteral(
+        "(function() { var m = dataService.cameraModel; var n = [];"
+        " for (var i = 0; i < m.rowCount(); ++i) n.push(m.data(i).channelName); return '|' + n.join('|') + '|' })()");
+    EXPECT_TRUE(orvtest::waitFor([&] {
+        const QString shown = text(names);
+        return shown.contains("|Cam 0|") && shown.contains("|Cam 1|") && shown.contains("|Cam 2|");
+    }, 15000)) << text(names).toStdString();
 }
 
 // The camera, scan and session secrets the wizard sends stay out of the
