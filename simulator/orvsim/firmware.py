@@ -19,8 +19,11 @@ server; without one the answer is HTTP 401 with ``error_description``.
   modes: ``upload_result`` (the device's refusal, e.g. -2 locked, -4
   downgrade) answered as ``update_result``; a file name that does not end in
   ".deb" gives -3; ``upload_status`` (e.g. 413) answers with that HTTP status;
-  a body without that part gives HTTP 400. Each upload is kept (file name,
-  size, boundary, auto_reboot) under "uploads".
+  a body without that part gives HTTP 400; ``upload_body`` (a text, an HTML
+  page say) is answered as a 200 "text/html" body instead of the JSON one;
+  ``upload_stall`` (seconds) sends the head and the first bytes of the JSON
+  answer, then holds the connection that long before closing it. Each upload
+  is kept (file name, size, boundary, auto_reboot) under "uploads".
 * ``POST storage/usb/dev_init`` ``{"dev_name","dev_type","label"}`` starts
   formatting (``{"code":0}``; ``usb_init`` ``{"code","message"}`` refuses);
   ``GET storage/usb/formatprogress?dev_name=`` serves the next value of
@@ -30,13 +33,14 @@ server; without one the answer is HTTP 401 with ``error_description``.
 
 Scenario (per server): ``"firmware": {"version", "newest_version", "step",
 "update_result", "estimated_time", "upload_result", "upload_status",
-"usb_progress", "usb_error", "usb_init"}``. Control: ``GET /firmware`` gives every
+"upload_body", "upload_stall", "usb_progress", "usb_error", "usb_init"}``. Control: ``GET /firmware`` gives every
 server's state and the requests in order; ``POST /firmware {"server", ...}``
 changes the same members (and "state"); ``DELETE /firmware`` resets.
 """
 
 from __future__ import annotations
 
+import asyncio
 from typing import Any, Dict
 
 from .http import Response
@@ -54,6 +58,8 @@ def _device(ctx, server) -> Dict[str, Any]:
              "estimated_time": int(given.get("estimated_time", 60)),
              "upload_result": int(given.get("upload_result", 0)),
              "upload_status": int(given.get("upload_status", 200)),
+             "upload_body": given.get("upload_body"),
+             "upload_stall": float(given.get("upload_stall", 0)),
              "usb_progress": list(given.get("usb_progress", [50, 100])),
              "usb_error": given.get("usb_error"), "usb_init": given.get("usb_init"),
              "usb_polls": 0, "usb_formats": [], "uploads": [],
@@ -83,6 +89,11 @@ def _endpoint(path: str, handler):
         if not _authorised(ctx, request):
             return Response.json({"error": "invalid_token", "error_description": "The access token is invalid."}, 401)
         answer = handler(ctx, request, _device(ctx, server))
+        if isinstance(answer, Response):
+            return answer
+        if isinstance(answer, _Stall):
+            await answer.serve(writer)
+            return None
         if isinstance(answer, tuple):
             return Response.json(answer[0], answer[1])
         return Response.json(answer)
@@ -116,6 +127,20 @@ def _multipart_file(request, field: str):
     return None
 
 
+class _Stall:
+    """A JSON answer of which only the head and first bytes are sent."""
+
+    def __init__(self, seconds: float, answer: Dict[str, Any]):
+        self.seconds = seconds
+        self.answer = Response.json(answer).encode()
+
+    async def serve(self, writer) -> None:
+        head, _, body = self.answer.partition(b"\r\n\r\n")
+        writer.write(head + b"\r\n\r\n" + body[: len(body) // 2])
+        await writer.drain()
+        await asyncio.sleep(self.seconds)
+
+
 def _upload(ctx, request, d):
     part = _multipart_file(request, "fileToUpload")
     if part is None:
@@ -129,6 +154,10 @@ def _upload(ctx, request, d):
     if result:
         return {"code": 200, "update_result": result}
     d.update(state="updating", update_progress=0, auto_reboot=request.query.get("auto_reboot"))
+    if d.get("upload_stall"):
+        return _Stall(float(d["upload_stall"]), {"code": 200, "update_result": 0})
+    if d.get("upload_body") is not None:
+        return Response(200, str(d["upload_body"]), "text/html")
     return {"code": 200, "update_result": 0}
 
 
@@ -165,6 +194,10 @@ def _download(ctx, request, d):
 
 def _update(ctx, request, d):
     d.update(state="updating", update_progress=0, auto_reboot=request.query.get("auto_reboot"))
+    if d.get("upload_stall"):
+        return _Stall(float(d["upload_stall"]), {"code": 200, "update_result": 0})
+    if d.get("upload_body") is not None:
+        return Response(200, str(d["upload_body"]), "text/html")
     return {"code": 200, "update_result": 0}
 
 
@@ -200,7 +233,7 @@ def control(ctx, body):
             raise ValueError("unknown server")
         d = _device(ctx, server)
         for key in ("version", "newest_version", "step", "update_result", "estimated_time", "state",
-                    "upload_result", "upload_status", "usb_progress", "usb_error", "usb_init"):
+                    "upload_result", "upload_status", "upload_body", "upload_stall", "usb_progress", "usb_error", "usb_init"):
             if key in body:
                 d[key] = body[key]
     return {"devices": dict(ctx.__dict__.get("firmware_devices", {})), "log": list(ctx.__dict__.get("firmware_log", []))}

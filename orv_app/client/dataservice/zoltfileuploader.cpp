@@ -30,10 +30,13 @@ QHttpMultiPart* singleFileForm(const QString& path, const char* field, const cha
         delete multi;
         return nullptr;
     }
+    // A quote, CR or LF in the name would end the quoted value or the
+    // header line: those three travel percent-encoded.
+    QByteArray name = QFileInfo(path).fileName().toUtf8();
+    name.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     QHttpPart part;
-    part.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                                                 .arg(QLatin1String(field), QFileInfo(path).fileName())
-                                                 .toUtf8());
+    part.setRawHeader("Content-Disposition",
+                      "form-data; name=\"" + QByteArray(field) + "\"; filename=\"" + name + '"');
     part.setRawHeader("Content-Type", contentType);
     part.setBodyDevice(file);
     multi->append(part);
@@ -98,7 +101,13 @@ ZoltFileUploader::CGI_QUERY_RESULT ZoltFileUploader::firmwareResult(const QStrin
         *terminatedStatus = answer.toInt();
         return QUERY_FAILED;
     }
-    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
+    // Only a JSON object is the device's verdict; an HTML page or any other
+    // text says nothing about the installation.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return QUERY_FAILED;
+    const QJsonObject o = document.object();
     switch (o.value(QStringLiteral("update_result")).toInt(0)) {
     case 0: return QUERY_SUCCESS;
     case -1: return QUERY_FAILE_GENERAL;
@@ -187,11 +196,9 @@ QString ZoltFileUploader::postFiletoCGI(const QUrl& url, QHttpMultiPart* multiPa
 
     QString answer;
     if (!reply->isFinished()) {
-        // Timed out: the partial answer of the aborted reply (usually none).
+        // Timed out: whatever part of the answer arrived is no answer.
         disconnect(progress);
-        const QByteArray partial = reply->readAll();
         reply->abort();
-        answer = QString::fromUtf8(partial);
         m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         qInfo() << "[fileUploader][RECV]" << ZoltDataService::maskSecretsInUrl(url.toString()) << "timed out after"
                 << (nTimeout > 0 ? nTimeout : 10000) << "ms";

@@ -17,6 +17,8 @@
 #include "serverobjects/qardunview.h"
 #include "settings/zoltsetting.h"
 
+#include <QElapsedTimer>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -544,6 +546,75 @@ TEST_F(Components, FirmwareUploaderReportsTheDevicesAnswers)
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(firmwareDevice().value("uploads").toArray().isEmpty());
     EXPECT_EQ(up.uploadCsvToServer(base, dir.filePath("missing.csv")), QString());
+}
+
+// What the device answers that is not its JSON verdict fails the upload: an
+// HTML page with status 200, and a transfer cut by the time-out after part of
+// the JSON arrived (no partial body is read). A file name with a quote, CR
+// and LF reaches the device whole, those three percent-encoded; the progress
+// is the whole percent sent.
+TEST_F(Components, FirmwareUploaderReadsOnlyJsonAnswersAndKeepsThePartHeader)
+{
+    QTemporaryDir dir;
+    const QString base = QStringLiteral("http://127.0.0.1:%1/daros/").arg(g_sim->httpPort());
+    const QString package = writeFile(dir, "fw_2.0.deb", 5000);
+
+    g_sim->control("DELETE", "/firmware");
+    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "upload_body": "<html><body>Updated</body></html>"})");
+    {
+        ZoltFileUploader up;
+        QSignalSpy finished(&up, &ZoltFileUploader::asyncCmdFinish);
+        EXPECT_EQ(up.uploadFirmwareDaros(base, package, true), ZoltFileUploader::QUERY_FAILED);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).value<ZoltFileUploader::CGI_QUERY_RESULT>(), ZoltFileUploader::QUERY_FAILED);
+    }
+    int status = 0;
+    EXPECT_EQ(ZoltFileUploader::firmwareResult("[0]", &status), ZoltFileUploader::QUERY_FAILED);
+    EXPECT_EQ(ZoltFileUploader::firmwareResult("OK", &status), ZoltFileUploader::QUERY_FAILED);
+    EXPECT_EQ(ZoltFileUploader::firmwareResult(R"({"code": 200})", &status), ZoltFileUploader::QUERY_SUCCESS);
+
+    // The device sends its head and half of its JSON answer, then stalls.
+    g_sim->control("DELETE", "/firmware");
+    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "upload_stall": 4})");
+    {
+        ZoltFileUploader up;
+        up.setBearerToken(ZoltDataService::instance()->getSessionId());
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", R"(form-data; name="fileToUpload"; filename="fw_2.0.deb")");
+        part.setBody(QByteArray(2000, 'F'));
+        form->append(part);
+        QElapsedTimer clock;
+        clock.start();
+        const QString answer =
+            up.postFiletoCGI(QUrl(base + "system/upload/firmware?auto_reboot=0"), form, nullptr, 1500);
+        EXPECT_EQ(answer, QString());
+        EXPECT_GE(clock.elapsed(), 1400);
+        EXPECT_LT(clock.elapsed(), 3900) << "the time-out, not the device, ended the wait";
+        EXPECT_EQ(firmwareDevice().value("uploads").toArray().size(), 1) << "the device got the file";
+    }
+
+    g_sim->control("DELETE", "/firmware");
+    const QString oddName = writeFile(dir, "fw\"a\r\nb.deb", 3000);
+    {
+        ZoltFileUploader up;
+        EXPECT_EQ(up.uploadFirmwareDaros(base, oddName, false), ZoltFileUploader::QUERY_SUCCESS);
+        const QJsonArray uploads = firmwareDevice().value("uploads").toArray();
+        ASSERT_EQ(uploads.size(), 1);
+        EXPECT_EQ(uploads.at(0).toObject().value("filename").toString(), "fw%22a%0D%0Ab.deb");
+        EXPECT_EQ(uploads.at(0).toObject().value("size").toInt(), 3000);
+    }
+    g_sim->control("DELETE", "/firmware");
+
+    ZoltFileUploader up;
+    const struct {
+        qint64 sent, total;
+        int percent;
+    } steps[] = {{5, 1000, 0}, {9, 1000, 0}, {10, 1000, 1}, {0, 0, 1}, {999, 1000, 99}, {1000, 1000, 100}};
+    for (const auto& s : steps) {
+        QMetaObject::invokeMethod(&up, "uploadProgressUpdated", Q_ARG(qint64, s.sent), Q_ARG(qint64, s.total));
+        EXPECT_EQ(up.uploadProgress(), s.percent) << s.sent << "/" << s.total;
+    }
 }
 
 // The manual update in the dialog: the chosen .deb file is uploaded, the
