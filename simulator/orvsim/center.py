@@ -70,8 +70,17 @@ def history_from(history: list, q) -> list:
     return sorted((h for h in history if int(h.get("end_time", 0)) >= at), key=lambda h: int(h.get("start_time", 0)))
 
 
+async def orvcenter_probe(ctx, request, reader, writer) -> Response:
+    """The LAN search's "/orvcenter/" probe: 200 on a Center, else 404,
+    unless the scenario's ``lan_probes`` says otherwise (rest.lan_probe)."""
+    from .rest import lan_probe
+    default = Response(200, "<html></html>", "text/html") if request.server.is_center else Response(404, "not found\n")
+    return await lan_probe(request, "orvcenter", default)
+
+
 def register(router, ctx, server) -> None:
     router.add("/orvcenterentry", orvcenterentry, ("GET", "HEAD"))
+    router.add("/orvcenter/", orvcenter_probe, ("GET",))
     if server.is_center:
         router.add(server.prefix + "/failover/get_history", failover_history, ("GET",))
 

@@ -39,7 +39,30 @@ def entry_document(ctx, server, tls: bool) -> dict:
     return doc
 
 
+async def lan_probe(request, name: str, default):
+    """The answer of a LAN search probe (``/orventry``, ``/orvpro/``,
+    ``/orvcenter/``) as the server's scenario sets it: ``"lan_probes":
+    {name: {"status", "body" (text or JSON), "delay" (seconds)}}``; the
+    ``default`` Response (or None) when the scenario says nothing."""
+    probe = (request.server.raw.get("lan_probes") or {}).get(name)
+    if not probe:
+        return default
+    if probe.get("delay"):
+        await asyncio.sleep(float(probe["delay"]))
+    body = probe.get("body", "")
+    if isinstance(body, (dict, list)):
+        return Response.json(body, int(probe.get("status", 200)))
+    return Response(int(probe.get("status", 200)), str(body), probe.get("content_type", "text/html"))
+
+
+async def orvpro(ctx, request, reader, writer) -> Response:
+    return await lan_probe(request, "orvpro", Response(404, "not found\n"))
+
+
 async def orventry(ctx, request, reader, writer) -> Response:
+    probe = await lan_probe(request, "orventry", None)
+    if probe is not None:
+        return probe
     # Every request fault, "close" and "oversized" too: a test can make the
     # whole address something that is no recording server.
     from .agent_rest import PASS, fault_response
@@ -239,6 +262,7 @@ async def app_request(ctx, request, reader, writer) -> Response:
 
 def register(router, ctx, server) -> None:
     router.add("/orventry", orventry, ("GET", "HEAD"))
+    router.add("/orvpro/", orvpro, ("GET",))
     router.add("/cgi-bin/application/appRequest.cgi", app_request, ("GET",))
     router.add(server.prefix + "/auth/token", auth_token, ("POST",))
     router.add(server.prefix + "/auth/v1/invalidate_token", invalidate_token, ("POST",))

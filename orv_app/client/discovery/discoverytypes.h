@@ -15,6 +15,8 @@
 #include <functional>
 
 #include "localmultiservercontrol.h"
+#include "searchlanmanager.h"
+#include "serverqrcodehelper.h"
 
 
 class OauthManager : public QObject {
@@ -94,25 +96,4 @@ private:
     QSet<QString> m_sessions;
 };
 
-class SearchLanManager : public QObject {
-    Q_OBJECT
-public:
-    static SearchLanManager* instance()
-    {
-        static SearchLanManager manager;
-        return &manager;
-    }
-    Q_INVOKABLE void startSearching() { qDebug() << "LAN search not built"; }
-    Q_INVOKABLE void stopSearching() {}
-signals:
-    void nasObjectAdded(QObject* object);
 
-private:
-    SearchLanManager() = default;
-};
-
-class ServerQrCodeHelper : public QObject {
-    Q_OBJECT
-public:
-    explicit ServerQrCodeHelper(QObject* parent = nullptr) : QObject(parent) {}
-};

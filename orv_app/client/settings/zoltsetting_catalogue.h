@@ -120,6 +120,9 @@
     X(int, audioStartupMode, setAudioStartupMode, Stored, "audioStartupMode", "0", HistoryValue, "[Setting] Audio startup mode: ") \
     X(bool, enableNoiseReduction, setEnableNoiseReduction, Stored, "enableNoiseReduction", "0", HistoryBit, "[Setting] Set enable noise reduction: ") \
     X(bool, enableCameraNoiseReduction, setEnableCameraNoiseReduction, Stored, "enableCameraNoiseReduction", "0", HistoryBit, "[Setting] Set enable camera noise reduction: ") \
+    /* LAN search: its web-port probes, which send no credentials, may pass \
+       certificate errors of the servers found */ \
+    X(bool, acceptUntrustedLanCertificates, setAcceptUntrustedLanCertificates, Stored, "acceptUntrustedLanCertificates", "0", None, "") \
     /* proxy (stored here, applied by the proxy loader) */ \
     X(QString, proxyMethod, setProxyMethod, Stored, "proxyMethod", "NoProxy", None, "") \
     X(QString, proxyType, setProxyType, Stored, "proxyType", "HTTP", HistoryValue, "[Setting] Set proxy type: ") \

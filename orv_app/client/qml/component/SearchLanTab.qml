@@ -2,7 +2,8 @@ import QtQuick
 
 // The LAN picker of the login and group dialogs: the servers the LAN
 // discovery announces during a scan of 100 one-second steps, one row per
-// name, address, type and ports, filtered and sorted like the other pickers.
+// name, address, type, ports and TLS, filtered, listed by name until a column
+// is sorted.
 // A click hands the host (index, server record) unless the host already has
 // the server.
 Item {
@@ -17,7 +18,7 @@ Item {
     property int searchProgress: 0
     readonly property int searchMaxProgress: 100
     readonly property bool restartCoolingDown: coolDown.running
-    // -1: the order of arrival (newest first); 0-2: "Server Name", "Address", "Type".
+    // -1: by name, ascending; 0-2: "Server Name", "Address", "Type".
     property int sortColumn: -1
     property bool sortAsc: true
     // Test seams: one progress step and the restart cool-down, in ms.
@@ -65,19 +66,21 @@ Item {
         progressTimer.restart()
     }
 
+    // The manager's SearchLanNasObject: hostName, lanIP, useSsl, ports and
+    // edition; the firmware texts are not known from a LAN search.
     function _recordOf(o) {
         return {
-            serverName: _text(o.serverName), ip: _text(o.ip), port: _text(o.port),
-            securePort: _text(o.securePort), useSSL: !!o.useSSL, user: "", pwd: "",
-            serverType: _text(o.serverType), serverOSType: _text(o.serverOSType),
-            fwWebUiPrefix: _text(o.fwWebUiPrefix), fwBuildDate: _text(o.fwBuildDate),
-            fwVersion: _text(o.fwVersion), serverModel: _text(o.serverModel), category: "searchLan",
+            serverName: _text(o.hostName), ip: _text(o.lanIP), port: _text(o.port),
+            securePort: _text(o.securePort), useSSL: !!o.useSsl, user: "", pwd: "",
+            serverType: _text(o.serverType), serverOSType: "-",
+            fwWebUiPrefix: "", fwBuildDate: "", fwVersion: "", serverModel: "", category: "searchLan",
             deviceID: "", cloudDeviceName: "", userID: "", userEmail: "", forceSSL: !!o.forceSSL,
             lastActivedTime: 0
         }
     }
 
-    // An announced server goes to the top unless it is listed already.
+    // An announced server goes to the top unless it is listed already (the
+    // same name, address, edition, ports and TLS).
     function addServer(o) {
         if (!o)
             return
@@ -85,7 +88,7 @@ Item {
         for (var i = 0; i < _records.length; ++i) {
             var e = _records[i]
             if (e.serverName === r.serverName && e.ip === r.ip && e.serverType === r.serverType
-                    && e.port === r.port && e.securePort === r.securePort)
+                    && e.port === r.port && e.securePort === r.securePort && e.useSSL === r.useSSL)
                 return
         }
         var records = _records.slice()
@@ -109,14 +112,14 @@ Item {
             return needle === "" || r.serverName.toLowerCase().indexOf(needle) >= 0
                 || r.ip.toLowerCase().indexOf(needle) >= 0
         })
-        var field = sortColumn >= 0 && sortColumn < _columns.length ? _columns[sortColumn] : ""
-        if (field !== "") {
-            list.sort(function (a, b) {
-                var x = a[field].toLowerCase(), y = b[field].toLowerCase()
-                var c = x < y ? -1 : (x > y ? 1 : 0)
-                return sortAsc ? c : -c
-            })
-        }
+        // By name, ascending, until the operator sorts a column.
+        var field = sortColumn >= 0 && sortColumn < _columns.length ? _columns[sortColumn] : "serverName"
+        var ascending = sortColumn >= 0 ? sortAsc : true
+        list.sort(function (a, b) {
+            var x = a[field].toLowerCase(), y = b[field].toLowerCase()
+            var c = x < y ? -1 : (x > y ? 1 : 0)
+            return ascending ? c : -c
+        })
         shown.clear()
         for (var i = 0; i < list.length; ++i)
             shown.append({ record: list[i],

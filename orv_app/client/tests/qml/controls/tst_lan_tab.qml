@@ -3,8 +3,8 @@ import QtTest
 import "qrc:/component"
 
 // The LAN picker: one scan per showing, restarts held off by the cool-down,
-// announced servers listed once (newest first), progress to 100, filter and
-// sort, greyed rows.
+// announced servers listed once (the same TLS choice too), by name until a
+// column is sorted, progress to 100, filter and sort, greyed rows.
 TestCase {
     id: tc
     name: "SearchLanTab"
@@ -18,12 +18,14 @@ TestCase {
 
     Component { id: tabComponent; SearchLanTab { anchors.fill: parent } }
     SignalSpy { id: clicked; signalName: "itemClicked" }
+    // The properties of the manager's SearchLanNasObject.
     Component { id: serverComponent; QtObject {
-        property string serverName; property string ip; property string port: "80"
-        property string securePort: "443"; property string serverType: "ORV Pro"; property bool useSSL: false } }
+        property string hostName; property string lanIP; property string port: "80"
+        property string securePort: "443"; property string serverType: "ORV Pro"; property bool useSsl: false } }
 
-    function announce(name, ip, type) {
-        var o = createTemporaryObject(serverComponent, tc, { serverName: name, ip: ip, serverType: type || "ORV Pro" })
+    function announce(name, ip, type, ssl) {
+        var o = createTemporaryObject(serverComponent, tc, { hostName: name, lanIP: ip, serverType: type || "ORV Pro",
+                                                             useSsl: !!ssl })
         searchLanManager.nasObjectAdded(o)
         return o
     }
@@ -85,12 +87,21 @@ TestCase {
         announce("alpha", "10.0.0.9", "ORV Vodiz")
         announce("Beta", "10.0.0.2")             // the same server again
         announce("Beta", "10.0.0.2", "ORV Center") // another type: its own row
-        compare(names(tab), ["Beta", "alpha", "Beta"])
-        compare(tab.rows.get(1).record.category, "searchLan")
+        announce("Beta", "10.0.0.2", "ORV Pro", true) // the same over TLS: its own row
+        announce("Beta", "10.0.0.2", "ORV Pro", true)
+        // By name until a column is sorted.
+        compare(names(tab), ["alpha", "Beta", "Beta", "Beta"])
+        compare(tab.rows.get(0).record.category, "searchLan")
+        compare(tab.rows.get(0).record.ip, "10.0.0.9")
+        compare(tab.rows.get(0).record.serverOSType, "-")
+        var tls = 0
+        for (var k = 0; k < tab.rows.count; ++k)
+            tls += tab.rows.get(k).record.useSSL ? 1 : 0
+        compare(tls, 1)
         tab.sortBy(0)
-        compare(names(tab), ["alpha", "Beta", "Beta"])
+        compare(names(tab), ["alpha", "Beta", "Beta", "Beta"])
         tab.sortBy(0)
-        compare(names(tab)[2], "alpha")
+        compare(names(tab)[3], "alpha")
         tab.sortBy(2)
         compare(tab.rows.get(0).record.serverType, "ORV Center")
         tab.searchText = "10.0.0.9"
@@ -101,7 +112,7 @@ TestCase {
         tab.alreadyAddedFn = function (ip) { return ip === "10.0.0.9" }
         for (var i = 0; i < tab.rows.count; ++i)
             tab.activate(i)
-        compare(clicked.count, 2)
+        compare(clicked.count, 3)
         verify(clicked.signalArguments[0][1].ip !== "10.0.0.9")
         tab.stop()
         verify(!tab.searching)

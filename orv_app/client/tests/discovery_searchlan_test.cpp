@@ -1,0 +1,248 @@
+// The LAN search manager in a network namespace of its own: the
+// simulator's finder servers (orvsim/finder.py) answer from 127.0.1.x, and
+// the simulator, bound to every address of the namespace, answers their
+// web-port probes (/orventry, /orvpro/, /orvcenter/) as each server's
+// "lan_probes" say. One object per application, duplicates and port 0
+// ignored, the Center on TLS, a slow /orventry beside a failed /orvcenter/
+// still announced, HTTPS probes verified unless the operator accepts
+// untrusted LAN certificates, stop and restart.
+#include "discovery_netns.h"
+#include "discovery/searchlanmanager.h"
+#include "SimulatorFixture.h"
+#include "settings/zoltsetting.h"
+#include "appstate/globaldata.h"
+
+#include "clienttestsupport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::string g_skipReason;
+
+#define REQUIRE_NETNS()                                                                                                \
+    do {                                                                                                               \
+        if (!findertest::insideNetns())                                                                                \
+            GTEST_SKIP() << g_skipReason;                                                                              \
+    } while (0)
+
+QString writeJson(const QTemporaryDir& dir, const QString& name, const QJsonObject& doc)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(doc).toJson());
+    return f.fileName();
+}
+
+QJsonObject server(const char* name, int type, QJsonObject probes)
+{
+    QJsonObject s{{"name", name}, {"type", type}, {"model", "ORV-SIM"}};
+    if (!probes.isEmpty())
+        s.insert("lan_probes", probes);
+    return s;
+}
+
+QJsonObject body(const char* edition)
+{
+    return QJsonObject{{"body", QJsonObject{{"fw_display_name", edition}}}};
+}
+
+// What the screens copy of an announced object.
+struct Seen {
+    QString lanIP, serverType, macAddress, port, securePort;
+    bool useSsl = false;
+};
+
+class SearchLan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!findertest::insideNetns())
+            return;
+        s_dir = new QTemporaryDir;
+        QJsonArray servers{
+            server("vodiz", 0, {{"orventry", body("ORV Vodiz")}}),
+            server("pro", 0,
+                   {{"orventry", QJsonObject{{"status", 404}, {"body", "no"}}},
+                    {"orvpro", QJsonObject{{"status", 200}, {"body", "<html></html>"}}}}),
+            server("center1", 7, {}),
+            server("slow", 0,
+                   {{"orventry", QJsonObject{{"delay", 1.5}, {"body", QJsonObject{{"fw_display_name", "ORV Slow"}}}}}}),
+            server("tls", 0, {{"orventry", body("ORV TLS")}}),
+        };
+        const QString scenario = writeJson(
+            *s_dir, "lan.json",
+            QJsonObject{{"name", "lan"}, {"users", QJsonArray{QJsonObject{{"name", "admin"}, {"password", "admin"}}}},
+                        {"servers", servers}});
+        s_sim = orvsim::Simulator::start(scenario.toStdString(), {"--bind", "0.0.0.0"}).release();
+        ASSERT_TRUE(s_sim);
+        auto finder = [](const char* address, const char* mac, const char* name, int port, int securePort,
+                         int useSsl) {
+            return QJsonObject{{"address", address}, {"mac", mac},     {"name", name},  {"port", port},
+                               {"securePort", securePort}, {"useSsl", useSsl}, {"model", "TS-SIM"}};
+        };
+        auto http = [](const char* n) { return s_sim->httpPort(n); };
+        auto https = [](const char* n) { return s_sim->httpsPort(n); };
+        const QJsonArray finders{
+            finder("127.0.1.1", "0A-1B-2C-3D-4E-5F", "nas-vodiz", http("vodiz"), https("vodiz"), 0),
+            finder("127.0.1.2", "0A-1B-2C-3D-4E-02", "nas-pro", http("pro"), https("pro"), 0),
+            finder("127.0.1.3", "0A-1B-2C-3D-4E-03", "nas-center", http("center1"), https("center1"), 0),
+            finder("127.0.1.4", "0A-1B-2C-3D-4E-04", "nas-slow", http("slow"), https("slow"), 0),
+            finder("127.0.1.5", "0A-1B-2C-3D-4E-05", "nas-port0", 0, https("vodiz"), 0),
+            finder("127.0.1.6", "0A-1B-2C-3D-4E-06", "nas-tls", http("tls"), https("tls"), 1),
+        };
+        const QString finderScenario = writeJson(*s_dir, "finder.json", QJsonObject{{"finder", QJsonObject{{"servers", finders}}}});
+        s_finder = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PYTHONPATH", ORV_SIM_SOURCE_DIR);
+        env.insert("PYTHONDONTWRITEBYTECODE", "1");
+        s_finder->setProcessEnvironment(env);
+        s_finder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_finder->start("python3", {"-m", "orvsim.finder", finderScenario, s_dir->filePath("requests.jsonl")});
+        ASSERT_TRUE(s_finder->waitForReadyRead(10000));
+        ASSERT_EQ(s_finder->readLine().trimmed(), "ready");
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_finder) {
+            s_finder->kill();
+            s_finder->waitForFinished(5000);
+        }
+        delete s_finder;
+        delete s_sim;
+        delete s_dir;
+    }
+    void SetUp() override
+    {
+        REQUIRE_NETNS();
+        ZoltSetting::instance()->setProperty("acceptUntrustedLanCertificates", false);
+        m_connection = QObject::connect(SearchLanManager::instance(), &SearchLanManager::nasObjectAdded,
+                                        [this](SearchLanNasObject* o) {
+                                            m_seen.push_back({o->lanIP(), o->serverType(), o->macAddress(), o->port(),
+                                                              o->securePort(), o->useSsl()});
+                                        });
+    }
+    void TearDown() override
+    {
+        SearchLanManager::instance()->stopSearching();
+        QObject::disconnect(m_connection);
+        orvtest::pump(100);
+    }
+    QSet<QString> seenKeys() const
+    {
+        QSet<QString> keys;
+        for (const Seen& s : m_seen)
+            keys << s.lanIP + " " + s.serverType + (s.useSsl ? " tls" : "");
+        return keys;
+    }
+    int count(const QString& type) const
+    {
+        return int(std::count_if(m_seen.begin(), m_seen.end(), [&](const Seen& s) { return s.serverType == type; }));
+    }
+
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline orvsim::Simulator* s_sim = nullptr;
+    static inline QProcess* s_finder = nullptr;
+    std::vector<Seen> m_seen;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace
+
+TEST_F(SearchLan, EachApplicationIsAnnouncedOnce)
+{
+    SearchLanManager* manager = SearchLanManager::instance();
+    manager->startSearching();
+    // Each finder server answers each of the three requests: duplicates.
+    ASSERT_TRUE(orvtest::waitFor([&] { return count("ORV Slow") == 1; }, 8000)) << m_seen.size();
+    ASSERT_TRUE(orvtest::waitFor([&] { return manager->tasks().isEmpty(); }, 12000)) << manager->tasks().size();
+    orvtest::pump(300);
+    const QSet<QString> expected{"127.0.1.1 ORV Vodiz", "127.0.1.2 ORV Pro", "127.0.1.3 ORV-SIM",
+                                 "127.0.1.3 ORV Center tls", "127.0.1.4 ORV Slow"};
+    EXPECT_EQ(seenKeys(), expected);
+    EXPECT_EQ(m_seen.size(), size_t(expected.size())) << "one object per application";
+    for (const Seen& s : m_seen) {
+        if (s.lanIP == "127.0.1.1") {
+            EXPECT_EQ(s.macAddress, "0A:1B:2C:3D:4E:5F");
+            EXPECT_EQ(s.port, QString::number(s_sim->httpPort("vodiz")));
+            EXPECT_EQ(s.securePort, QString::number(s_sim->httpsPort("vodiz")));
+        }
+    }
+}
+
+TEST_F(SearchLan, HttpsProbesVerifyUnlessUntrustedLanCertificatesAreAccepted)
+{
+    SearchLanManager* manager = SearchLanManager::instance();
+    // Off (the default): the simulator's certificate is not trusted here.
+    manager->startSearching();
+    ASSERT_TRUE(orvtest::waitFor([&] { return count("ORV Slow") == 1 && manager->tasks().isEmpty(); }, 12000));
+    EXPECT_EQ(count("ORV TLS"), 0);
+    manager->stopSearching();
+    m_seen.clear();
+
+    ZoltSetting::instance()->setProperty("acceptUntrustedLanCertificates", true);
+    ASSERT_TRUE(SearchLanManager::acceptUntrustedLanCertificates());
+    manager->startSearching();
+    ASSERT_TRUE(orvtest::waitFor([&] { return count("ORV TLS") == 1; }, 8000)) << m_seen.size();
+    for (const Seen& s : m_seen)
+        if (s.serverType == "ORV TLS") {
+            EXPECT_EQ(s.lanIP, "127.0.1.6");
+            EXPECT_TRUE(s.useSsl);
+        }
+}
+
+TEST_F(SearchLan, StopEndsTheProbesAndRestartReplacesTasks)
+{
+    SearchLanManager* manager = SearchLanManager::instance();
+    manager->startSearching();
+    ASSERT_TRUE(orvtest::waitFor([&] { return manager->tasks().contains("127.0.1.4"); }, 5000));
+    manager->stopSearching();
+    EXPECT_TRUE(manager->tasks().isEmpty());
+    const size_t atStop = m_seen.size();
+    orvtest::pump(2500);
+    EXPECT_EQ(m_seen.size(), atStop) << "nothing announced after the stop";
+    EXPECT_EQ(count("ORV Slow"), 0);
+
+    // A restart while the slow probe runs: the task of the first search
+    // ends; the new search announces the slow server once.
+    m_seen.clear();
+    manager->startSearching();
+    ASSERT_TRUE(orvtest::waitFor([&] { return manager->tasks().contains("127.0.1.4"); }, 5000));
+    QPointer<QueryTaskObject> first = manager->tasks().value("127.0.1.4");
+    orvtest::pump(300);
+    manager->startSearching();
+    ASSERT_TRUE(orvtest::waitFor([&] { return count("ORV Slow") >= 1 && manager->tasks().isEmpty(); }, 10000));
+    orvtest::pump(1000);
+    EXPECT_EQ(count("ORV Slow"), 1);
+    EXPECT_TRUE(first.isNull()) << "the replaced task is deleted";
+    // Every server was probed again by the second start.
+    EXPECT_EQ(count("ORV Vodiz"), 2);
+}
+
+int main(int argc, char** argv)
+{
+    g_skipReason = findertest::enterNetns(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("HOME", home.path().toLocal8Bit());
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    GlobalData::instance()->close();
+    return rc;
+}
