@@ -120,29 +120,33 @@ void QueryTaskObject::finishProbe(const QString& name, QNetworkReply* reply)
     }
 }
 
-static void logReplyError(const char* probe, const QString& lanIP, QNetworkReply* reply)
-{
-    qDebug().noquote() << QStringLiteral("[searchLanManager][RECV] %1: reply error:").arg(QLatin1String(probe))
-                       << lanIP << reply->url().toString() << reply->error()
-                       << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString()
-                       << reply->errorString();
-}
-
-void QueryTaskObject::onCheckOrventry()
+QNetworkReply* QueryTaskObject::probeFinished(const QString& name, bool* ok)
 {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
-    const QString name = QStringLiteral("orventry");
     if (m_aborted || !reply) {
         if (reply)
             reply->deleteLater();
         m_bodies.remove(reply);
         m_running.remove(name);
-        return;
+        return nullptr;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        if (debugMode())
-            logReplyError("orventry", m_lanIP, reply);
-    } else {
+    *ok = reply->error() == QNetworkReply::NoError;
+    if (!*ok && debugMode())
+        qDebug().noquote() << QStringLiteral("[searchLanManager][RECV] %1: reply error:").arg(name) << m_lanIP
+                           << reply->url().toString() << reply->error()
+                           << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString()
+                           << reply->errorString();
+    return reply;
+}
+
+void QueryTaskObject::onCheckOrventry()
+{
+    const QString name = QStringLiteral("orventry");
+    bool ok = false;
+    QNetworkReply* reply = probeFinished(name, &ok);
+    if (!reply)
+        return;
+    if (ok) {
         takeBody(reply);
         const QByteArray body = m_bodies.value(reply);
         if (debugMode())
@@ -167,21 +171,13 @@ void QueryTaskObject::onCheckOrventry()
 
 void QueryTaskObject::onCheckOrvpro()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
     const QString name = QStringLiteral("orvpro");
-    if (m_aborted || !reply) {
-        if (reply)
-            reply->deleteLater();
-        m_bodies.remove(reply);
-        m_running.remove(name);
+    bool ok = false;
+    QNetworkReply* reply = probeFinished(name, &ok);
+    if (!reply)
         return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        if (debugMode())
-            logReplyError("orvpro", m_lanIP, reply);
-    } else {
+    if (ok)
         m_serverType = QStringLiteral("ORV Pro");
-    }
     if (!m_serverType.isEmpty())
         emit checkOrvproSuccess(announce(m_serverType, m_useSsl));
     finishProbe(name, reply);
@@ -189,21 +185,13 @@ void QueryTaskObject::onCheckOrvpro()
 
 void QueryTaskObject::onCheckOrvcenter()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
     const QString name = QStringLiteral("orvcenter");
-    if (m_aborted || !reply) {
-        if (reply)
-            reply->deleteLater();
-        m_bodies.remove(reply);
-        m_running.remove(name);
+    bool ok = false;
+    QNetworkReply* reply = probeFinished(name, &ok);
+    if (!reply)
         return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        if (debugMode())
-            logReplyError("orvcenter", m_lanIP, reply);
-    } else {
+    if (ok)
         m_centerFound = true;
-    }
     // The Center always serves TLS, whatever the finder reply said.
     if (m_centerFound)
         emit checkOrvcenterSuccess(announce(QStringLiteral("ORV Center"), true));

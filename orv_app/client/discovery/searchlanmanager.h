@@ -93,6 +93,9 @@ private:
     void finishProbe(const QString& name, QNetworkReply* reply);
     SearchLanNasObject* announce(const QString& serverType, bool useSsl);
     void takeBody(QNetworkReply* reply);
+    // The finished reply of probe `name` (the slot's sender); nullptr, the
+    // reply dropped, when the task was aborted. `ok`: answered without error.
+    QNetworkReply* probeFinished(const QString& name, bool* ok);
     QString url(const char* path) const;
 
     const QString m_lanIP;
