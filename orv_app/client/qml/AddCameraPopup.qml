@@ -33,6 +33,7 @@ Item {
     property alias editCameraPage: editPage
     property alias reviewCameraPage: reviewPage
     property alias batchEditPopup: batchPopup
+    property alias configCameraPage: settingsPage
     property alias scanRoundInterval: selectPage.roundInterval
     property var currentHttp: null
     property bool adding: false

@@ -47,6 +47,24 @@ QUrlQuery queryOf(const QJsonValue& request)
     return QUrlQuery(request.toObject().value("query").toString());
 }
 
+// The last set_settings form the simulator received, decoded.
+QMap<QString, QString> lastSetSettings()
+{
+    QMap<QString, QString> out;
+    const QJsonArray all = requestsOf("/apis/recording_settings.cgi");
+    for (int i = all.size() - 1; i >= 0; --i) {
+        const QString body = all[i]["body"].toString();
+        if (!body.startsWith("act=set_settings"))
+            continue;
+        for (const QString& kv : body.split('&')) {
+            const int eq = kv.indexOf('=');
+            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
+        }
+        break;
+    }
+    return out;
+}
+
 // Sets the text of the field of that object name inside a dialog.
 void setText(QObject* dialog, const char* name, const QString& text)
 {
@@ -429,15 +447,19 @@ TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
              "editCameraPage.testRow(0)");
         ASSERT_TRUE(orvtest::waitFor([&] { return eval("cameras[0].tested").toBool(); }));
         window->setProperty("events", QVariantList());
-        eval("next(); next(); add()");
+        eval("next(); configCameraPage.cameraSettingOption = Object.assign({}, configCameraPage.cameraSettingOption,"
+             " {save_mode: 'remote', remote_ip: '10.9.9.9', remote_share: 's', remote_folder: 'f',"
+             " remote_account: 'ra', remote_password: 'RemotePlanted&3'}); next(); add()");
         ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
     });
+    EXPECT_EQ(lastSetSettings().value("remote_password"), "RemotePlanted&3") << "sent, not logged";
     const QString network = cfgtest::settledLogs(logs.path());
     ds()->federateBox()->SetDumpLogPath(0, 0, logs.path().toStdWString(), true);
     EXPECT_TRUE(network.contains("[RECV] recording_settings.cgi set_settings")) << network.toStdString();
     EXPECT_TRUE(network.contains("[SEND] ") && network.contains("ipcam_test.cgi")) << network.toStdString();
     const QString all = network + debug.join('\n');
-    for (const QString& secret : {QStringLiteral("ScanPlanted"), QStringLiteral("CamPlanted"), ds()->getSessionId()}) {
+    for (const QString& secret : {QStringLiteral("ScanPlanted"), QStringLiteral("CamPlanted"),
+                                  QStringLiteral("RemotePlanted"), ds()->getSessionId()}) {
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
         EXPECT_FALSE(all.contains(QString::fromUtf8(QUrl::toPercentEncoding(secret)))) << secret.toStdString();
     }
@@ -637,24 +659,6 @@ TEST_F(EditPopup, FailedApplyKeepsTheEdits)
             stored = v.toObject();
     EXPECT_EQ(stored["name"].toString(), "Gate");
     EXPECT_EQ(stored["password"].toString(), "Edit&Planted=1");
-}
-
-// The last set_settings form the simulator received, decoded.
-QMap<QString, QString> lastSetSettings()
-{
-    QMap<QString, QString> out;
-    const QJsonArray all = requestsOf("/apis/recording_settings.cgi");
-    for (int i = all.size() - 1; i >= 0; --i) {
-        const QString body = all[i]["body"].toString();
-        if (!body.startsWith("act=set_settings"))
-            continue;
-        for (const QString& kv : body.split('&')) {
-            const int eq = kv.indexOf('=');
-            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
-        }
-        break;
-    }
-    return out;
 }
 
 // One camera: the single view in "detail"; several of different models: the
