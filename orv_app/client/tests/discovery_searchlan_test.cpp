@@ -5,11 +5,12 @@
 // "lan_probes" say. One object per application, duplicates and port 0
 // ignored, the Center on TLS, a slow /orventry beside a failed /orvcenter/
 // still announced, HTTPS probes verified unless the operator accepts
-// untrusted LAN certificates, stop and restart.
+// untrusted LAN certificates or the certificate is pinned, stop and restart.
 #include "discovery_netns.h"
 #include "discovery/searchlanmanager.h"
 #include "SimulatorFixture.h"
 #include "settings/zoltsetting.h"
+#include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 
 #include "clienttestsupport.h"
@@ -202,6 +203,22 @@ TEST_F(SearchLan, HttpsProbesVerifyUnlessUntrustedLanCertificatesAreAccepted)
         }
 }
 
+TEST_F(SearchLan, HttpsProbePassesAPinnedCertificate)
+{
+    // The setting stays off: only the pin lets the probe through.
+    const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(s_sim->readyJson())).object();
+    const QString leaf = ready.value("state").toString() + "/tls/server.pem";
+    const int port = s_sim->httpsPort("tls");
+    ASSERT_TRUE(CertificatePinStore().pinFromCertificateFile("127.0.1.6", port, leaf));
+    SearchLanManager* manager = SearchLanManager::instance();
+    manager->startSearching();
+    ASSERT_TRUE(orvtest::waitFor([&] { return count("ORV TLS") == 1; }, 8000)) << m_seen.size();
+    // Pinned for that host and port only: nothing else changed.
+    ASSERT_TRUE(orvtest::waitFor([&] { return manager->tasks().isEmpty(); }, 12000));
+    EXPECT_EQ(m_seen.size(), 6u);
+    EXPECT_TRUE(CertificatePinStore().remove("127.0.1.6", port));
+}
+
 TEST_F(SearchLan, StopEndsTheProbesAndRestartReplacesTasks)
 {
     SearchLanManager* manager = SearchLanManager::instance();
@@ -238,10 +255,15 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     qputenv("HOME", home.path().toLocal8Bit());
+    // Only the system's authorities: the simulator's test authority is not among them.
+    qputenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt");
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
     ::testing::InitGoogleTest(&argc, argv);
+    // The pins live in the client's own database.
+    if (!GlobalData::instance()->createLocalDatabase())
+        return 2;
     const int rc = RUN_ALL_TESTS();
     GlobalData::instance()->close();
     return rc;
