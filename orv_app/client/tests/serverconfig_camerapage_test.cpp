@@ -325,6 +325,38 @@ TEST_F(HelperTest, CatalogueAndPortSupportByModel)
     }
 }
 
+// A stream's quality list cut into bitrates ("bps") and quality levels, the
+// selected value's place and mode; a value in neither list leaves both
+// unselected and the mode unknown.
+TEST_F(HelperTest, QualityListsAndBitrateMode)
+{
+    const QString list = "[{text: 'High', value: 'H'}, {text: '4096 Kbps', value: '4096000bps'},"
+                         " {text: 'Low', value: 'L'}, {text: '2048 Kbps', value: '2048000bps'}]";
+    struct Case {
+        const char* selected;
+        int bitrate, quality, cbr;
+    };
+    for (const Case& c : std::vector<Case>{{"2048000bps", 1, -1, 1}, {"L", -1, 1, 0}, {"nowhere", -1, -1, -1}}) {
+        SCOPED_TRACE(c.selected);
+        const QJsonObject q = evalJson(QStringLiteral("h.splitQualities({video_quality: %1, selected_video_quality: '%2'})")
+                                           .arg(list, c.selected))
+                                  .toObject();
+        EXPECT_EQ(q["bitrates"].toArray().size(), 2);
+        EXPECT_EQ(q["qualities"].toArray().size(), 2);
+        EXPECT_EQ(q["bitrateIndex"].toInt(), c.bitrate);
+        EXPECT_EQ(q["qualityIndex"].toInt(), c.quality);
+        EXPECT_EQ(q["isCBR"].toInt(), c.cbr);
+    }
+    // A record without the defaults gets them; what it has stays.
+    const QJsonObject d = evalJson("h.fillDefaults({pre_recording_time: 7}, {text: 'Every day', value: 'A'}, null)").toObject();
+    EXPECT_EQ(d["pre_recording_time"].toInt(), 7);
+    EXPECT_EQ(d["post_recording_time"].toInt(), 10);
+    EXPECT_EQ(d["recording_time_profile_name"].toString(), "Every day");
+    EXPECT_EQ(d["save_mode"].toString(), "local");
+    EXPECT_EQ(d["remote_password"].toString(), "");
+    EXPECT_TRUE(d["video_enabled"].toBool());
+}
+
 // The query authentication of the login server, on and off a Daros device
 // (the other servers' kinds are the schedule editor program's table).
 TEST_F(HelperTest, LoginServerQueryAuthentication)
@@ -379,7 +411,11 @@ protected:
         for (const char* group : {"/camera-config", "/config-rest", "/event-rules", "/faults"})
             g_sim->control("DELETE", group);
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        window.reset();
+        warnings.reset();
+    }
     void open(bool addMode)
     {
         window = openPage(addMode);
@@ -423,6 +459,8 @@ protected:
         EXPECT_NE(item, nullptr) << name;
         return item && item->isVisible();
     }
+    // Every test fails on a warning of the page's documents.
+    std::unique_ptr<QmlWarnings> warnings = std::make_unique<QmlWarnings>();
     std::unique_ptr<QQuickWindow> window;
     QObject* page = nullptr;
 };
@@ -591,6 +629,8 @@ TEST_F(PageTest, FisheyeCameraOpensDewarpSettings)
     ASSERT_NE(dewarp, nullptr);
     EXPECT_TRUE(orvtest::waitFor([&] { return dewarp->property("visible").toBool(); }));
     EXPECT_EQ(dewarp->property("channelGUID").toString(), warehouse["channelID"].toString());
+    // Its lens settings arrive before the window goes.
+    EXPECT_TRUE(orvtest::waitFor([&] { return !dewarp->property("overlayVisible").toBool(); }));
 }
 
 // A schedule saved in the editor is selected on the page's reload, its
@@ -623,6 +663,8 @@ TEST_F(PageTest, SavedScheduleIsSelectedOnReload)
 // viewer's "required" tag in place of the error icon when it is off.
 TEST_F(PageTest, PreviewStagesAndGiveUpCounts)
 {
+    // The pictures refused here are reported by the image as warnings.
+    warnings.reset();
     open(false);
     const QVariantMap lobby = editEntry("Lobby");
     ASSERT_TRUE(load({lobby}));
