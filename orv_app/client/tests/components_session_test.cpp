@@ -5,6 +5,7 @@
 // intercom call list follows pushed SIP notices, and the talk panel opens
 // exactly on the cameras whose right object grants audio; the sequential
 // tour walks the session's existing views.
+#include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "dataservice_testsupport.h"
 #include "dataservice/zoltdataservice.h"
@@ -28,6 +29,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -615,6 +617,37 @@ TEST_F(Components, FirmwareUploaderReadsOnlyJsonAnswersAndKeepsThePartHeader)
         QMetaObject::invokeMethod(&up, "uploadProgressUpdated", Q_ARG(qint64, s.sent), Q_ARG(qint64, s.total));
         EXPECT_EQ(up.uploadProgress(), s.percent) << s.sent << "/" << s.total;
     }
+}
+
+// Over TLS the upload reaches a device whose certificate verifies, or one
+// the operator pinned; an unverified, unpinned one gets nothing.
+TEST_F(Components, FirmwareUploaderOverTlsNeedsAVerifiedOrPinnedCertificate)
+{
+    QTemporaryDir dir;
+    const QString package = writeFile(dir, "fw_2.0.deb", 4000);
+    const int port = g_sim->httpsPort();
+    const QString base = QStringLiteral("https://127.0.0.1:%1/daros/").arg(port);
+    const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
+    const QString leaf = ready.value("state").toString() + "/tls/server.pem";
+    auto upload = [&] {
+        g_sim->control("DELETE", "/firmware");
+        ZoltFileUploader up;
+        const ZoltFileUploader::CGI_QUERY_RESULT result = up.uploadFirmwareDaros(base, package, false);
+        return std::make_pair(result, firmwareDevice().value("uploads").toArray().size());
+    };
+    // The simulator's authority is trusted in this program.
+    EXPECT_EQ(upload(), std::make_pair(ZoltFileUploader::QUERY_SUCCESS, qsizetype(1)));
+
+    const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration system = trusted;
+    system.setCaCertificates(QSslConfiguration::systemCaCertificates());
+    QSslConfiguration::setDefaultConfiguration(system);
+    EXPECT_EQ(upload(), std::make_pair(ZoltFileUploader::QUERY_FAILED, qsizetype(0)));
+    ASSERT_TRUE(CertificatePinStore().pinFromCertificateFile("127.0.0.1", port, leaf));
+    EXPECT_EQ(upload(), std::make_pair(ZoltFileUploader::QUERY_SUCCESS, qsizetype(1)));
+    EXPECT_TRUE(CertificatePinStore().remove("127.0.0.1", port));
+    QSslConfiguration::setDefaultConfiguration(trusted);
+    g_sim->control("DELETE", "/firmware");
 }
 
 // The manual update in the dialog: the chosen .deb file is uploaded, the
