@@ -1,4 +1,5 @@
 import QtQuick
+import com.zolt.ardundata 1.0
 
 // Right panel: live events, face results, people counting, bookmarks and metadata searches.
 Rectangle {
@@ -10,6 +11,27 @@ Rectangle {
     signal eventPlaybackRequested(string channelID, var timeMs)
     color: "#2b3035"
     width: Math.min(400, Math.max(295, 45 * tabs.length))
+
+    // A screen started a search: its result tab comes forward.
+    function tabOfSearch(type) {
+        switch (type) {
+        case QArdunSearchManager.FaceSearch: return "face"
+        case QArdunSearchManager.Bookmark: return "bookmark"
+        case QArdunSearchManager.MetaDataSearch: return "meta"
+        case QArdunSearchManager.VdMetaDataSearch: return "vdMeta"
+        case QArdunSearchManager.LicensePlateSearch: return "alpr"
+        }
+        return ""
+    }
+    Connections {
+        target: dataService ? dataService.searchManager : null
+        ignoreUnknownSignals: true
+        function onStartQuery() {
+            const tab = root.tabOfSearch(dataService.searchManager.searchType)
+            if (tab !== "")
+                root.currentTab = tab
+        }
+    }
 
     Loader {
         id: bookmarkTab

@@ -358,6 +358,33 @@ void QArdunLicensePlateControl::queryNextMetaData()
                   m_smartSearchTimeDiff, m_smartSearchSpecifyTime, m_resourceType, m_resourceList);
 }
 
+void QArdunLicensePlateControl::removeMetaData(QString guid)
+{
+    qDebug() << "remove alpr guid:" << guid;
+    QArdunMetaDataItem* item = m_index.take(guid);
+    if (!item)
+        return;
+    m_model->removeRowByData(QVariant::fromValue<QObject*>(item));
+    QTimer::singleShot(3000, item, &QObject::deleteLater);
+}
+
+void QArdunLicensePlateControl::requeryMetaData()
+{
+    if (m_searchStatus == Searching)
+        return;
+    dropResultsLater(this, m_model, m_index.values());
+    m_index.clear();
+    setSearchStatus(Searching);
+    setSmartSearchTotalCount(0);
+    m_smartSearchReceivedCount = 0;
+    m_smartSearchBeginSecs = QDateTime::currentSecsSinceEpoch();
+    setSmartSearchQueryTime(0);
+    queryMetaData(m_smartSearchKeyWord,
+                  m_smartSearchStartTime > 0 ? QDateTime::fromMSecsSinceEpoch(m_smartSearchStartTime) : QDateTime(),
+                  m_smartSearchEndTime > 0 ? QDateTime::fromMSecsSinceEpoch(m_smartSearchEndTime) : QDateTime(),
+                  m_smartSearchTimeDiff, m_smartSearchSpecifyTime, m_resourceType, m_resourceList);
+}
+
 void QArdunLicensePlateControl::onReceiveMetaData(QByteArray body)
 {
     if (m_smartSearchQueryTime <= 0)

@@ -223,6 +223,11 @@ public:
     Q_INVOKABLE void queryMetaData(QString licensePlate, QDateTime start, QDateTime end, qlonglong timeDiff,
                                    bool specifyTime, QString resourceType, QStringList resourceList);
     Q_INVOKABLE void queryNextMetaData();
+    // Drops one result at once.
+    Q_INVOKABLE void removeMetaData(QString guid);
+    // The stored query again from its first page, the results emptied;
+    // nothing while a search runs.
+    Q_INVOKABLE void requeryMetaData();
 
 public slots:
     // One server's reply body.

@@ -307,6 +307,29 @@ TEST_F(Panel, RefreshAndClearAll)
     EXPECT_EQ(asked, searchesAsked());
 }
 
+// A screen that starts a search brings the right panel's result tab of the
+// search's kind forward.
+TEST(RightPanel, StartedSearchBringsItsResultTabForward)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport \"qrc:/\"\nRightPanel { height: 600 }", QUrl("qrc:/rightpanel_test.qml"));
+    std::unique_ptr<QObject> panel(component.create());
+    ASSERT_TRUE(panel) << component.errorString().toStdString();
+    const QArdunSearchManager::SearchType before = manager()->searchType();
+    struct Case {
+        QArdunSearchManager::SearchType type;
+        const char* tab;
+    } cases[] = {{QArdunSearchManager::MetaDataSearch, "meta"},   {QArdunSearchManager::LicensePlateSearch, "alpr"},
+                 {QArdunSearchManager::FaceSearch, "face"},       {QArdunSearchManager::VdMetaDataSearch, "vdMeta"},
+                 {QArdunSearchManager::Bookmark, "bookmark"},     {QArdunSearchManager::NoSearch, "bookmark"}};
+    for (const Case& c : cases) {
+        manager()->setSearchType(c.type);
+        emit manager()->startQuery();
+        EXPECT_EQ(c.tab, panel->property("currentTab").toString().toStdString()) << int(c.type);
+    }
+    manager()->setSearchType(before);
+}
+
 // The simulator has no recordings at the bookmarks' times: every thumbnail
 // says so. A double click copies name, time and content.
 TEST_F(Panel, ThumbnailsAndClipboard)

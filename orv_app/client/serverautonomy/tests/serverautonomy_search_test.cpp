@@ -214,6 +214,34 @@ TEST_F(Searches, PlateQueryPagesDeliverTheServersReadsInOrderAndEnd)
     EXPECT_EQ(10, plates->resultCount());
 }
 
+// The panel's remove drops one read at once; its refresh runs the stored
+// query again from the first page, and does nothing while one runs.
+TEST_F(Searches, PlateRefreshStartsOverAndRemovalDropsOneRead)
+{
+    QArdunLicensePlateControl* plates = searches()->licensePlateControl();
+    auto finished = [plates] { return plates->searchStatus() == QArdunSearchBaseControl::Finished; };
+    plates->queryMetaData("SIM1", {}, {}, 0, false, "", {});
+    ASSERT_TRUE(orvtest::waitFor(finished, 10000));
+    plates->queryNextMetaData();
+    ASSERT_TRUE(orvtest::waitFor([plates] { return plates->resultCount() == 150; }, 10000));
+    const QString first = rows(plates).front()->guid();
+    plates->removeMetaData(first);
+    EXPECT_EQ(149, plates->resultCount());
+    EXPECT_EQ(nullptr, plates->item(first));
+
+    const int asked = received("plates").size();
+    plates->requeryMetaData();
+    EXPECT_EQ(QArdunSearchBaseControl::Searching, plates->searchStatus());
+    EXPECT_EQ(0, plates->resultCount());
+    plates->requeryMetaData(); // already searching: not sent twice
+    ASSERT_TRUE(orvtest::waitFor(finished, 10000));
+    EXPECT_EQ(99, plates->resultCount());
+    EXPECT_EQ(150, plates->smartSearchTotalCount());
+    ASSERT_EQ(asked + 1, received("plates").size());
+    EXPECT_EQ("order_by=detect_time&license_plate=SIM1&limit=99",
+              received("plates").last().toObject().value("query").toString().toStdString());
+}
+
 TEST_F(Searches, APlateWithQuerySeparatorsStaysOnePlate)
 {
     QArdunLicensePlateControl* plates = searches()->licensePlateControl();
