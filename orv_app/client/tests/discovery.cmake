@@ -41,3 +41,23 @@ if(ORV_BUILD_BENCHMARKS)
                         orv_client_testsupport Qt6::Gui Qt6::Network)
   target_compile_definitions(discovery_searchlan_bench PRIVATE ORV_SIM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/simulator")
 endif()
+# The Local Network tab (Qt Quick Test) on the real LAN search manager in a
+# network namespace with the simulator and its finder servers.
+if(ORV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS QuickTest Quick)
+  set(_lantab_tests ${CMAKE_CURRENT_LIST_DIR}/qml/lantab)
+  add_executable(discovery_lantab_qml_test ${_lantab_tests}/lantab_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qml/controls/qmltestdoubles.h)
+  set_target_properties(discovery_lantab_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(discovery_lantab_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_lantab_tests}"
+    QUICK_TEST_DOUBLES_DIR="${CMAKE_CURRENT_LIST_DIR}/qml/controls/doubles"
+    ORV_SIM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/simulator")
+  target_link_libraries(discovery_lantab_qml_test PRIVATE orv_discovery orv_settings orv_appstate orv_simfixture
+    Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
+  orv_add_controls_resources(discovery_lantab_qml_test)
+  orv_add_test(NAME discovery_lantab_qml_test COMMAND discovery_lantab_qml_test)
+  set_tests_properties(discovery_lantab_qml_test PROPERTIES
+    LABELS "client;discovery"
+    TIMEOUT 180
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+endif()

@@ -6,9 +6,9 @@
 // ignored, the Center on TLS, a slow /orventry beside a failed /orvcenter/
 // still announced, HTTPS probes verified unless the operator accepts
 // untrusted LAN certificates or the certificate is pinned, stop and restart.
+#include "discovery_lanpeers.h"
 #include "discovery_netns.h"
 #include "discovery/searchlanmanager.h"
-#include "SimulatorFixture.h"
 #include "settings/zoltsetting.h"
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
@@ -38,27 +38,6 @@ std::string g_skipReason;
             GTEST_SKIP() << g_skipReason;                                                                              \
     } while (0)
 
-QString writeJson(const QTemporaryDir& dir, const QString& name, const QJsonObject& doc)
-{
-    QFile f(dir.filePath(name));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(doc).toJson());
-    return f.fileName();
-}
-
-QJsonObject server(const char* name, int type, QJsonObject probes)
-{
-    QJsonObject s{{"name", name}, {"type", type}, {"model", "ORV-SIM"}};
-    if (!probes.isEmpty())
-        s.insert("lan_probes", probes);
-    return s;
-}
-
-QJsonObject body(const char* edition)
-{
-    return QJsonObject{{"body", QJsonObject{{"fw_display_name", edition}}}};
-}
-
 // What the screens copy of an announced object.
 struct Seen {
     QString lanIP, serverType, macAddress, port, securePort;
@@ -71,58 +50,15 @@ protected:
     {
         if (!findertest::insideNetns())
             return;
-        s_dir = new QTemporaryDir;
-        QJsonArray servers{
-            server("vodiz", 0, {{"orventry", body("ORV Vodiz")}}),
-            server("pro", 0,
-                   {{"orventry", QJsonObject{{"status", 404}, {"body", "no"}}},
-                    {"orvpro", QJsonObject{{"status", 200}, {"body", "<html></html>"}}}}),
-            server("center1", 7, {}),
-            server("slow", 0,
-                   {{"orventry", QJsonObject{{"delay", 1.5}, {"body", QJsonObject{{"fw_display_name", "ORV Slow"}}}}}}),
-            server("tls", 0, {{"orventry", body("ORV TLS")}}),
-        };
-        const QString scenario = writeJson(
-            *s_dir, "lan.json",
-            QJsonObject{{"name", "lan"}, {"users", QJsonArray{QJsonObject{{"name", "admin"}, {"password", "admin"}}}},
-                        {"servers", servers}});
-        s_sim = orvsim::Simulator::start(scenario.toStdString(), {"--bind", "0.0.0.0"}).release();
-        ASSERT_TRUE(s_sim);
-        auto finder = [](const char* address, const char* mac, const char* name, int port, int securePort,
-                         int useSsl) {
-            return QJsonObject{{"address", address}, {"mac", mac},     {"name", name},  {"port", port},
-                               {"securePort", securePort}, {"useSsl", useSsl}, {"model", "TS-SIM"}};
-        };
-        auto http = [](const char* n) { return s_sim->httpPort(n); };
-        auto https = [](const char* n) { return s_sim->httpsPort(n); };
-        const QJsonArray finders{
-            finder("127.0.1.1", "0A-1B-2C-3D-4E-5F", "nas-vodiz", http("vodiz"), https("vodiz"), 0),
-            finder("127.0.1.2", "0A-1B-2C-3D-4E-02", "nas-pro", http("pro"), https("pro"), 0),
-            finder("127.0.1.3", "0A-1B-2C-3D-4E-03", "nas-center", http("center1"), https("center1"), 0),
-            finder("127.0.1.4", "0A-1B-2C-3D-4E-04", "nas-slow", http("slow"), https("slow"), 0),
-            finder("127.0.1.5", "0A-1B-2C-3D-4E-05", "nas-port0", 0, https("vodiz"), 0),
-            finder("127.0.1.6", "0A-1B-2C-3D-4E-06", "nas-tls", http("tls"), https("tls"), 1),
-        };
-        const QString finderScenario = writeJson(*s_dir, "finder.json", QJsonObject{{"finder", QJsonObject{{"servers", finders}}}});
-        s_finder = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONPATH", ORV_SIM_SOURCE_DIR);
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        s_finder->setProcessEnvironment(env);
-        s_finder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        s_finder->start("python3", {"-m", "orvsim.finder", finderScenario, s_dir->filePath("requests.jsonl")});
-        ASSERT_TRUE(s_finder->waitForReadyRead(10000));
-        ASSERT_EQ(s_finder->readLine().trimmed(), "ready");
+        s_peers = new findertest::LanPeers;
+        ASSERT_TRUE(s_peers->start());
+        s_sim = s_peers->sim.get();
     }
     static void TearDownTestSuite()
     {
-        if (s_finder) {
-            s_finder->kill();
-            s_finder->waitForFinished(5000);
-        }
-        delete s_finder;
-        delete s_sim;
-        delete s_dir;
+        delete s_peers;
+        s_peers = nullptr;
+        s_sim = nullptr;
     }
     void SetUp() override
     {
@@ -152,9 +88,8 @@ protected:
         return int(std::count_if(m_seen.begin(), m_seen.end(), [&](const Seen& s) { return s.serverType == type; }));
     }
 
-    static inline QTemporaryDir* s_dir = nullptr;
+    static inline findertest::LanPeers* s_peers = nullptr;
     static inline orvsim::Simulator* s_sim = nullptr;
-    static inline QProcess* s_finder = nullptr;
     std::vector<Seen> m_seen;
     QMetaObject::Connection m_connection;
 };

@@ -42,15 +42,21 @@ Item {
         _begun = true
         _scan()
     }
-    // A new scan, at most once every five seconds.
+    // The operator's rescan, at most once every five seconds (a scan begun
+    // by beginSearch arms no cool-down).
     function restart() {
         if (coolDown.running)
             return
+        _begun = true
         _scan()
+        coolDown.restart()
     }
+    // Pause or the screen closing: the next start scans at once.
     function stop() {
-        progressTimer.stop()
         searchLanManager.stopSearching()
+        progressTimer.stop()
+        coolDown.stop()
+        _begun = false
     }
     function clear() {
         _records = []
@@ -58,7 +64,6 @@ Item {
     }
 
     function _scan() {
-        coolDown.restart()
         clear()
         searchLanManager.stopSearching()
         searchLanManager.startSearching()

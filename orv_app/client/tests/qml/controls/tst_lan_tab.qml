@@ -2,7 +2,8 @@ import QtQuick
 import QtTest
 import "qrc:/component"
 
-// The LAN picker: one scan per showing, restarts held off by the cool-down,
+// The LAN picker: one scan per showing, the operator's rescans held off by
+// the cool-down (which Pause ends),
 // announced servers listed once (the same TLS choice too), by name until a
 // column is sorted, progress to 100, filter and sort, greyed rows.
 TestCase {
@@ -48,19 +49,36 @@ TestCase {
         tab.beginSearch()
         compare(searchLanManager.starts, 1)
         verify(tab.searching)
+        // A scan of the tab's showing arms no cool-down: Refresh works at once.
+        verify(!tab.restartCoolingDown)
+        tab.restart()
         verify(tab.restartCoolingDown)
         tab.restart()
-        tab.restart()
-        compare(searchLanManager.starts, 1)
+        compare(searchLanManager.starts, 2)
         // The refused restarts kept what the scan found.
         announce("nas1", "10.0.0.1")
         tab.restart()
         compare(tab.recordCount, 1)
     }
 
+    function test_pauseEndsTheCoolDown() {
+        var tab = make({ coolDownMs: 600000, stepMs: 600000 })
+        tab.restart()
+        verify(tab.restartCoolingDown)
+        tab.stop()
+        verify(!tab.searching)
+        verify(!tab.restartCoolingDown)
+        tab.restart()
+        compare(searchLanManager.starts, 2)
+        // Closing and reopening the screen: the guard was cleared, a fresh scan.
+        tab.stop()
+        tab.beginSearch()
+        compare(searchLanManager.starts, 3)
+    }
+
     function test_restartAfterTheCoolDown() {
         var tab = make({ coolDownMs: 50, stepMs: 600000 })
-        tab.beginSearch()
+        tab.restart()
         announce("nas1", "10.0.0.1")
         compare(tab.recordCount, 1)
         tryVerify(function () { return !tab.restartCoolingDown }, 10000)
