@@ -428,9 +428,12 @@ TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
 // network log and the debug output.
 TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
 {
-    QTemporaryDir logs;
+    // The dump logs go to one folder for the whole program: switched on once
+    // (a second switch to another folder in the same process is not followed).
+    static QTemporaryDir logs;
+    static const unsigned on = ds()->federateBox()->SetDumpLogPath(1, 1, logs.path().toStdWString(), true);
     ASSERT_TRUE(logs.isValid());
-    ASSERT_EQ(ds()->federateBox()->SetDumpLogPath(1, 1, logs.path().toStdWString(), true), 0u);
+    ASSERT_EQ(on, 0u);
     const QStringList debug = orvtest::captureLog([&] {
         ASSERT_NO_FATAL_FAILURE(showAndScan());
         QObject* popup = eval("selectCamerasPage.scanConfigPopup").value<QObject*>();
@@ -454,7 +457,6 @@ TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
     });
     EXPECT_EQ(lastSetSettings().value("remote_password"), "RemotePlanted&3") << "sent, not logged";
     const QString network = cfgtest::settledLogs(logs.path());
-    ds()->federateBox()->SetDumpLogPath(0, 0, logs.path().toStdWString(), true);
     EXPECT_TRUE(network.contains("[RECV] recording_settings.cgi set_settings")) << network.toStdString();
     EXPECT_TRUE(network.contains("[SEND] ") && network.contains("ipcam_test.cgi")) << network.toStdString();
     const QString all = network + debug.join('\n');

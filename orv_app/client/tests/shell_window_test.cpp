@@ -1020,6 +1020,48 @@ TEST(ShellWindow, EventRuleWizardIsMadeOnceByTheMainWindowForEveryOpening)
     EXPECT_FALSE(frameLoader->property("active").toBool()) << "the frame made its own";
 }
 
+// The camera popups' codes as the main frame's messages: none for the
+// operator's own Cancel of Add or Apply (-3 with sub-code 0), the schedule
+// failures with their codes in the 0x form and the taken name in words.
+TEST(ShellWindow, CameraPopupCodesBecomeTheFramesMessages)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    auto js = [&](const QString& e) {
+        QQmlExpression x(qmlContext(frame), frame, e);
+        const QVariant v = x.evaluate();
+        EXPECT_FALSE(x.hasError()) << e.toStdString() << ": " << x.error().toString().toStdString();
+        return v.toString();
+    };
+    const int taken = int(0x94057503u);
+    struct Case {
+        const char* function;
+        int code, subCode;
+        QString text;
+    } const cases[] = {
+        {"addCameraErrorText", -3, 0, ""},
+        {"addCameraErrorText", -6, taken, "Failed to add the schedule. The schedule name already exists."},
+        {"addCameraErrorText", -6, 5, "Failed to add the schedule. (Error Code: 0x5)"},
+        {"addCameraErrorText", -7, -2, "Failed to delete the schedule. (Error Code: 0xFFFFFFFE)"},
+        {"addCameraErrorText", 1, 11, "add camera fail. error code:0xB"},
+        {"editCameraErrorText", -3, 0, ""},
+        {"editCameraErrorText", -3, taken, "Failed to edit the schedule. The schedule name already exists."},
+        {"editCameraErrorText", -3, 9, "Failed to edit the schedule. (Error Code: 0x9)"},
+        {"editCameraErrorText", -4, 7, "Failed to delete the schedule. (Error Code: 0x7)"},
+        {"editCameraErrorText", -5, 502, "Edit camera failed. error code:0x1F6"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(js(QStringLiteral("%1(%2, %3)").arg(QLatin1String(c.function)).arg(c.code).arg(c.subCode)), c.text)
+            << c.function << " " << c.code << " " << c.subCode;
+    QObject* message = frame->findChild<QObject*>(QStringLiteral("cameraTabMessage"));
+    ASSERT_NE(message, nullptr);
+    QMetaObject::invokeMethod(message, "showText", Q_ARG(QVariant, QString()));
+    orvtest::pump(100);
+    EXPECT_FALSE(message->property("visible").toBool()) << "no empty message";
+}
+
 // The on-screen keyboard is loaded only on the storage server's own display,
 // which a Linux desktop never is; standing in for that display loads it.
 TEST(ShellWindow, OnScreenKeyboardOnlyOnTheServersOwnDisplay)
