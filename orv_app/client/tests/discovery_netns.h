@@ -38,6 +38,20 @@ inline bool insideNetns()
     return std::getenv("ORV_FINDER_NETNS") != nullptr;
 }
 
+// Why the program runs outside a namespace (set from enterNetns's answer).
+inline std::string& skipReason()
+{
+    static std::string reason;
+    return reason;
+}
+
+// In a GoogleTest case: skip, with the reason, outside a namespace.
+#define FINDER_REQUIRE_NETNS()                                                                                         \
+    do {                                                                                                               \
+        if (!findertest::insideNetns())                                                                                \
+            GTEST_SKIP() << findertest::skipReason();                                                                  \
+    } while (0)
+
 // Outside: tries the set-up once; on success replaces this process by
 // itself inside a new namespace (never returns), else returns why not.
 inline std::string enterNetns(int argc, char** argv)

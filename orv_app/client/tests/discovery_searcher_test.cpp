@@ -34,13 +34,6 @@
 
 namespace {
 
-std::string g_skipReason;
-
-#define REQUIRE_NETNS()                                                                                                \
-    do {                                                                                                               \
-        if (!findertest::insideNetns())                                                                                \
-            GTEST_SKIP() << g_skipReason;                                                                              \
-    } while (0)
 
 // finder.py on a scenario, stopped with the test.
 class FinderServers {
@@ -96,7 +89,7 @@ QJsonObject oneServer()
 
 TEST(FinderSearcher, RequestLeavesFromEachInterfaceAndRepliesBecomeRecords)
 {
-    REQUIRE_NETNS();
+    FINDER_REQUIRE_NETNS();
     FinderServers servers(oneServer());
     Zcommon::ServerSearcher searcher;
     ASSERT_TRUE(searcher.setUpSocket());
@@ -136,7 +129,7 @@ TEST(FinderSearcher, RequestLeavesFromEachInterfaceAndRepliesBecomeRecords)
 
 TEST(FinderSearcher, HundredWaitingDatagramsAreReadAs64Then36)
 {
-    REQUIRE_NETNS();
+    FINDER_REQUIRE_NETNS();
     Zcommon::ServerSocket socket;
     ASSERT_TRUE(socket.openSocket(QHostAddress::AnyIPv4, Zcommon::finder::kFinderPort));
     int arrived = 0;
@@ -160,7 +153,7 @@ TEST(FinderSearcher, HundredWaitingDatagramsAreReadAs64Then36)
 
 TEST(FinderSearcher, HeldFinderPortSendsNothingAndReportsNothing)
 {
-    REQUIRE_NETNS();
+    FINDER_REQUIRE_NETNS();
     // A socket that does not share the port.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(holder, 0);
@@ -187,7 +180,7 @@ TEST(FinderSearcher, HeldFinderPortSendsNothingAndReportsNothing)
 
 TEST(FinderSearcher, RejectedAndForeignDatagramsAreFreedWithoutARecord)
 {
-    REQUIRE_NETNS();
+    FINDER_REQUIRE_NETNS();
     Zcommon::ServerSearcher searcher;
     ASSERT_TRUE(searcher.setUpSocket());
     int received = 0;
@@ -209,7 +202,7 @@ TEST(FinderSearcher, RejectedAndForeignDatagramsAreFreedWithoutARecord)
 
 int main(int argc, char** argv)
 {
-    g_skipReason = findertest::enterNetns(argc, argv);
+    findertest::skipReason() = findertest::enterNetns(argc, argv);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -30,13 +30,6 @@
 
 namespace {
 
-std::string g_skipReason;
-
-#define REQUIRE_NETNS()                                                                                                \
-    do {                                                                                                               \
-        if (!findertest::insideNetns())                                                                                \
-            GTEST_SKIP() << g_skipReason;                                                                              \
-    } while (0)
 
 // What the screens copy of an announced object.
 struct Seen {
@@ -62,7 +55,7 @@ protected:
     }
     void SetUp() override
     {
-        REQUIRE_NETNS();
+        FINDER_REQUIRE_NETNS();
         ZoltSetting::instance()->setProperty("acceptUntrustedLanCertificates", false);
         m_connection = QObject::connect(SearchLanManager::instance(), &SearchLanManager::nasObjectAdded,
                                         [this](SearchLanNasObject* o) {
@@ -184,7 +177,7 @@ TEST_F(SearchLan, StopEndsTheProbesAndRestartReplacesTasks)
 
 int main(int argc, char** argv)
 {
-    g_skipReason = findertest::enterNetns(argc, argv);
+    findertest::skipReason() = findertest::enterNetns(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
