@@ -38,6 +38,8 @@ Item {
     property var currentHttp: null
     property bool adding: false
     property bool cancellingAdd: false
+    // The settings page's queries run ("Checking").
+    property bool checking: false
     property int baseTimeout: 90000
     property int perCameraTimeout: 15000
     property int catalogueTimeout: 90000
@@ -62,6 +64,8 @@ Item {
             currentHttp.abort()
         }
         batchPopup.close()
+        settingsPage.forgetSavedSchedules()
+        checking = false
         win.close()
         statusIdx = -1
         globalData.showBgOverlay = false
@@ -95,7 +99,7 @@ Item {
     function rowsComplete() { return editPage.rowsComplete() }
 
     function next() {
-        if (adding || statusIdx < 0 || statusIdx >= statusAry.length - 1 || !currentPage.canGoToNext)
+        if (adding || checking || statusIdx < 0 || statusIdx >= statusAry.length - 1 || !currentPage.canGoToNext)
             return
         if (statusIdx === 0) {
             var signature = selectPage.selectionSignature()
@@ -108,15 +112,26 @@ Item {
                 addCameraError(-10, 0)
                 return
             }
-            settingsPage.reset(editPage.cameras)
+            // The settings page starts anew for the cameras of step 2.
+            settingsPage.forgetSavedSchedules()
+            checking = true
+            settingsPage.clear()
+            settingsPage.setCameraData(editPage.cameras)
+            settingsPage.queryData()
         } else if (statusIdx === 2) {
             reviewPage.rebuild(settingsPage.cameraArray, settingsPage.cameraSettingOption)
         }
         statusIdx++
     }
     function back() {
-        if (!adding && statusIdx > 0)
-            statusIdx--
+        if (adding || statusIdx <= 0)
+            return
+        if (statusIdx === 2) {
+            // The settings page's queries are left behind.
+            checking = false
+            settingsPage.clear()
+        }
+        statusIdx--
     }
     function add() {
         if (adding)
@@ -227,18 +242,35 @@ Item {
                 cameraInfo: dlg.cameraInfoList
                 visible: dlg.statusIdx === 1
             }
-            // The recording settings the cameras are added with: the server's
-            // defaults for new cameras.
-            Item {
-                id: settingsPage
-                objectName: "configCameraStep"
+            // The recording settings the cameras are added with.
+            Flickable {
                 anchors.fill: parent
                 visible: dlg.statusIdx === 2
-                property var cameraArray: []
-                property var cameraSettingOption: Helper.defaultSettings()
-                readonly property bool canGoToNext: true
-                function reset(list) { cameraArray = list.slice() }
-                ZoltText { text: qsTr("Recording") + ": " + qsTr("ON") }
+                contentHeight: settingsPage.implicitHeight
+                clip: true
+                ConfigCameraPage {
+                    id: settingsPage
+                    width: parent.width
+                    addCameraMode: true
+                    autonomyGUID: dlg.autonomyGUID
+                    readonly property bool canGoToNext: !!cameraSettingOption
+                    onShowLoadingOverlay: dlg.checking = true
+                    onCloseLoadingOverlay: dlg.checking = false
+                    onServerDisconnected: {
+                        dlg.checking = false
+                        dlg.addCameraError(-2, 0)
+                        if (dlg.statusIdx === 2)
+                            dlg.statusIdx = 1
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "checkingOverlay"
+                anchors.fill: parent
+                visible: dlg.checking
+                color: "#a0262a2f"
+                MouseArea { anchors.fill: parent }
+                ZoltText { anchors.centerIn: parent; text: qsTr("Checking") }
             }
             ReviewCameraPage {
                 id: reviewPage
@@ -267,7 +299,7 @@ Item {
                            enabled: !dlg.adding; onClicked: dlg.back() }
             DialogButton { id: nextButton; objectName: "nextButton"; text: qsTr("Next"); primary: true
                            visible: dlg.statusIdx < dlg.statusAry.length - 1
-                           enabled: !dlg.adding && dlg.currentPage.canGoToNext; onClicked: dlg.next() }
+                           enabled: !dlg.adding && !dlg.checking && dlg.currentPage.canGoToNext; onClicked: dlg.next() }
             DialogButton { id: addButton; objectName: "addButton"; text: qsTr("Add"); primary: true
                            visible: dlg.statusIdx === dlg.statusAry.length - 1
                            enabled: !dlg.adding && dlg.currentPage.canGoToNext; onClicked: dlg.add() }

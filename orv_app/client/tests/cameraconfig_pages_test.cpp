@@ -121,6 +121,18 @@ protected:
         ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectCamerasPage.foundList.length").toInt() == 3; }))
             << text("JSON.stringify(selectCamerasPage.foundList)").toStdString();
     }
+    // From step 2 through the settings page, once it has the server's
+    // settings record, to the summary.
+    void toSummary()
+    {
+        ASSERT_EQ(text("stepStatus"), "editCamera");
+        eval("next()");
+        ASSERT_EQ(text("stepStatus"), "configCamera") << events().join(' ').toStdString();
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("!checking && !!configCameraPage.cameraSettingOption").toBool(); }, 20000))
+            << events().join(' ').toStdString();
+        eval("next()");
+        ASSERT_EQ(text("stepStatus"), "reviewCamera");
+    }
     // Ticks the found cameras at those addresses.
     void select(const QStringList& addresses)
     {
@@ -342,9 +354,7 @@ TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
     eval("next()");
     eval("for (var i = 0; i < cameras.length; ++i) editCameraPage.update(i, {camName: 'Cam ' + i, port: 80,"
          " account: 'admin', password: 'Planted&Secret' + i})");
-    eval("next()");
-    eval("next()");
-    ASSERT_EQ(text("stepStatus"), "reviewCamera");
+    ASSERT_NO_FATAL_FAILURE(toSummary());
     EXPECT_EQ(text("reviewCameraPage.unverified + '/' + reviewCameraPage.verified + '/' + reviewCameraPage.totalCameraNum"), "3/0/4");
 
     struct Failure {
@@ -400,7 +410,7 @@ TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
     eval("next()");
     eval("for (var i = 0; i < cameras.length; ++i) editCameraPage.update(i, {camName: 'Cam ' + i, port: 80,"
          " account: 'admin', password: 'Planted&Secret' + i})");
-    eval("next(); next()");
+    ASSERT_NO_FATAL_FAILURE(toSummary());
     window->setProperty("events", QVariantList());
     eval("add()");
     ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
@@ -450,9 +460,10 @@ TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
              "editCameraPage.testRow(0)");
         ASSERT_TRUE(orvtest::waitFor([&] { return eval("cameras[0].tested").toBool(); }));
         window->setProperty("events", QVariantList());
-        eval("next(); configCameraPage.cameraSettingOption = Object.assign({}, configCameraPage.cameraSettingOption,"
+        ASSERT_NO_FATAL_FAILURE(toSummary());
+        eval("configCameraPage.cameraSettingOption = Object.assign({}, configCameraPage.cameraSettingOption,"
              " {save_mode: 'remote', remote_ip: '10.9.9.9', remote_share: 's', remote_folder: 'f',"
-             " remote_account: 'ra', remote_password: 'RemotePlanted&3'}); next(); add()");
+             " remote_account: 'ra', remote_password: 'RemotePlanted&3'}); add()");
         ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }));
     });
     EXPECT_EQ(lastSetSettings().value("remote_password"), "RemotePlanted&3") << "sent, not logged";

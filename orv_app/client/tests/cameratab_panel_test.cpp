@@ -747,8 +747,9 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
     QObject* add = child("addCameraPopupLoader")->property("item").value<QObject*>();
     ASSERT_TRUE(add);
     evalIn(add, "add()");
-    evalIn(add, "addManually(); add()");
-    evalIn(add, "setField(0, 'address', '10.1.1.1'); setField(0, 'account', '  '); add()");
+    // Blank required fields stop the wizard at step 2.
+    evalIn(add, "addManually(); next(); next()");
+    evalIn(add, "setField(0, 'address', '10.1.1.1'); setField(0, 'account', '  '); next()");
     ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0][0].toInt(), -9);
     EXPECT_EQ(errors[1][0].toInt(), -10);
@@ -756,14 +757,21 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
     for (const QJsonValue& r : camConfig().value("requests").toArray())
         EXPECT_NE(r["path"].toString(), "/apis/recording_settings.cgi") << "no Add request";
 
-    evalIn(add, "setField(0, 'account', 'admin'); setField(0, 'camName', 'Door'); add()");
+    // Through the settings page (the server's settings for the camera) to Add.
+    evalIn(add, "setField(0, 'account', 'admin'); setField(0, 'camName', 'Door'); next()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return evalIn(add, "!checking && !!configCameraPage.cameraSettingOption").toBool(); }, 20000));
+    evalIn(add, "next(); add()");
     ASSERT_TRUE(orvtest::waitFor([&] { return !add->property("adding").toBool(); }));
     EXPECT_EQ(child("cameraTabToast")->property("text").toString(), "Successfully added 1 camera(s).");
     const QJsonArray added = camConfig().value("added").toArray();
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added.at(0).toObject().value("brand").toString(), "ONVIF");
     const auto form = lastSetSettings();
-    EXPECT_EQ(form.value("orv_multi_stream_mode"), "-1");
+    // The settings page's record: its stream mode for a multi-stream model,
+    // else -1 in add mode.
+    EXPECT_EQ(form.value("orv_multi_stream_mode"),
+              evalIn(add, "configCameraPage.cameraSettingOption.support_multi_stream ?"
+                          " String(configCameraPage.cameraSettingOption.orv_multi_stream_mode) : '-1'").toString());
     EXPECT_EQ(form.value("edit_later"), "0");
     EXPECT_FALSE(QJsonDocument::fromJson(form.value("connection").toUtf8()).array().at(0).toObject().contains("guid"));
 
@@ -777,7 +785,9 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
         g_sim->control("POST", "/camera-config", c.control);
         errors.clear();
         eval("openAddDialog('')");
-        evalIn(add, "addManually(); setField(0, 'address', '10.1.1.2'); setField(0, 'account', 'a'); add()");
+        evalIn(add, "addManually(); setField(0, 'address', '10.1.1.2'); setField(0, 'account', 'a'); next(); next()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return evalIn(add, "!checking && !!configCameraPage.cameraSettingOption").toBool(); }, 20000));
+        evalIn(add, "next(); add()");
         ASSERT_TRUE(orvtest::waitFor([&] { return errors.size() == 1; }));
         EXPECT_EQ(errors[0][0].toInt(), c.code);
         EXPECT_EQ(errors[0][1].toInt(), c.subCode);
