@@ -911,7 +911,9 @@ void QArdunMetaDataControl::queryMetaDataType(QString autonomySn)
     auto r = std::make_shared<NoticeRecord>();
     r->type = 6;
     r->action = 6001;
-    r->command_id = createSearchCommandID().toStdString();
+    // An id of its own: issuing a search id here would restart the total of
+    // a search whose pages are still arriving.
+    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     // The box this session has serves one server; the id matters only for the log.
     qDebug() << "queryMetaDataType" << autonomySn;
     box->QueryServerData(r);
@@ -924,7 +926,9 @@ void QArdunMetaDataControl::onNotifyMetaDataType(QString autonomyID)
     QList<QArdunMetaDataType*>& types = perServer ? m_serverMetaData[autonomyID].types : m_metaDataTypes;
     QStringList& names = perServer ? m_serverMetaData[autonomyID].typeNames : m_metaDataTypeNames;
     QMap<QString, QStringList>& byType = perServer ? m_serverMetaData[autonomyID].zudavIDsByType : m_zudavIDsByType;
-    qDeleteAll(types);
+    // QML may still hold the old list until the change below is signalled.
+    for (QArdunMetaDataType* t : std::as_const(types))
+        t->deleteLater();
     types.clear();
     names = QStringList{QStringLiteral("All")};
     byType.clear();
@@ -955,12 +959,12 @@ void QArdunMetaDataControl::resetData()
     emit metaDataModelChanged();
     {
         QMutexLocker lock(&m_mutex);
-        for (ServerMetaDataState& state : m_serverMetaData) {
-            qDeleteAll(state.types);
-            state.types.clear();
-        }
+        for (ServerMetaDataState& state : m_serverMetaData)
+            for (QArdunMetaDataType* t : std::as_const(state.types))
+                t->deleteLater();
         m_serverMetaData.clear();
-        qDeleteAll(m_metaDataTypes);
+        for (QArdunMetaDataType* t : std::as_const(m_metaDataTypes))
+            t->deleteLater();
         m_metaDataTypes.clear();
         m_metaDataTypeNames.clear();
         m_zudavIDsByType.clear();
