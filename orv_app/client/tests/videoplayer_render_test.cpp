@@ -175,6 +175,38 @@ TEST_F(RenderTest, AReducedPictureIsDrawnUntilTheWholeOneIsNeeded)
     m_surface->setProperty("downScale", 1);
 }
 
+// A tile shows its surface once the GUI thread has seen the first picture,
+// so the window may take that picture's update while the surface is still
+// hidden. The held frame then waits: shown, the surface draws it without
+// another frame coming (the next one may be most of a second away).
+TEST_F(RenderTest, AFrameHandedWhileHiddenIsDrawnOnceShown)
+{
+    std::unique_ptr<TestSample> sample(makeYuvBars(5, 1));
+    m_surface->setVisible(false);
+    QSignalSpy uploaded(m_surface, &ZoltVideoSurface::textureUploaded);
+    QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(m_surface->uploadSample(sample.get()));
+    // Window frames go by while it is hidden, each with the surface's update.
+    for (int i = 0; i < 3; ++i) {
+        const int before = swapped.count();
+        m_surface->update();
+        m_window->update();
+        ASSERT_TRUE(orvtest::waitFor([&] { return swapped.count() > before; }, 5000));
+    }
+    EXPECT_EQ(uploaded.count(), 0);
+    m_surface->setVisible(true);
+    m_surface->update();
+    ASSERT_TRUE(orvtest::waitFor([&] { return uploaded.count() > 0 && m_surface->framePresented(); }, 5000));
+    QImage shot;
+    EXPECT_TRUE(orvtest::waitFor(
+        [&] {
+            shot = m_window->grabWindow();
+            return channelDiff(windowPixel(shot, 0.5 / 8, 0.5), kBars[0]) <= 16;
+        },
+        5000));
+    m_surface->uploadSample(nullptr);
+}
+
 TEST_F(RenderTest, FillModeCropAndHiddenContent)
 {
     std::unique_ptr<TestSample> sample(makeYuvBars(5, 1));

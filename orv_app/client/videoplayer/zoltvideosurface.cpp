@@ -921,6 +921,16 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
     auto* node = dynamic_cast<QSGSimpleTextureNode*>(oldNode);
     if (oldNode && !node)
         delete oldNode;
+    if (videoplayer::starttrace::enabled() && !m_firstFrameUploaded.load() && hasVideo()) {
+        bool framePending = false;
+        {
+            QMutexLocker lock(&m_frameMutex);
+            framePending = m_framePending;
+        }
+        videoplayer::starttrace::mark(m_channelID, !isVisible() ? "synced-hidden"
+                                                   : framePending ? "synced"
+                                                                  : "synced-nothing-new");
+    }
     if (!hasVideo()) {
         if (node && m_texture)
             node->setRect(m_dstRect);
@@ -967,6 +977,11 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
     std::optional<FisheyeDewarpState> dewarpState =
         dewarpSource ? std::optional(dewarpSource->fisheyeDewarpState()) : std::nullopt;
     bool reduced = false;
+    // A hidden surface (the tile shows it once the GUI thread has seen its
+    // first picture) keeps the frame it holds waiting: taken now, it would
+    // never be uploaded, and the tile would stay blank until the engine
+    // hands the next picture.
+    const bool visible = isVisible();
     {
         QMutexLocker lock(&m_frameMutex);
         // The reduced picture while nothing needs the whole one: the texture
@@ -984,9 +999,9 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         m_texture->setDewarpType(m_dewarpType);
         m_texture->setDewarper(std::move(dewarpState));
         sizeChanged = std::exchange(m_sizeChanged, false);
-        pending = std::exchange(m_framePending, false);
+        pending = visible && std::exchange(m_framePending, false);
         // A switch between the reduced and the whole picture uploads the held frame again.
-        if (std::exchange(m_shownReduced, reduced) != reduced)
+        if (visible && std::exchange(m_shownReduced, reduced) != reduced)
             pending = true;
         textureSize = reduced ? m_displaySize : m_textureSize;
     }
@@ -1006,7 +1021,6 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
                                    std::floor(m_outputSize.height() * src.height() / textureSize.height())));
     node->setRect(m_dstRect);
     if (pending) {
-        const bool visible = isVisible();
         if (videoplayer::starttrace::enabled() && !m_firstFrameUploaded.load())
             videoplayer::starttrace::mark(m_channelID, visible ? "paint" : "paint-hidden");
         m_texture->setUploadPending(visible);

@@ -14,12 +14,13 @@ after the one it follows, over the tiles.
 import sys
 from statistics import median
 
-STAGES = ["tile", "animation", "player", "play", "connected", "format", "decoded", "handed", "noticed", "paint-hidden",
+STAGES = ["tile", "animation", "player", "play", "connected", "format", "decoded", "handed", "noticed", "synced-hidden", "synced-nothing-new", "synced", "paint-hidden",
           "paint", "refused", "uploaded", "shown",
           "presented"]
 # The stage each one is measured from (the animation runs beside the player).
 AFTER = {"animation": "tile", "player": "tile", "play": "player", "connected": "play", "format": "connected",
-         "decoded": "format", "handed": "decoded", "noticed": "handed", "paint-hidden": "handed",
+         "decoded": "format", "handed": "decoded", "noticed": "handed", "synced-hidden": "noticed", "synced-nothing-new": "noticed",
+         "synced": "noticed", "paint-hidden": "handed",
          "paint": "noticed",
          "refused": "handed", "uploaded": "handed", "shown": "uploaded",
          "presented": "shown"}
