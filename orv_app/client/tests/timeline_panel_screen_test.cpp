@@ -16,6 +16,8 @@
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTest>
@@ -138,6 +140,13 @@ TEST_F(PanelOnScreen, AClickOnTheBarShowsTheClickedTimeInTheTilesPicture)
     const QPoint at = scenePoint(bar, x, bar->height() / 2);
     const qint64 clicked = js(QStringLiteral("xToMs(%1)").arg(bar->mapFromScene(at).x())).toLongLong();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+    // The pointer leaves the bar: resting there it opens the bar's tip, whose
+    // thumbnail lies over the bottom of the tile's picture, on its frame
+    // number.
+    QTest::mouseMove(window.get(), QPoint(2, window->height() - 2));
+    QQuickItem* tip = item("timelineTip");
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !tip->isVisible(); }, 5000)) << "the bar's tip stays open";
     // The player plays there, and the surface shows its pictures.
     ASSERT_TRUE(waitPlayingNear(clicked, 1000));
     ASSERT_TRUE(orvtest::waitFor([&] {
@@ -161,16 +170,44 @@ TEST_F(PanelOnScreen, AClickOnTheBarShowsTheClickedTimeInTheTilesPicture)
         picture = pictureRect();
         return picture == before && !picture.isEmpty();
     }, 5000)) << "the tile did not keep its place";
+    // The frame the surface holds, read whole (its time the same before and
+    // after, so not replaced meanwhile): a picture on screen unlike it points
+    // at the drawing, a held picture unlike its own time at the decoding. A
+    // failure keeps the screenshot.
+    QImage held;
+    qint64 heldTime = 0;
+    for (int i = 0; i < 20; ++i) {
+        heldTime = surface->timestamp();
+        held = surface->getCurrentImage();
+        if (surface->timestamp() == heldTime)
+            break;
+    }
+    const std::optional<int> heldFrame = held.isNull() ? std::nullopt : readFrameNumber(held, held.rect(), held.size());
+    const auto state = [&] {
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("timeline_panel_click_%1.png").arg(QCoreApplication::applicationPid()));
+        shot.save(path);
+        return QStringLiteral("; at the screenshot the surface reported %1 ms into its 10 s; then it held a frame of "
+                              "%2 ms showing %3 ms; screenshot %4")
+            .arg(shownTime % 10000)
+            .arg(heldTime % 10000)
+            .arg(heldFrame ? *heldFrame * 100 : -1)
+            .arg(path)
+            .toStdString();
+    };
+    ASSERT_TRUE(heldFrame.has_value()) << "no frame number in the frame the surface holds" << state();
+    EXPECT_LE(circularDistance(*heldFrame * 100, heldTime, 10000), 200)
+        << "the frame the surface holds carries its own time" << state();
     // The demo's Lobby camera records 640 x 480 pictures.
     const std::optional<int> frame = readFrameNumber(shot, picture, QSize(640, 480));
     ASSERT_TRUE(frame.has_value()) << "no frame number in the tile's picture at " << picture.x() << "," << picture.y()
-                                   << " " << picture.width() << "x" << picture.height();
+                                   << " " << picture.width() << "x" << picture.height() << state();
     ASSERT_LT(*frame, 100);
     const qint64 burnt = *frame * 100;
     EXPECT_LE(circularDistance(burnt, clicked, 10000), 1000)
-        << "the picture shows " << burnt << " ms into its 10 s, the click asked for " << clicked % 10000;
+        << "the picture shows " << burnt << " ms into its 10 s, the click asked for " << clicked % 10000 << state();
     EXPECT_LE(circularDistance(burnt, shownTime, 10000), 200)
-        << "the picture on screen is the frame the surface reports";
+        << "the picture on screen is the frame the surface reports" << state();
 }
 
 // Every recording kind in its colour where the bar paints it, and the parts
