@@ -54,7 +54,33 @@ function(orv_add_test)
       # Labels are set after registration: read them once the folder is done.
       cmake_language(DEFER CALL _orv_leak_checks_off_by_label)
     endif()
+  elseif(NOT ORV_SANITIZE)
+    get_property(_scheduled DIRECTORY PROPERTY ORV_TEST_COSTS_SCHEDULED)
+    if(NOT _scheduled)
+      set_property(DIRECTORY PROPERTY ORV_TEST_COSTS_SCHEDULED TRUE)
+      cmake_language(DEFER CALL _orv_test_costs_from_timeouts)
+    endif()
   endif()
+endfunction()
+
+# The order of a parallel run in a plain folder: CTest starts the tests of
+# highest COST first, and a new folder has no measured times (the cost file
+# of an earlier run), so the long programs, registered late in the tree
+# (the client's), started last and ran alone at the end of the run. Their
+# time-outs tell them apart: each test without a COST of its own takes its
+# TIMEOUT. Only in folders without a sanitizer: a COST set here would
+# override the measured times CI copies into the sanitizer folders from the
+# plain run. Set once the folder is done (time-outs are set after
+# registration).
+function(_orv_test_costs_from_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} COST cost)
+    get_test_property(${test} TIMEOUT timeout)
+    if(NOT cost AND timeout)
+      set_tests_properties(${test} PROPERTIES COST ${timeout})
+    endif()
+  endforeach()
 endfunction()
 
 # AddressSanitizer builds: the leak check stays off, memory and
@@ -86,14 +112,20 @@ endif()
 
 # orv_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
 #               [ENV <VAR=value...>] [TIMEOUT <seconds>] [RESOURCE_LOCK <names...>]
-#               [EXPECTED_SKIPS <regex...>])
+#               [EXPECTED_SKIPS <regex...>] [SHARDS <count>])
 # One GoogleTest program registered as one CTest test. Tests run offscreen unless
 # they start their own Xvfb. Tests of the client carry the label "client".
+# SHARDS: a long program is registered as <count> CTest tests
+# "<name>/<i>of<count>", each running every <count>-th case (GoogleTest's
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), so that one program does not
+# bound a whole run however many programs run at once; together they run
+# every case once. Each shard is its own process (its own simulator and
+# files). scripts/test.sh names the program by the part before the "/".
 function(orv_add_gtest name)
   if(NOT ORV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK;EXPECTED_SKIPS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK;EXPECTED_SKIPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # A fixed-address program: each test program carries its own copy of the
@@ -125,23 +157,43 @@ function(orv_add_gtest name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY ORV_PCH_GTESTS ${name})
-  orv_add_test(NAME ${name} COMMAND ${name} EXPECTED_SKIPS ${T_EXPECTED_SKIPS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+  set(_env "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(_rel MATCHES "^orv_app/client(/|$)")
     list(APPEND T_LABELS client)
   endif()
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  if(NOT T_SHARDS OR T_SHARDS LESS_EQUAL 1)
+    set(_tests ${name})
+    set(_shard_envs "-")
+  else()
+    set(_tests "")
+    set(_shard_envs "")
+    math(EXPR _last "${T_SHARDS} - 1")
+    foreach(_i RANGE ${_last})
+      math(EXPR _n "${_i} + 1")
+      list(APPEND _tests "${name}/${_n}of${T_SHARDS}")
+      list(APPEND _shard_envs "GTEST_TOTAL_SHARDS=${T_SHARDS}|GTEST_SHARD_INDEX=${_i}")
+    endforeach()
   endif()
-  if(T_RESOURCE_LOCK)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
-  endif()
+  foreach(_test _shard_env IN ZIP_LISTS _tests _shard_envs)
+    orv_add_test(NAME ${_test} COMMAND ${name} EXPECTED_SKIPS ${T_EXPECTED_SKIPS})
+    set(_test_env "${_env}")
+    if(NOT _shard_env STREQUAL "-")
+      string(REPLACE "|" ";" _shard_env "${_shard_env}")
+      list(APPEND _test_env ${_shard_env})
+    endif()
+    set(_test_env "${_test_env};${T_ENV}")
+    set_tests_properties(${_test} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_test_env}")
+    if(T_LABELS)
+      set_tests_properties(${_test} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    if(T_RESOURCE_LOCK)
+      set_tests_properties(${_test} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    endif()
+  endforeach()
 endfunction()
 
 # Called once the whole tree is read: every test must have come through

@@ -3,11 +3,13 @@
 #   scripts/build.sh [-D<cmake option>...] [-- <target>...]
 # Options before "--" go to the configure step, names after it are the
 # targets to build (all when none are given). $ORV_BUILD_JOBS sets the number
-# of compile jobs (default: one per core).
+# of compile jobs (default: one per core); $ORV_CMAKE_OPTIONS, configure
+# options for every folder this script configures (e.g. -DORV_PCH=ON), which
+# options given here override.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ORV_BUILD_DIR:-build}
-config=()
+read -ra config <<<"${ORV_CMAKE_OPTIONS:-}"
 targets=()
 while [ $# -gt 0 ]; do
   if [ "$1" = "--" ]; then

@@ -63,7 +63,8 @@ case "$mode" in
     # Configure first, so CTest can name the threaded programs; build only them.
     if [ "$tests_only" = 0 ]; then
       ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- zplayer >/dev/null
-      mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: //p')
+      # A program registered in shards ("<program>/<i>of<n>") is built once.
+      mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: \([^/]*\).*/\1/p' | sort -u)
       ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- "${programs[@]}"
     fi
     # Reports wholly inside uninstrumented libraries' own hand-offs are set

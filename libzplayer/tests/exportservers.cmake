@@ -6,6 +6,9 @@ orv_add_gtest(export_server_exporters_test
   LIBS zcom orv_simfixture ${CMAKE_DL_LIBS}
   LABELS libzplayer export simulator threaded
   EXPECTED_SKIPS "^the first generation has no full refusal$"
+  # 14 cases for each of the six types, six minutes in one program (nine
+  # under ThreadSanitizer): five shards of about 17 cases each.
+  SHARDS 5
   TIMEOUT 900)
 target_include_directories(export_server_exporters_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(export_server_exporters_test zplayer zfisheye)

@@ -54,6 +54,8 @@ orv_add_gtest(playback_player_dlopen_test
   # Rows of the player table a case does not apply to.
   EXPECTED_SKIPS "^the same player object as MediaPlayer2$" "^automatic playback through a Center only$"
     "^the first generation's session player only$" "^the session player fetches whole days: no end within the record$"
+  # Two minutes in one program: two shards.
+  SHARDS 2
   TIMEOUT 600)
 target_include_directories(playback_player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(playback_player_dlopen_test zplayer)
