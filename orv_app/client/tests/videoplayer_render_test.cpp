@@ -204,7 +204,10 @@ TEST_F(RenderTest, AFrameHandedWhileHiddenIsDrawnOnceShown)
             return channelDiff(windowPixel(shot, 0.5 / 8, 0.5), kBars[0]) <= 16;
         },
         5000));
+    // The texture lets the frame go before the test's sample does.
     m_surface->uploadSample(nullptr);
+    m_surface->releaseMediaSample();
+    EXPECT_TRUE(orvtest::waitFor([&] { return sample->refs == 1u; }, 5000));
 }
 
 TEST_F(RenderTest, FillModeCropAndHiddenContent)
