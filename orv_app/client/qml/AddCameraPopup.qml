@@ -64,6 +64,7 @@ Item {
             currentHttp.abort()
         }
         batchPopup.close()
+        scheduleEditor.visible = false
         settingsPage.forgetSavedSchedules()
         checking = false
         win.close()
@@ -192,6 +193,35 @@ Item {
         }
     }
 
+    // ---- schedules ----
+    // The settings page's "View details": the schedule editor over the
+    // wizard, behind a dimming layer. A saved schedule reloads the page with
+    // it selected (the page shows the notice); a failed save reports -6, a
+    // failed deletion -7, each with the editor's code; the editor stays open
+    // when the name is taken, for another name.
+    property alias scheduleEditor: scheduleEditor
+    function openScheduleEditor(guid) {
+        scheduleEditor.autonomyGUID = autonomyGUID
+        scheduleEditor.currentScheduleID = guid || ""
+        scheduleEditor.visible = true
+    }
+    function scheduleSaved(code, guid) {
+        if (code !== 0) {
+            if ((code >>> 0) !== 0x94057503)
+                scheduleEditor.visible = false
+            return addCameraError(-6, code)
+        }
+        scheduleEditor.visible = false
+        settingsPage.scheduleSaved(code, guid)
+    }
+    function scheduleDeleted(code, guid) {
+        if (code !== 0) {
+            scheduleEditor.visible = false
+            return addCameraError(-7, code)
+        }
+        settingsPage.deleteSchedle(guid)
+    }
+
     BatchEditCamPopup {
         id: batchPopup
         topLevelWindow: dlg.topLevelWindow
@@ -262,6 +292,7 @@ Item {
                         if (dlg.statusIdx === 2)
                             dlg.statusIdx = 1
                     }
+                    onShowSchedulePopup: function(guid) { dlg.openScheduleEditor(guid) }
                 }
             }
             Rectangle {
@@ -291,6 +322,21 @@ Item {
                     DialogButton { objectName: "cancelAddButton"; text: qsTr("Cancel"); onClicked: dlg.close() }
                 }
             }
+        }
+        Rectangle {
+            objectName: "scheduleDimming"
+            anchors.fill: parent
+            z: 5
+            visible: scheduleEditor.visible
+            color: "#a0262a2f"
+            MouseArea { anchors.fill: parent }
+        }
+        SchduleEditPopup {
+            id: scheduleEditor
+            visible: false
+            onApplySchduleEditPopup: function(code, text, guid) { dlg.scheduleSaved(code, guid) }
+            onDeleteScheduleNotify: function(code, guid) { dlg.scheduleDeleted(code, guid) }
+            onCloseSchduleEditPopup: visible = false
         }
         Row {
             anchors { right: parent.right; rightMargin: 24; bottom: parent.bottom; bottomMargin: 24 }

@@ -434,6 +434,58 @@ TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
     }, 15000)) << text(names).toStdString();
 }
 
+// Step 3's "View details" opens the schedule editor over the wizard: a
+// saved schedule is selected on the settings page's reload, a taken name
+// reports -6 with the server's code and keeps the editor open.
+TEST_F(AddWizard, StepThreeHostsTheScheduleEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    select({"192.168.50.21"});
+    eval("next()");
+    eval("editCameraPage.update(0, {camName: 'Cam 0', port: 80, account: 'admin', password: 'x'})");
+    eval("next()");
+    ASSERT_EQ(text("stepStatus"), "configCamera") << events().join(' ').toStdString();
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval("!checking && !!configCameraPage.cameraSettingOption").toBool(); }, 20000));
+    QObject* editor = eval("scheduleEditor").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->property("visible").toBool());
+    eval("configCameraPage.viewScheduleDetails('recording')");
+    ASSERT_TRUE(editor->property("visible").toBool()) << "the page's View details opens the editor";
+    EXPECT_EQ(editor->property("autonomyGUID").toString(), text("autonomyGUID"));
+    QObject* dimming = wizard->findChild<QObject*>(QStringLiteral("scheduleDimming"));
+    ASSERT_NE(dimming, nullptr);
+    EXPECT_TRUE(dimming->property("visible").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
+    QObject* name = orvtest::itemInTree(qobject_cast<QQuickItem*>(editor), "scheduleNameField");
+    ASSERT_NE(name, nullptr);
+    evalIn(editor, "choose(-1)");
+    name->setProperty("text", "Wizard nights");
+    evalIn(editor, "apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("visible").toBool(); }, 15000)) << events().join(' ').toStdString();
+    EXPECT_FALSE(dimming->property("visible").toBool());
+    // The page reloads with the new schedule selected and recording on.
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        return eval("!configCameraPage.isQueryData && !!configCameraPage.cameraSettingOption").toBool();
+    }, 20000));
+    const QString guid = text("configCameraPage.cameraSettingOption.recording_time_profile_index");
+    EXPECT_EQ(guid.size(), 32) << guid.toStdString();
+    EXPECT_EQ(text("configCameraPage.recordingScheduleList[configCameraPage.recordingScheduleIndex].text"), "Wizard nights");
+    EXPECT_TRUE(events().isEmpty()) << events().join(' ').toStdString();
+
+    eval("configCameraPage.viewScheduleDetails('recording')");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
+    evalIn(editor, "choose(-1)");
+    name->setProperty("text", "Wizard nights");
+    evalIn(editor, "apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); }, 15000));
+    EXPECT_EQ(events(), QStringList{QStringLiteral("error:-6:%1").arg(int(0x94057503u))});
+    EXPECT_TRUE(editor->property("visible").toBool()) << "kept open for another name";
+    EXPECT_EQ(text("stepStatus"), "configCamera");
+    // Closing the wizard closes the editor with it.
+    eval("close()");
+    EXPECT_FALSE(editor->property("visible").toBool());
+}
+
 // The camera, scan and session secrets the wizard sends stay out of the
 // network log and the debug output.
 TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
