@@ -11,6 +11,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
+#include "generatedserverbench.h"
 #include "qmlclienttestsupport.h"
 
 #include "serverobjects/qardunaccessright.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-QVariant eval(QObject* scope, const QString& expression)
-{
-    QQmlExpression e(qmlContext(scope), scope, expression);
-    const QVariant v = e.evaluate();
-    if (e.hasError())
-        std::fprintf(stderr, "%s\n", qPrintable(e.error().toString()));
-    return v;
-}
+QVariant eval(QObject* scope, const QString& expression) { return orvtest::benchEval(scope, expression); }
 
 struct Figures {
     std::vector<double> ms;
@@ -94,26 +88,10 @@ int main(int argc, char** argv)
     orvtest::ClientQmlProgram program;
     if (!program.start("cameratab_bench"))
         return 2;
-    const std::string script = orvsim::Simulator::simulatorScript();
-    const std::string dir = script.substr(0, script.find_last_of('/'));
-    const std::string file = QDir::tempPath().toStdString() + "/cameratab_bench-" +
-                             std::to_string(QCoreApplication::applicationPid()) + ".json";
-    const std::string generate = "cd '" + dir + "' && python3 -m orvsim.generate --single " +
-                                 std::to_string(cameras) + " > '" + file + "'";
-    if (std::system(generate.c_str()) != 0) {
-        std::fprintf(stderr, "could not generate the scenario\n");
-        return 1;
-    }
-    CArdunAgent::CurlGlobalInit();
-    auto sim = orvsim::Simulator::start(file, {}, 300000);
-    std::remove(file.c_str());
     QElapsedTimer signIn;
-    signIn.start();
-    const ::testing::AssertionResult ok = orvtest::signInDataService(sim->httpPort(), cameras, 600000);
-    if (!ok) {
-        std::fprintf(stderr, "sign-in: %s\n", ok.message());
+    auto sim = orvtest::startGeneratedServer("cameratab_bench", cameras, &signIn);
+    if (!sim)
         return 1;
-    }
     ZoltDataService* ds = ZoltDataService::instance();
     // The rights arrive with their own notice.
     orvtest::waitFor([&] { return ds->accessright() && ds->accessright()->getArdunChannelRight(ds->channelTable().firstKey()); },

@@ -12,6 +12,7 @@
 
 #include "benchtiming.h"
 #include "dataservice_testsupport.h"
+#include "generatedserverbench.h"
 #include "qmlclienttestsupport.h"
 
 #include <QElapsedTimer>
@@ -30,14 +31,7 @@
 
 namespace {
 
-QVariant eval(QObject* scope, const QString& expression)
-{
-    QQmlExpression e(qmlContext(scope), scope, expression);
-    const QVariant v = e.evaluate();
-    if (e.hasError())
-        std::fprintf(stderr, "%s\n", qPrintable(e.error().toString()));
-    return v;
-}
+QVariant eval(QObject* scope, const QString& expression) { return orvtest::benchEval(scope, expression); }
 
 void print(const char* what, const orvtest::MsFigures& f, size_t runs)
 {
@@ -63,24 +57,9 @@ int main(int argc, char** argv)
     orvtest::ClientQmlProgram program;
     if (!program.start("eventrule_selector_bench"))
         return 2;
-    const std::string script = orvsim::Simulator::simulatorScript();
-    const std::string dir = script.substr(0, script.find_last_of('/'));
-    const std::string file = QDir::tempPath().toStdString() + "/eventrule_selector_bench-" +
-                             std::to_string(QCoreApplication::applicationPid()) + ".json";
-    const std::string generate = "cd '" + dir + "' && python3 -m orvsim.generate --single " +
-                                 std::to_string(cameras) + " > '" + file + "'";
-    if (std::system(generate.c_str()) != 0) {
-        std::fprintf(stderr, "could not generate the scenario\n");
+    auto sim = orvtest::startGeneratedServer("eventrule_selector_bench", cameras);
+    if (!sim)
         return 1;
-    }
-    CArdunAgent::CurlGlobalInit();
-    auto sim = orvsim::Simulator::start(file, {}, 300000);
-    std::remove(file.c_str());
-    const ::testing::AssertionResult ok = orvtest::signInDataService(sim->httpPort(), cameras, 600000);
-    if (!ok) {
-        std::fprintf(stderr, "sign-in: %s\n", ok.message());
-        return 1;
-    }
     ZoltDataService* ds = ZoltDataService::instance();
 
     // Every camera has `inputs` alarm inputs: input m lists every camera.
