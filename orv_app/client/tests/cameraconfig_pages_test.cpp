@@ -23,18 +23,9 @@ namespace {
 using namespace paneltest;
 using orvtest::evalIn;
 
-QJsonObject camConfig()
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/camera-config")))
-        .object()
-        .value("nvr1")
-        .toObject();
-}
+QJsonObject camConfig() { return cfgtest::cameraConfig(*g_sim); }
 
-void control(const QJsonObject& body)
-{
-    g_sim->control("POST", "/camera-config", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
-}
+void control(const QJsonObject& body) { cfgtest::controlCameraConfig(*g_sim, body); }
 
 QJsonArray requestsOf(const QString& path)
 {
@@ -48,22 +39,7 @@ QUrlQuery queryOf(const QJsonValue& request)
 }
 
 // The last set_settings form the simulator received, decoded.
-QMap<QString, QString> lastSetSettings()
-{
-    QMap<QString, QString> out;
-    const QJsonArray all = requestsOf("/apis/recording_settings.cgi");
-    for (int i = all.size() - 1; i >= 0; --i) {
-        const QString body = all[i]["body"].toString();
-        if (!body.startsWith("act=set_settings"))
-            continue;
-        for (const QString& kv : body.split('&')) {
-            const int eq = kv.indexOf('=');
-            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
-        }
-        break;
-    }
-    return out;
-}
+QMap<QString, QString> lastSetSettings() { return cfgtest::lastSetSettings(requestsOf("/apis/recording_settings.cgi")); }
 
 // Sets the text of the field of that object name inside a dialog.
 void setText(QObject* dialog, const char* name, const QString& text)

@@ -9,6 +9,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "cameratab_testsupport.h"
+#include "serverconfig_testsupport.h"
 
 #include "dataservice/zoltcamerawebpage.h"
 #include "serverobjects/camerawebpagetable.h"
@@ -583,11 +584,7 @@ TEST(CameraTabInMainFrame, OpensWithItsChipAndTheEditRequest)
     orvtest::pump(50);
 }
 
-QJsonObject camConfig()
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/camera-config")))
-        .object().value("nvr1").toObject();
-}
+QJsonObject camConfig() { return cfgtest::cameraConfig(*g_sim); }
 
 QJsonObject camRecord(const QString& guid)
 {
@@ -598,22 +595,7 @@ QJsonObject camRecord(const QString& guid)
 }
 
 // The last set_settings form the server received, as key -> value.
-QMap<QString, QString> lastSetSettings()
-{
-    QMap<QString, QString> out;
-    const QJsonArray reqs = camConfig().value("requests").toArray();
-    for (int i = reqs.size() - 1; i >= 0; --i) {
-        const QString body = reqs.at(i).toObject().value("body").toString();
-        if (!body.startsWith("act=set_settings"))
-            continue;
-        for (const QString& kv : body.split('&')) {
-            const int eq = kv.indexOf('=');
-            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
-        }
-        break;
-    }
-    return out;
-}
+QMap<QString, QString> lastSetSettings() { return cfgtest::lastSetSettings(camConfig().value("requests").toArray()); }
 
 // Edit sends the marked camera's changed connection data back with the
 // server's own recording settings of it; export then writes the server's

@@ -34,18 +34,9 @@ const QString kFisheye = QStringLiteral("00000051000000F1");
 const QString kBox = QStringLiteral("00000051000000B2");
 const QString kWeekend = QStringLiteral("23D73D98112C479DFC6532EB686AE78E");
 
-QJsonObject cameraConfig()
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/camera-config")))
-        .object()
-        .value("nvr1")
-        .toObject();
-}
+QJsonObject cameraConfig() { return cfgtest::cameraConfig(*g_sim); }
 
-void control(const QJsonObject& body)
-{
-    g_sim->control("POST", "/camera-config", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
-}
+void control(const QJsonObject& body) { cfgtest::controlCameraConfig(*g_sim, body); }
 
 // The page's requests of `path`, and of `act` among them when given (the
 // camera status CGI logs with the event-rule group).

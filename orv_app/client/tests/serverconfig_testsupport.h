@@ -15,10 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSignalSpy>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QUuid>
 
 #include <spdlog/spdlog.h>
@@ -99,6 +101,39 @@ inline QJsonArray recorded(const orvsim::Simulator& sim, const char* server, con
     for (const QJsonValue& v : requests)
         if (v.toObject().value("path").toString() == path)
             out.append(v);
+    return out;
+}
+
+// The camera configuration the simulator keeps of `server` (its
+// "/camera-config" control group: cameras, records, requests, switches).
+inline QJsonObject cameraConfig(const orvsim::Simulator& sim, const char* server = "nvr1")
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(sim.control("GET", "/camera-config")))
+        .object()
+        .value(QLatin1String(server))
+        .toObject();
+}
+
+// Sets switches of that group (faults, delays, answers of its CGIs).
+inline void controlCameraConfig(const orvsim::Simulator& sim, const QJsonObject& body)
+{
+    sim.control("POST", "/camera-config", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+// The last set_settings form among recorded `requests`, decoded (key -> value).
+inline QMap<QString, QString> lastSetSettings(const QJsonArray& requests)
+{
+    QMap<QString, QString> out;
+    for (int i = requests.size() - 1; i >= 0; --i) {
+        const QString body = requests.at(i).toObject().value("body").toString();
+        if (!body.startsWith("act=set_settings"))
+            continue;
+        for (const QString& kv : body.split('&')) {
+            const int eq = kv.indexOf('=');
+            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
+        }
+        break;
+    }
     return out;
 }
 
