@@ -51,6 +51,19 @@ void invokeOn(QObject* object, const char* method, const QVariant& a = QVariant(
         QMetaObject::invokeMethod(object, method);
 }
 
+// A web tile's page goes before the tile: deleted with it, the page goes
+// once the tile's QML context is gone, and the engine, still finishing a
+// load or a navigation of it, then calls back into a view without a QML
+// engine and crashes.
+void deleteLaterWithItsPage(QQuickItem* item)
+{
+    if (auto* view = item->findChild<QQuickItem*>(QStringLiteral("webItemView"))) {
+        view->setVisible(false);
+        delete view;
+    }
+    item->deleteLater();
+}
+
 } // namespace
 
 ZoltDynamicGridView::ZoltDynamicGridView(QQuickItem* parent) : QQuickItem(parent)
@@ -1035,7 +1048,7 @@ void ZoltDynamicGridView::onRemoveWindow(const QString& id, bool manual)
     } else {
         qDebug() << "remove window id:" << id;
         item->setVisible(false);
-        item->deleteLater();
+        deleteLaterWithItsPage(item);
     }
 
     if (manual) {
@@ -1085,7 +1098,7 @@ void ZoltDynamicGridView::release()
                 player->setProperty("output", QVariant::fromValue<QObject*>(nullptr));
             item->setVisible(false);
             item->setParentItem(nullptr);
-            item->deleteLater();
+            deleteLaterWithItsPage(item);
         }
     };
     empty(m_listRecycleVideoItem, "release video items num:");

@@ -117,6 +117,7 @@ QQuickItem* ZoltDynamicGridView::createWebBrowserItem(const QString& guid, const
         if (!item && webComponent)
             item = qobject_cast<QQuickItem*>(webComponent->create(qmlContext(this)));
         if (item) {
+            item->setProperty("pooled", false);
             item->setProperty("state", QString());
             // Its headers went when it was pooled; an unchanged address or
             // list set below would not register them again.

@@ -83,8 +83,30 @@ BaseItem {
         webView.audioMuted = true
         if (isExclusive)
             windowDoubleClicked(guid)
-        webView.visible = false
-        webView.lifecycleState = WebEngineView.LifecycleState.Discarded
+        pooled = true
+        webView.stop()
+        freezeTimer.restart()
+    }
+    // True while the grid keeps the tile in its pool (from `cleanup` until
+    // the grid takes it back): its page is hidden and, once its view is idle,
+    // frozen (no scripts, timers or loads) until reuse. It is not discarded:
+    // the engine crashes on discarding a view, at once, while a load of it is
+    // under way, or later when the view goes. Its load is stopped and settles
+    // before the view is frozen.
+    property bool pooled: false
+    function freezeWhenIdle() {
+        if (!pooled)
+            return
+        if (webView.loading) {
+            freezeTimer.restart()
+            return
+        }
+        webView.lifecycleState = WebEngineView.LifecycleState.Frozen
+    }
+    Timer {
+        id: freezeTimer
+        interval: 50
+        onTriggered: webItem.freezeWhenIdle()
     }
     function updateMuted() {
         const volume = typeof globalData !== "undefined" && globalData.audioVolume !== undefined ? globalData.audioVolume : 1
@@ -148,15 +170,16 @@ BaseItem {
         }
     }
 
-    // A removed tile hides its page; a pooled one also unloads it (cleanup).
-    // A tile that is deleted right away is not discarded first: the engine
-    // crashes when a view goes while its discarding is under way.
-    onStateChanged: {
-        const gone = state === "manualDelete" || state === "delete"
+    // A removed or pooled tile hides its page; one in use shows it, active
+    // again when it was frozen in the pool.
+    function showPage() {
+        const gone = pooled || state === "manualDelete" || state === "delete"
         webView.visible = !gone
         if (!gone && webView.lifecycleState !== WebEngineView.LifecycleState.Active)
             webView.lifecycleState = WebEngineView.LifecycleState.Active
     }
+    onStateChanged: showPage()
+    onPooledChanged: showPage()
 
     Rectangle {
         anchors.fill: parent

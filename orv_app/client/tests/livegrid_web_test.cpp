@@ -241,6 +241,54 @@ TEST_F(WebTileTest, RemovedPagesArePooledAndReusedByAddressThenOldestFirst)
         EXPECT_NE(made, t);
 }
 
+// Pooled pages are put to rest while the grid still has them, some while
+// they load; some come back and load again. Emptying the grid and letting it
+// go in that same turn, round after round, must not crash the engine (it
+// called back into views being deleted, or discarded ones).
+TEST_F(WebTileTest, PooledPagesThatUnloadOrLoadAgainGoWithTheGridSafely)
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+        ASSERT_TRUE(grid->isRecycling());
+        QStringList urls;
+        for (int i = 0; i < 6; ++i)
+            urls << http(QStringLiteral("/webpage/echo?gone=%1&r=%2").arg(i).arg(round));
+        addWeb(urls.join(QLatin1Char('\n')));
+        ASSERT_EQ(webTiles().size(), 6);
+        if (round % 2)
+            orvtest::pump(20 * round);
+        for (QQuickItem* t : webTiles())
+            grid->onRemoveWindow(t->property("guid").toString(), true);
+        addWeb(urls.at(2));
+        addWeb(http(QStringLiteral("/webpage/echo?gone=new&r=%1").arg(round)));
+        ASSERT_EQ(webTiles().size(), 2);
+        scene.close();
+        orvtest::pump(5 * round);
+        ASSERT_TRUE(scene.open(g_engine, "qrc:/livegrid_web_test_window.qml",
+                               {.width = 1200, .height = 800, .black = false, .margins = false, .waitExposed = false}));
+        orvtest::pump(100);
+    }
+
+    // Left in the pool, a page is frozen once its view is idle and stays so
+    // (the tile's own state changes there do not wake it); taken back, its
+    // view is active again.
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    const QString url = http(QStringLiteral("/webpage/echo?gone=idle"));
+    addWeb(url);
+    QQuickItem* tile = tileWithUrl(url);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(echoed(tile));
+    QObject* view = tile->property("webView").value<QObject*>();
+    const int frozen = 1;
+    grid->onRemoveWindow(tile->property("guid").toString(), true);
+    EXPECT_TRUE(waitFor([&] { return view->property("lifecycleState").toInt() == frozen; }, 10000))
+        << "lifecycle state " << view->property("lifecycleState").toInt();
+    addWeb(url);
+    EXPECT_EQ(tileWithUrl(url), tile);
+    EXPECT_EQ(view->property("lifecycleState").toInt(), 0);
+}
+
 TEST_F(WebTileTest, FailedLoadsRetryAsConfiguredAndReloadStartsTheCountAgain)
 {
     grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
