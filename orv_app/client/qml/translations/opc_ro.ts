@@ -57,180 +57,6 @@
     </message>
 </context>
 <context>
-    <name>ActiveItemMenu</name>
-    <message>
-        <source>Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>by</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Created time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Last modified time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save as view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open E-map Editor</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save as</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Discard changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unlock view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lock view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rename e-map</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rename folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rename view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add new view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add sub-folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete e-map</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Average time-Divided playback</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera home page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>AI task</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Locate in list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Manual Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable Manual Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disable Manual Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto arrange view</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Trigger motion event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Move to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>AddCameraPopup</name>
-    <message>
-        <source>Camera Selection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Camera Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Stream Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Summary</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Adding cameras...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Next</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>AudioSlider</name>
     <message>
         <source>Sound notifications</source>
@@ -319,49 +145,6 @@
     </message>
     <message>
         <source>Checking</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>BatchEditCamPopup</name>
-    <message>
-        <source>Batch Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Brand/Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Port and account settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RTSP Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTPS Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply to All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -572,206 +355,6 @@
     </message>
 </context>
 <context>
-    <name>CameraAiTaskMenu</name>
-    <message>
-        <source>The AI task &quot;%1&quot; could not be deleted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The AI task &quot;%1&quot; could not be switched on.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The AI task &quot;%1&quot; could not be switched off.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Statistics</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Live</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Profile</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to delete this task?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to delete this event?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CameraEventSettings</name>
-    <message>
-        <source>Failed to get the status of event settings of cameras. Please try to log out and log in again later.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Note: The camera settings must be configured from the camera webpage.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Customize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add Rule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to enable %1 for camera %2. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to disable %1 for camera %2. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This rule involves other cameras. Are you sure you want to delete it?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete this rule?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CameraEventSettingsMenu</name>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CameraFolderMode</name>
-    <message>
-        <source>Showing search results across all folders.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No matching cameras found.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No cameras available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Click + to add a folder and organize cameras.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This name already exists.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add sub-folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rename folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Folder Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Move to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete folder &quot;%1&quot;? Its sub-folders will also be deleted, and all cameras will be moved to the root level.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete folder &quot;%1&quot;?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Notice</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to move the folder here. The folder structure cannot exceed 7 levels.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>CameraList</name>
     <message>
         <source>Camera</source>
@@ -845,46 +428,6 @@
         <source>No cameras available.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Currently Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Currently not recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Total</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Idle</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera Status</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Group View</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>CellActionIcon</name>
@@ -894,96 +437,6 @@
     </message>
     <message>
         <source>No URL set</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CellActionIconEditPopup</name>
-    <message>
-        <source>Add Action Icon</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Action Icon</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Testing...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name (optional)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Action (HTTP request)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unsupported action (created by a newer version). The action is kept as is; only the icon and color can be changed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>http(s):// or /path</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enter an http(s):// URL, or a path starting with / to call this camera&apos;s server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Request headers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add header</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>e.g. Authorization</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Header value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hide value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove header</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Request body</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CellActionIconLayer</name>
-    <message>
-        <source>Failed to trigger</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1047,48 +500,6 @@
     </message>
 </context>
 <context>
-    <name>CheckMenu</name>
-    <message>
-        <source>Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>E-Map</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>System</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Surveillance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> (All)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CheckTableBase</name>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>CheckboxMessageDialog</name>
     <message>
         <source>Do not show this message again.</source>
@@ -1096,33 +507,6 @@
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>CloseOriginFisheyeDialog</name>
-    <message>
-        <source>Close Fisheye Window</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to close fisheye images?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close original image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close original and dewarped images</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1145,209 +529,6 @@
     <name>ColorPickerGrid</name>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ConfigCameraPage</name>
-    <message>
-        <source>Every day</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Workdays</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Weekends</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The schedule settings have been successfully modified.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Transmission method</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Transport protocol</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video format and recording settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Capture mode:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Image rotation:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mirror image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User-defined fisheye mounting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fisheye mount type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable fisheye lens</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Single stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Multiple stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording quality</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream parameters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Resolution</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video compression</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Frame rate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bitrate control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quality</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bitrate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zdewarp setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream recording and auto snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View details</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Continuous recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edge Recording Recovery</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable audio recording (your camera must support audio)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pre-recording time (seconds)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Post-recording time (seconds)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Take an Autosnap every </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>minute(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>NAS folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remote destination</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remote host IP address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Destination path (network share or directory)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1472,10 +653,6 @@
         <source>Drag and drop a Camera or E-Map here.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>DynamicGridView</name>
@@ -1561,128 +738,6 @@
     </message>
     <message>
         <source>Untitled View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>There are no events to check.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EditCameraPage</name>
-    <message>
-        <source>Test failed. Please check that the relevant settings and information are correct, and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Selected:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Total:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add Manually</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Action</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Batch edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Brand</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RTSP Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTPS Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EditCameraPopup</name>
-    <message>
-        <source>The schedule settings have been successfully modified.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Camera Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading camera settings...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saving settings...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test failed. Please check that the relevant settings and information are correct, and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unsaved Changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You have unsaved changes. Do you want to discard them?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Discard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1841,549 +896,6 @@
     </message>
 </context>
 <context>
-    <name>EventRuleActionFormCameraControl</name>
-    <message>
-        <source>Action Settings:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Preset Position</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTP URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>camera IP</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormEmail</name>
-    <message>
-        <source>Custom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sign in failed. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormEmailMessage</name>
-    <message>
-        <source>Subject</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Message</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Attach snapshot(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera (0)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 camera(s) selected (max %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All Cameras (%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Testing...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send a Test Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test unsuccessful. Check the settings and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormEmailReceiver</name>
-    <message>
-        <source>Receiver</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please enter a valid email address.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormEmailSmtp</name>
-    <message>
-        <source>The value cannot be empty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please enter a valid email address.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select an e-mail account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMTP server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Port number</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>E-mail</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Username</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Secure connection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SSL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>TLS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Change account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OAuth is not available on this platform.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormNotification</name>
-    <message>
-        <source>Specify the message that will be sent to the mobile devices of the selected users when the event occurs.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to send push notification to your mobile device. Make sure you have enabled the myZOLTcloud application or all devices are connected to the local network.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Users</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Specify the push notification message.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The message must not exceed 64 characters.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The value cannot be empty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Note:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Install the ORV Client on your mobile device.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sign in to ORV Client from your mobile device to enable push notification.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>To see the list of paired devices, go to Surveillance System &gt; Notification &gt; Push.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormNotificationUserTable</name>
-    <message>
-        <source>Local user</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Domain user</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search users</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Paired Devices</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading users...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No users found</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormSms</name>
-    <message>
-        <source>Are you sure you want to remove this SMS provider?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMSC Server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add SMS service provider</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable SSL connection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SSL port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS Server Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS server login name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS server login password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS server API_ID</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS Notification</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Country code</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cell phone No. %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Message</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Testing...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send a Test SMS Message</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test unsuccessful. Check the settings and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please enter the phone number.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormSmsProviderDialog</name>
-    <message>
-        <source>The value cannot be empty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Incorrect or missing information in @@PhoneNumber@@ in the URL template text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Incorrect or missing information in @@Text@@ in the URL template text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add SMS service provider</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit SMS service provider</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You can configure the SMSC settings to send instant alerts from the SMS provider.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS service provider</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>URL template text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>URL template replaceable parameters:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The user name configured for this connection (optional)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The password configured for this connection (optional)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The phone number of the recipient to receive this SMS message (required)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The text of the SMS message (required)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Note:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You will not be able to receive the SMS properly if the URL template text entered does not follow your SMS service provider’s format.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormSnapshot</name>
-    <message>
-        <source>Snapshot folder path:</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionFormUrl</name>
-    <message>
-        <source>Raw</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The value cannot be empty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the parameter is invalid</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>An unexpected error has occurred.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The specified name already exists.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Target</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This target is currently used in other rules. Do you want to apply the changes to all the rules using this target?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You can configure the target settings to send %1 event notifications to third-party applications.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add Target</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Target name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connection information</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTP URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTP Method</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Authentication mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Basic</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Username</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTP headers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Key</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTP body</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Body type :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Testing...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Test</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleActionUrlDialogs</name>
-    <message>
-        <source>Do you want to continue deleting this target?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to delete the selected target. This target is currently used in other rules.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleCameraFilter</name>
-    <message>
-        <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>EventRuleDialogRow</name>
     <message>
         <source>Not detected yet</source>
@@ -2514,21 +1026,6 @@
     </message>
 </context>
 <context>
-    <name>EventRuleGmailOAuthDialog</name>
-    <message>
-        <source>Sign in with Google</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>EventRuleHeaderBar</name>
     <message>
         <source>Back</source>
@@ -2536,17 +1033,6 @@
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRulePasswordField</name>
-    <message>
-        <source>Hide password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3014,332 +1500,6 @@
     </message>
 </context>
 <context>
-    <name>EventRuleWizard</name>
-    <message>
-        <source>Edit Rule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add Rule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Motion Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Alarm Input</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Audio Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cross Line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Digital Autotracking</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Intrusion Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tampering Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>PIR Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>LPR License Plate Recognition (All)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>LPR License Plate Recognition (Allowed)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>LPR License Plate Recognition (Denied)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Abandoned Object Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Missing Object Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Human Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Vehicle Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Departure Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrong Way Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loitering Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Shock Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>2-Wheeled Vehicle Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connection Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reconnection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>High Temperature Warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>High Temperature Alarm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Low Temperature Warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Low Temperature Alarm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fire Detection</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Space Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Space Warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Space Full</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Space Restored</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disk warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disk error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disk lifetime warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HDD Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Client Trigger Event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Area Intrusion</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cross-line Counting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Area Density</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Area Stay</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>AI Event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Storage</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Other</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Alarm Output</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera Control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Take Snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Push Notification</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SMS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Digital Output</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Relay Output</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Action URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Notification</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Digital I/O</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Every day</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Workdays</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Weekends</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Custom Schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add Schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Local</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please enter a rule name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please add at least one event before proceeding.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please save the schedule before proceeding</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>An unexpected error has occurred.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rule Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add Events and Actions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Summary</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Next</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleWizardCameraModel</name>
-    <message>
-        <source>Local</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>EventRuleWizardCameraSelector</name>
     <message>
         <source>Add Action</source>
@@ -3482,77 +1642,6 @@
     </message>
     <message>
         <source>Custom Schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleWizardDialogs</name>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to continue deleting this schedule?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to save the changes?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to save this time profile. The name already exists. Modify the name and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The event or action has not been specified. Check that the rule has at least one event and one action before proceeding to the next step.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You do not specify any action for this rule. %1 will only add a log entry when events are detected. No action will be triggered. Do you want to add this rule?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Identical Event URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The listed event rules share one or more Event URLs with the same Event Source Name and Token. All of them will be triggered when this Event URL is called.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to continue applying this Event URL?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The Event URL could not be checked against other rules.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3762,25 +1851,6 @@
     </message>
 </context>
 <context>
-    <name>EventRuleWizardTabName</name>
-    <message>
-        <source>Name:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enter event rule name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Description:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable rule</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>EventRuleWizardTabSchedule</name>
     <message>
         <source>Add Schedule</source>
@@ -3836,172 +1906,6 @@
     </message>
     <message>
         <source>Event Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventRuleWizardTabSummary</name>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add one or multiple events to the list and select the trigger criteria to specify whether the actions will be performed when &quot;Any event&quot; occurs or only when &quot;All events&quot; occur.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Source</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Action</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All actions added to the list will be triggered.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Target</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable rule:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Schedule:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Trigger criteria:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All Events</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Any event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>occurring within %1 second(s).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event Rules:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event Trigger Interval</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>second(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Point Event Action Period</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>EventSettingDialog</name>
-    <message>
-        <source>Event Notification Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> (DI)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Closing the Settings window discards unsaved changes. Do you want to continue?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All Events</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Source type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show Event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sound Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Individual camera event setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event notification enabled for %1 camera(s).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Play</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Merge consecutive duplicate events</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4295,291 +2199,6 @@
     </message>
 </context>
 <context>
-    <name>FWUpdateDialog</name>
-    <message>
-        <source>Firmware update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Session timed out.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>General error (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lock error (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file format is invalid. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Firmware downgrade is not supported. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Network error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select Firmware Update File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to connect to the ZOLT file server. Ensure your network connection is stable or check for updates later. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>System reboot error.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Locked. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ERROR_VERSION. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ERROR_DEV. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ERROR_ENV. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ERROR_TAR. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ERROR_EMMC. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Insufficient storage space. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The firmware file download is incomplete. Perform the online update and download the file again. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The firmware file copy is incomplete. Perform the manual update and select the file again. (Error code: %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>An unexpected error has occured.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Try again later.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Downloading firmware update...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installing update...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Uploading the selected file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installing the selected file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installing...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Uploading</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Downloading</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Online Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Download the firmware file from ZOLT server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Manual Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select the firmware file from the USB storage device to update.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Latest version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restart the device automatically to complete firmware update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The firmware is up-to-date.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restarting…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A system restart is required to complete the update. Do you want to restart now?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select a .deb file from the USB storage device.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Next</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hide</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>FaceProfileServerSelector</name>
-    <message>
-        <source>Edit this profile on the following servers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking servers...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Applying... (%1/%2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Succeeded: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 of %2 selected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Waiting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Preparing</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Applying</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unselect All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Retry failed servers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The server this action was started from is always included.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Retry</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>FaceTaskFisheyeDewarp</name>
-    <message>
-        <source>Fisheye dewarp control is locked because the AI task has enabled fisheye dewarp.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This AI task uses fisheye dewarp and cannot be enabled while this cell has a dewarped fisheye ROI child.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking whether this AI task uses fisheye dewarp.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>FilePopup</name>
     <message>
         <source>Select a destination folder</source>
@@ -4625,175 +2244,6 @@
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>FisheyeDewarpHintPopup</name>
-    <message>
-        <source>Fisheye Region Dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Scroll to Zoom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Use mouse wheel to zoom in/out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Drag to Pan</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hold left button and drag to adjust viewing angle</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>FisheyeMenu</name>
-    <message>
-        <source>Wall mount</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ceiling mount</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Table mount</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mounting Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View Types</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Original</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Region</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Panorama</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dual panorama</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quad</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Single frame</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create region dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable panorama dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create panorama dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable dual panorama dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create dual panorama dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable quad dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create quad dewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quick dewarped view setup</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create %1 dewarped regions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create 1P2R</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dewarp Method</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zdewarp</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>FisheyeRegionMenu</name>
-    <message>
-        <source>Virtual cruising</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fastest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Faster</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Medium</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slower</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slowest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cruising direction</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clockwise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Counterclockwise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View original</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4876,6 +2326,26 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Rename folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -4953,25 +2423,6 @@
     </message>
 </context>
 <context>
-    <name>HddWarningDialog</name>
-    <message>
-        <source>Disk warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The following issues were detected:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remind me later</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open dashboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>HelpUsImproveDialog</name>
     <message>
         <source>Help Us Improve</source>
@@ -5006,180 +2457,6 @@
     </message>
 </context>
 <context>
-    <name>HistoryMenu</name>
-    <message>
-        <source>Name (A to Z)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name (Z to A)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Newest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Oldest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Multi-Server Mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Refresh</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ImportCameraPopup</name>
-    <message>
-        <source>ORV Pro does not support this format. Please select a CSV file and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to upload the file to the server. Please check the connection and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to read the file. Please check the file and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No camera data found in the file.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No cameras selected.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 camera(s) imported successfully; %2 failed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import failed. Unable to import camera channel settings. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import Camera Connection setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CSV Files (*.csv)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Target Server:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select a Server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select a File to Import</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import camera connection settings. ORV only supports importing CSV files in UTF-8 encoding format. Some data in the configuration file may not be imported.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select a configuration file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Uploading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera Connection Settings:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Selected camera channels:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Available camera channels:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Brand/Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unrecognized stream and settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Importing cameras...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Next</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>InfoDialog</name>
     <message>
         <source>OK</source>
@@ -5194,103 +2471,6 @@
     </message>
     <message>
         <source>Logout</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>InputTool</name>
-    <message>
-        <source>Keyboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LiveStreamItem</name>
-    <message>
-        <source>Video Extensions Required</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Standby</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera removed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Access not allowed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera home page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep aspect ratio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hardware acceleration</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream option</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LogCollectionFlow</name>
-    <message>
-        <source>The logs has been successfully downloaded.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>An unexpected error has occurred.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error. You need to upgrade the recording server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Get logs</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -5362,21 +2542,6 @@
     </message>
     <message>
         <source>Account devices</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The server did not answer as a recording server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LoginProfileMemberListPopup</name>
-    <message>
-        <source>Servers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -5493,90 +2658,6 @@
         <source>Failover</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Failed to add the schedule. The schedule name already exists.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to add the schedule.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>(Error Code: %0)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to delete the schedule.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>add camera timeout</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to connect to the server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>add camera fail. error code:%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please select only one server to add/edit camera at a time.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to add the camera(s). You do not have sufficient privileges to add the camera(s).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to load the camera settings. Please go back, verify the camera connection, and try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Some required fields are blank. Check that all fields have been completed before proceeding to the next step.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit camera failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to edit the schedule. The schedule name already exists.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to edit the schedule.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit camera failed. error code:%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to get the event rules of the camera(s). Please try again later.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete the selected items?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Panel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Newer version available</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -5646,34 +2727,6 @@
     </message>
     <message>
         <source>Initializing the secondary screen...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A web page asks to open %1 and sign in to it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open it only if you opened that page yourself.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The server did not answer as a recording server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The server&apos;s certificate is not trusted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SHA-256: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -5755,56 +2808,6 @@
     </message>
 </context>
 <context>
-    <name>MultiScreenEditView</name>
-    <message>
-        <source>Unused</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose output window</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Assign cameras, e-maps, or views to multiple displays</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 supports showing surveillance images on up to 8 displays for better monitoring coverage. You can assign cameras, e-maps, or views to different displays.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Identify</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Drag and drop an item here.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Full-screen</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MultiScreenTabEditView</name>
-    <message>
-        <source>Identify</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>PTZMenu</name>
     <message>
         <source>Click and go</source>
@@ -5854,73 +2857,6 @@
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PanelChannelTable</name>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PanelResourceTable</name>
-    <message>
-        <source>Search Scope:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PanelSearchLanTable</name>
-    <message>
-        <source>Server Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PanelViewTable</name>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PlaybackItem</name>
-    <message>
-        <source>No Recordings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connection timeout</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -6097,255 +3033,6 @@
     </message>
     <message>
         <source>Tag</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ReviewCameraPage</name>
-    <message>
-        <source>ON</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Verified</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unverified</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cameras added</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video format and recording setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Capture mode:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Image rotation:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mirror image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fisheye mount type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Multiple stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Single stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Resolution</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Frame rate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quality</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video compression</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bitrate control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bitrate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stream recording and auto snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Continuous recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable audio recording (your camera must support audio)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pre-recording time (seconds)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Post-recording time (seconds)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Snapshot stream</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Take an Autosnap every </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>minute(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remote destination</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>NAS folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>RuleListDialog</name>
-    <message>
-        <source>Ok</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Notice</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>There are rule(s) using this/these camera(s). You can&apos;t delete it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>To delete it, please go to %1 page to remove the camera(s) from the related settings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event Rule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rule(s) that are using this/these camera(s):</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Channel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rule Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Action Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Server name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to delete the camera(s). You do not have sufficient privileges to delete the camera(s).</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ScanConfigPopup</name>
-    <message>
-        <source>Advanced Search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search this NAS network</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search a different network</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Start IP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>End IP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Username</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -6530,177 +3217,6 @@
     </message>
 </context>
 <context>
-    <name>SearchLanTab</name>
-    <message>
-        <source>Server Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No servers found</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No servers match your search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please check if there are servers on your local network, or click the Sync button to search again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SelectCamerasPage</name>
-    <message>
-        <source>Refresh</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pause</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The following table lists the cameras found in this network. Select the camera(s) and click Next. If the camera you want to add is not on the list, click Next to manually add the camera.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Advanced Search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Scanning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cameras found</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Selected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Brand</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MAC Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SeperateViewPopup</name>
-    <message>
-        <source>Width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Height</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The system generates a reference grid based on your specified width and height. The grid automatically adjusts when camera units are added or removed to maintain an optimal editing interface.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The number has reached the maximum amount allowed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add new view</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SequentialButton</name>
-    <message>
-        <source>No layout chosen</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No view can be found for the sequential mode.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stop sequential mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Start sequential mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>secs</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SequentialModeSettingsDialog</name>
-    <message>
-        <source>Sequential Mode Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select views that you want to display sequentially.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View List</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sequential Mode List</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interval</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>secs (%1 - %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Start sequential mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Notice</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The sequential list requires at least 2 views.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>SequentialViewPopup</name>
     <message>
         <source>3 secs</source>
@@ -6739,6 +3255,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Sequential Mode Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select views that you want to display sequentially.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sequential Mode List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Interval</source>
         <translation type="unfinished"></translation>
     </message>
@@ -6751,56 +3283,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Custom</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ServerListCheckMenu</name>
-    <message>
-        <source>Server</source>
+        <source>Start sequential mode</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source> (All)</source>
+        <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Select All</source>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ServerListSync</name>
-    <message>
-        <source>Unknown</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ServerSelectPopup</name>
-    <message>
-        <source>Search</source>
+        <source>Notice</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No results found</source>
+        <source>The sequential list requires at least 2 views.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -6883,7 +3382,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Export failed. Check console log for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Profiles imported successfully from: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import failed. Check console log for details.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -7547,6 +4054,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Export or import server login profiles from the local database. Exported data is AES-encrypted and can only be imported by a client with the same key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Import</source>
         <translation type="unfinished"></translation>
     </message>
@@ -7794,157 +4305,6 @@
         <source>Specify location</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Model not ready.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Translating…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The pass-phrases do not match. Type the same pass-phrase twice.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Export failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Downloading model… %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading model…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model failed to load: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model ready</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Download failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Retry</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Deep Search AI Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Deep Search uses an AI model that runs on this computer. It is downloaded once (about %1 MB) and kept for later searches.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Downloading… %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ready (%1 MB, v%2) — v%3 available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ready (%1 MB, v%2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not downloaded</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type text in any language to test…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Translate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Language / model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model not downloaded</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Model not downloaded (about %1 MB)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Export or import server login profiles from the local database. Exported data is AES-encrypted with the pass-phrase below; the same pass-phrase is needed to import it, on this or another client.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pass-phrase</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Repeat pass-phrase (export)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>The limit of 100 login profiles was reached; these %n profile(s) of the file were not imported:</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>(not translated — passed through) %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete Deep Search AI Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete the downloaded model and free the disk space? Deep Search will download it again the next time you open the tab.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SipCallingList</name>
-    <message>
-        <source>Removed Channel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The SIP call from Channel %1 has been disconnected unexpectedly.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unmute</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mute</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Answer</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>StatusButton</name>
@@ -8052,29 +4412,6 @@
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>TimeDividedTool</name>
-    <message>
-        <source>Average Time-Divided Playback</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Timestamp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zoom in timeline</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zoom out timeline</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video Extensions Required</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -8229,147 +4566,6 @@
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Firmware update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable Manual Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disable Manual Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select a PTZ camera in the view first.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Previous Page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Next Page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View the progress of firmware update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Minimize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restore Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Maximize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Exit Full Screen</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Full Screen</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>TwoWayAudioMsgDialog</name>
-    <message>
-        <source>Two-Way Talk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera is connected. All audio input received from the microphone will be sent to the camera.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera audio input has been occupied.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Microphone access is denied. Allow it in System Settings &gt; Privacy &amp; Security &gt; Microphone.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to initialize audio input.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wait for release audio data...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>TwoWayTalkPanel</name>
-    <message>
-        <source>Two-way Audio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera audio input has been occupied.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Microphone access is denied. Allow it in System Settings &gt; Privacy &amp; Security &gt; Microphone.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to initialize audio input.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wait for release audio data...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>UsbFormatProgressDialog</name>
-    <message>
-        <source>Formatting USB storage device...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Formatting completed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>An unexpected error has occurred.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -8579,373 +4775,6 @@
         <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Failover Channel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Standby</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Takeover</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Turn on audio to listen</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video Extensions Required.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check again</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Click and drag the mouse to look around</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>In</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 %2 / %3 %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Server is unavailable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please try again later.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please check your network connection status, or check the file format and storage status on the server side.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No recordings found. Modify the specified date or time.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Set Region of Interest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Two-Way Talk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Subtitles off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Subtitles</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fisheye dewarp control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>PTZ controls</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>360° Camera Control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search by Image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose snapshot save path</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Changing the Fisheye Dewarp method closes all open dewarp views.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dual fisheye (original)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Equirectangular (original)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Equirectangular</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Spherical perspective</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Little planet (stereographic)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add action icon</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display counter name and value</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>WebBrowserItem</name>
-    <message>
-        <source>Connecting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reload</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zoom out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zoom in</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>More</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restore window size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Maximize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Audio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open in external browser</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Scale by real size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep aspect ratio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recover Zoom factor</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>WebEditorDialog</name>
-    <message>
-        <source>Edit Web Page Viewer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add web page viewer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display the web page in the view layout.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This feature is powered by Chromium (version %1).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This feature is powered by Chromium.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Some websites may not be fully compatible. If a page cannot be opened or rendered correctly, please open it in a desktop web browser on your PC instead.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Web page URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enter url link</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Title Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Customize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Original</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Zoom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display Only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Audio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>On</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mute</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Retries when connection fails</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No retries</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Custom headers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Header names follow HTTP conventions (letters, digits, and !#$%&amp;&apos;*+-.^_`|~). Values must not contain newlines.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add header</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Maximum %1 headers per page.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sent with every request to this page. Use for site-specific authentication tokens or other required headers.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>e.g. Authorization</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Header value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hide value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove header</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fix the highlighted header rows before saving.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>WebMediaQuestion</name>
-    <message>
-        <source>%1 wants to use your camera and microphone.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Allow</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Deny</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>WebViewTab</name>
-    <message>
-        <source>Loading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>WebViewTabHost</name>
-    <message>
-        <source>Edit Event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>AI Task</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>WindowTitleBar</name>
@@ -8959,140 +4788,6 @@
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ZDewarpSettingPopup</name>
-    <message>
-        <source>ZDewarp Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera disconnected / connection failed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Press Reload to refresh after reconnection.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dewarped Area</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Panorama Area</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fixed Ratio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>X radius ratio :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Y radius ratio :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reload</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reload preview image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Maximum latitude :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Excluded radius ratio :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pan Value :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Original :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Preview :</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Preview not available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera disconnected.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Press Reload on the left to refresh.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Panorama preview</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>not available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ZidDeviceList</name>
-    <message>
-        <source>Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No servers match your search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sign in with your ZOLT account to access your registered devices</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No surveillance systems found</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Shared</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Organization</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Server Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sign in ZOLT account</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -9261,37 +4956,193 @@
     </message>
 </context>
 <context>
-    <name>quickFilterEditDialog</name>
+    <name>EventRuleWizard</name>
     <message>
-        <source>Edit Quick Filter</source>
+        <source>Edit Rule</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Filter name</source>
+        <source>Add Rule</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Enter a filter name</source>
+        <source>Motion Detection</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Select at least one</source>
+        <source>Alarm Input</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>All Events</source>
+        <source>Audio Detection</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Event type</source>
+        <source>Cross Line</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Enter a filter name.</source>
+        <source>Digital Autotracking</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This name already exists.</source>
+        <source>Intrusion Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tampering Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PIR Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (All)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (Allowed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LPR License Plate Recognition (Denied)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abandoned Object Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Missing Object Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Human Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vehicle Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Departure Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrong Way Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loitering Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2-Wheeled Vehicle Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Temperature Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Temperature Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low Temperature Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low Temperature Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fire Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Full</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Space Restored</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk lifetime warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HDD Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Client Trigger Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Intrusion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cross-line Counting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Density</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Stay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -9299,27 +5150,304 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Source type</source>
+        <source>Event Recording</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show Event</source>
+        <source>Alarm Output</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Individual camera event setting</source>
+        <source>Camera Control</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Event notification enabled for %1 camera(s).</source>
+        <source>Take Snapshot</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save</source>
+        <source>Push Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relay Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital I/O</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workdays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Weekends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter a rule name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please add at least one event before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please save the schedule before proceeding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An unexpected error has occurred.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rule Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Events and Actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Summary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardDialogs</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to continue deleting this schedule?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to save the changes?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to save this time profile. The name already exists. Modify the name and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The event or action has not been specified. Check that the rule has at least one event and one action before proceeding to the next step.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not specify any action for this rule. %1 will only add a log entry when events are detected. No action will be triggered. Do you want to add this rule?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Identical Event URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The listed event rules share one or more Event URLs with the same Event Source Name and Token. All of them will be triggered when this Event URL is called.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to continue applying this Event URL?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Event URL could not be checked against other rules.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardTabName</name>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter event rule name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventRuleWizardTabSummary</name>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add one or multiple events to the list and select the trigger criteria to specify whether the actions will be performed when &quot;Any event&quot; occurs or only when &quot;All events&quot; occur.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All actions added to the list will be triggered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable rule:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Schedule:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger criteria:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Events</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Any event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>occurring within %1 second(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Rules:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Trigger Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>second(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point Event Action Period</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
