@@ -147,10 +147,7 @@ Item {
             finish(-4)
             return
         }
-        var e = encodeURIComponent
-        url += "&test_action=1&ipcam_umsid=" + e(c.umsid) + "&ipcam_address=" + e(String(c.address).trim())
-            + "&ipcam_port=" + e(c.port) + "&ipcam_username=" + e(c.account) + "&ipcam_password=" + e(c.password)
-            + "&ipcam_rtsp_port=" + e(c.rtspPort) + "&ipcam_https_port=" + e(c.httpsPort) + "&nvr_channel_id=1"
+        url = Helper.buildConnectionTestUrl(url, Object.assign({}, c, { address: String(c.address).trim() }), true)
         Log.write(dataService, "[SEND] " + url)
         testsRunning++
         Request.send(page, timerComponent, "GET", url, undefined, testTimeout, function(status, text, timedOut) {

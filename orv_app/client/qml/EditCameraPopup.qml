@@ -262,11 +262,7 @@ Item {
         var url = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "ipcam_test.cgi")
         if (url === "")
             return done(-4)
-        var e = encodeURIComponent
-        url = withImageKeys(url) + "&test_action=1&nvr_channel_id=1&admin_passwd=--&guest_passwd=--&test=yes"
-            + "&ipcam_umsid=" + e(c.umsid) + "&ipcam_address=" + e(String(c.address).trim()) + "&ipcam_port=" + e(c.port)
-            + "&ipcam_username=" + e(c.account) + "&ipcam_password=" + e(c.password)
-            + "&ipcam_rtsp_port=" + e(c.rtsp_port) + "&ipcam_https_port=" + e(c.https_port)
+        url = Helper.buildConnectionTestUrl(url, Object.assign({}, c, { address: String(c.address).trim() }), false)
         Log.write(dataService, "[SEND] " + url)
         Request.send(dlg, timerComponent, "GET", url, undefined, testTimeout, function(status, text, timedOut) {
             Log.write(dataService, "[RECV] ipcam_test.cgi\n" + text)
