@@ -228,19 +228,9 @@ Item {
         var lan = ch && ch.networkSettingInfo ? String(ch.networkSettingInfo.lanAddr || "") : ""
         return differs || (lan !== "" && lan !== String(r.ip || ""))
     }
-    function withImageKeys(url) {
-        var q = url.indexOf("?")
-        return url.substring(0, q + 1) + "cache_img=yes&default_img=no&" + url.substring(q + 1)
-    }
     // The server's snapshot of the camera at the entry's connection data.
     function testImageUrl(c) {
-        var url = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "getliveimage.cgi")
-        if (url === "")
-            return ""
-        var e = encodeURIComponent
-        return withImageKeys(url) + "&test=yes&admin_passwd=--&guest_passwd=--&umsid=" + e(c.umsid) + "&ip=" + e(c.address)
-            + "&port=" + e(c.port) + "&user=" + e(c.account) + "&passwd=" + e(c.password) + "&rtsp_port=" + e(c.rtsp_port)
-            + "&https_port=" + e(c.https_port)
+        return Helper.buildTestImageUrl(Helper.buildApiUrl(dataService, globalData, autonomyGUID, "getliveimage.cgi"), c)
     }
     // The edit form of the connection test: an unchanged camera that passes
     // shows its live preview, a changed one the test image.
