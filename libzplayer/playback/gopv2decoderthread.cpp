@@ -130,6 +130,11 @@ CGOPv2PlaybackDecoderThread::CGOPv2PlaybackDecoderThread(std::shared_ptr<Player>
       m_queue(CLogger1(GetLogger(), LoggerId2()), m_player->GetMediaSourceType(), bufferLimit),
       m_timeText(zplay::GetTimeFormatter(m_player->GetMediaSourceType())), m_sourceType(m_player->GetMediaSourceType())
 {
+    // Recorded frames come in decode order stamped with presentation times:
+    // with B-frames the picture a packet gives back is an earlier frame's, so
+    // a sample (its frame information and record, its key flag, on every
+    // surface kind) takes the picture's own time.
+    m_video.stampFromPicture = true;
     Trace("Construct(0x%p)", static_cast<void*>(this));
 }
 

@@ -512,8 +512,10 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
         return rc;
     }
     if (record) {
+        // The record describes the picture handed out, as the sample does.
         VideoSampleInfo described = *record;
         described.timestamp = shown.timestamp;
+        described.flags = (described.flags & ~1u) | (shown.keyFrame & 1u);
         (*out)->SetValue(SAMPLE_VALUE_FRAME_RECORD, &described, sizeof described);
     }
     return ZCOM_S_OK;

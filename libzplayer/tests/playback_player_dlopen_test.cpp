@@ -12,6 +12,7 @@
 // hands a span to the camera's spare server.
 #include "SimulatorFixture.h"
 
+#include "frame_counter_support.h"
 #include "host_engine_support.h"
 #include "host_sink_support.h"
 
@@ -67,6 +68,31 @@ struct Event {
     int64_t value; // the first int64 of the data, or the status change's hresult
 };
 
+// What a picture says of itself: its time range's start, the time and key
+// flag of its frame information and of its frame record, and the frame
+// number burnt into it (-1: none read).
+struct Shot {
+    int64_t range = 0, info = 0, record = 0;
+    bool infoKey = false, recordKey = false;
+    int counter = -1;
+};
+
+// The frame number of a decoded picture in system memory, from its luma
+// plane (the first plane of both YUV 4:2:0 layouts the engine hands out).
+int CounterOf(IQMediaSample* sample, const VideoSampleInfo& info)
+{
+    const MediaSampleData* data = sample->GetSampleData();
+    if (sample->GetSampleType() != MEDIA_SAMPLE_SOFTWARE || !data || !data->planes || !data->planes[0] ||
+        !data->strides || info.width <= 0 || info.height <= 0)
+        return -1;
+    const uint8_t* luma = data->planes[0];
+    const int stride = data->strides[0];
+    return countertest::ReadFrameCounter(info.width, info.height, [&](int x, int y) {
+        const int v = luma[static_cast<size_t>(y) * stride + x];
+        return v > 160 ? 1 : v < 96 ? 0 : -1;
+    });
+}
+
 class Sink final : public hosttest::HostSinkBase {
 public:
     ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
@@ -97,8 +123,21 @@ public:
     {
         int64_t range[2] = {0, 0};
         sample->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+        Shot shot;
+        shot.range = range[0];
+        if (const VideoSampleInfo* info = sample->GetFrameInfo()) {
+            shot.info = info->timestamp;
+            shot.infoKey = (info->flags & 1u) != 0;
+            shot.counter = CounterOf(sample, *info);
+        }
+        VideoSampleInfo record;
+        if (sample->GetValue(SAMPLE_VALUE_FRAME_RECORD, &record, sizeof record) >= 0) {
+            shot.record = record.timestamp;
+            shot.recordKey = (record.flags & 1u) != 0;
+        }
         std::lock_guard lock(m);
         pictures.push_back(range[0]);
+        shots.push_back(shot);
         return 0;
     }
     ZRESULT OnAudioSample(IQMediaSample* sample) override
@@ -114,10 +153,20 @@ public:
     }
     ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t*, uint32_t*) override { return 0; }
 
+    size_t ShotCount()
+    {
+        std::lock_guard lock(m);
+        return shots.size();
+    }
     size_t PictureCount()
     {
         std::lock_guard lock(m);
         return pictures.size();
+    }
+    std::vector<Shot> ShotsFrom(size_t first)
+    {
+        std::lock_guard lock(m);
+        return first < shots.size() ? std::vector<Shot>(shots.begin() + first, shots.end()) : std::vector<Shot>();
     }
     std::vector<int64_t> PicturesFrom(size_t first)
     {
@@ -162,6 +211,7 @@ public:
     std::mutex m;
     std::vector<std::pair<int64_t, int64_t>> soundRanges;
     std::vector<int64_t> pictures;
+    std::vector<Shot> shots; // one per picture, as `pictures`
     std::vector<Event> events;
     std::function<void(uint32_t)> hook;
 };
@@ -179,6 +229,20 @@ std::string ZeroAudioCamera(int channel, const std::string& field, const std::st
                              "seconds": 4, "bframes": 2}]})";
 }
 
+// Cameras 6 (H.264) and 7 (H.265): two B-frames, every picture's frame
+// number burnt in, recording from t0 on; the clip's 100 frames loop from
+// there, so the picture at t0 + 40 ms * n carries frame number n mod 100.
+std::string CounterCamera(int channel, const std::string& codec, int64_t t0)
+{
+    return R"({"channel": )" + std::to_string(channel) + R"(, "name": "Counter )" + codec +
+           R"(", "live_type": 101, "recordings": [[)" + std::to_string(t0) + R"(, 0]],
+              "streams": [{"index": 0, "codec": ")" +
+           codec + R"(", "width": 320, "height": 240, "fps": 25, "gop": 25, "seconds": 4, "bframes": 2,
+                           "counter": true}]})";
+}
+constexpr int kCounterFrames = 100;
+constexpr int64_t kFrameMs = 40;
+
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -194,7 +258,8 @@ std::string WriteScenario(int64_t t0)
          "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 2}]},)" +
                              ZeroAudioCamera(3, "rate", spans) + "," + ZeroAudioCamera(4, "channels", spans) + "," +
-                             ZeroAudioCamera(5, "bits", spans) + R"(]},
+                             ZeroAudioCamera(5, "bits", spans) + "," + CounterCamera(6, "h264", t0) + "," +
+                             CounterCamera(7, "h265", t0) + R"(]},
       {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
        "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
        "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"},
@@ -454,6 +519,60 @@ TEST_P(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
     const size_t stopped = m_sink.PictureCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(m_sink.PictureCount(), stopped);
+}
+
+// Pictures of a counter camera (from t0 on) that are not their own: the
+// frame number burnt into a picture must be the one its time names, its
+// frame information and frame record must give that time, and only a group's
+// first picture is a key frame. Empty when every picture is its own.
+std::vector<std::string> ForeignPictures(const std::vector<Shot>& shots, int64_t t0)
+{
+    std::vector<std::string> bad;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Shot& s = shots[i];
+        const int64_t n = (s.range - t0) / kFrameMs;
+        const bool key = s.counter % 25 == 0;
+        if (s.counter < 0 || (s.range - t0) % kFrameMs != 0 || s.counter != n % kCounterFrames || s.info != s.range ||
+            s.record != s.range || s.infoKey != key || s.recordKey != key || (i > 0 && s.range <= shots[i - 1].range))
+            bad.push_back("picture " + std::to_string(i) + ": time frame " + std::to_string(n % kCounterFrames) +
+                          " (+" + std::to_string(s.range - t0) + " ms), burnt-in frame " + std::to_string(s.counter) +
+                          ", information +" + std::to_string(s.info - t0) + (s.infoKey ? " key" : "") + ", record +" +
+                          std::to_string(s.record - t0) + (s.recordKey ? " key" : ""));
+    }
+    return bad;
+}
+
+std::string FirstOf(const std::vector<std::string>& lines, size_t count = 8)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < count; ++i)
+        text += "\n  " + lines[i];
+    return text;
+}
+
+TEST_P(PlaybackPlayer, PlayedBFramePicturesCarryTheirOwnTimesAndKeyFlags)
+{
+    struct Row {
+        const char* codec;
+        int32_t channel;
+    };
+    for (const Row& row : {Row{"H.264", 6}, Row{"H.265", 7}}) {
+        SCOPED_TRACE(row.codec);
+        const size_t first = m_sink.ShotCount();
+        const int64_t start = s_t0 + 20000;
+        IQMediaPlayer* player = Open(Record(row.channel, start), 5000);
+        ASSERT_NE(player, nullptr);
+        ASSERT_EQ(player->Play(0), 0);
+        // Two seconds of play from a group's key frame: decoded in decode
+        // order, handed out in presentation order, each at its own time.
+        ASSERT_TRUE(WaitFor([&] { return m_sink.ShotCount() >= first + 50; }, 30000));
+        auto played = m_sink.ShotsFrom(first);
+        played.resize(50);
+        auto bad = ForeignPictures(played, s_t0);
+        EXPECT_TRUE(bad.empty()) << bad.size() << " of 50 played pictures not their own:" << FirstOf(bad);
+        EXPECT_EQ(played.front().range, start);
+        TearDown();
+    }
 }
 
 TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
