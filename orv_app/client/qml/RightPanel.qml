@@ -27,10 +27,93 @@ Rectangle {
         target: dataService ? dataService.searchManager : null
         ignoreUnknownSignals: true
         function onStartQuery() {
-            const tab = root.tabOfSearch(dataService.searchManager.searchType)
+            const type = dataService.searchManager.searchType
+            if (type === QArdunSearchManager.Bookmark)
+                root.latestBookmarksRan = true
+            const tab = root.tabOfSearch(type)
             if (tab !== "")
                 root.currentTab = tab
         }
+    }
+
+    // The latest bookmarks are searched once per login, when the bookmark
+    // tab first comes forward (or the views arrive while it is in front).
+    property bool latestBookmarksRan: false
+    function runLatestBookmarks() {
+        const manager = dataService ? dataService.searchManager : null
+        if (!manager || !manager.bookmarkControl || latestBookmarksRan)
+            return
+        const control = manager.bookmarkControl
+        latestBookmarksRan = true
+        if (control.searchStatus === QArdunSearchBaseControl.Searching
+                && manager.searchType === QArdunSearchManager.Bookmark)
+            return
+        manager.searchType = QArdunSearchManager.Bookmark
+        control.queryLatestBookmarkInMetaData()
+        manager.startQuery()
+    }
+    onCurrentTabChanged: if (currentTab === "bookmark") runLatestBookmarks()
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onViewDataReadyChanged() {
+            const manager = dataService.searchManager
+            if (dataService.viewDataReady === true && root.currentTab === "bookmark" && manager && manager.bookmarkControl
+                    && manager.bookmarkControl.searchStatus === QArdunSearchBaseControl.NotStart)
+                root.runLatestBookmarks()
+        }
+        function onIsLoggedInChanged() {
+            if (dataService.isLoggedIn !== true)
+                root.latestBookmarksRan = false
+        }
+    }
+
+    // The search dialog, made on first use and kept.
+    Loader {
+        id: searchDialog
+        objectName: "searchDialogLoader"
+        active: false
+        source: "qrc:/dialog/MetaDataSearchDialog.qml"
+    }
+    function openSearchDialog(tabName) {
+        searchDialog.active = true
+        if (searchDialog.item)
+            searchDialog.item.openDialog(tabName)
+    }
+
+    Component {
+        id: resultPanel
+        MetaDataPanel {
+            preferredWidth: root.width
+            onEventPlayback: function(chID, timeMs) { root.eventPlaybackRequested(chID, timeMs) }
+            onExportRecordings: function(chID, startMs, endMs) {
+                if (root.timelinePanel)
+                    root.timelinePanel.showExportPopup(chID, startMs, endMs)
+            }
+            onAddTimestamp: function(chID, timeMs) {
+                if (root.timelinePanel)
+                    root.timelinePanel.showBookmarkPopup(chID, new Date(timeMs))
+            }
+            onToggleMetadDataSearch: function(tabName) { root.openSearchDialog(tabName) }
+        }
+    }
+    Loader {
+        id: metaTab
+        objectName: "metaTab"
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        active: root.currentTab === "meta"
+        visible: active
+        sourceComponent: resultPanel
+        onLoaded: item.type = QArdunSearchManager.MetaDataSearch
+    }
+    Loader {
+        id: alprTab
+        objectName: "alprTab"
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        active: root.currentTab === "alpr"
+        visible: active
+        sourceComponent: resultPanel
+        onLoaded: item.type = QArdunSearchManager.LicensePlateSearch
     }
 
     Loader {
