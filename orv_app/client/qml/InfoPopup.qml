@@ -20,7 +20,24 @@ Popup {
     property bool viaRelay: false
     property int windowHeight: parent ? parent.height : 720
     signal logoutRequested()
-    signal qrCodeRequested()
+
+    // The pairing QR code, offered while the setting enableServerQrCode is
+    // on: the members of the current local multi-server profile in that
+    // mode, else the server of the current login. Worked out again whenever
+    // the popup opens (the session may have changed since); empty: no code.
+    readonly property bool qrCodeEnabled: setting.enableServerQrCode === true
+    property string qrCodeText: ""
+    function pairingText() {
+        if (!qrCodeEnabled)
+            return ""
+        const multi = dataService.localMultiServerControl
+        if (multi && multi.isLocalMultiServer === true)
+            return serverQrCodeHelper.buildMultiServerUrl(
+                        globalData.loadLoginProfileMemberList(dataService.loginProfileGUID, "DESC"))
+        return serverQrCodeHelper.buildCurrentServerUrl()
+    }
+    onAboutToShow: qrCodeText = pairingText()
+    onQrCodeEnabledChanged: if (opened) qrCodeText = pairingText()
 
     readonly property string shownAddress: darosOwnServer ? localMachineAddress
                                                           : (viaRelay ? "Tethra" : loginAddress)
@@ -49,7 +66,21 @@ Popup {
                        delegate: Text { text: modelData; color: "#c0c4c8"; font.pixelSize: setting.fontOffset + 12 } }
             Text { visible: root.homePage !== ""; text: root.homePage; color: "#749bca"
                    font.pixelSize: setting.fontOffset + 12 }
-            Button { text: qsTr("Server QR code"); onClicked: root.qrCodeRequested() }
+            Text { visible: qrCode.visible; text: qsTr("Server QR code"); color: "#c0c4c8"
+                   font.pixelSize: setting.fontOffset + 12 }
+            Image {
+                id: qrCode
+                objectName: "infoQrCode"
+                visible: root.qrCodeText !== ""
+                width: 200
+                height: 200
+                sourceSize: Qt.size(200, 200)
+                // Whole pixels per module, never resampled: the picture is
+                // drawn as the provider made it.
+                fillMode: Image.Pad
+                smooth: false
+                source: visible ? "image://qProvider/qrcode/" + encodeURIComponent(root.qrCodeText) : ""
+            }
             Button { objectName: "infoLogout"; text: qsTr("Logout")
                      onClicked: { root.close(); root.logoutRequested() } }
         }

@@ -61,3 +61,12 @@ if(ORV_BUILD_TESTS)
     TIMEOUT 180
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()
+# The main frame's information popup offscreen on the signed-in data service:
+# its pairing QR code grabbed from the window and read back with zbarimg
+# (skips without zbar-tools).
+orv_add_gtest(discovery_infopopup_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_infopopup_test.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS discovery simulator
+  TIMEOUT 180
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)

@@ -3,15 +3,13 @@
 // "didizu" URL whose Base64url JSON decodes back to the members; the image
 // the application's provider draws for "qrcode/" + the percent-encoded text
 // reads back with zbarimg to the exact URL.
+#include "discovery_qrdecode.h"
 #include "discovery/serverqrcodehelper.h"
 #include "timeline/timelinetypes.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -29,18 +27,6 @@ QObject* session(QObject* parent, const char* ip, int port, bool ssl, const char
     s->setProperty("hostname", QString::fromUtf8(host));
     s->setProperty("password", QStringLiteral("secret"));
     return s;
-}
-
-QString decodeQr(const QImage& image)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("qr.png");
-    if (!image.save(path))
-        return QStringLiteral("<not saved>");
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {"--raw", "-q", path});
-    zbar.waitForFinished(20000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -107,7 +93,7 @@ TEST(ServerQrCode, MultiServerTextDecodesToTheMembers)
 // percent-encoded text, drawn by the application's provider.
 TEST(ServerQrCode, ProviderImageReadsBackToTheUrl)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+    if (!qrtest::haveZbarimg())
         GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
     QObject owner;
     ServerQrCodeHelper current(nullptr, session(&owner, "10.0.0.5", 443, true, "a@b", "nvr 01"));
@@ -124,7 +110,7 @@ TEST(ServerQrCode, ProviderImageReadsBackToTheUrl)
         QSize size;
         const QImage image = provider.requestImage(id, &size, QSize(300, 300));
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(decodeQr(image), url);
+        EXPECT_EQ(qrtest::decodeQr(image), url);
     }
 }
 

@@ -115,15 +115,18 @@ using orvtest::ds;
 using orvtest::idOf;
 
 // Fails the running test on every QML warning the engine reports while it
-// lives (type errors, failed bindings and loads of the documents).
+// lives (type errors, failed bindings and loads of the documents); with
+// `document`, only on those of documents whose address contains it.
 class QmlWarnings {
 public:
-    QmlWarnings()
+    explicit QmlWarnings(const QString& document = QString())
     {
-        m_connection = QObject::connect(g_program.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
-            for (const QQmlError& e : list)
-                m_lines << e.toString();
-        });
+        m_connection = QObject::connect(g_program.engine(), &QQmlEngine::warnings,
+                                        [this, document](const QList<QQmlError>& list) {
+                                            for (const QQmlError& e : list)
+                                                if (document.isEmpty() || e.url().toString().contains(document))
+                                                    m_lines << e.toString();
+                                        });
     }
     ~QmlWarnings()
     {
