@@ -169,10 +169,9 @@ protected:
     std::unique_ptr<QQuickWindow> panelWindow;
 };
 
-// Which tabs the dialog offers: on the plain demo server the timestamp,
-// metadata and plate tabs; in a Center session only what the servers
-// announce (no "Generic" metadata, no member with plates); with debugging
-// on, every tab. A requested tab
+// Which tabs the dialog offers: on the plain demo server all four (the
+// logistics service announced); without the log-management right only the
+// timestamp tab; with debugging on, every tab. The first opening goes to the logistics tab. A requested tab
 // is opened, a hidden one gives way to the first shown; the last tab used
 // comes back.
 TEST_F(Screens, TabsFollowTheServicesAndTheRequestedTabOpens)
@@ -180,8 +179,9 @@ TEST_F(Screens, TabsFollowTheServicesAndTheRequestedTabOpens)
     struct Case {
         bool federate, debug;
         std::vector<bool> shown;
-    } cases[] = {{false, false, {true, true, true, false}},
-                 // A Center session offers plates only when a member server does.
+    } cases[] = {{false, false, {true, true, true, true}},
+                 // A Center session without member servers: none grants the
+                 // log-management right, which the other three tabs need.
                  {true, false, {true, false, false, false}},
                  {true, true, {true, true, true, true}}};
     for (const Case& c : cases) {
@@ -196,6 +196,17 @@ TEST_F(Screens, TabsFollowTheServicesAndTheRequestedTabOpens)
     ds()->setIsFederate(false);
     GlobalData::instance()->setEnableDebug(false);
 
+    // The first opening once the session is ready goes to the logistics
+    // tab; later ones to the tab last used.
+    open();
+    EXPECT_EQ(3, dialog->property("currentIndex").toInt());
+    click(dialog.get(), inDialog("searchTab_bookmark"));
+    dialog->close();
+    orvtest::pump(20);
+    open();
+    EXPECT_EQ(0, dialog->property("currentIndex").toInt()) << "the tab last used";
+    dialog->close();
+
     open("alpr");
     EXPECT_EQ(2, dialog->property("currentIndex").toInt());
     ASSERT_TRUE(page("alpr"));
@@ -205,9 +216,12 @@ TEST_F(Screens, TabsFollowTheServicesAndTheRequestedTabOpens)
     orvtest::pump(20);
     EXPECT_EQ(2, ZoltSetting::instance()->searchDialogTabIndex());
 
-    open("vdMetadata");
-    EXPECT_EQ(0, dialog->property("currentIndex").toInt()) << "the hidden logistics tab gives way";
+    // A hidden tab gives way to the first shown.
+    ds()->setIsFederate(true);
+    open("metadata");
+    EXPECT_EQ(0, dialog->property("currentIndex").toInt()) << "no log-management right";
     dialog->close();
+    ds()->setIsFederate(false);
     orvtest::pump(20);
     open();
     EXPECT_EQ(0, dialog->property("currentIndex").toInt()) << "the tab last used";
@@ -398,11 +412,11 @@ TEST_F(Screens, PagesSendWhatTheyHold)
 // The button counts the seconds down meanwhile.
 TEST_F(Screens, CountDownEndsInTimeoutAndALateAnswerStillCounts)
 {
-    exportsControl({{"server", "nvr1"}, {"plate_delay", 2.5}});
+    exportsControl({{"server", "nvr1"}, {"plate_delay", 5}});
     open("alpr");
     QQuickItem* p = page("alpr");
     ASSERT_TRUE(p);
-    p->setProperty("countdownIntervalMs", 25);
+    p->setProperty("countdownIntervalMs", 20);
     QArdunLicensePlateControl* plates = manager()->licensePlateControl();
     click(dialog.get(), orvtest::itemInTree(p, "searchButton"));
     EXPECT_EQ(QString("Search (60)"), text(p, "searchButton"));
@@ -410,7 +424,7 @@ TEST_F(Screens, CountDownEndsInTimeoutAndALateAnswerStillCounts)
         const QString t = text(p, "searchButton");
         return t.startsWith(QLatin1String("Search (")) && t != QLatin1String("Search (60)");
     }, 3000)) << "one step a second";
-    ASSERT_TRUE(orvtest::waitFor([&] { return statusIs(plates, QArdunSearchBaseControl::Timeout); }, 3000))
+    ASSERT_TRUE(orvtest::waitFor([&] { return statusIs(plates, QArdunSearchBaseControl::Timeout); }, 4500))
         << int(plates->searchStatus());
     EXPECT_EQ(QString("Search"), text(p, "searchButton"));
     QObject* plate = panel("plate");
@@ -503,6 +517,26 @@ TEST_F(Screens, PanelTextsOrderDetailAndCopy)
                              "\ndoor 8 opened";
     EXPECT_TRUE(orvtest::waitFor([&] { return QGuiApplication::clipboard()->text() == expected; }))
         << QGuiApplication::clipboard()->text().toStdString();
+
+    // "More" by kind and rights (the administrator may export everywhere):
+    // "Delete Timestamp" for bookmarks, "Timestamp" for other entries only
+    // in the bookmark panel and outside a Center login.
+    control->addMetaData("m", idOf("Front"), "Front", "BOOKMARK", "mark 1", t0, "");
+    auto entries = [&](QObject* on, const char* guid) {
+        QVariant v;
+        QMetaObject::invokeMethod(on, "moreEntries", Q_RETURN_ARG(QVariant, v),
+                                  Q_ARG(QVariant, QVariant::fromValue<QObject*>(control->item(guid))));
+        QStringList out;
+        for (const QVariant& e : v.toList())
+            out << e.toMap().value("text").toString();
+        return out;
+    };
+    EXPECT_EQ(QStringList({"Export Recordings"}), entries(meta, "b"));
+    EXPECT_EQ(QStringList({"Export Recordings", "Timestamp"}), entries(mark, "b"));
+    EXPECT_EQ(QStringList({"Export Recordings", "Delete Timestamp"}), entries(meta, "m"));
+    ds()->setIsFederate(true);
+    EXPECT_EQ(QStringList({"Export Recordings"}), entries(mark, "b")) << "Center login";
+    ds()->setIsFederate(false);
 
     // "Clear all" only with a total above 0; it empties the panel.
     EXPECT_FALSE(shown(meta, "metaClearButton")) << "the total is 0 for rows added by hand";
