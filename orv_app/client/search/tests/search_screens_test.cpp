@@ -368,15 +368,19 @@ TEST_F(Screens, PagesSendWhatTheyHold)
         EXPECT_EQ(allCameras(), texts(in["guid"]));
         EXPECT_EQ(QStringList{"door \\\\\\\"1\\\\\\\""}, texts(in["keyword_list"])) << "escaped once by the control";
         ASSERT_TRUE(orvtest::waitFor([&] { return statusIs(meta, QArdunSearchBaseControl::Finished); }, 10000));
+        EXPECT_TRUE(ZoltSetting::instance()->getHistoryTextRecord("metaDataSearch").contains("door \"1\""))
+            << "the keyword joins the page's history";
     }
 
-    // The bookmark page searches the bookmark source of the chosen cameras
-    // and its results come up in the bookmark panel.
+    // The bookmark page searches (Return does as "Search") the bookmark
+    // source of the chosen cameras and its results come up in the bookmark
+    // panel.
     open("bookmark");
     QQuickItem* p = page("bookmark");
     ASSERT_TRUE(p);
     g_sim->control("DELETE", "/notice-requests");
-    click(dialog.get(), orvtest::itemInTree(p, "searchButton"));
+    dialog->requestActivate();
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
     ASSERT_TRUE(orvtest::waitFor([&] { return !searches().isEmpty(); }, 10000));
     EXPECT_EQ(QArdunSearchManager::Bookmark, manager()->searchType());
     EXPECT_EQ(QStringList{kBookmarks}, texts(searches().first()["zudav_id"]));
