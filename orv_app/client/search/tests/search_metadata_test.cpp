@@ -6,6 +6,7 @@
 // escaping, the end second searched whole, the sources, the next page, the
 // repeat under two time zones, the latest bookmarks) and the pages taken in.
 #include "dataservice_testsupport.h"
+#include "metadatarequests_testsupport.h"
 #include "search/qardunsearchcontrols.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunchannel.h"
@@ -41,18 +42,7 @@ constexpr const char* kBookmarks = "PKFJUMYBDZBQSNCAZWZNYZKGUHJGQQAWNGB";
 // The "input" of every metadata search the simulator was asked, oldest first.
 QList<QJsonObject> searches()
 {
-    QList<QJsonObject> out;
-    const QJsonArray lines =
-        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/notice-requests"))).array();
-    for (const QJsonValue& line : lines) {
-        const QJsonObject reason = QJsonDocument::fromJson(line.toObject().value("text").toString().toUtf8())
-                                       .object()["server"]
-                                       .toObject()["notice_reason"]
-                                       .toObject();
-        if (reason["type"].toInt() == 6 && reason["action"].toInt() == 6000)
-            out.append(reason["input"].toObject());
-    }
-    return out;
+    return orvtest::metaDataSearchInputs(*g_sim);
 }
 
 QStringList texts(const QJsonValue& list)

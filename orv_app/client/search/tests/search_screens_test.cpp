@@ -8,6 +8,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "panel_testsupport.h"
+#include "metadatarequests_testsupport.h"
 
 #include "search/qardunsearchcontrols.h"
 #include "serverobjects/qardunaccessright.h"
@@ -38,18 +39,7 @@ QArdunSearchManager* manager()
 // The "input" of every metadata search the simulator was asked, oldest first.
 QList<QJsonObject> searches()
 {
-    QList<QJsonObject> out;
-    const QJsonArray lines =
-        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/notice-requests"))).array();
-    for (const QJsonValue& line : lines) {
-        const QJsonObject reason = QJsonDocument::fromJson(line.toObject().value("text").toString().toUtf8())
-                                       .object()["server"]
-                                       .toObject()["notice_reason"]
-                                       .toObject();
-        if (reason["type"].toInt() == 6 && reason["action"].toInt() == 6000)
-            out.append(reason["input"].toObject());
-    }
-    return out;
+    return orvtest::metaDataSearchInputs(*g_sim);
 }
 
 // The query texts of the plate searches the simulator was asked, oldest first.
