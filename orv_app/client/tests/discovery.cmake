@@ -70,3 +70,10 @@ orv_add_gtest(discovery_infopopup_test
   LABELS discovery simulator
   TIMEOUT 180
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
+# The browser sign-in's loopback receiver over real sockets on 127.0.0.1
+# (any free port), and the PKCE routines.
+orv_add_gtest(discovery_oauthreceiver_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_oauthreceiver_test.cpp
+  LIBS orv_oauthreceiver orv_client_testsupport Qt6::Network Qt6::Test
+  LABELS discovery
+  TIMEOUT 60)
