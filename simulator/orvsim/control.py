@@ -50,6 +50,8 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
 DELETE /agent-ops                   reset them
 GET|POST|DELETE /camera-config    cameras' connection records, added and
                                     imported cameras, refusals (camconfig.py)
+GET|POST|DELETE /cloud-account     the cloud account service: state, switches,
+                                    tokens issued without a browser (cloud.py)
 GET|POST|DELETE /config-rest       server configuration paths: each handler's
                                     state, queued replies, the request log
                                     (config_rest.py)
@@ -247,6 +249,13 @@ def build_router(ctx) -> Router:
         from . import analytics
         return Response.json(analytics.control_expire())
 
+    async def cloud_account(ctx_, request, reader, writer):
+        from . import cloud
+        if request.method == "POST":
+            return Response.json(cloud.control_switch(ctx, _body(request)))
+        return Response.json(cloud.control_state(ctx, request.method))
+
+    r.add("/cloud-account", cloud_account, ("GET", "POST", "DELETE"))
     r.add("/analytics", analytics_state, ("GET", "DELETE"))
     r.add("/analytics/faults", analytics_faults, ("POST", "DELETE"))
     r.add("/analytics/expire", analytics_expire, ("POST",))
