@@ -3,6 +3,7 @@
 // leaves from the listening socket and each interface address, never from
 // 127.0.0.1; replies become records readable during the signal and gone
 // after the next turn; 100 waiting datagrams are read as 64 and then 36; a
+// burst of 400 replies waits whole for a reader that is busy meanwhile; a
 // finder port held by a socket that does not share it leaves the searcher
 // silent. The sanitizer build checks each datagram is freed once.
 #include "discovery_finderpacket.h"
@@ -14,13 +15,16 @@
 #include "clienttestsupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -149,6 +153,46 @@ TEST(FinderSearcher, HundredWaitingDatagramsAreReadAs64Then36)
     ASSERT_TRUE(orvtest::waitFor([&] { return arrived == 100; }, 3000)) << arrived;
     orvtest::pump(100);
     EXPECT_EQ(arrived, 100);
+}
+
+// 400 servers answering one request at once, while the GUI thread is busy
+// elsewhere: all of them wait in the listening socket's receive buffer
+// (400 small replies take about 330 KB of it, more than the system's
+// default of about 210 KB) and every one becomes a record.
+TEST(FinderSearcher, ABurstOfRepliesWaitsWholeForABusyReader)
+{
+    FINDER_REQUIRE_NETNS();
+    constexpr int kServers = 400;
+    FinderServers servers(QJsonObject{{"finder", QJsonObject{{"generate", QJsonObject{{"count", kServers}}}}}});
+    Zcommon::ServerSearcher searcher;
+    ASSERT_TRUE(searcher.setUpSocket());
+    QSet<QString> addresses;
+    int received = 0;
+    QObject::connect(&searcher, &Zcommon::ServerSearcher::serverProfileReceived,
+                     [&](Zcommon::ServerType, Zcommon::ServerProfile* p) {
+                         ++received;
+                         addresses.insert(p->addressText);
+                     });
+    // One copy of the request, from an interface address: the servers answer
+    // to its port 8097, the searcher's socket.
+    QUdpSocket out;
+    ASSERT_TRUE(out.bind(QHostAddress("10.77.0.1"), 0));
+    const QByteArray request(reinterpret_cast<const char*>(Zcommon::finder::kRequest.data()),
+                             qsizetype(Zcommon::finder::kRequest.size()));
+    ASSERT_EQ(out.writeDatagram(request, QHostAddress::Broadcast, Zcommon::finder::kFinderPort), request.size());
+    // The GUI thread does not read while the burst arrives.
+    QElapsedTimer clock;
+    clock.start();
+    while (servers.requests().isEmpty() && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    ASSERT_EQ(servers.requests().size(), 1);
+    QThread::msleep(1500);
+    EXPECT_TRUE(orvtest::waitFor([&] { return received >= kServers; }, 5000))
+        << received << " of " << kServers << " replies read; receive buffer "
+        << searcher.socket()->receiveBufferSize() << " bytes";
+    orvtest::pump(100);
+    EXPECT_EQ(received, kServers);
+    EXPECT_EQ(addresses.size(), kServers);
 }
 
 TEST(FinderSearcher, HeldFinderPortSendsNothingAndReportsNothing)

@@ -4,10 +4,13 @@
 // Replies come in one burst, then spread over 1 s. Prints, per mode: the
 // time from startSearching to 256 announced objects (median of 5), replies
 // lost by the kernel (UDP RcvbufErrors), the GUI thread's longest stall
-// (a 10 ms timer), the most threads, the peak resident size. Not a test:
+// (a 10 ms timer), the most threads, the peak resident size and the receive
+// buffer the finder socket was granted. Not a test:
 // run by hand (as root, or where user namespaces are allowed).
 #include "discovery_netns.h"
 #include "discovery/searchlanmanager.h"
+#include "finder/serversearcher.h"
+#include "finder/serversocket.h"
 #include "SimulatorFixture.h"
 #include "appstate/globaldata.h"
 
@@ -20,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -92,7 +96,11 @@ int main(int argc, char** argv)
 
     SearchLanManager* manager = SearchLanManager::instance();
     int objects = 0;
-    QObject::connect(manager, &SearchLanManager::nasObjectAdded, [&] { ++objects; });
+    QSet<QString> announced, heard;
+    QObject::connect(manager, &SearchLanManager::nasObjectAdded, [&](SearchLanNasObject* o) {
+        ++objects;
+        announced.insert(o->property("lanIP").toString());
+    });
     long long maxThreads = 0;
     qint64 worstStall = 0;
     QElapsedTimer tick;
@@ -117,17 +125,38 @@ int main(int argc, char** argv)
             return 1;
         std::vector<qint64> times;
         long long lost = 0;
+        int receiveBuffer = 0;
         worstStall = 0;
         for (int run = 0; run < 5; ++run) {
             objects = 0;
+            announced.clear();
+            heard.clear();
             const long long before = udpRcvbufErrors();
             tick.start();
             probe.start();
             QElapsedTimer clock;
             clock.start();
             manager->startSearching();
+            if (Zcommon::ServerSearcher* searcher = manager->searcher(); searcher && searcher->socket()) {
+                receiveBuffer = searcher->socket()->receiveBufferSize();
+                QObject::connect(searcher, &Zcommon::ServerSearcher::serverProfileReceived, manager,
+                                 [&](Zcommon::ServerType, Zcommon::ServerProfile* p) { heard.insert(p->addressText); });
+            }
             const bool all = orvtest::waitFor([&] { return objects >= 256; }, 60000);
             times.push_back(all ? clock.elapsed() : -1);
+            if (!all) {
+                // Not heard: every reply of the server lost; heard without an
+                // object: its probes failed or never ended.
+                QStringList silent;
+                for (const QString& a : heard)
+                    if (!announced.contains(a))
+                        silent << a;
+                std::printf("%s run %d: %d objects; %lld servers heard, %lld of them without an object (%s), "
+                            "%lld tasks open\n",
+                            spread ? "spread" : "burst", run + 1, objects, (long long)heard.size(),
+                            (long long)silent.size(), qPrintable(silent.mid(0, 5).join(' ')),
+                            (long long)manager->tasks().size());
+            }
             orvtest::waitFor([&] { return manager->tasks().isEmpty(); }, 20000);
             probe.stop();
             lost += udpRcvbufErrors() - before;
@@ -136,9 +165,10 @@ int main(int argc, char** argv)
         }
         std::sort(times.begin(), times.end());
         std::printf("%s: 256 objects in %lld ms (median of 5; runs %lld..%lld ms), replies lost %lld, "
-                    "GUI longest stall %lld ms, threads at most %lld, peak RSS %lld kB\n",
+                    "GUI longest stall %lld ms, threads at most %lld, peak RSS %lld kB, receive buffer %d bytes\n",
                     spread ? "spread over 1 s" : "one burst", (long long)times[2], (long long)times.front(),
-                    (long long)times.back(), lost, (long long)worstStall, maxThreads, statusField("VmHWM:"));
+                    (long long)times.back(), lost, (long long)worstStall, maxThreads, statusField("VmHWM:"),
+                    receiveBuffer);
         std::fflush(stdout);
         servers.kill();
         servers.waitForFinished(5000);

@@ -39,8 +39,24 @@ bool ServerSocket::openSocket(const QHostAddress& group, quint16 port)
     }
     if (debugEnabled())
         Logger::instance()->printMessage(Logger::Debug, "[ServerSocket] Open Socket on  %d successful", int(port));
+    // Every server answers each copy of the request at once, so a search
+    // brings hundreds of replies within milliseconds, while the GUI thread
+    // reads 64 per turn between its other work. The system's default buffer
+    // (about 200 KiB, a few hundred small datagrams) overflows and the kernel
+    // drops whole replies: servers that never show. Set before the first
+    // request leaves; the kernel caps it at its limit (net.core.rmem_max).
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+    if (debugEnabled())
+        Logger::instance()->printMessage(
+            Logger::Debug, "[ServerSocket] receive buffer %d bytes",
+            receiveBufferSize());
     connect(m_socket, &QUdpSocket::readyRead, this, &ServerSocket::processPendingDatagrams);
     return true;
+}
+
+int ServerSocket::receiveBufferSize() const
+{
+    return m_socket ? m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() : 0;
 }
 
 void ServerSocket::closeSocket()

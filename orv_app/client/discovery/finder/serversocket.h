@@ -18,6 +18,9 @@ class ServerSocket : public QObject {
     Q_OBJECT
 public:
     static constexpr int kBatch = 64;
+    // The listening socket's receive buffer asked for: room for a burst of
+    // some thousands of replies.
+    static constexpr int kReceiveBuffer = 4 * 1024 * 1024;
 
     explicit ServerSocket(QObject* parent = nullptr) : QObject(parent) {}
     ~ServerSocket() override { closeSocket(); }
@@ -27,6 +30,9 @@ public:
     bool openSocket(const QHostAddress& group, quint16 port);
     void closeSocket();
     bool isOpen() const { return m_socket != nullptr; }
+    // The listening socket's receive buffer as the system granted it; 0
+    // without a socket.
+    int receiveBufferSize() const;
     // Sends `length` bytes from the listening socket and then from each up
     // and running interface's IPv4 addresses but 127.0.0.1; always 0.
     int sendData(const char* bytes, qint64 length, const QHostAddress& destination, quint16 port);
