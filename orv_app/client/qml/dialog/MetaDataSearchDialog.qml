@@ -141,7 +141,7 @@ BaseDialog {
     Connections {
         target: setting
         ignoreUnknownSignals: true
-        function onLanguageChanged() { dlg.updateTabVisibility() }
+        function onPreferLanguageChanged() { dlg.updateTabVisibility() }
     }
     onReturnKeyPressed: {
         var p = currentPage()

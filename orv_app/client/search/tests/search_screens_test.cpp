@@ -276,15 +276,17 @@ TEST_F(Screens, SearchEnableRulesAndReset)
 }
 
 // The data source lists: the metadata page lists the server's types and
-// their sources; the bookmark page exactly one of each.
+// their sources (new types reset it); the bookmark page exactly one of each.
 TEST_F(Screens, DataSourceListsPerPage)
 {
     QArdunMetaDataControl* meta = manager()->metaDataControl();
-    meta->queryMetaDataType();
-    ASSERT_TRUE(orvtest::waitFor([&] { return meta->metaDataTypeReady(); }, 10000));
     open("metadata");
     QQuickItem* p = page("metadata");
     ASSERT_TRUE(p);
+    p->setProperty("showAdvanced", true);
+    meta->queryMetaDataType();
+    ASSERT_TRUE(orvtest::waitFor([&] { return meta->metaDataTypeReady(); }, 10000));
+    EXPECT_FALSE(p->property("showAdvanced").toBool()) << "new types reset the page and fold the filter away";
     auto entries = [&](const char* list) {
         QStringList out;
         for (const QVariant& v : p->property(list).toList())
