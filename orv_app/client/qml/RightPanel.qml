@@ -1,7 +1,8 @@
 import QtQuick
 import com.zolt.ardundata 1.0
 
-// Right panel: live events, face results, people counting, bookmarks and metadata searches.
+// Right panel: live events, face results, people counting, and the results of
+// the bookmark, metadata and licence-plate searches.
 Rectangle {
     id: root
     readonly property var tabs: ["alarm", "face", "human", "bookmark", "meta", "alpr", "vdMeta"]
@@ -84,6 +85,8 @@ Rectangle {
     Component {
         id: resultPanel
         MetaDataPanel {
+            // The result kind of the tab that loads it.
+            type: parent ? parent.panelType : QArdunSearchManager.MetaDataSearch
             preferredWidth: root.width
             onEventPlayback: function(chID, timeMs) { root.eventPlaybackRequested(chID, timeMs) }
             onExportRecordings: function(chID, startMs, endMs) {
@@ -103,8 +106,8 @@ Rectangle {
         anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
         active: root.currentTab === "meta"
         visible: active
+        readonly property int panelType: QArdunSearchManager.MetaDataSearch
         sourceComponent: resultPanel
-        onLoaded: item.type = QArdunSearchManager.MetaDataSearch
     }
     Loader {
         id: alprTab
@@ -112,27 +115,17 @@ Rectangle {
         anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
         active: root.currentTab === "alpr"
         visible: active
+        readonly property int panelType: QArdunSearchManager.LicensePlateSearch
         sourceComponent: resultPanel
-        onLoaded: item.type = QArdunSearchManager.LicensePlateSearch
     }
 
     Loader {
         id: bookmarkTab
         objectName: "bookmarkTab"
+        readonly property int panelType: QArdunSearchManager.Bookmark
         anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
         active: root.currentTab === "bookmark"
         visible: active
-        sourceComponent: BookmarkPanel {
-            preferredWidth: root.width
-            onEventPlayback: function(chID, timeMs) { root.eventPlaybackRequested(chID, timeMs) }
-            onExportRecordings: function(chID, startMs, endMs) {
-                if (root.timelinePanel)
-                    root.timelinePanel.showExportPopup(chID, startMs, endMs)
-            }
-            onAddTimestamp: function(chID, timeMs) {
-                if (root.timelinePanel)
-                    root.timelinePanel.showBookmarkPopup(chID, new Date(timeMs))
-            }
-        }
+        sourceComponent: resultPanel
     }
 }

@@ -514,6 +514,19 @@ TEST_F(Screens, PanelTextsOrderDetailAndCopy)
     EXPECT_TRUE(orvtest::waitFor([&] { return QGuiApplication::clipboard()->text() == expected; }))
         << QGuiApplication::clipboard()->text().toStdString();
 
+    // Event playback from 5 s before the result, while the host has room.
+    QSignalSpy playback(meta, SIGNAL(eventPlayback(QString, QVariant)));
+    QQuickItem* play = orvtest::itemInTree(row, "metaEventPlayback");
+    click(panelWindow.get(), play);
+    ASSERT_EQ(1, playback.size());
+    EXPECT_EQ(idOf("Back"), playback.first().at(0).toString());
+    EXPECT_EQ(t0 + 180000 - 5000, playback.first().at(1).toLongLong());
+    meta->setProperty("eventPlaybackCount", 8);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_EQ(QString("Reached the maximum number of Event playback: 8"), play->property("tooltip").toString());
+    click(panelWindow.get(), play);
+    EXPECT_EQ(1, playback.size());
+
     // "More" by kind and rights (the administrator may export everywhere):
     // "Delete Timestamp" for bookmarks, "Timestamp" for other entries only
     // in the bookmark panel and outside a Center login.
@@ -540,9 +553,9 @@ TEST_F(Screens, PanelTextsOrderDetailAndCopy)
     EXPECT_TRUE(orvtest::waitFor([&] { return meta->property("results").toList().isEmpty(); }));
 }
 
-// The right-hand panel hosts a metadata and a plate result panel; their
-// search button opens the dialog on their tab. The bookmark tab coming
-// forward runs the latest-bookmarks search once.
+// The right-hand panel hosts a bookmark, a metadata and a plate result
+// panel; their search button opens the dialog on their tab. The bookmark
+// tab coming forward runs the latest-bookmarks search once per login.
 TEST_F(Screens, RightPanelHostsThePanelsAndRunsTheLatestBookmarksOnce)
 {
     QQmlComponent component(g_program.engine());
@@ -554,16 +567,28 @@ TEST_F(Screens, RightPanelHostsThePanelsAndRunsTheLatestBookmarksOnce)
     ASSERT_TRUE(window) << component.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QObject* right = window->property("panel").value<QObject*>();
+
+    g_sim->control("DELETE", "/notice-requests");
+    right->setProperty("currentTab", "bookmark");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !searches().isEmpty(); }, 10000));
+    EXPECT_EQ(QStringList{kBookmarks}, texts(searches().first()["zudav_id"]));
+    EXPECT_EQ(50, searches().first()["limit"].toInt());
+    EXPECT_EQ(QArdunSearchManager::Bookmark, manager()->searchType());
+    ASSERT_TRUE(orvtest::waitFor([&] { return statusIs(manager()->bookmarkControl(), QArdunSearchBaseControl::Finished); }, 10000));
+    const int asked = searches().size();
+
     struct Case {
-        const char *tab, *title, *dialogTab;
-    } cases[] = {{"meta", "Metadata search", "metadata"}, {"alpr", "License Plate Search", "alpr"}};
+        const char *tab, *prefix, *title, *dialogTab;
+    } cases[] = {{"meta", "meta", "Metadata search", "metadata"},
+                 {"alpr", "alpr", "License Plate Search", "alpr"},
+                 {"bookmark", "bookmark", "Timestamp Search", "bookmark"}};
     for (const Case& c : cases) {
         right->setProperty("currentTab", c.tab);
         QQuickItem* loader = orvtest::itemInTree(window->contentItem(), QString::fromLatin1(c.tab) + "Tab");
         ASSERT_TRUE(loader) << c.tab;
         QQuickItem* hosted = loader->property("item").value<QQuickItem*>();
         ASSERT_TRUE(hosted) << c.tab;
-        const QString prefix = QString::fromLatin1(c.tab);
+        const QString prefix = QString::fromLatin1(c.prefix);
         EXPECT_EQ(QString(c.title), text(hosted, (prefix + "PanelTitle").toLatin1().constData()));
         click(window.get(), orvtest::itemInTree(hosted, prefix + "PanelSearchButton"));
         QQuickItem* dialogLoader = orvtest::itemInTree(window->contentItem(), "searchDialogLoader");
@@ -575,17 +600,9 @@ TEST_F(Screens, RightPanelHostsThePanelsAndRunsTheLatestBookmarksOnce)
         EXPECT_EQ(wanted, dialog->property("tabNames").toStringList().value(opened->property("currentIndex").toInt()));
         opened->close();
     }
-
-    g_sim->control("DELETE", "/notice-requests");
-    right->setProperty("currentTab", "bookmark");
-    ASSERT_TRUE(orvtest::waitFor([&] { return !searches().isEmpty(); }, 10000));
-    EXPECT_EQ(QStringList{kBookmarks}, texts(searches().first()["zudav_id"]));
-    EXPECT_EQ(50, searches().first()["limit"].toInt());
-    EXPECT_EQ(QArdunSearchManager::Bookmark, manager()->searchType());
-    ASSERT_TRUE(orvtest::waitFor([&] { return statusIs(manager()->bookmarkControl(), QArdunSearchBaseControl::Finished); }, 10000));
-    const int asked = searches().size();
-    right->setProperty("currentTab", "meta");
-    right->setProperty("currentTab", "bookmark");
+    EXPECT_EQ(3, qobject_cast<QQuickItem*>(orvtest::itemInTree(window->contentItem(), "bookmarkTab")->property("item").value<QObject*>())
+                     ->property("results").toList().size())
+        << "the latest bookmarks";
     orvtest::pump(300);
     EXPECT_EQ(asked, searches().size()) << "once per login";
 }
