@@ -72,25 +72,29 @@ template <class Item> void MergeRuns(std::vector<Item>& items, size_t middle)
     items.swap(out);
 }
 
-// The video frames presented before t, in table order (a frame that fails to
-// read is left out); the read position moves to the first frame not before t.
+// The video frames ahead of the first frame not presented before t, in
+// table (decode) order (a frame that fails to read is left out); the read
+// position moves to that frame. Every one of them is presented before t.
+// With B-frames a frame presented before t may come after a later-presented
+// reference in the table: it stays to be read after that reference, in
+// decode order, so the decoder never takes it ahead of a frame it refers to.
 template <class Item, class Read>
 std::vector<MediaFrame> VideoFramesBefore(const std::vector<Item>& table, int64_t t, size_t& next, Read read)
 {
-    std::vector<MediaFrame> frames;
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i].kind != 0 || table[i].presentationTime >= t)
-            continue;
-        MediaFrame f;
-        if (read(i, f) == 0)
-            frames.push_back(std::move(f));
-    }
     next = table.size();
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i].presentationTime >= t) {
             next = i;
             break;
         }
+    std::vector<MediaFrame> frames;
+    for (size_t i = 0; i < next; ++i) {
+        if (table[i].kind != 0)
+            continue;
+        MediaFrame f;
+        if (read(i, f) == 0)
+            frames.push_back(std::move(f));
+    }
     return frames;
 }
 

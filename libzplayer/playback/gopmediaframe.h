@@ -73,8 +73,10 @@ public:
     bool SyncReadPosition(const CGOPMediaFrame& previous);
 
     int32_t ReadFrame(size_t position, MediaFrame& out, int32_t form) const;
-    // Decoder form of every video frame presented before t; the read position
-    // moves to the first frame not before t.
+    // Decoder form of the video frames ahead of the first frame not presented
+    // before t, in decode order; the read position moves to that frame. With
+    // B-frames, frames presented before t may follow it: they are read after
+    // it, and their pictures come out before the one presented at t.
     std::vector<MediaFrame> ReadVideoFramesBefore(int64_t t);
     void Reset();
 

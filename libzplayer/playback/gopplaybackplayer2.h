@@ -252,6 +252,10 @@ private:
     void SeekHole(Loop& loop, Lock& lock);
     void PlayVideo(Loop& loop, Lock& lock);
     void PlayFrame(MediaFrame& frame, Lock& lock);
+    // False for a picture presented before the target of the last forward
+    // seek inside the queue (see m_showFrom); the first one at or after it
+    // ends the check.
+    bool ShowsAfterSeek(IQMediaSample* picture, int64_t frameTime);
     void StepFrame(MediaFrame& frame, int32_t direction, Lock& lock);
     int32_t RouteVideo(const Loop& loop);
     void TranscodedSeekHit(Loop& loop, Lock& lock);
@@ -309,6 +313,10 @@ private:
     bool m_seekChanged = false; // a new seek position not yet tested against the queue
     int64_t m_seekTarget = 0;
     int64_t m_lastPosition = 0;
+    // After a forward seek inside the queue: pictures presented before this
+    // time (the B-frames of the sought group decoded after a later
+    // reference) are decoded but not shown; 0 once one at or after it was.
+    int64_t m_showFrom = 0;
     std::atomic<float> m_activeRate{1.0f};
     std::deque<uint32_t> m_steps;
     ffmpeg::VideoDecoderContext m_video;

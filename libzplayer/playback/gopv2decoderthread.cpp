@@ -568,6 +568,7 @@ int32_t CGOPv2PlaybackDecoderThread::Initialize()
 
 void CGOPv2PlaybackDecoderThread::ResetVideoDecoder()
 {
+    m_showFrom = 0;
     // A decoder that reorders (B-frames) still holds pictures of the old
     // position; they must not come out after a jump.
     if (!m_video.initialized)
@@ -579,7 +580,7 @@ void CGOPv2PlaybackDecoderThread::ResetVideoDecoder()
 void CGOPv2PlaybackDecoderThread::ClearPlayState()
 {
     ClearSessionState();
-    m_anchor = m_seekTarget = 0;
+    m_anchor = m_seekTarget = m_showFrom = 0;
     m_seekChanged = false;
     m_frameHeld = false;
     DropSteps();
@@ -1309,17 +1310,22 @@ void CGOPv2PlaybackDecoderThread::SeekHit(Loop& loop, Lock& lock)
     Trace("thd (run): seek %s req (hit): %s", DirectionText(loop.activeDirection), PositionText(t));
     ResetVideoDecoder();
     std::vector<MediaFrame> before;
-    if (loop.activeDirection == 0 && m_frameMode == 0)
+    const bool forwardAll = loop.activeDirection == 0 && m_frameMode == 0;
+    if (forwardAll)
         if (auto entry = m_queue.ActiveEntry())
             before = entry->ReadVideoFramesBefore(t);
     if (!before.empty()) {
         Trace("thd (run): transform previous %zu gop pkts.", before.size());
         lock.unlock();
-        // Only to bring the decoder to the target: the next picture is the target's.
+        // Only to bring the decoder to the target.
         for (auto& f : before)
             DecodePicture(f, nullptr);
         lock.lock();
     }
+    // With B-frames the frames read next may still give pictures presented
+    // before the target: not shown.
+    if (forwardAll)
+        m_showFrom = t;
     m_lastPosition = t;
     FinishSeek(loop, lock, t, t, "thd (run): SEEK_HIT set start time to %lld");
 }
@@ -1359,12 +1365,22 @@ void CGOPv2PlaybackDecoderThread::PauseSeekHit(Loop& loop, Lock& lock)
     }
     lock.unlock();
     IQMediaSample* picture = nullptr;
+    // Forward, the picture shown is the first presented at or after the
+    // target: with B-frames the frames read after the target's reference may
+    // first give pictures presented before it.
+    const auto dropEarlier = [&] {
+        if (forward && picture && PictureTime(picture, t) < t) {
+            picture->Release();
+            picture = nullptr;
+        }
+    };
     for (size_t i = 0; i < frames.size(); ++i) {
         if (i + 1 < frames.size())
             DecodePicture(frames[i], nullptr);
         else
             DecodePicture(frames[i], &picture);
     }
+    dropEarlier();
     // A decoder that reorders (B-frames) may owe the target's picture until
     // later frames went in: feed on until it comes out.
     for (int extra = 0; forward && !picture && !frames.empty() && extra < kMaxPictureDelayFrames; ++extra) {
@@ -1375,12 +1391,16 @@ void CGOPv2PlaybackDecoderThread::PauseSeekHit(Loop& loop, Lock& lock)
         if (!got)
             break;
         DecodePicture(next, &picture);
+        dropEarlier();
     }
     lock.lock();
     if (picture) {
         const int64_t pt = PictureTime(picture, t);
         SetTimeRange(picture, pt, pt);
         m_lastPosition = pt;
+    } else if (forward) {
+        // Still owed: the step after shows nothing before the target either.
+        m_showFrom = t;
     }
     if (picture) {
         // Shown at once: a paused player has no schedule.
@@ -1407,6 +1427,13 @@ void CGOPv2PlaybackDecoderThread::StepFrame(MediaFrame& frame, int32_t direction
     IQMediaSample* picture = nullptr;
     DecodePicture(frame, &picture);
     lock.lock();
+    if (picture && !ShowsAfterSeek(picture, frame.info.timestamp)) {
+        // Not yet the sought picture: the step waits for the next frame.
+        lock.unlock();
+        picture->Release();
+        lock.lock();
+        return;
+    }
     uint32_t stepped = 0;
     int64_t pt = 0;
     if (picture) {
@@ -1445,6 +1472,19 @@ void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
     PlayFrame(m_frame, lock);
 }
 
+bool CGOPv2PlaybackDecoderThread::ShowsAfterSeek(IQMediaSample* picture, int64_t frameTime)
+{
+    if (m_showFrom == 0)
+        return true;
+    const int64_t t = PictureTime(picture, frameTime);
+    if (t < m_showFrom) {
+        Trace("thd: picture %s before the seek target %s not shown.", PositionText(t), PositionText(m_showFrom));
+        return false;
+    }
+    m_showFrom = 0;
+    return true;
+}
+
 void CGOPv2PlaybackDecoderThread::PlayFrame(MediaFrame& frame, Lock& lock)
 {
     const ScheduleState state{m_direction, m_startTime, m_anchor, m_rate};
@@ -1454,6 +1494,12 @@ void CGOPv2PlaybackDecoderThread::PlayFrame(MediaFrame& frame, Lock& lock)
     lock.lock();
     if (!picture)
         return;
+    if (!ShowsAfterSeek(picture, frame.info.timestamp)) {
+        lock.unlock();
+        picture->Release();
+        lock.lock();
+        return;
+    }
     const int64_t t = PictureTime(picture, frame.info.timestamp);
     SetTimeRange(picture, t, t);
     const int32_t shown = ScheduleFrame(picture, t, state, lock);
@@ -1521,6 +1567,8 @@ void CGOPv2PlaybackDecoderThread::TranscodedSeekHit(Loop& loop, Lock& lock)
     Trace(loop.pause ? "thd (paused): mts seek %s req (hit): %s" : "thd (run): mts seek %s req (hit): %s",
           DirectionText(loop.activeDirection), PositionText(t));
     m_frameHeld = false;
+    // Shown from the group's key frame on.
+    m_showFrom = 0;
     int64_t key = 0;
     if (!m_queue.ActiveKey(&key))
         key = t;

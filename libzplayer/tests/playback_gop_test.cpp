@@ -170,6 +170,58 @@ TEST(GopV1Entry, FrameTableOrderTimingAndReads)
     EXPECT_EQ(e.IndexTable()[e.NextIndex()].presentationTime, kT0 + 120);
 }
 
+// With B-frames a group's frames are stored in decode order, stamped with
+// presentation times: the frames that bring a decoder to a time are those
+// ahead of the first frame not presented before it, in that order, never a
+// B-frame ahead of the reference it needs (it is read after it).
+TEST(GopEntries, FramesBeforeATimeKeepTheDecodeOrderOfBFrames)
+{
+    const std::vector<int64_t> stored = {0, 120, 40, 80, 240, 160, 200}; // I P B B P B B
+    struct Case {
+        int64_t t;
+        std::vector<int64_t> before; // times of the frames handed out, in order
+        int64_t next;                // time of the frame read next (-1: none)
+    } cases[] = {
+        {0, {}, 0},
+        {80, {0}, 120},
+        {120, {0}, 120},
+        {160, {0, 120, 40, 80}, 240},
+        {200, {0, 120, 40, 80}, 240},
+        {1000, {0, 120, 40, 80, 240, 160, 200}, -1},
+    };
+    const auto check = [&](auto& entry, const Case& c) {
+        const auto frames = entry.ReadVideoFramesBefore(kT0 + c.t);
+        std::vector<int64_t> times;
+        for (const MediaFrame& f : frames)
+            times.push_back(f.info.timestamp - kT0);
+        EXPECT_EQ(times, c.before);
+        const auto& table = entry.IndexTable();
+        if (c.next < 0) {
+            EXPECT_EQ(entry.NextIndex(), table.size());
+        } else {
+            ASSERT_LT(entry.NextIndex(), table.size());
+            EXPECT_EQ(table[entry.NextIndex()].presentationTime, kT0 + c.next);
+        }
+    };
+    GopV1 g1 = SimpleGopV1(kT0, static_cast<int>(stored.size()));
+    GopV2 g2 = SimpleGopV2(kT0, static_cast<int>(stored.size()));
+    for (size_t i = 0; i < stored.size(); ++i)
+        g1.video[i].time = g2.video[0].frames[i].time = kT0 + stored[i];
+    wendix::GOPHeaderInfo h1;
+    const Bytes p1 = g1.Build(&h1);
+    wendix::GOPHeaderInfoV2 h2;
+    const Bytes p2 = g2.Build(&h2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        CGOPMediaFrame v1 = NewV1();
+        ASSERT_EQ(v1.CopySample(h1, p1.data(), false), 0);
+        check(v1, c);
+        CGOPMediaFrameV2 v2;
+        ASSERT_EQ(v2.CopySample(h2, p2.data(), false), 0);
+        check(v2, c);
+    }
+}
+
 // A group whose last video frame is younger than a minute may still be being
 // written: only frames that pass the payload test are taken.
 TEST(GopV1Entry, StillBeingWrittenRule)

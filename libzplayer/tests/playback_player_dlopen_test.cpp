@@ -575,6 +575,63 @@ TEST_P(PlaybackPlayer, PlayedBFramePicturesCarryTheirOwnTimesAndKeyFlags)
     }
 }
 
+TEST_P(PlaybackPlayer, SeeksToABFramePictureShowThatPictureFirst)
+{
+    struct Row {
+        const char* codec;
+        int32_t channel;
+    };
+    for (const Row& row : {Row{"H.264", 6}, Row{"H.265", 7}}) {
+        SCOPED_TRACE(row.codec);
+        const int64_t start = s_t0 + 40000;
+        IQMediaPlayer* player = Open(Record(row.channel, start), 5000);
+        ASSERT_NE(player, nullptr);
+        ASSERT_EQ(player->Play(0), 0);
+        ASSERT_TRUE(WaitFor([&] { return m_sink.ShotCount() >= 25; }, 30000));
+
+        // Playing, a seek inside the queue to a B-frame's time (the group's
+        // third picture, decoded after the reference presented after it):
+        // the first picture of the new position is the target's, none of its
+        // group before it is shown.
+        const int64_t target = start + 2000 + 2 * kFrameMs;
+        const size_t from = m_sink.ShotCount();
+        ASSERT_EQ(player->Seek(target, 0), 0);
+        const auto reached = [&] {
+            std::vector<Shot> moved;
+            for (const Shot& s : m_sink.ShotsFrom(from))
+                if (s.range >= start + 1500) // past every picture of the old position
+                    moved.push_back(s);
+            return moved;
+        };
+        ASSERT_TRUE(WaitFor([&] { return reached().size() >= 10; }, 30000));
+        auto moved = reached();
+        EXPECT_EQ(moved.front().range, target);
+        auto bad = ForeignPictures(moved, s_t0);
+        EXPECT_TRUE(bad.empty()) << bad.size() << " of " << moved.size() << " pictures after the seek not their own:"
+                                 << FirstOf(bad);
+
+        // Paused, a seek to a B-frame's time shows that very picture (the
+        // decoder still owes it when its frame has gone in), a step the next.
+        ASSERT_EQ(player->Pause(), 0);
+        ASSERT_TRUE(WaitFor([&] { return player->GetPlayState() != 0; }, 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int64_t sought = start + 1000 + 2 * kFrameMs;
+        const size_t paused = m_sink.ShotCount();
+        const size_t events = m_sink.EventCount();
+        ASSERT_EQ(player->Seek(sought, 0), 0);
+        ASSERT_TRUE(WaitFor([&] { return m_sink.ShotCount() > paused; }, 10000)) << "no picture at the seek";
+        ASSERT_EQ(player->Step(1), 0);
+        EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_FRAME_STEP_COMPLETED, events); }, 10000));
+        const auto shown = m_sink.ShotsFrom(paused);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].range, sought);
+        EXPECT_EQ(shown[1].range, sought + kFrameMs);
+        bad = ForeignPictures(shown, s_t0);
+        EXPECT_TRUE(bad.empty()) << "the sought and the stepped picture:" << FirstOf(bad);
+        TearDown();
+    }
+}
+
 TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
 {
     const int64_t start = NowMs() - 120000;
