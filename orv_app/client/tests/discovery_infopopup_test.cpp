@@ -2,7 +2,8 @@
 // the data service signed in to the simulator's demo server: no code while
 // the setting is off; with it on, the picture the popup shows, grabbed from
 // the window, reads back with zbarimg to the exact URL of the current login,
-// and in the local multi-server mode to that of the login profile's members.
+// and in the local multi-server mode to that of the login profile's members
+// (none while no member has an address).
 // Skips without zbarimg (zbar-tools).
 #undef QT_WIDGETS_LIB
 
@@ -110,17 +111,13 @@ TEST_F(InfoPopupQrCode, LocalMultiServerModeShowsTheProfilesMembers)
     // session's changes on their own.
     QmlWarnings warnings(QStringLiteral("InfoPopup"));
     GlobalData* gd = GlobalData::instance();
+    LoginProfileStore& profiles = gd->loginProfiles();
     const QString profile = gd->createGUID();
-    ASSERT_TRUE(gd->loginProfiles().updateLoginProfile(profile, "Two servers", true));
-    // Written in this order, listed newest first.
-    ASSERT_TRUE(gd->loginProfiles().writeServerToLoginProfile(profile, gd->createGUID(), "10.0.0.1", "8080", "8443",
-                                                              true, "op@site", "secret", "nvr-a", "linux", "ORV Pro",
-                                                              "orvpro", "20240601", "2.1.0.0", "ORV-SIM-2",
-                                                              "Front door"));
-    orvtest::pump(20); // a later activation time
-    ASSERT_TRUE(gd->loginProfiles().writeServerToLoginProfile(profile, gd->createGUID(), "10.0.0.2", "", "", false, "",
-                                                              "secret", "nvr-b", "linux", "ORV Pro", "orvpro",
-                                                              "20240601", "2.1.0.0", "ORV-SIM-2", ""));
+    ASSERT_TRUE(profiles.updateLoginProfile(profile, "Two servers", true));
+    // First only a member without an address.
+    ASSERT_TRUE(profiles.writeServerToLoginProfile(profile, gd->createGUID(), "", "80", "443", false, "admin", "secret",
+                                                   "nvr-x", "linux", "ORV Pro", "orvpro", "20240601", "2.1.0.0",
+                                                   "ORV-SIM-2", ""));
     const QString profileBefore = ds()->loginProfileGUID();
     ds()->setLoginProfileGUID(profile);
     auto* control = qobject_cast<QLocalMultiServerControl*>(ds()->localMultiServerControl());
@@ -133,6 +130,20 @@ TEST_F(InfoPopupQrCode, LocalMultiServerModeShowsTheProfilesMembers)
 
     ZoltSetting::instance()->setProperty("enableServerQrCode", true);
     QQuickItem* code = open();
+    ASSERT_TRUE(code);
+    EXPECT_FALSE(code->isVisible()) << "no member has an address: no code";
+    close();
+
+    // Two members join the profile; the next opening shows them, listed
+    // newest first.
+    ASSERT_TRUE(profiles.writeServerToLoginProfile(profile, gd->createGUID(), "10.0.0.1", "8080", "8443", true,
+                                                   "op@site", "secret", "nvr-a", "linux", "ORV Pro", "orvpro",
+                                                   "20240601", "2.1.0.0", "ORV-SIM-2", "Front door"));
+    orvtest::pump(20); // a later activation time
+    ASSERT_TRUE(profiles.writeServerToLoginProfile(profile, gd->createGUID(), "10.0.0.2", "", "", false, "", "secret",
+                                                   "nvr-b", "linux", "ORV Pro", "orvpro", "20240601", "2.1.0.0",
+                                                   "ORV-SIM-2", ""));
+    code = open();
     ASSERT_TRUE(code);
     ASSERT_TRUE(code->isVisible());
     const QByteArray servers = R"([{"host":"10.0.0.2","name":"nvr-b","port":80,"ssl":false},)"

@@ -2,10 +2,12 @@
 // the simulator's finder servers (simulator/orvsim/finder.py): the request
 // leaves from the listening socket and each interface address, never from
 // 127.0.0.1; replies become records readable during the signal and gone
-// after the next turn; 100 waiting datagrams are read as 64 and then 36; a
-// burst of 400 replies waits whole for a reader that is busy meanwhile; a
-// finder port held by a socket that does not share it leaves the searcher
-// silent. The sanitizer build checks each datagram is freed once.
+// after the next turn; 100 waiting datagrams are read as 64 and then 36; the
+// socket still hears replies after its queued call took the rest and a read
+// notice found nothing; a burst of 400 replies waits whole for a reader that
+// is busy meanwhile; a finder port held by a socket that does not share it
+// leaves the searcher silent. The sanitizer build checks each datagram is
+// freed once.
 #include "discovery_finderpacket.h"
 #include "discovery_netns.h"
 #include "finder/serversearcher.h"
@@ -153,6 +155,36 @@ TEST(FinderSearcher, HundredWaitingDatagramsAreReadAs64Then36)
     ASSERT_TRUE(orvtest::waitFor([&] { return arrived == 100; }, 3000)) << arrived;
     orvtest::pump(100);
     EXPECT_EQ(arrived, 100);
+}
+
+// A read notice that comes after the queued call already took the rest
+// (the event loop saw the socket readable, then ran the queued call first)
+// finds nothing to read; the socket still hears the replies that follow.
+TEST(FinderSearcher, RepliesAfterTheQueuedCallTookTheRestStillArrive)
+{
+    FINDER_REQUIRE_NETNS();
+    Zcommon::ServerSocket socket;
+    ASSERT_TRUE(socket.openSocket(QHostAddress::AnyIPv4, Zcommon::finder::kFinderPort));
+    int arrived = 0;
+    QObject::connect(&socket, qOverload<quint32, QByteArray*>(&Zcommon::ServerSocket::DataArrival),
+                     [&](quint32, QByteArray* datagram) {
+                         ++arrived;
+                         delete datagram;
+                     });
+    QUdpSocket out;
+    const QByteArray reply = findertest::Reply().text(1, "n");
+    for (int round = 1; round <= 3; ++round) {
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(out.writeDatagram(reply, QHostAddress::LocalHost, Zcommon::finder::kFinderPort), reply.size());
+        socket.processPendingDatagrams();
+        ASSERT_TRUE(orvtest::waitFor([&] { return arrived == 100 * round; }, 3000)) << arrived;
+        orvtest::pump(50);
+    }
+    // A late reply, and one more a moment later.
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_EQ(out.writeDatagram(reply, QHostAddress::LocalHost, Zcommon::finder::kFinderPort), reply.size());
+        EXPECT_TRUE(orvtest::waitFor([&] { return arrived == 300 + i; }, 2000)) << "the socket went deaf at " << arrived;
+    }
 }
 
 // 400 servers answering one request at once, while the GUI thread is busy

@@ -75,12 +75,25 @@ void ServerSocket::closeSocket()
 void ServerSocket::processPendingDatagrams()
 {
     int handled = 0;
-    while (m_socket && m_socket->hasPendingDatagrams() && handled < kBatch) {
-        const qint64 size = m_socket->pendingDatagramSize();
+    while (m_socket && handled < kBatch) {
+        const bool waiting = m_socket->hasPendingDatagrams();
+        // A call that finds nothing still reads once. The event loop can see
+        // the socket readable, run the queued call below (which takes every
+        // waiting datagram) and then deliver the read notice, whose call
+        // finds nothing; Qt then announces no further datagram until a read
+        // is made, and the search would hear no more replies. The read finds
+        // nothing (or a reply that has just come) and re-arms the notice.
+        if (!waiting && handled > 0)
+            break;
+        const qint64 size = waiting ? m_socket->pendingDatagramSize() : kMaxDatagram;
         auto* datagram = new QByteArray(int(qMax<qint64>(size, 0)), Qt::Uninitialized);
         QHostAddress sender;
         quint16 senderPort = 0;
         const qint64 read = m_socket->readDatagram(datagram->data(), datagram->size(), &sender, &senderPort);
+        if (!waiting && read < 0) {
+            delete datagram;
+            break;
+        }
         datagram->resize(int(qMax<qint64>(read, 0)));
         ++handled;
         bool ok = false;

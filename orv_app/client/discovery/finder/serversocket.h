@@ -18,6 +18,9 @@ class ServerSocket : public QObject {
     Q_OBJECT
 public:
     static constexpr int kBatch = 64;
+    // The largest UDP payload: the buffer of a read made without a datagram
+    // announced.
+    static constexpr int kMaxDatagram = 65507;
     // The listening socket's receive buffer asked for: room for a burst of
     // some thousands of replies.
     static constexpr int kReceiveBuffer = 4 * 1024 * 1024;
