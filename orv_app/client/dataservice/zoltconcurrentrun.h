@@ -20,9 +20,11 @@
 #include "ifederatebox.h"
 #include "videoplayer/pooltask.h"
 
+#include <QDebug>
 #include <QFuture>
 #include <QThreadPool>
 
+#include <exception>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -59,4 +61,51 @@ auto zoltConcurrentRunOnBox(FederateBoxRef box, F&& call) -> QFuture<std::invoke
                                       FederateBoxRef held = std::move(box);
                                       return call(held.get());
                                   });
+}
+
+// Calls made for their effect only (a removal, a request whose answer comes
+// as a notice) go through zoltPoolPost: no future at all. A future dropped at
+// once is freed by whichever of the caller and the pool thread lets go of it
+// last, an order Qt keeps by a reference count inside its library, where a
+// thread checker cannot see it; a job with nothing to hand back needs none.
+// An exception the call throws is logged and dropped, as a dropped future's
+// would have been.
+namespace zoltpool_detail {
+template <class F> void post(F&& call)
+{
+    videoplayer::startOnPool([call = std::forward<F>(call)]() mutable {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            qWarning() << "pool call failed:" << e.what();
+        } catch (...) {
+            qWarning() << "pool call failed";
+        }
+    });
+}
+} // namespace zoltpool_detail
+
+template <class T, class R, class... P, class... A> void zoltPoolPost(T* object, R (T::*fn)(P...), A&&... args)
+{
+    zoltpool_detail::post([object, fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable {
+        std::apply([&](auto&... a) { (void)(object->*fn)(a...); }, copies);
+    });
+}
+
+template <class R, class... P, class... A>
+void zoltPoolPost(FederateBoxRef box, R (IFederateBox::*fn)(P...), A&&... args)
+{
+    zoltpool_detail::post(
+        [box = std::move(box), fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable {
+            FederateBoxRef held = std::move(box);
+            std::apply([&](auto&... a) { (void)(held.get()->*fn)(a...); }, copies);
+        });
+}
+
+template <class F> void zoltPoolPostOnBox(FederateBoxRef box, F&& call)
+{
+    zoltpool_detail::post([box = std::move(box), call = std::forward<F>(call)]() mutable {
+        FederateBoxRef held = std::move(box);
+        (void)call(held.get());
+    });
 }

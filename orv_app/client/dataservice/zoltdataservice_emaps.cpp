@@ -338,7 +338,7 @@ QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRa
     if (inLocalMultiServerMode())
         handEMapsToControl(m_localMultiServerControl, m_emapTable);
     else if (FederateBoxRef box = federateBoxRef())
-        (void)zoltConcurrentRun(std::move(box), &IFederateBox::AddEMap, record);
+        zoltPoolPost(std::move(box), &IFederateBox::AddEMap, record);
     // The picture sent is the one the next list names: not fetched again.
     GlobalData::instance()->writeKeyValue(QStringLiteral("emapHash"), emap->guid(),
                                           QString::fromLatin1(emap->imageMd5()));
@@ -359,7 +359,7 @@ QString ZoltDataService::addOsmEMap(QString name, QString description)
     if (inLocalMultiServerMode())
         handEMapsToControl(m_localMultiServerControl, m_emapTable);
     else if (FederateBoxRef box = federateBoxRef())
-        (void)zoltConcurrentRun(std::move(box), &IFederateBox::AddEMap, record);
+        zoltPoolPost(std::move(box), &IFederateBox::AddEMap, record);
     emit emapModelChanged();
     return emap->guid();
 }
@@ -437,7 +437,7 @@ void ZoltDataService::removeEMap(QString id)
     IFederateBox* box = m_federateBox.load();
     if (box && !inLocalMultiServerMode()) {
         const std::string guid = id.toStdString();
-        (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::RemoveEMap, guid);
+        zoltPoolPost(federateBoxRef(), &IFederateBox::RemoveEMap, guid);
     }
     if (m_accessright)
         m_accessright->updateEmapShowRight(id, false, false);

@@ -291,8 +291,8 @@ void ZoltDataService::queryFailoverHistory(const QString& activeAutonomyId, qint
     request->query_start_time = startSec;
     request->query_end_time = endSec;
     // Nobody waits: the box's completion signal brings the answer.
-    (void)zoltConcurrentRun(std::move(box), &IFederateBox::QueryFailoverHistory, nextRequestId(),
-                            activeAutonomyId.toStdString(), int64_t(startSec), int64_t(endSec), request);
+    zoltPoolPost(std::move(box), &IFederateBox::QueryFailoverHistory, nextRequestId(), activeAutonomyId.toStdString(),
+                 int64_t(startSec), int64_t(endSec), request);
 }
 
 void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<FailoverHistroyData> spResult)

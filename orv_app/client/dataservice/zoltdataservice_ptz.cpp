@@ -104,8 +104,8 @@ void ZoltDataService::ptzGoToPos(QString channelID, int xAxis, int yAxis)
     FederateBoxRef box = federateBoxRef();
     if (channelID.isEmpty() || !box)
         return;
-    (void)zoltConcurrentRun(std::move(box), &IFederateBox::PTZGoToPos, nextRequestId(), channelID.toStdString(),
-                            int32_t(xAxis), int32_t(yAxis));
+    zoltPoolPost(std::move(box), &IFederateBox::PTZGoToPos, nextRequestId(), channelID.toStdString(), int32_t(xAxis),
+                 int32_t(yAxis));
     stopAutoCruisingIfActive(channelID);
 }
 
@@ -114,8 +114,8 @@ void ZoltDataService::ptzGoToPreset(QString channelID, int presetIndex)
     FederateBoxRef box = federateBoxRef();
     if (channelID.isEmpty() || !box)
         return;
-    (void)zoltConcurrentRun(std::move(box), &IFederateBox::PTZGoToPreset, nextRequestId(), channelID.toStdString(),
-                            int32_t(presetIndex));
+    zoltPoolPost(std::move(box), &IFederateBox::PTZGoToPreset, nextRequestId(), channelID.toStdString(),
+                 int32_t(presetIndex));
     stopAutoCruisingIfActive(channelID);
 }
 
@@ -199,7 +199,7 @@ void ZoltDataService::ptzEnableAutoCruising(QString channelID, bool enable, bool
     const uint32_t requestId = nextRequestId();
     const std::string ch = channelID.toStdString();
     if (presets.empty()) {
-        (void)zoltConcurrentRun(std::move(box), &IFederateBox::PTZEnableAutoCruising, requestId, ch, enable);
+        zoltPoolPost(std::move(box), &IFederateBox::PTZEnableAutoCruising, requestId, ch, enable);
         return;
     }
     writeNetworkLogByChannelID(channelID, QStringLiteral("[SEND] ptz/auto_cruising/preset_list enable=%1 presets=%2")
@@ -274,8 +274,8 @@ void ZoltDataService::enableManualRecording(QString channelID, bool enable)
     FederateBoxRef box = federateBoxRef();
     if (!box)
         return;
-    (void)zoltConcurrentRun(std::move(box), &IFederateBox::EnableManualRecording, nextRequestId(),
-                            channelID.toStdString(), enable);
+    zoltPoolPost(std::move(box), &IFederateBox::EnableManualRecording, nextRequestId(), channelID.toStdString(),
+                 enable);
 }
 
 void ZoltDataService::enableAllManualRecording(bool enable)
@@ -307,14 +307,13 @@ void ZoltDataService::addBookmark(QString channelID, qlonglong tmiestamp, QStrin
     qDebug() << "addBookmark" << channelID << channel->channelName()
              << "timezone:" << QString::fromStdString(bookmark->timezone) << "time:" << tmiestamp
              << "name:" << name.trimmed() << "description:" << description;
-    (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::AddBookmark, bookmark);
+    zoltPoolPost(federateBoxRef(), &IFederateBox::AddBookmark, bookmark);
 }
 
 void ZoltDataService::removeBookmark(QString bookmarkID, QString channelID)
 {
     qDebug() << "removeBookmark bookmarkID" << bookmarkID;
     if (FederateBoxRef box = federateBoxRef())
-        (void)zoltConcurrentRun(std::move(box), &IFederateBox::RemoveBookmark, bookmarkID.toStdString(),
-                                channelID.toStdString());
+        zoltPoolPost(std::move(box), &IFederateBox::RemoveBookmark, bookmarkID.toStdString(), channelID.toStdString());
     pruneBookmarkCache(bookmarkID);
 }

@@ -60,7 +60,7 @@ void ZoltDataService::sendLoginNotice()
         return;
     }
     // The address is the GUI thread's; the task gets a copy.
-    (void)zoltConcurrentRunOnBox(std::move(box), [this, localIp = m_localIp](IFederateBox* b) {
+    zoltPoolPostOnBox(std::move(box), [this, localIp = m_localIp](IFederateBox* b) {
         const QByteArray host = QHostInfo::localHostName().toUtf8();
         if (isLoggedIn())
             qDebug() << "login localHostName:" << host << "localIP" << localIp;
@@ -234,9 +234,9 @@ void ZoltDataService::logoutSID()
         return;
     const uint32_t id = nextRequestId();
     if (nas == Daros)
-        (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::LogoutDarosToken, id);
+        zoltPoolPost(federateBoxRef(), &IFederateBox::LogoutDarosToken, id);
     else
-        (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::LogoutSID, id);
+        zoltPoolPost(federateBoxRef(), &IFederateBox::LogoutSID, id);
 }
 
 void ZoltDataService::testError(int code)

@@ -376,7 +376,7 @@ void ZoltDataService::finishViewSave(const QString& id, uint32_t code, bool adde
         // Removed meanwhile: a view the server just added goes there too.
         FederateBoxRef box = federateBoxRef();
         if (m_viewsRemovedDuringSave.remove(id) && added && code == 0 && box)
-            (void)zoltConcurrentRun(std::move(box), &IFederateBox::RemoveView, id.toStdString());
+            zoltPoolPost(std::move(box), &IFederateBox::RemoveView, id.toStdString());
         return;
     }
     if (code != 0) {
@@ -418,7 +418,7 @@ void ZoltDataService::removeView(QString id)
     const bool localMulti = inLocalMultiServerMode();
     if (!localMulti) {
         if (FederateBoxRef box = federateBoxRef(); box && !view->isLocal())
-            (void)zoltConcurrentRun(std::move(box), &IFederateBox::RemoveView, id.toStdString());
+            zoltPoolPost(std::move(box), &IFederateBox::RemoveView, id.toStdString());
         if (m_accessright && m_accessright->viewManagementRight())
             m_accessright->updateViewShowRight(id, false, false);
     }

@@ -59,9 +59,8 @@ QArdunUserActionLog::Poster QArdunUserActionLog::defaultPoster() const
     // Each post's task holds the box until its call returns.
     return [ds, box](std::shared_ptr<ArdunAgentData::UserActionLog> entry, std::function<void(uint32_t)> done) {
         const uint32_t requestId = ds->nextRequestId();
-        (void)zoltConcurrentRunOnBox(box, [requestId, entry, done](IFederateBox* b) {
-            done(b->InsertUserActionLog(requestId, entry));
-        });
+        zoltPoolPostOnBox(
+            box, [requestId, entry, done](IFederateBox* b) { done(b->InsertUserActionLog(requestId, entry)); });
     };
 }
 

@@ -48,7 +48,7 @@ template <typename F> void onPool(IFederateBox* box, F&& call)
     if (!ds || !box)
         return;
     const uint32_t id = ds->nextRequestId();
-    (void)zoltConcurrentRunOnBox(ds->federateBoxRef(), [id, call = std::forward<F>(call)](IFederateBox* b) {
+    zoltPoolPostOnBox(ds->federateBoxRef(), [id, call = std::forward<F>(call)](IFederateBox* b) {
         if (b)
             call(b, id);
     });
