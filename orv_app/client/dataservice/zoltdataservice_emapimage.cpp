@@ -56,11 +56,11 @@ bool ZoltDataService::downloadEMapImage(const QString& guid, const QString& path
     qDebug() << "downloadEMapImage done size:" << raw.size() << QString::fromStdString(second);
     // The hash this download was started for, now that its picture exists;
     // stored through the GUI thread's database connection.
-    QMetaObject::invokeMethod(this, [this, guid, hash] {
-        if (GlobalData* gd = GlobalData::instance())
-            gd->writeKeyValue(QStringLiteral("emapHash"), guid, QString::fromLatin1(hash));
-        if (QArdunEMap* emap = m_emapTable.value(guid); emap && !emap->downloaded())
-            emap->setDownloaded(true);
-    });
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([this, guid, hash] {
+                                  if (GlobalData* gd = GlobalData::instance())
+                                      gd->writeKeyValue(QStringLiteral("emapHash"), guid, QString::fromLatin1(hash));
+                                  if (QArdunEMap* emap = m_emapTable.value(guid); emap && !emap->downloaded())
+                                      emap->setDownloaded(true);
+                              }));
     return true;
 }

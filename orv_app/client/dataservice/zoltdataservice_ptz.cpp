@@ -5,6 +5,7 @@
 // thread.
 #include "dataservice/zoltdataservice.h"
 #include "dataservice/zoltconcurrentrun.h"
+#include "videoplayer/threadhandoff.h"
 
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
@@ -36,8 +37,7 @@ void ZoltDataService::stopAutoCruisingIfActive(const QString& channelID)
 {
     // The tour's state belongs to the GUI thread; a PTZ worker posts the stop.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, channelID] { stopAutoCruisingIfActive(channelID); },
-                                  Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, channelID] { stopAutoCruisingIfActive(channelID); });
         return;
     }
     QArdunChannel* channel = getChannel(channelID);

@@ -141,7 +141,9 @@ TEST_F(Thumbnails, CapturedInRequestOrderSavedAndAnsweredFromTheCache)
         EXPECT_TRUE(size.width() <= 256 && size.height() < 240) << "a thumbnail of about 200 px of the 320 x 240 camera, not "
                                                                 << size.width() << " x " << size.height();
     }
-    EXPECT_FALSE(control.hasCurrentRequest());
+    // The next request is taken up on a later turn (a queued signal), so the
+    // last answer comes a turn before the control is idle.
+    EXPECT_TRUE(orvtest::waitFor([&] { return !control.hasCurrentRequest(); }, 5000));
 
     // A saved picture: answered before the call returns, nothing captured.
     control.requestThumbnail(gate, t[1]);
