@@ -374,6 +374,11 @@ void CLocalRuledAutonomy::signIn(bool fromProbe)
                 onRecvAuthLoginResponse(code, sid, token);
         },
         Qt::QueuedConnection);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    connect(
+        m_loginThread, &QThread::finished, m_loginThread, [ended] { ended->store(true, std::memory_order_release); },
+        Qt::DirectConnection);
+    m_loginThreadEnded = ended;
     m_loginThread->start(QThread::LowPriority);
 }
 
@@ -387,10 +392,12 @@ void CLocalRuledAutonomy::releaseLoginWorker()
 {
     CAuthLoginObj* worker;
     QThread* thread;
+    std::shared_ptr<std::atomic<bool>> ended;
     {
         QMutexLocker lock(&m_workerLock);
         worker = std::exchange(m_loginWorker, nullptr);
         thread = std::exchange(m_loginThread, nullptr);
+        ended = std::exchange(m_loginThreadEnded, nullptr);
     }
     if (worker) {
         ++m_workerGeneration;
@@ -403,6 +410,8 @@ void CLocalRuledAutonomy::releaseLoginWorker()
             if (IArdunAgent* a = agent())
                 a->CancelRequest(-1);
         } while (!thread->wait(1000));
+        if (ended)
+            (void)ended->load(std::memory_order_acquire);
     }
     delete worker;
     delete thread;

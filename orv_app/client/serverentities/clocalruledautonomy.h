@@ -17,6 +17,9 @@
 #include <QNetworkAccessManager>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 class QNetworkReply;
 
 class CLocalRuledAutonomy : public CRuledAutonomy, public ILocalServerEntity {
@@ -111,6 +114,10 @@ private:
     mutable QMutex m_workerLock;
     CAuthLoginObj* m_loginWorker = nullptr;
     QThread* m_loginThread = nullptr;
+    // Set by the login thread as its run ends; read after waiting for it, so
+    // what the thread did is ordered before the worker's deletion in our own
+    // code (QThread::wait orders it inside Qt, out of a thread checker's view).
+    std::shared_ptr<std::atomic<bool>> m_loginThreadEnded;
     std::atomic<int32_t> m_extendIntervalMs{240000};
     QThread m_keepAliveThread;
     QTimer* m_extendTimer = nullptr;
