@@ -796,7 +796,10 @@ TEST_P(ServerExporters, DewarpsAFisheyeCameraWhenTheSinkAnswers)
         EXPECT_EQ(fisheye->SetDewarpEnabled(1), 0);
         fisheye->Release();
         ASSERT_EQ(m_exporter->Start(), 0);
-        ASSERT_TRUE(m_sink.WaitEnd(120000));
+        // Each dewarped picture is 3008 x 3008: under the thread checker on a
+        // loaded machine this one-second export took two minutes, so the bound only
+        // guards against a hang.
+        ASSERT_TRUE(m_sink.WaitEnd(300000));
         ASSERT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_COMPLETE), 1u) << std::hex << m_sink.error;
         ASSERT_EQ(m_sink.queried.size(), 1u) << "one lens query for the file";
         EXPECT_EQ(m_sink.queried[0].frameWidth, 320u);
