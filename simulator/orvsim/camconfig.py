@@ -16,7 +16,9 @@ or ``sid`` alone as the configuration pages send it).
   display modes, user-defined mounting, lens profiles) and "SC Box Lite"
   (no RTSP port, no protocol or rotation choice). A scenario camera's record
   has the fisheye model when it is a fisheye camera, else the dome (its
-  ``"config_model"`` names another).
+  ``"config_model"`` names another). The scenario entry's ``"catalogue"``
+  object, or control's, answers in its place (a server of another maker's
+  models).
 * ``/apis/recording_settings.cgi`` form body (POST) or query (GET):
   ``act=model_check&data={"camera": [{"umsid", "port", ...}]}``:
   ``{"success": true, "different"}``, whether the models differ;
@@ -112,7 +114,8 @@ their records, then added ones), settings and requests; POST {"server"?,
 guid: {"normal"?, "snapshot"?, "edge"?: schedule GUID}}, "cmv"? (the media
 viewer object, null for none), "discoverable"? (the list above),
 "add_delay_ms"?, "html_setting_option"?, "preview_refuse"?,
-"rec_status_after"?, "image_refuse"?}; DELETE resets (the channels added
+"rec_status_after"?, "image_refuse"?, "catalogue"? (the catalogue answered,
+null for the built-in one)}; DELETE resets (the channels added
 leave the server, announced with retrieve 1).
 """
 
@@ -270,7 +273,8 @@ def _fresh(server) -> Dict[str, Any]:
             "adding": False, "add_delay_ms": 0,
             "cmv": dict(server.raw["cmv"]) if isinstance(server.raw.get("cmv"), dict) else None,
             "html_setting_option": 0, "previews": [],
-            "preview_refuse": None, "rec_status_after": 2, "rec_polls": {}, "image_refuse": [], "images": []}
+            "preview_refuse": None, "rec_status_after": 2, "rec_polls": {}, "image_refuse": [], "images": [],
+            "catalogue": dict(server.raw["catalogue"]) if isinstance(server.raw.get("catalogue"), dict) else None}
 
 
 def _of(server) -> Dict[str, Any]:
@@ -803,7 +807,7 @@ def _answer(request, state):
     path = request.path[len(request.server.prefix):]
     q = request.query
     if path == "/apis/cam_info.json":
-        return Response.json(CATALOGUE)
+        return Response.json(state["catalogue"] if state["catalogue"] is not None else CATALOGUE)
     if path == "/apis/camera_configuration.cgi":
         if q.get("act") != "get_settings":
             return Response.json({"success": False, "error_code": 2})
@@ -884,6 +888,8 @@ def _change(state, body: dict) -> None:
         state["scan_rounds"] = 0
     if "cmv" in body:
         state["cmv"] = dict(body["cmv"]) if isinstance(body["cmv"], dict) else None
+    if "catalogue" in body:
+        state["catalogue"] = dict(body["catalogue"]) if isinstance(body["catalogue"], dict) else None
 
 
 def control(ctx, method: str, body: dict) -> dict:

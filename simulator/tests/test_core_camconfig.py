@@ -42,6 +42,14 @@ class CameraConfigTest(SimulatorTestCase):
         self.assertTrue(json.loads(cat)["success"])
         st, _, _ = self.sim.request("GET", "/orvpro/apis/cam_info.json")
         self.assertEqual(st, 401)
+        # Control's catalogue answers in place of the built-in one until reset.
+        other = {"success": True, "brands": [{"text": "Other", "value": "Other", "models": []}],
+                 "https_models": [], "rtsp_models": [], "no_rtsp_models": []}
+        self.sim.control("POST", "/camera-config", {"catalogue": other})
+        self.assertEqual(json.loads(self.sim.request("GET", f"/orvpro/apis/cam_info.json?{self.auth}")[2]), other)
+        self.sim.control("DELETE", "/camera-config")
+        brands = json.loads(self.sim.request("GET", f"/orvpro/apis/cam_info.json?{self.auth}")[2])["brands"]
+        self.assertEqual([b["text"] for b in brands], ["ONVIF", "SimCam"])
 
     def test_set_settings_adds_edits_and_refuses(self):
         guid = self.cameras()["cameras"][0]["guid"]
