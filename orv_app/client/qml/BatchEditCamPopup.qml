@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "qrc:/dialog"
 import "qrc:/component"
+import "qrc:/CameraSettingsHelper.js" as Helper
 
 // The same connection data for several cameras at once: brand and model,
 // ports, account and password. "Apply to All" hands the values over and
@@ -22,13 +23,9 @@ BaseDialog {
     signal applyToAll(var values)
     signal cancelled()
 
-    function brands() { return cameraInfo && Array.isArray(cameraInfo.brands) ? cameraInfo.brands : [] }
-    function modelsOf(brandText) {
-        var b = brands().filter(function(x) { return x.text === brandText })[0]
-        return b && Array.isArray(b.models) ? b.models.filter(function(m) {
-            return m.text !== undefined && m.value !== undefined && m.default_user_name !== undefined
-                && m.default_password !== undefined }) : []
-    }
+    readonly property var catalogue: Helper.parseCameraInfo(cameraInfo)
+    function brands() { return catalogue ? catalogue.brands : [] }
+    function modelsOf(brandText) { return Helper.modelsOfBrand(catalogue, brandText) }
     property string brandText: ""
     property string modelValue: ""
 

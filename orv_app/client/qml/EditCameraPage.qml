@@ -70,18 +70,11 @@ Item {
     }
 
     // ---- the catalogue: pickers and the ports a model offers ----
-    function brands() { return cameraInfo && Array.isArray(cameraInfo.brands) ? cameraInfo.brands : [] }
-    function modelsOf(brandText) {
-        var b = brands().filter(function(x) { return x.text === brandText })[0]
-        return b && Array.isArray(b.models) ? b.models.filter(function(m) {
-            return m.text !== undefined && m.value !== undefined && m.default_user_name !== undefined
-                && m.default_password !== undefined }) : []
-    }
-    function inList(key, umsid) {
-        return !!cameraInfo && Array.isArray(cameraInfo[key]) && cameraInfo[key].indexOf(umsid) >= 0
-    }
-    function offersRtsp(umsid) { return inList("rtsp_models", umsid) && !inList("no_rtsp_models", umsid) }
-    function offersHttps(umsid) { return inList("https_models", umsid) }
+    readonly property var catalogue: Helper.parseCameraInfo(cameraInfo)
+    function brands() { return catalogue ? catalogue.brands : [] }
+    function modelsOf(brandText) { return Helper.modelsOfBrand(catalogue, brandText) }
+    function offersRtsp(umsid) { return Helper.portSupport(catalogue, umsid, true).rtsp }
+    function offersHttps(umsid) { return Helper.portSupport(catalogue, umsid, true).https }
     function chooseBrand(index, brandText) {
         var models = modelsOf(brandText)
         update(index, { vender: brandText, umsid: models.length ? models[0].value : "",
