@@ -71,12 +71,18 @@ Item {
         statusIdx = -1
         globalData.showBgOverlay = false
     }
+    // A reply of an earlier fetch or of an earlier session is ignored, so a
+    // new session never shows the former server's catalogue.
+    property int catalogueRun: 0
     function fetchCatalogue() {
+        var run = ++catalogueRun
         var url = Helper.buildApiUrl(dataService, globalData, autonomyGUID, "cam_info.json")
         if (url === "")
             return
         Log.write(dataService, "[SEND] " + url)
         Request.send(dlg, timerComponent, "GET", url, undefined, catalogueTimeout, function(status, text) {
+            if (run !== dlg.catalogueRun)
+                return
             Log.write(dataService, "[RECV] cam_info.json")
             var reply = Request.parse(text)
             if (status === 200 && reply && reply.success === true)
@@ -86,9 +92,9 @@ Item {
     Connections {
         target: dataService
         function onIsLoggedInChanged() {
-            if (!dataService.isLoggedIn)
-                dlg.cameraInfoList = null
-            else if (win.visible)
+            dlg.catalogueRun++
+            dlg.cameraInfoList = null
+            if (dataService.isLoggedIn && win.visible)
                 dlg.fetchCatalogue()
         }
     }

@@ -11,11 +11,14 @@
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 
 namespace {
@@ -768,6 +771,272 @@ TEST_F(EditPopup, ViewsByCountAndDifferentModelsShareOnlyCommonSettings)
     EXPECT_FALSE(question->property("visible").toBool());
 }
 
+namespace {
+
+// The recorded set_settings forms whose act is `act` (the body's first key).
+QJsonArray formsOf(const QString& act)
+{
+    QJsonArray out;
+    for (const QJsonValue& r : requestsOf("/apis/recording_settings.cgi"))
+        if (r["body"].toString().startsWith("act=" + act + "&"))
+            out.append(r);
+    return out;
+}
+
+// The settings the simulator keeps for a camera from its last set_settings.
+QJsonObject storedSettings(const QString& guid)
+{
+    return camConfig().value("settings").toObject().value(guid).toObject().value("fields").toObject();
+}
+
+} // namespace
+
+// One camera: the settings page below the single view loads that camera's
+// own record in edit mode; a stream choice and the recording times changed
+// on the page, and a name changed in the view's editor, go with Apply, and
+// the simulator keeps them as that camera's settings, the connection entry
+// carrying its GUID last. Opened again, the page shows what was kept.
+TEST_F(EditPopup, SettingsPageRecordGoesWithApply)
+{
+    const QString lobby = orvtest::idOf("Lobby");
+    ASSERT_NO_FATAL_FAILURE(open({"Lobby"}));
+    EXPECT_FALSE(eval("settingsPage.addCameraMode").toBool());
+    EXPECT_EQ(text("settingsPage.cameraArray.map(function(c) { return c.channelID + '/' + c.umsid }).join()"),
+              lobby + "/00000051000000A1");
+    const QJsonArray edits = formsOf("get_settings_for_edit");
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0]["body"].toString(), "act=get_settings_for_edit&guid=" + lobby);
+    EXPECT_TRUE(eval("settingsRecord === settingsPage.cameraSettingOption").toBool());
+
+    eval("settingsPage.setPreRecording('7'); settingsPage.setPostRecording('30')");
+    const int count = eval("settingsPage.resolutionList.length").toInt();
+    ASSERT_GT(count, 1);
+    eval(QStringLiteral("settingsPage.chooseResolution(%1)").arg((eval("settingsPage.resolutionIndex").toInt() + 1) % count));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !eval("settingsPage.isGetStreamConstraint || pageBusy").toBool(); }, 20000));
+    const QString resolution = text("settingsPage.currentStreamObj.selected_resolution");
+    EXPECT_FALSE(eval("dirty").toBool()) << "a stream setting alone does not ask on close";
+
+    // The single view's editor: its Apply puts the name into the entry.
+    eval("enterEditor()");
+    EXPECT_EQ(text("currentMode"), "editor");
+    eval(QStringLiteral("setDraft('%1', 'camName', 'Front door'); applyEditor()").arg(lobby));
+    EXPECT_EQ(text("currentMode"), "detail");
+    EXPECT_EQ(entry(lobby, "camName"), "Front door");
+    EXPECT_TRUE(eval("dirty").toBool());
+
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return events() == QStringList{"finished"}; })) << events().join(' ').toStdString();
+    const auto form = lastSetSettings();
+    EXPECT_EQ(form.value("pre_recording_time"), "7");
+    EXPECT_EQ(form.value("post_recording_time"), "30");
+    const QJsonArray streams = QJsonDocument::fromJson(form.value("stream_data").toUtf8()).array();
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams[0]["resolution"].toString(), resolution);
+    const QString connection = form.value("connection");
+    EXPECT_TRUE(connection.endsWith("\"guid\":\"" + lobby + "\"}]")) << connection.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(connection.toUtf8()).array().at(0)["name"].toString(), "Front door");
+    const QJsonObject kept = storedSettings(lobby);
+    EXPECT_EQ(kept["pre_recording_time"].toString(), "7");
+    EXPECT_EQ(kept["stream_data"].toString(), form.value("stream_data"));
+
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    EXPECT_EQ(eval("settingsPage.preRecordingTime").toInt(), 7);
+    EXPECT_EQ(eval("settingsPage.postRecordingTime").toInt(), 30);
+    EXPECT_EQ(text("settingsPage.currentStreamObj.selected_resolution"), resolution);
+}
+
+// Three cameras of one model: the multi view, the first camera's settings
+// fetched with every stream choice at its first entry, and one Apply that
+// sends all three with their GUIDs and the same settings, which the
+// simulator keeps for each of them.
+TEST_F(EditPopup, SeveralCamerasShareOneRecord)
+{
+    const QStringList names{"Entrance", "Parking", "Lobby"};
+    ASSERT_NO_FATAL_FAILURE(open(names));
+    EXPECT_EQ(text("viewKind + '/' + currentMode"), "multi/medium");
+    EXPECT_FALSE(eval("mixedModels").toBool());
+    const QJsonArray edits = formsOf("get_settings_for_edit");
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0]["body"].toString(), "act=get_settings_for_edit&guid=" + text("editable[0].channelID"));
+    EXPECT_EQ(text("JSON.stringify([settingsPage.resolutionIndex, settingsPage.frameRateIndex, settingsPage.codecIndex])"),
+              "[0,0,0]");
+
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return events() == QStringList{"finished"}; })) << events().join(' ').toStdString();
+    const auto form = lastSetSettings();
+    const QJsonObject stream = QJsonDocument::fromJson(form.value("stream_data").toUtf8()).array().at(0).toObject();
+    EXPECT_EQ(stream["resolution"].toString(), "2560x1440");
+    EXPECT_EQ(stream["frame_rate"].toString(), "1");
+    EXPECT_EQ(stream["video_quality"].toString(), "High");
+    const QJsonArray conn = QJsonDocument::fromJson(form.value("connection").toUtf8()).array();
+    ASSERT_EQ(conn.size(), 3);
+    QStringList sent, expected;
+    for (const QJsonValue& c : conn)
+        sent << c["guid"].toString();
+    for (const QString& n : names)
+        expected << orvtest::idOf(n);
+    sent.sort();
+    expected.sort();
+    EXPECT_EQ(sent, expected);
+    for (const QString& id : expected) {
+        SCOPED_TRACE(id.toStdString());
+        const QJsonObject kept = storedSettings(id);
+        EXPECT_EQ(kept["stream_data"].toString(), form.value("stream_data"));
+        EXPECT_EQ(kept["recording_time_profile_index"].toString(), form.value("recording_time_profile_index"));
+    }
+}
+
+// The multi view's editor: Cancel drops the fields; the batch edit fills
+// every card's fields (the popup steps aside for it), the editor's Apply
+// puts them into the entries and tests each camera with them, and the
+// popup's Apply sends them.
+TEST_F(EditPopup, EditorAndBatchEditChangeTheCards)
+{
+    const QString lobby = orvtest::idOf("Lobby"), parking = orvtest::idOf("Parking");
+    ASSERT_NO_FATAL_FAILURE(open({"Lobby", "Parking"}));
+    EXPECT_EQ(text("viewKind + '/' + currentMode"), "multi/medium");
+    eval("enterEditor()");
+    eval(QStringLiteral("setDraft('%1', 'camName', 'Dropped')").arg(lobby));
+    eval("cancelEditor()");
+    EXPECT_EQ(text("currentMode"), "medium");
+    EXPECT_NE(entry(lobby, "camName"), "Dropped");
+    EXPECT_FALSE(eval("dirty").toBool());
+
+    eval("openBatchEdit()");
+    EXPECT_FALSE(eval("batchEditPopup.visible").toBool()) << "only from the editor";
+    eval("enterEditor(); openBatchEdit()");
+    QObject* batch = eval("batchEditPopup").value<QObject*>();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(orvtest::waitFor([&] { return batch->property("visible").toBool() && !eval("shown").toBool(); }));
+    EXPECT_EQ(batch->property("count").toInt(), 2);
+    setText(batch, "batchPort", "8080");
+    setText(batch, "batchAccount", "batch");
+    setText(batch, "batchPassword", "B&=pw");
+    const int tests = requestsOf("/apis/ipcam_test.cgi").size();
+    evalIn(batch, "apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !batch->property("visible").toBool() && eval("shown").toBool(); }));
+    EXPECT_EQ(text("currentMode"), "editor");
+    EXPECT_EQ(text(QStringLiteral("draftOf('%1').account + '/' + draftOf('%2').port").arg(lobby, parking)), "batch/8080");
+    EXPECT_NE(entry(lobby, "account"), "batch") << "the entries change with the editor's Apply";
+
+    eval("applyEditor()");
+    EXPECT_EQ(text("currentMode"), "medium");
+    EXPECT_TRUE(eval("dirty").toBool());
+    for (const QString& id : {lobby, parking}) {
+        EXPECT_EQ(entry(id, "account"), "batch");
+        EXPECT_EQ(entry(id, "port"), "8080");
+        EXPECT_EQ(entry(id, "password"), "B&=pw");
+    }
+    ASSERT_TRUE(orvtest::waitFor([&] { return !eval("editable.some(function(c) { return c.testing })").toBool(); }));
+    const QJsonArray sentTests = requestsOf("/apis/ipcam_test.cgi");
+    ASSERT_GE(sentTests.size(), tests + 4) << "tested after the batch edit and after the editor's Apply";
+    EXPECT_EQ(queryOf(sentTests.last()).queryItemValue("ipcam_username"), "batch");
+    EXPECT_EQ(queryOf(sentTests.last()).queryItemValue("ipcam_password", QUrl::FullyDecoded), "B&=pw");
+
+    window->setProperty("events", QVariantList());
+    eval("apply()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !events().isEmpty(); })) << events().join(' ').toStdString();
+    EXPECT_EQ(events(), QStringList{"finished"});
+    for (const QJsonValue& c : QJsonDocument::fromJson(lastSetSettings().value("connection").toUtf8()).array()) {
+        EXPECT_EQ(c["account"].toString(), "batch");
+        EXPECT_EQ(c["password"].toString(), "B&=pw");
+        EXPECT_EQ(c["port"].toInt(), 8080);
+    }
+}
+
+// The previews in the pop-out. The settings page's stream preview, once it
+// has painted, opens the "Preview" window with the same picture, whose
+// Refresh tries the settings on the camera again with its connection data.
+// A card's live preview opened by hovering goes when the pointer leaves; the
+// live preview says why it has no picture (the live picture's outcome
+// scripted).
+TEST_F(EditPopup, PreviewPopOut)
+{
+    const QString lobby = orvtest::idOf("Lobby");
+    // Recorded at the channel's LAN address: the card shows the live picture.
+    const QString lan = ds()->getChannel(lobby)->property("networkSettingInfo").value<QObject*>()->property("lanAddr").toString();
+    control({{"records", QJsonObject{{lobby, QJsonObject{{"ip", lan}}}}}});
+    ASSERT_NO_FATAL_FAILURE(open({"Lobby"}));
+    QObject* pop = eval("previewPopup").value<QObject*>();
+    QObject* page = eval("settingsPage").value<QObject*>();
+    ASSERT_TRUE(pop && page);
+    auto pageChild = [&](const char* name) { return orvtest::itemInTree(qobject_cast<QQuickItem*>(page), name); };
+    auto popChild = [&](const char* name) {
+        return orvtest::itemInTree(qobject_cast<QQuickWindow*>(pop)->contentItem(), name);
+    };
+    EXPECT_FALSE(pageChild("previewPopOutButton")->property("enabled").toBool()) << "nothing painted yet";
+    ASSERT_TRUE(QMetaObject::invokeMethod(pageChild("previewTestButton"), "clicked"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return page->property("previewStage").toInt() == 4; }, 20000))
+        << page->property("previewStage").toInt();
+    QJsonArray previews = camConfig().value("previews").toArray();
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews.at(0)["guid"].toString(), lobby) << "the single camera's connection data";
+    EXPECT_FALSE(pop->property("visible").toBool());
+    ASSERT_TRUE(QMetaObject::invokeMethod(pageChild("previewPopOutButton"), "clicked"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return pop->property("visible").toBool(); }));
+    EXPECT_EQ(pop->property("title").toString(), "Preview");
+    EXPECT_FALSE(pop->property("openedByHover").toBool());
+    EXPECT_EQ(pop->property("source").toString(), page->property("previewSource").toString());
+    EXPECT_TRUE(orvtest::waitFor([&] { return pop->property("painted").toBool(); }));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(popChild("previewRefreshButton"), "clicked"));
+    EXPECT_NE(page->property("previewStage").toInt(), 4) << "tried again";
+    ASSERT_TRUE(orvtest::waitFor([&] { return page->property("previewStage").toInt() == 4; }, 20000));
+    previews = camConfig().value("previews").toArray();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_TRUE(orvtest::waitFor([&] { return pop->property("painted").toBool(); }));
+    EXPECT_EQ(pop->property("source").toString(), page->property("previewSource").toString());
+    EXPECT_FALSE(pop->property("source").toString().isEmpty());
+    ASSERT_TRUE(QMetaObject::invokeMethod(popChild("previewCloseButton"), "clicked"));
+    EXPECT_TRUE(orvtest::waitFor([&] { return !pop->property("visible").toBool(); }));
+
+    // A card's live preview, opened by hovering and gone when the pointer
+    // leaves.
+    ASSERT_TRUE(orvtest::waitFor([&] { return entry(lobby, "showLivePreview") == "true"; })) << entry(lobby, "testResult").toStdString();
+    eval(QStringLiteral("showCardPreview('%1', 10, 10)").arg(lobby));
+    ASSERT_TRUE(orvtest::waitFor([&] { return pop->property("visible").toBool(); }));
+    EXPECT_TRUE(pop->property("openedByHover").toBool());
+    EXPECT_EQ(pop->property("channelID").toString(), lobby);
+    EXPECT_TRUE(pop->property("source").toString().isEmpty());
+    EXPECT_TRUE(popChild("previewPopupLive")->property("visible").toBool());
+    // The pointer moved onto the pop-out keeps it; elsewhere it goes.
+    auto* popWindow = qobject_cast<QQuickWindow*>(pop);
+    QTest::mouseMove(popWindow, QPoint(popWindow->width() / 2, popWindow->height() / 2));
+    ASSERT_TRUE(orvtest::waitFor([&] { return pop->property("pointerOver").toBool(); }));
+    eval("hideCardPreview()");
+    orvtest::pump(100);
+    EXPECT_TRUE(pop->property("visible").toBool());
+    QTest::mouseMove(popWindow, QPoint(-40, -40));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !pop->property("pointerOver").toBool(); }));
+    eval("hideCardPreview()");
+    EXPECT_TRUE(orvtest::waitFor([&] { return !pop->property("visible").toBool(); }));
+
+    auto* win = qobject_cast<QQuickWindow*>(popup->findChild<QObject*>(QStringLiteral("editCameraWindow")));
+    ASSERT_NE(win, nullptr);
+    QQuickItem* card = orvtest::itemInTree(win->contentItem(), qPrintable("cameraCard_" + lobby));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* preview = orvtest::itemInTree(card, "livePreview");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->property("streaming").toBool()) << preview->property("connectionStatus").toInt();
+    QObject* live = orvtest::itemInTree(preview, "cameraPreviewImage");
+    QObject* state = orvtest::itemInTree(preview, "cameraPreviewStateText");
+    ASSERT_TRUE(live && state);
+    EXPECT_EQ(live->property("channelId").toString(), lobby);
+    ASSERT_TRUE(QMetaObject::invokeMethod(live, "onSaveSnapshotFailed", Q_ARG(uint, 0xD1040004u)));
+    EXPECT_EQ(state->property("text").toString(), "Video Extensions Required");
+    ASSERT_TRUE(QMetaObject::invokeMethod(live, "onSaveSnapshotFailed", Q_ARG(uint, 0xD1040001u)));
+    EXPECT_EQ(state->property("text").toString(), "Connecting");
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(QMetaObject::invokeMethod(live, "onSaveSnapshotFinished", Q_ARG(QImage, picture)));
+    EXPECT_TRUE(preview->property("ready").toBool());
+    EXPECT_FALSE(orvtest::itemInTree(preview, "cameraPreviewState")->isVisible());
+    preview->setProperty("channelID", QStringLiteral("NO-SUCH-CHANNEL"));
+    EXPECT_EQ(state->property("text").toString(), "Error");
+}
+
 // The dewarp settings of a fisheye camera's stream: the popup steps aside
 // for them over the host window and is shown again when they close.
 TEST_F(EditPopup, DewarpSettingsOpenForAFisheyeCamera)
@@ -789,16 +1058,19 @@ TEST_F(EditPopup, DewarpSettingsOpenForAFisheyeCamera)
     EXPECT_EQ(eval("editable.length").toInt(), 1);
 }
 
-// A schedule saved in the hosted editor selects it in the settings record,
-// sets `dirty` and shows the notice; a taken name reports -3 with the
-// server's code and keeps the editor open for another name.
+// A schedule saved in the editor the settings page opens sets `dirty` and
+// reloads the page with it selected, then shows the notice; a taken name
+// reports -3 with the server's code and keeps the editor open for another
+// name.
 TEST_F(EditPopup, SavedScheduleIsSelectedAndATakenNameKeepsTheEditor)
 {
     ASSERT_NO_FATAL_FAILURE(open({"Lobby"}));
     QObject* editor = eval("scheduleEditor").value<QObject*>();
     ASSERT_NE(editor, nullptr);
-    eval("openScheduleEditor('recording_time_profile_index')");
+    const QString before = text("settingsRecord.recording_time_profile_index");
+    eval("settingsPage.viewScheduleDetails('recording')");
     ASSERT_TRUE(editor->property("visible").toBool());
+    EXPECT_EQ(editor->property("currentScheduleID").toString(), before);
     ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
     QObject* name = orvtest::itemInTree(qobject_cast<QQuickItem*>(editor), "scheduleNameField");
     ASSERT_NE(name, nullptr);
@@ -806,14 +1078,18 @@ TEST_F(EditPopup, SavedScheduleIsSelectedAndATakenNameKeepsTheEditor)
     name->setProperty("text", "Night watch");
     evalIn(editor, "apply()");
     ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("visible").toBool(); }, 15000)) << events().join(' ').toStdString();
-    const QString guid = text("settingsRecord.recording_time_profile_index");
-    EXPECT_NE(guid, "DEFAULT-SCHEDULE");
-    EXPECT_EQ(guid.size(), 32) << guid.toStdString();
     EXPECT_TRUE(eval("dirty").toBool());
+    // The notice comes once the page's reload has selected the new schedule.
+    ASSERT_TRUE(orvtest::waitFor([&] { return !text("scheduleMessage").isEmpty(); }, 20000));
     EXPECT_EQ(text("scheduleMessage"), "The schedule settings have been successfully modified.");
+    const QString guid = text("settingsRecord.recording_time_profile_index");
+    EXPECT_NE(guid, before);
+    EXPECT_EQ(guid.size(), 32) << guid.toStdString();
+    EXPECT_EQ(text("settingsPage.recordingScheduleList[settingsPage.recordingScheduleIndex].text"), "Night watch");
+    EXPECT_TRUE(eval("settingsPage.enableRecording").toBool());
     EXPECT_TRUE(events().isEmpty()) << events().join(' ').toStdString();
 
-    eval("openScheduleEditor('recording_time_profile_index')");
+    eval("settingsPage.viewScheduleDetails('recording')");
     ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
     evalIn(editor, "choose(-1)");
     name->setProperty("text", "Night watch");
@@ -822,6 +1098,61 @@ TEST_F(EditPopup, SavedScheduleIsSelectedAndATakenNameKeepsTheEditor)
     EXPECT_EQ(events(), QStringList{QStringLiteral("error:-3:%1").arg(int(0x94057503u))});
     EXPECT_TRUE(editor->property("visible").toBool()) << "kept open for another name";
     EXPECT_EQ(text("settingsRecord.recording_time_profile_index"), guid);
+}
+
+// A new session fetches its own server's catalogue: signed out, the
+// wizard's and the edit popup's brands go; signed in to another server whose
+// catalogue differs, the shown wizard fetches that one, and a late reply of
+// the former session's fetch changes nothing. Signed back in afterwards.
+TEST_F(AddWizard, CatalogueOfANewSession)
+{
+    auto brandsOf = [](QObject* popup) {
+        return evalIn(popup, "cameraInfoList ? cameraInfoList.brands.map(function(b) { return b.text }).join() : ''")
+            .toString();
+    };
+    QQmlComponent editComponent(g_program.engine());
+    editComponent.setData("import QtQuick\nEditCameraPopup {}", QUrl(QStringLiteral("qrc:/cameraconfig_catalogue_test.qml")));
+    std::unique_ptr<QObject> edit(editComponent.create());
+    ASSERT_TRUE(edit) << editComponent.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(showAndScan());
+    EXPECT_EQ(brandsOf(wizard), "ONVIF,SimCam");
+    evalIn(edit.get(), "show()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return evalIn(edit.get(), "catalogueDone").toBool(); }));
+    EXPECT_EQ(brandsOf(edit.get()), "ONVIF,SimCam");
+    evalIn(edit.get(), "close()");
+
+    std::unique_ptr<orvsim::Simulator> other = orvsim::Simulator::start("demo");
+    const QJsonObject otherCatalogue{{"success", true},
+                                     {"brands", QJsonArray{QJsonObject{{"text", "Other"}, {"value", "Other"},
+                                                                       {"models", QJsonArray{}}}}},
+                                     {"https_models", QJsonArray{}}, {"rtsp_models", QJsonArray{}},
+                                     {"no_rtsp_models", QJsonArray{}}};
+    cfgtest::controlCameraConfig(*other, {{"catalogue", otherCatalogue}});
+    // The former server answers its catalogue late.
+    g_sim->control("POST", "/faults",
+                   QJsonDocument(QJsonObject{{"kind", "slow"}, {"delay", 3.0}, {"path", "/orvpro/apis/cam_info.json"},
+                                             {"count", 1}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+    eval("fetchCatalogue()");
+    ds()->logout();
+    EXPECT_FALSE(ds()->isLoggedIn());
+    EXPECT_EQ(brandsOf(wizard), "");
+    EXPECT_EQ(brandsOf(edit.get()), "");
+    ASSERT_TRUE(orvtest::signInDataService(other->httpPort(), 4));
+    ASSERT_TRUE(orvtest::waitFor([&] { return brandsOf(wizard) == "Other"; })) << brandsOf(wizard).toStdString();
+    orvtest::pump(3500); // the former session's reply has come by now
+    EXPECT_EQ(brandsOf(wizard), "Other");
+    evalIn(edit.get(), "show()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return evalIn(edit.get(), "catalogueDone").toBool(); }));
+    EXPECT_EQ(brandsOf(edit.get()), "Other");
+    evalIn(edit.get(), "close()");
+    edit.reset();
+    eval("close()");
+
+    ds()->logout();
+    other.reset();
+    ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
 }
 
 int main(int argc, char** argv)

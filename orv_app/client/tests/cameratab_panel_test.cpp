@@ -614,6 +614,9 @@ TEST_F(CameraTabTest, EditedCamerasAreExportedToTheChosenFile)
     QSignalSpy finished(edit, SIGNAL(editCameraFinished()));
     ASSERT_TRUE(orvtest::waitFor([&] { return evalIn(edit, "!loading && !!settingsRecord && editable.length === 1").toBool(); }));
     EXPECT_EQ(evalIn(edit, "editable[0].address").toString(), camRecord(lobby).value("ip").toString());
+    // The settings page's record: the server's schedule selected in its list.
+    const QString schedule = evalIn(edit, "settingsRecord.recording_time_profile_index").toString();
+    EXPECT_EQ(evalIn(edit, "settingsPage.recordingScheduleList[settingsPage.recordingScheduleIndex].value").toString(), schedule);
     evalIn(edit, QStringLiteral("setField('%1', 'camName', 'Gate, \"east\"'); setField('%1', 'password', 'n&w=1'); apply()")
                      .arg(lobby));
     ASSERT_TRUE(orvtest::waitFor([&] { return finished.size() == 1; }));
@@ -621,7 +624,7 @@ TEST_F(CameraTabTest, EditedCamerasAreExportedToTheChosenFile)
     EXPECT_EQ(camRecord(lobby).value("password").toString(), "n&w=1");
     const auto form = lastSetSettings();
     EXPECT_EQ(form.value("pre_recording_time"), "5");
-    EXPECT_EQ(form.value("recording_time_profile_index"), "DEFAULT-SCHEDULE");
+    EXPECT_EQ(form.value("recording_time_profile_index"), schedule);
     EXPECT_FALSE(form.contains("orv_multi_stream_mode"));
     const QJsonArray conn = QJsonDocument::fromJson(form.value("connection").toUtf8()).array();
     ASSERT_EQ(conn.size(), 1);
@@ -781,8 +784,9 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
     }
 }
 
-// The channel preview plays only while it has a channel.
-TEST_F(CameraTabTest, CameraPreviewPlaysOnlyWithAChannel)
+// The channel preview asks for the channel's live picture only while it has
+// a channel that streams, and says why it shows none.
+TEST_F(CameraTabTest, CameraPreviewShowsOnlyWithAChannel)
 {
     QQmlComponent c(g_program.engine());
     c.setData("import QtQuick\nimport \"qrc:/\"\nCameraPreview { width: 320; height: 180 }\n",
@@ -791,16 +795,19 @@ TEST_F(CameraTabTest, CameraPreviewPlaysOnlyWithAChannel)
     auto* preview = qobject_cast<QQuickItem*>(o.get());
     ASSERT_TRUE(preview) << c.errorString().toStdString();
     preview->setParentItem(window->contentItem());
-    auto* stream = itemInTree(preview, "cameraPreviewStream");
-    ASSERT_TRUE(stream);
-    EXPECT_FALSE(stream->property("active").toBool());
+    auto* live = itemInTree(preview, "cameraPreviewImage");
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->property("channelId").toString().isEmpty());
+    EXPECT_FALSE(itemInTree(preview, "cameraPreviewState")->isVisible()) << "nothing to say without a channel";
     preview->setProperty("channelID", idOf("Lobby"));
-    EXPECT_TRUE(stream->property("active").toBool());
-    auto* item = stream->property("item").value<QObject*>();
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->property("channelID").toString(), idOf("Lobby"));
+    ASSERT_TRUE(preview->property("streaming").toBool()) << preview->property("connectionStatus").toInt();
+    EXPECT_EQ(live->property("channelId").toString(), idOf("Lobby"));
+    EXPECT_TRUE(live->isVisible());
     preview->setProperty("channelID", QString());
-    EXPECT_EQ(stream->property("item").value<QObject*>(), nullptr);
+    EXPECT_TRUE(live->property("channelId").toString().isEmpty());
+    preview->setProperty("channelID", QStringLiteral("NO-SUCH-CHANNEL"));
+    EXPECT_TRUE(live->property("channelId").toString().isEmpty());
+    EXPECT_EQ(itemInTree(preview, "cameraPreviewStateText")->property("text").toString(), "Error");
 }
 
 // The main frame's rule check before a deletion: the cameras' rule lists from
