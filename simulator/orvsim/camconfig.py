@@ -278,7 +278,13 @@ def _fresh(server) -> Dict[str, Any]:
 
 
 def _of(server) -> Dict[str, Any]:
-    return _state.setdefault(server.name, _fresh(server))
+    # A fresh state only when there is none: making one takes the channels
+    # added since off the server (and announces it), so it must not run on
+    # every request.
+    state = _state.get(server.name)
+    if state is None:
+        state = _state[server.name] = _fresh(server)
+    return state
 
 
 def pre_recording(server) -> List[Dict[str, Any]]:

@@ -128,23 +128,38 @@ class CameraSettingsTest(SimulatorTestCase):
             loop = asyncio.get_running_loop()
             answer = await loop.run_in_executor(None, self.settings, body)
             pushed = json.loads(await asyncio.wait_for(ws.recv(), 5))
+            # Later requests leave the added channels in place: no notice.
+            # The edit record of an added camera is its model's.
+            guid = pushed["server"]["channel_information"]["channel_list"][0]["channel_guid"]
+            record = await loop.run_in_executor(None, self.settings, "act=get_settings_for_edit&guid=" + guid)
+            added = (await loop.run_in_executor(None, self.state))["added"]
+            try:
+                extra = await asyncio.wait_for(ws.recv(), 0.7)
+            except asyncio.TimeoutError:
+                extra = None
+            # The reset takes them away, announced with retrieve 1.
+            await loop.run_in_executor(None, self.sim.control, "DELETE", "/camera-config")
+            removed = json.loads(await asyncio.wait_for(ws.recv(), 5))
             await ws.close()
-            return answer, pushed
+            return answer, pushed, record, added, extra, removed
 
-        answer, pushed = run_async(go())
+        answer, pushed, record, added, extra, removed = run_async(go())
+        self.assertIsNone(extra)
+        self.assertEqual(sorted((c["channel_name"], c["retrieve"])
+                                for c in removed["server"]["channel_information"]["channel_list"]),
+                         [("Gate 1", 1), ("Gate 2", 1)])
         self.assertEqual(answer, {"success": True})
         self.assertEqual(pushed["server"]["notice_reason"], {"type": 3, "action": 3000, "command_id": ""})
         listed = pushed["server"]["channel_information"]["channel_list"]
         self.assertEqual([(c["channel_name"], c["retrieve"], c["manufacturer"]["umsid"]) for c in listed],
                          [("Gate 1", 0, ONVIF), ("Gate 2", 0, ONVIF)])
-        added = self.state()["added"]
         self.assertEqual([(c["name"], c["password"]) for c in added], [("Gate 1", "p&=1"), ("Gate 2", "p&=2")])
         self.assertEqual({c["guid"] for c in added}, {c["channel_guid"] for c in listed})
-        # The edit record of an added camera is its model's, and a reset takes the channels away again.
-        record = self.settings("act=get_settings_for_edit&guid=" + added[0]["guid"])
         self.assertEqual(len(record["stream_data"]), 3)
-        self.sim.control("DELETE", "/camera-config")
+        self.assertEqual({c["channel_guid"] for c in removed["server"]["channel_information"]["channel_list"]},
+                         {c["channel_guid"] for c in listed})
         self.assertEqual(self.state()["added"], [])
+        self.assertEqual(self.settings("act=get_settings_for_edit&guid=" + added[0]["guid"])["error_code"], 4)
         self.assertEqual(self.settings("act=get_settings_for_edit&guid=" + added[0]["guid"])["error_code"], 4)
 
     def test_settings_chosen_show_in_the_edit_record(self):
