@@ -553,6 +553,32 @@ TEST_F(Screens, PanelTextsOrderDetailAndCopy)
     EXPECT_TRUE(orvtest::waitFor([&] { return meta->property("results").toList().isEmpty(); }));
 }
 
+// Scrolling the panel's list to its end asks for the next page of the same
+// search.
+TEST_F(Screens, TheEndOfTheListFetchesTheNextPage)
+{
+    QArdunMetaDataControl* control = manager()->metaDataControl();
+    control->queryMetaDataType();
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->metaDataTypeReady(); }, 10000));
+    manager()->setSearchType(QArdunSearchManager::MetaDataSearch);
+    control->clearSearchParam();
+    control->queryMetaData("door", {}, {}, -1, "All", "All", false, "Camera", allCameras());
+    QObject* meta = panel("meta");
+    ASSERT_TRUE(orvtest::waitFor([&] { return meta->property("results").toList().size() == 20; }, 10000))
+        << meta->property("results").toList().size();
+    g_sim->control("DELETE", "/notice-requests");
+    auto* list = orvtest::itemInTree(qobject_cast<QQuickItem*>(meta), "metaResultList");
+    ASSERT_TRUE(list);
+    orvtest::pump(50);
+    EXPECT_TRUE(searches().isEmpty()) << "the top of the list asks for nothing";
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !searches().isEmpty(); }, 10000));
+    EXPECT_EQ(20, searches().first()["start"].toInt());
+    EXPECT_EQ(QStringList{"door"}, texts(searches().first()["keyword_list"]));
+    EXPECT_TRUE(orvtest::waitFor([&] { return meta->property("results").toList().size() == 40; }, 10000))
+        << meta->property("results").toList().size();
+}
+
 // The right-hand panel hosts a bookmark, a metadata and a plate result
 // panel; their search button opens the dialog on their tab. The bookmark
 // tab coming forward runs the latest-bookmarks search once per login.
