@@ -529,6 +529,11 @@ public:
     Q_INVOKABLE void toggleAudioEnable();
     Q_INVOKABLE QString getExistingDirectory(const QString& caption, const QString& dir);
     Q_INVOKABLE QString getSaveFileName(const QString& caption, const QString& dir, const QString& filters = QString());
+    // Tests: the next save dialogs answer these paths in turn ("" for a
+    // cancelled dialog) instead of showing; each call's caption, folder and
+    // filters are kept, joined by "|", in saveDialogCalls().
+    void scriptSaveDialogs(const QStringList& answers) { m_scriptedSaveAnswers = answers; }
+    QStringList saveDialogCalls() const { return m_saveDialogCalls; }
     Q_INVOKABLE QString getOpenFileName(const QString& caption, const QString& dir, const QString& filters = QString());
     Q_INVOKABLE QString getOpenFileNames(const QString& caption, const QString& dir,
                                          const QString& filters = QString());
@@ -762,4 +767,6 @@ private:
     bool m_downloadingImage = false;
     int m_imageDownloadTimeoutMs = kImageDownloadTimeoutMs;
     mutable QString m_supportedORVVersion;
+    QStringList m_scriptedSaveAnswers;
+    QStringList m_saveDialogCalls;
 };

@@ -261,6 +261,10 @@ QString GlobalData::getExistingDirectory(const QString& caption, const QString& 
 
 QString GlobalData::getSaveFileName(const QString& caption, const QString& dir, const QString& filters)
 {
+    if (!m_scriptedSaveAnswers.isEmpty()) {
+        m_saveDialogCalls << caption + QLatin1Char('|') + dir + QLatin1Char('|') + filters;
+        return m_scriptedSaveAnswers.takeFirst();
+    }
     const QString path = QFileDialog::getSaveFileName(nullptr, caption, dir, filters.toLower(), nullptr,
                                                       QFileDialog::DontUseCustomDirectoryIcons);
     qDebug() << "getSaveFileName :" << path;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import "qrc:/dialog"
 import "qrc:/component"
 import "qrc:/CameraSettingsHelper.js" as Helper
@@ -262,8 +261,7 @@ Item {
                         dlg.csvText = text
                         dlg.rowCount = records.length
                         dlg.isExporting = false
-                        dlg.choosingFile = true
-                        saveDialog.open()
+                        dlg.chooseFile()
                     })
                 }
                 if (!dlg.includeStreamConfig)
@@ -347,11 +345,30 @@ Item {
         }
         slice()
     }
+    // The save dialog of the application, after this turn so that Export
+    // shows disabled while it is open; a cancelled dialog leaves the popup
+    // open, a popup closed meanwhile saves nothing.
+    function chooseFile() {
+        var run = runNumber
+        choosingFile = true
+        Qt.callLater(function() {
+            if (run !== dlg.runNumber || !dlg.choosingFile)
+                return
+            var path = globalData.getSaveFileName(qsTr("Export Camera Connection setting"), "camera_settings.csv",
+                                                  qsTr("CSV Files (*.csv)"))
+            if (run !== dlg.runNumber || !dlg.choosingFile)
+                return
+            if (path === "") {
+                dlg.choosingFile = false
+                return
+            }
+            dlg.saveTo(path)
+        })
+    }
     // The file the operator chose; closes and reports the rows on success.
     // A file holding camera passwords is readable by its owner alone.
     function saveTo(path) {
         choosingFile = false
-        saveDialog.close()
         if (path === "" || csvText === "")
             return false
         if (!globalData.saveTextToFile(path, csvText, includePassword)) {
@@ -363,16 +380,6 @@ Item {
         exportSuccess(count)
         return true
     }
-    FileDialog {
-        id: saveDialog
-        title: qsTr("Export Camera Connection setting")
-        fileMode: FileDialog.SaveFile
-        currentFile: "file:///camera_settings.csv"
-        nameFilters: [qsTr("CSV Files (*.csv)")]
-        onAccepted: dlg.saveTo(decodeURIComponent(String(selectedFile).replace(/^file:\/\//, "")))
-        onRejected: dlg.choosingFile = false
-    }
-
     BaseDialog {
         id: win
         objectName: "exportCameraWindow"

@@ -93,12 +93,18 @@ int main(int argc, char** argv)
     QElapsedTimer wall;
     meter.start(track);
     wall.start();
+    // The save dialog is answered with a cancel: the file's text stays.
+    GlobalData* gd = GlobalData::instance();
+    const qsizetype calls = gd->saveDialogCalls().size();
+    gd->scriptSaveDialogs({QString()});
     eval(exp, "startExport()");
-    orvtest::waitFor([&] { return exp->property("choosingFile").toBool() || !exp->property("isExporting").toBool(); },
-                     600000);
+    orvtest::waitFor([&] {
+        return gd->saveDialogCalls().size() > calls
+               || (!exp->property("choosingFile").toBool() && !exp->property("isExporting").toBool());
+    }, 600000);
     const double exportMs = double(wall.nsecsElapsed()) / 1e6;
     const double exportStall = meter.stop();
-    if (!exp->property("choosingFile").toBool()) {
+    if (gd->saveDialogCalls().size() == calls) {
         std::fprintf(stderr, "export failed: %s\n", qPrintable(exp->property("errorMessage").toString()));
         return 1;
     }

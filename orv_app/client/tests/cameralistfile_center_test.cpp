@@ -154,12 +154,20 @@ protected:
         eval("openExportDialog()");
         onExport(QStringLiteral("requestTimeout = %1; selectAll(true)").arg(timeoutMs));
     }
-    // Runs the export and waits for the save dialog; false on its error.
-    bool exportToDialog(int ms = 60000)
+    // Runs the export and answers the application's save dialog with `path`
+    // ("" cancels it); false when the export ended without asking.
+    bool exportToDialog(const QString& path = QString(), int ms = 60000)
     {
+        GlobalData* gd = GlobalData::instance();
+        const qsizetype calls = gd->saveDialogCalls().size();
+        gd->scriptSaveDialogs({path});
         onExport("step = 3; startExport()");
-        return orvtest::waitFor([&] { return exp->property("choosingFile").toBool() || !onExport("isExporting").toBool(); }, ms)
-               && exp->property("choosingFile").toBool();
+        const bool asked = orvtest::waitFor([&] {
+            return gd->saveDialogCalls().size() > calls
+                   || (!onExport("isExporting").toBool() && !exp->property("choosingFile").toBool());
+        }, ms) && gd->saveDialogCalls().size() > calls;
+        gd->scriptSaveDialogs({});
+        return asked;
     }
     // The server name and guid of each camera, by the camera's channel id.
     QString serverOf(const QString& channelID) const
@@ -283,13 +291,20 @@ TEST_F(ListFile, ExportKeepsFiveInFlightAndSkipsASilentServer)
     control("POST", "/faults", QJsonObject{{"kind", "slow"}, {"delay", 2.5}, {"path", "/orvpro/apis/camera_configuration.cgi"}});
     control("DELETE", "/requests");
     chooseAll();
+    // The save dialog cancelled: the popup stays open with the file's rows.
+    const qsizetype calls = GlobalData::instance()->saveDialogCalls().size();
+    GlobalData::instance()->scriptSaveDialogs({QString()});
     onExport("step = 3; startExport()");
     ASSERT_TRUE(orvtest::waitFor([] { return recordArrivals() >= 5; }, 15000)) << recordArrivals();
     orvtest::pump(1000);
     EXPECT_EQ(5, recordArrivals()) << "more than five record requests in flight";
     control("DELETE", "/faults");
-    ASSERT_TRUE(orvtest::waitFor([&] { return exp->property("choosingFile").toBool(); }, 60000))
+    ASSERT_TRUE(orvtest::waitFor([&] { return GlobalData::instance()->saveDialogCalls().size() > calls; }, 60000))
         << onExport("errorMessage").toString().toStdString();
+    EXPECT_EQ(GlobalData::instance()->saveDialogCalls().last(),
+              "Export Camera Connection setting|camera_settings.csv|CSV Files (*.csv)");
+    EXPECT_FALSE(exp->property("choosingFile").toBool());
+    EXPECT_TRUE(exp->property("shown").toBool());
     EXPECT_EQ(kServers * kCamerasPerServer, recordArrivals());
     EXPECT_EQ(kServers * kCamerasPerServer, onExport("rowCount").toInt());
     onExport("close()");
@@ -300,11 +315,11 @@ TEST_F(ListFile, ExportKeepsFiveInFlightAndSkipsASilentServer)
     control("DELETE", "/camera-config");
     control("POST", "/camera-config", QJsonObject{{"server", "rs1"}, {"records", records}});
     chooseAll(1000);
-    ASSERT_TRUE(exportToDialog()) << onExport("errorMessage").toString().toStdString();
-    EXPECT_EQ(2 * kCamerasPerServer, onExport("rowCount").toInt());
     QTemporaryDir dir;
     const QString file = dir.filePath("cams.csv");
-    EXPECT_TRUE(onExport(QStringLiteral("saveTo('%1')").arg(file)).toBool());
+    ASSERT_TRUE(exportToDialog(file)) << onExport("errorMessage").toString().toStdString();
+    EXPECT_EQ(2 * kCamerasPerServer, onExport("rowCount").toInt());
+    EXPECT_TRUE(orvtest::waitFor([&] { return !exp->property("shown").toBool(); })) << "saved and closed";
     EXPECT_EQ(child("cameraTabToast")->property("text").toString(),
               QStringLiteral("Export successful. %1 camera channel setting(s) exported successfully.").arg(2 * kCamerasPerServer));
     // The silent server records its requests once their delay is over.
@@ -368,9 +383,7 @@ TEST_F(ListFile, ExportedPasswordsAreOwnerOnlyAndStayOutOfTheLogs)
         for (const QString& id : chosen)
             onExport(QStringLiteral("for (var i = 0; i < cameras.length; ++i) if (cameras[i].channelID === '%1') toggle(i)").arg(id));
         onExport(QStringLiteral("includePassword = %1; includeStreamConfig = true").arg(passwords ? "true" : "false"));
-        if (!exportToDialog())
-            return false;
-        return onExport(QStringLiteral("saveTo('%1')").arg(path)).toBool();
+        return exportToDialog(path) && orvtest::waitFor([&] { return !exp->property("shown").toBool(); });
     };
     QString text;
     const QStringList debug = orvtest::captureLog([&] {

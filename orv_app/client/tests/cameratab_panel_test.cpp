@@ -640,10 +640,15 @@ TEST_F(CameraTabTest, EditedCamerasAreExportedToTheChosenFile)
     ASSERT_TRUE(exp);
     evalIn(exp, QStringLiteral("for (var i = 0; i < cameras.length; ++i)"
                                " if (cameras[i].channelID === '%1' || cameras[i].channelID === '%2') toggle(i);"
-                               " includePassword = true; includeStreamConfig = true; startExport()").arg(lobby, parkingId));
-    ASSERT_TRUE(orvtest::waitFor([&] { return exp->property("choosingFile").toBool(); }))
+                               " includePassword = true; includeStreamConfig = true").arg(lobby, parkingId));
+    // The application's save dialog, answered with the file.
+    GlobalData* gd = GlobalData::instance();
+    const qsizetype calls = gd->saveDialogCalls().size();
+    gd->scriptSaveDialogs({file});
+    evalIn(exp, "startExport()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return gd->saveDialogCalls().size() > calls; }))
         << exp->property("errorMessage").toString().toStdString();
-    EXPECT_TRUE(evalIn(exp, QStringLiteral("saveTo('%1')").arg(file)).toBool());
+    EXPECT_EQ(gd->saveDialogCalls().last(), "Export Camera Connection setting|camera_settings.csv|CSV Files (*.csv)");
     EXPECT_EQ(child("cameraTabToast")->property("text").toString(), "Export successful. 2 camera channel setting(s) exported successfully.");
     EXPECT_TRUE(orvtest::waitFor([&] { return !exp->property("shown").toBool(); }));
     QFile f(file);
@@ -666,7 +671,11 @@ TEST_F(CameraTabTest, EditedCamerasAreExportedToTheChosenFile)
     eval("openExportDialog()");
     evalIn(exp, QStringLiteral("for (var i = 0; i < cameras.length; ++i) if (cameras[i].channelID === '%1') toggle(i);"
                                " startExport()").arg(parkingId));
-    ASSERT_TRUE(orvtest::waitFor([&] { return exp->property("choosingFile").toBool(); }));
+    // A cancelled save dialog leaves the popup open with the file's text.
+    gd->scriptSaveDialogs({QString()});
+    ASSERT_TRUE(orvtest::waitFor([&] { return gd->saveDialogCalls().size() > calls + 1; }));
+    EXPECT_FALSE(exp->property("choosingFile").toBool());
+    EXPECT_TRUE(exp->property("shown").toBool());
     EXPECT_TRUE(evalIn(exp, "csvText").toString().endsWith(",80,554,,,,,")) << evalIn(exp, "csvText").toString().toStdString();
     evalIn(exp, "close()");
 }
