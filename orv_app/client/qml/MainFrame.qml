@@ -1344,9 +1344,7 @@ Item {
         dynamicGridView.fullScreenMode = true
         dynamicGridView.selectLockMode(true)
         dynamicGridView.forceActiveFocus()
-        cursorTimer.lastPos = globalData.globalMousePos()
-        cursorTimer.idleMs = 0
-        cursorTimer.start()
+        cursorTimer.begin()
         if (mainWin && mainWin.showQuickStart && mainWin.waitShowQuickStart) {
             mainWin.waitShowQuickStart = false
             mainWin.showQuickStart()
@@ -1367,23 +1365,34 @@ Item {
         return '"type":"%1","id":"%2","sequ":"%3"'.arg(type).arg(id).arg(sequential ? "1" : "0")
     }
 
-    // Full-screen cursor: blank after 3 s without movement.
+    // Full-screen cursor: blank after 3 s without movement. A Timer runs on
+    // the animation clock, which the scene graph may move on by whole frames
+    // ahead of real time (frames drawn faster than the screen's refresh, as on
+    // a virtual display); so the timer only paces the polling and the idle
+    // time is read off the wall clock. A clock set back starts the count anew.
     Timer {
         id: cursorTimer
         property point lastPos
-        property int idleMs: 0
+        property real movedAt: 0
+        readonly property int blankAfterMs: 3000
         interval: 500
         repeat: true
+        function begin() {
+            lastPos = globalData.globalMousePos()
+            movedAt = Date.now()
+            restart()
+        }
         onTriggered: {
             const p = globalData.globalMousePos()
+            const now = Date.now()
             if (p.x !== lastPos.x || p.y !== lastPos.y) {
                 lastPos = p
-                idleMs = 0
+                movedAt = now
                 globalData.restoreBlankCursor()
-            } else {
-                idleMs += interval
-                if (idleMs >= 3000)
-                    globalData.setBlankCursor()
+            } else if (now < movedAt) {
+                movedAt = now
+            } else if (now - movedAt >= blankAfterMs) {
+                globalData.setBlankCursor()
             }
         }
     }

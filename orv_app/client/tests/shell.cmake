@@ -33,6 +33,10 @@ orv_add_gtest(shell_xvfb_test
   LIBS orv_registry orv_client_testsupport Qt6::Test
   LABELS xvfb
   TIMEOUT 120)
+# The idle-cursor case swaps the scene graph's animation clock for a fast one.
+if(TARGET shell_xvfb_test AND TARGET Qt6::QuickPrivate)
+  target_link_libraries(shell_xvfb_test PRIVATE Qt6::QuickPrivate)
+endif()
 find_program(ORV_LRELEASE lrelease HINTS /usr/lib/qt6/bin)
 if(TARGET shell_xvfb_test AND ORV_LRELEASE)
   set(_test_qm ${CMAKE_CURRENT_BINARY_DIR}/opc_xx.qm)

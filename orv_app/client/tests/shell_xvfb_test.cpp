@@ -11,6 +11,8 @@
 #include "clienttestsupport.h"
 #include "qmlclienttestsupport.h"
 
+#include <QAnimationDriver>
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -30,6 +32,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTranslator>
+#include <QVariantAnimation>
+
+// The render loop's own animation clock (qt6-declarative-private-dev).
+#if __has_include(<QtQuick/private/qsgrenderloop_p.h>)
+#include <QtQuick/private/qsgrenderloop_p.h>
+#define ORV_HAVE_RENDER_LOOP 1
+#endif
 
 #include <gtest/gtest.h>
 
@@ -239,6 +248,58 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     EXPECT_TRUE(waitFor([&] { return blur->property("status").toInt() == 1; }, 5000)) << "blur not made";
 }
 
+// The idle time before the full-screen cursor blanks, less a margin for the
+// wall clock the frame reads against the monotonic one here.
+constexpr qint64 kIdleBlankMs = 3000 - 10;
+
+// The time on `since` when an override cursor was first seen (waiting up to
+// 10 s), or -1.
+qint64 msUntilCursorOverridden(const QElapsedTimer& since)
+{
+    qint64 seenAt = -1;
+    waitFor(
+        [&] {
+            if (QGuiApplication::overrideCursor())
+                seenAt = since.elapsed();
+            return seenAt >= 0;
+        },
+        10000);
+    return seenAt;
+}
+
+// An animation clock running `rate` times faster than real time. The scene
+// graph's own clock runs ahead like this when it adds a whole refresh period
+// per frame and frames come faster than the refresh (a virtual display on a
+// quiet machine). Ticks every 5 ms of real time while animations run.
+class FastAnimationClock : public QAnimationDriver {
+public:
+    explicit FastAnimationClock(int rate) : m_rate(rate) {}
+    qint64 elapsed() const override { return m_sinceStart.isValid() ? m_sinceStart.elapsed() * m_rate : 0; }
+
+protected:
+    void start() override
+    {
+        m_sinceStart.start();
+        m_tick.start(5, this);
+        QAnimationDriver::start();
+    }
+    void stop() override
+    {
+        m_tick.stop();
+        QAnimationDriver::stop();
+    }
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (e->timerId() == m_tick.timerId())
+            advance();
+    }
+
+private:
+    const int m_rate;
+    QElapsedTimer m_sinceStart;
+    QBasicTimer m_tick;
+};
+
 // Runs after the screenshots, on the main window they loaded.
 TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
 {
@@ -263,17 +324,11 @@ TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
     // The top panel slides out in half a second of animation frames.
     EXPECT_TRUE(waitFor([&] { return !top.item->isVisible() && !side.item->isVisible(); }, 5000));
     EXPECT_FALSE(timeline.item->isVisible());
-    qint64 blankSeenAt = -1;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (QGuiApplication::overrideCursor())
-                blankSeenAt = sinceFullScreen.elapsed();
-            return blankSeenAt >= 0;
-        },
-        10000))
-        << "the idle cursor was not blanked";
-    // Six half-second ticks; a coarse timer may fire each up to 5 % early.
-    EXPECT_GE(blankSeenAt, 2500) << "blanked too early";
+    const qint64 blankSeenAt = msUntilCursorOverridden(sinceFullScreen);
+    ASSERT_GE(blankSeenAt, 0) << "the idle cursor was not blanked";
+    // 3 s of real time from inside the toggle (the wall clock the frame reads
+    // and this monotonic one may differ by a few ms).
+    EXPECT_GE(blankSeenAt, kIdleBlankMs) << "blanked too early";
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     // Back at the next tick after a movement.
     QCursor::setPos(500, 320);
@@ -285,6 +340,52 @@ TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
     // Leaving full screen stops the timer: no blanking afterwards.
     waitFor([] { return false; }, 3600);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The idle time is real time. The animation clock here runs four times
+// faster than real time and stays on (an animation runs throughout): the
+// cursor still blanks no sooner than 3 s after full screen was entered.
+TEST(ShellScreenshots, IdleCursorBlanksAfterThreeSecondsOfRealTimeWhateverTheAnimationClock)
+{
+    SKIP_WITHOUT_X();
+    QQuickWindow* win = topWindow("appwin");
+    ASSERT_NE(win, nullptr) << "needs the main window of the screenshot test";
+    QQuickItem* frame = find(win, "main_root").item;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+#ifndef ORV_HAVE_RENDER_LOOP
+    GTEST_SKIP() << "needs Qt Quick's private headers to set the render loop's clock aside";
+#else
+    // The scene graph's render loop has its clock installed: set aside for
+    // the case, put back after it.
+    QAnimationDriver* sceneClock = QSGRenderLoop::instance()->animationDriver();
+    if (sceneClock)
+        sceneClock->uninstall();
+    FastAnimationClock clock(4);
+    clock.install();
+    QVariantAnimation spin;
+    spin.setStartValue(0.0);
+    spin.setEndValue(1.0);
+    spin.setDuration(1000);
+    spin.setLoopCount(-1);
+    spin.start();
+    const bool taken = waitFor([&] { return clock.isRunning(); }, 2000);
+    QCursor::setPos(420, 310);
+    QElapsedTimer sinceFullScreen;
+    sinceFullScreen.start();
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    const qint64 blankSeenAt = taken ? msUntilCursorOverridden(sinceFullScreen) : -1;
+    spin.stop();
+    clock.uninstall();
+    if (sceneClock)
+        sceneClock->install();
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    EXPECT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 5000));
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 2000));
+    ASSERT_TRUE(taken) << "the animation clock was not taken";
+    ASSERT_GE(blankSeenAt, 0) << "the idle cursor was not blanked";
+    EXPECT_GE(blankSeenAt, kIdleBlankMs) << "blanked too early";
+#endif
 }
 
 // The top panel's buttons and "more" menu open their dialogs (or, for the
