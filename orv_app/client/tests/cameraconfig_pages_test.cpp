@@ -470,11 +470,15 @@ TEST_F(AddWizard, StepThreeHostsTheScheduleEditor)
 TEST_F(AddWizard, PlantedPasswordsStayOutOfTheLogs)
 {
     // The dump logs go to one folder for the whole program: switched on once
-    // (a second switch to another folder in the same process is not followed).
+    // per session box (a second switch to another folder in the same process
+    // is not followed; a new sign-in brings a new box).
     static QTemporaryDir logs;
-    static const unsigned on = ds()->federateBox()->SetDumpLogPath(1, 1, logs.path().toStdWString(), true);
+    static const void* loggingBox = nullptr;
     ASSERT_TRUE(logs.isValid());
-    ASSERT_EQ(on, 0u);
+    if (loggingBox != ds()->federateBox()) {
+        ASSERT_EQ(ds()->federateBox()->SetDumpLogPath(1, 1, logs.path().toStdWString(), true), 0u);
+        loggingBox = ds()->federateBox();
+    }
     const QStringList debug = orvtest::captureLog([&] {
         ASSERT_NO_FATAL_FAILURE(showAndScan());
         QObject* popup = eval("selectCamerasPage.scanConfigPopup").value<QObject*>();
