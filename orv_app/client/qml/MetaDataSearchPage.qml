@@ -79,8 +79,11 @@ Item {
     readonly property string chosenServer: localMulti && serverEntries[serverIndex] ? serverEntries[serverIndex].value : ""
 
     // ---- search count-down ----
+    // One step of the count-down; the steps are read off the wall clock
+    // (QML timers can run ahead of real time), the timer only polls.
     property int countdownIntervalMs: 1000
     property int countdown: 0
+    property double countdownStart: 0
 
     function specifiedStart() {
         return globalData.getTime(fromDate.getFullYear(), fromDate.getMonth(), fromDate.getDate(), fromHour, fromMinute, 0)
@@ -275,16 +278,17 @@ Item {
         keywordField.saveData()
         manager.startQuery()
         countdown = 60
+        countdownStart = Date.now()
         countdownTimer.restart()
         page.accept()
     }
 
     Timer {
         id: countdownTimer
-        interval: page.countdownIntervalMs
+        interval: Math.max(5, Math.round(page.countdownIntervalMs / 4))
         repeat: true
         onTriggered: {
-            page.countdown = Math.max(0, page.countdown - 1)
+            page.countdown = Math.max(0, 60 - Math.floor((Date.now() - page.countdownStart) / page.countdownIntervalMs))
             if (page.countdown > 0)
                 return
             stop()
