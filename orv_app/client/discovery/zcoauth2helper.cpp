@@ -147,6 +147,12 @@ ZcOauth2Helper::~ZcOauth2Helper()
     delete m_server;
 }
 
+void ZcOauth2Helper::stopListening()
+{
+    m_server->close();
+    m_listening = false;
+}
+
 quint16 ZcOauth2Helper::port() const
 {
     return m_listening ? m_server->serverPort() : m_port;

@@ -77,6 +77,9 @@ public:
     // no exchange runs.
     void answerCodeRequest();
     bool isExchangeRunning() const { return m_exchangeRunning; }
+    // Stops listening at once (the port is free for the next receiver);
+    // connections already accepted are still answered.
+    void stopListening();
     // For tests: the hold limit of a code request (ms).
     void setAnswerTimeout(int ms) { m_answerTimer.setInterval(ms); }
 

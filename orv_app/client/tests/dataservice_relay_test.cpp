@@ -3,8 +3,10 @@
 // attempt, abort, a tunnel that stands too late), the box being busy while a
 // tunnel is built, the relayed session's time limit, and a sign-in through
 // the tunnel to the simulator's demo server. Without a backend no tunnel is
-// built at all.
+// built at all. The account's tokens are refreshed by the simulator's
+// account service (orvsim/cloud.py).
 #include "dataservice_testsupport.h"
+#include "oauth_testsupport.h"
 #include "appstate/accountdevicestore.h"
 #include "appstate/globaldata.h"
 #include "clienttestsupport.h"
@@ -14,6 +16,7 @@
 #include "settings/listmodeltypes.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <QTimer>
 
@@ -42,6 +45,8 @@ public:
         int port = 0;
         int state = 0;
         int delayMs = 0;
+        // Run as the tunnel is asked for (on the asking thread).
+        std::function<void()> action = {};
     };
     explicit ScriptedRelay(std::deque<Step> steps, int mode = 0) : m_steps(std::move(steps)), m_mode(mode) {}
 
@@ -57,6 +62,8 @@ public:
                 m_steps.pop_front();
             }
         }
+        if (step.action)
+            step.action();
         std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
         std::lock_guard<std::mutex> lock(m_mutex);
         m_state = step.state;
@@ -131,31 +138,63 @@ void cloudLoginFields()
     s->setRelayTiming(t);
 }
 
-struct Refresh {
-    QStringList answer;
-    bool rejected = false;
-};
+// How the account service answers refreshes from now on.
+enum class Refreshes { Fail, Succeed, Rejected };
 
-void scriptRefresh(std::deque<Refresh> answers, int* calls)
+// The account's stored tokens, freshly issued by the account service, and
+// its refresh answers; the number of refreshes asked for so far comes from
+// refreshCount().
+void scriptRefresh(Refreshes mode)
 {
-    OauthManager::instance()->setTokenRefresher(
-        [answers = std::make_shared<std::deque<Refresh>>(std::move(answers)), calls](
-            const QString&, const QString&, bool* rejected) {
-            ++*calls;
-            if (answers->empty())
-                return QStringList();
-            Refresh r = answers->front();
-            answers->pop_front();
-            *rejected = r.rejected;
-            return r.answer;
-        });
+    static QTemporaryDir dir;
+    orvtest::pointOauthAt(*g_sim, dir.filePath(QStringLiteral("app.ini")));
+    g_sim->control("DELETE", "/faults");
+    // An account rejected by an earlier case is cleared the way the client
+    // clears it: by a successful refresh.
+    OauthManager* oauth = OauthManager::instance();
+    if (oauth->isZidReauthRequired(QString::fromLatin1(kUser))) {
+        const QJsonObject spare = orvtest::cloudControl(*g_sim, "POST", {{"issue", QString::fromLatin1(kUser)}});
+        oauth->refreshToken(QString::fromLatin1(kUser), spare["access_token"].toString(),
+                            spare["refresh_token"].toString(), true);
+    }
+    orvtest::cloudControl(*g_sim, "DELETE");
+    g_sim->control("DELETE", "/faults");
+    g_sim->control("DELETE", "/requests");
+    const QJsonObject pair = orvtest::cloudControl(*g_sim, "POST", {{"issue", QString::fromLatin1(kUser)}});
+    GlobalData::instance()->accountDevices().writeZIDAccountToDB(
+        QString::fromLatin1(kUser), QStringLiteral("owner@example.com"), QString(), pair["access_token"].toString(),
+        pair["refresh_token"].toString());
+    if (mode == Refreshes::Rejected)
+        orvtest::cloudControl(*g_sim, "POST", {{"revoke", QString::fromLatin1(kUser)}});
+    if (mode == Refreshes::Fail)
+        g_sim->control("POST", "/faults", R"({"kind":"status","status":500,"body":"","path":"/zid/oauth/token"})");
+}
+
+int refreshCount()
+{
+    return orvtest::simRequestsTo(*g_sim, QStringLiteral("/zid/oauth/token"));
+}
+
+// The access token of the n-th pair the service issued (0: the stored one).
+std::string issuedAccess(int n)
+{
+    return orvtest::cloudIssued(*g_sim, QString::fromLatin1(kUser))
+        .at(n)
+        .toObject()
+        .value(QStringLiteral("access_token"))
+        .toString()
+        .toStdString();
+}
+
+// Rejects the account's refresh tokens from now on (a revoked account).
+void revokeAccount()
+{
+    orvtest::cloudControl(*g_sim, "POST", {{"revoke", QString::fromLatin1(kUser)}});
 }
 
 void prepareAccount()
 {
     AccountDeviceStore& store = GlobalData::instance()->accountDevices();
-    store.writeZIDAccountToDB(QString::fromLatin1(kUser), QStringLiteral("owner@example.com"), QString(),
-                              QStringLiteral("access-0"), QStringLiteral("refresh-0"));
     store.writeZIDDeviceToDB(QString::fromLatin1(kUser), QStringLiteral("Office NAS"), QString::fromLatin1(kDevice),
                              QString(), QStringLiteral("192.0.2.10"), 0, 8080, 0, 8443, QString());
 }
@@ -165,8 +204,7 @@ void prepareAccount()
 TEST(RelayTunnel, WithoutARelayLibraryNoTunnelIsBuilt)
 {
     orv::platform::setRelayTunnelBackend(nullptr);
-    int refreshes = 0;
-    scriptRefresh({}, &refreshes);
+    scriptRefresh(Refreshes::Fail);
     cloudLoginFields();
     ZoltDataService* s = ds();
     LogCapture log;
@@ -186,13 +224,12 @@ TEST(RelayTunnel, FourNetworkFailuresThenASessionThroughTheTunnel)
     const int port = g_sim->httpPort();
     cloudLoginFields();
     auto relay = install({{0, 6}, {0, 6}, {0, 6}, {0, 6}, {port, 0}, {port, 0}});
-    int refreshes = 0;
-    scriptRefresh({{{QStringLiteral("access-1"), QStringLiteral("refresh-1")}}}, &refreshes);
+    scriptRefresh(Refreshes::Succeed);
     ZoltDataService* s = ds();
     LogCapture log;
     EXPECT_EQ(s->createArdunAgent(), 1);
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(relay->tokens(), std::vector<std::string>(5, "access-1"));
+    EXPECT_EQ(refreshCount(), 1);
+    EXPECT_EQ(relay->tokens(), std::vector<std::string>(5, issuedAccess(1)));
     EXPECT_EQ(relay->remotePorts().front(), 8080);
     EXPECT_EQ(relay->closes(), 4); // before attempts 2 to 5
     EXPECT_EQ(log.count(QStringLiteral("Network/ICE failure, retrying without token refresh")), 4);
@@ -214,20 +251,18 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
     {
         // Refreshed for the retry, which then succeeds.
         auto relay = install({{0, 7}, {4100, 0}});
-        int refreshes = 0;
-        scriptRefresh({{{QStringLiteral("access-1"), QStringLiteral("refresh-1")}},
-                       {{QStringLiteral("access-2"), QStringLiteral("refresh-2")}}},
-                      &refreshes);
+        scriptRefresh(Refreshes::Succeed);
         EXPECT_EQ(s->createArdunAgent(), 1);
-        EXPECT_EQ(relay->tokens(), (std::vector<std::string>{"access-1", "access-2"}));
+        EXPECT_EQ(refreshCount(), 2);
+        EXPECT_EQ(relay->tokens(), (std::vector<std::string>{issuedAccess(1), issuedAccess(2)}));
         s->releaseFederateBox();
     }
     {
         // A rejected refresh token stops the retries and asks for the account.
         cloudLoginFields();
-        auto relay = install({{0, 7}, {4100, 0}});
-        int refreshes = 0;
-        scriptRefresh({{{QStringLiteral("access-1"), QStringLiteral("refresh-1")}}, {{}, true}}, &refreshes);
+        // The account is revoked while the first tunnel is asked for.
+        auto relay = install({{0, 7, 0, revokeAccount}, {4100, 0}});
+        scriptRefresh(Refreshes::Succeed);
         QSignalSpy reauth(s, &ZoltDataService::zidReauthRequiredOnConnect);
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_EQ(relay->tokens().size(), 1u);
@@ -240,8 +275,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
         // Rejected already before the first attempt: no tunnel is asked for.
         cloudLoginFields();
         auto relay = install({{4100, 0}});
-        int refreshes = 0;
-        scriptRefresh({{{}, true}}, &refreshes);
+        scriptRefresh(Refreshes::Rejected);
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_TRUE(relay->tokens().empty());
         s->releaseFederateBox();
@@ -250,8 +284,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
         // Any other state ends the retries at once.
         cloudLoginFields();
         auto relay = install({{0, 3}, {4100, 0}});
-        int refreshes = 0;
-        scriptRefresh({}, &refreshes);
+        scriptRefresh(Refreshes::Fail);
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_EQ(relay->tokens().size(), 1u);
         s->releaseFederateBox();
@@ -261,8 +294,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
 TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
 {
     ZoltDataService* s = ds();
-    int refreshes = 0;
-    scriptRefresh({}, &refreshes);
+    scriptRefresh(Refreshes::Fail);
     {
         // The box is not released while its tunnel is being built.
         cloudLoginFields();
@@ -314,8 +346,7 @@ TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
 TEST(RelayTunnel, RelayedSessionIsLimitedAndItsReleaseStopsTheTimers)
 {
     ZoltDataService* s = ds();
-    int refreshes = 0;
-    scriptRefresh({}, &refreshes);
+    scriptRefresh(Refreshes::Fail);
     cloudLoginFields();
     ZoltDataService::RelayTiming t;
     t.retryPauseMs = 20;

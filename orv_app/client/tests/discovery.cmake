@@ -77,3 +77,18 @@ orv_add_gtest(discovery_oauthreceiver_test
   LIBS orv_oauthreceiver orv_client_testsupport Qt6::Network Qt6::Test
   LABELS discovery
   TIMEOUT 60)
+# The account sign-in manager against the simulator's account service over
+# HTTPS: a browser sign-in played by a URL handler, refresh, the loading
+# pass. The loopback receiver's ports are fixed: resource locks.
+orv_add_gtest(discovery_oauthmanager_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_oauthmanager_test.cpp
+  LIBS orv_discovery orv_dataservice orv_appstate orv_settings orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+       Qt6::Network
+  LABELS discovery
+  RESOURCE_LOCK oauth_port_9243 oauth_port_19243
+  TIMEOUT 180)
+if(TARGET discovery_oauthmanager_test)
+  set_target_properties(discovery_oauthmanager_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(discovery_oauthmanager_test PRIVATE
+    ORV_OAUTH_SCENARIO="${CMAKE_CURRENT_LIST_DIR}/data/oauth_scenario.json")
+endif()

@@ -232,6 +232,23 @@ TEST(OauthReceiver, deletedLaterFromItsOwnSignal)
     EXPECT_FALSE(late.connected()) << "still listening after deletion";
 }
 
+// A sign-in started again at once finds the port free although the previous
+// receiver is only deleted later; its held request is still answered.
+TEST(OauthReceiver, stopListeningFreesThePortAtOnce)
+{
+    auto first = makeReceiver();
+    const quint16 port = first->port();
+    Browser held(port);
+    held.send({"GET /oauth2/callback?code=abc HTTP/1.1\r\n\r\n"});
+    ASSERT_TRUE(orvtest::waitFor([&] { return first->isExchangeRunning(); }));
+    first->stopListening();
+    ZcOauth2Helper second(QStringLiteral("/oauth2/callback"), port);
+    EXPECT_TRUE(second.isListening());
+    first->answerCodeRequest();
+    ASSERT_TRUE(held.waitClosed());
+    EXPECT_EQ(held.reply(), kHead + kForward);
+}
+
 TEST(OauthReceiver, portTakenIsNotListening)
 {
     QTcpServer taken;

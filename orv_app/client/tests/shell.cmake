@@ -56,10 +56,16 @@ orv_add_gtest(shell_screens_test
   TIMEOUT 60)
 
 # The settings dialog in an offscreen window.
+# Its account page's "Sign in again" starts a browser sign-in, whose receiver
+# takes the fixed loopback ports.
 orv_add_gtest(shell_settings_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_settings_test.cpp
-  LIBS orv_registry orv_client_testsupport Qt6::Test
+  LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test
+  RESOURCE_LOCK oauth_port_9243 oauth_port_19243
   TIMEOUT 120)
+if(TARGET shell_settings_test)
+  set_target_properties(shell_settings_test PROPERTIES AUTOMOC ON)
+endif()
 
 # The usage-analytics consent prompt in an offscreen window.
 orv_add_gtest(shell_consent_test

@@ -13,13 +13,16 @@
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "discovery/discoverytypes.h"
+#include "oauth_testsupport.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QHash>
+#include <QDesktopServices>
 #include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -630,38 +633,59 @@ TEST(SettingsDialog, AnImportPastTheProfileLimitListsTheProfilesLeftOut)
     s()->setShowExperimentalFeatures(false);
 }
 
+namespace {
+// Stands in for the desktop's browser: counts the pages it was asked to open.
+class UrlCounter : public QObject {
+    Q_OBJECT
+public:
+    int opened = 0;
+public slots:
+    void open(const QUrl&) { ++opened; }
+};
+} // namespace
+
 // An account whose refresh token the account service rejects shows
 // "Session expired." at once, and its "Sign in again" starts the browser
-// sign-in; a renewed token drops the notice again.
+// sign-in; a renewed token drops the notice again. The account service is
+// the simulator's (orvsim/cloud.py), its CA trusted for the case.
 TEST(SettingsDialog, AnExpiredAccountOffersSignInAgain)
 {
+    auto sim = orvsim::Simulator::start("demo");
+    ASSERT_TRUE(sim);
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls = before;
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    QTemporaryDir dir;
+    orvtest::pointOauthAt(*sim, dir.filePath("app.ini"));
+    const QString user = QString::fromLatin1("zid-user-1");
     OauthManager* oauth = OauthManager::instance();
-    ASSERT_TRUE(GlobalData::instance()->accountDevices().writeZIDAccountToDB(
-        "u-expired", "me@example.com", "", "A1", "R1"));
+    const QJsonObject pair = orvtest::cloudControl(*sim, "POST", {{"issue", user}});
+    const QString access = pair["access_token"].toString(), refresh = pair["refresh_token"].toString();
+    ASSERT_TRUE(GlobalData::instance()->accountDevices().writeZIDAccountToDB(user, "me@example.com", "", access,
+                                                                             refresh));
+    UrlCounter browser;
+    QDesktopServices::setUrlHandler("https", &browser, "open");
     auto cleanup = qScopeGuard([&] {
-        GlobalData::instance()->removeZIDAccountHistory("u-expired");
-        oauth->setTokenRefresher({});
-        oauth->setSignInStarter({});
+        QDesktopServices::unsetUrlHandler("https");
+        oauth->resetOauthManager();
+        oauth->loadDeploymentSettings(dir.filePath("none.ini"));
+        GlobalData::instance()->removeZIDAccountHistory(user);
+        QSslConfiguration::setDefaultConfiguration(before);
     });
-    bool reject = true;
-    oauth->setTokenRefresher([&](const QString&, const QString&, bool* rejected) {
-        *rejected = reject;
-        return reject ? QStringList() : QStringList{"A2", "R2"};
-    });
-    int started = 0;
-    oauth->setSignInStarter([&] { ++started; });
+    orvtest::cloudControl(*sim, "POST", {{"revoke", user}});
 
     Dialog d;
     ASSERT_TRUE(d.dlg);
     d.open(10);
     ASSERT_EQ(d.page(), 10);
-    ASSERT_TRUE(d.item("settings_account_u-expired"));
+    ASSERT_TRUE(d.item("settings_account_zid-user-1"));
     QQuickItem* again = d.item("settings_account_signInAgain");
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->isVisible());
 
     QSignalSpy changes(oauth, &OauthManager::zidReauthRequiredChanged);
-    EXPECT_TRUE(oauth->refreshToken("u-expired", "A1", "R1").isEmpty());
+    EXPECT_TRUE(oauth->refreshToken(user, access, refresh).isEmpty());
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0][1].toBool(), true);
     orvtest::pump(20);
@@ -669,25 +693,31 @@ TEST(SettingsDialog, AnExpiredAccountOffersSignInAgain)
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->isVisible());
     // A second rejection is no change.
-    oauth->refreshToken("u-expired", "A1", "R1");
+    oauth->refreshToken(user, access, refresh);
     EXPECT_EQ(changes.size(), 1);
 
     orvtest::LogCapture log(QtDebugMsg);
     d.click("settings_account_signInAgain");
-    EXPECT_EQ(started, 1);
+    EXPECT_EQ(browser.opened, 1);
     EXPECT_EQ(log.count("[oauthManager] zidLogin"), 1);
 
-    reject = false;
-    EXPECT_EQ(oauth->refreshToken("u-expired", "A1", "R1"), (QStringList{"A2", "R2"}));
+    const QJsonObject renewed = orvtest::cloudControl(*sim, "POST", {{"issue", user}});
+    const QStringList tokens =
+        oauth->refreshToken(user, renewed["access_token"].toString(), renewed["refresh_token"].toString());
+    ASSERT_EQ(tokens.size(), 2);
+    EXPECT_EQ(tokens, (QStringList{orvtest::cloudIssued(*sim, user).last()["access_token"].toString(),
+                                   orvtest::cloudIssued(*sim, user).last()["refresh_token"].toString()}));
     ASSERT_EQ(changes.size(), 2);
     EXPECT_EQ(changes[1][1].toBool(), false);
     orvtest::pump(20);
     again = d.item("settings_account_signInAgain");
     EXPECT_TRUE(!again || !again->isVisible());
-    // Without an account service nothing starts, and the call says so.
-    oauth->setSignInStarter({});
+    // Without the deployment's cloud settings nothing starts, and the call
+    // says so.
+    oauth->loadDeploymentSettings(dir.filePath("none.ini"));
     EXPECT_FALSE(oauth->zidLogin());
-    EXPECT_EQ(log.count("browser sign-in not started"), 1);
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_EQ(log.count("no sign-in started"), 1);
 }
 
 namespace {
@@ -1126,6 +1156,8 @@ TEST(SettingsDialog, TheServerPageUrlCarriesTheTokenButNeverThePassword)
         EXPECT_FALSE(query.queryItemValue("lang").isEmpty());
     }
 }
+
+#include "shell_settings_test.moc"
 
 int main(int argc, char** argv)
 {
