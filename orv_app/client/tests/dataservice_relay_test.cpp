@@ -212,7 +212,7 @@ TEST(RelayTunnel, WithoutARelayLibraryNoTunnelIsBuilt)
     EXPECT_EQ(log.count(QStringLiteral("[P2P] Connection attempt")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Unexpected session state 0")), 1);
     EXPECT_EQ(log.count(QStringLiteral("All connection attempts failed")), 1);
-    // The pre-flight refresh found no account service and went on.
+    // The pre-flight refresh failed (the service answered 500) and went on.
     EXPECT_EQ(log.count(QStringLiteral("Token refresh failed, proceeding with existing token")), 1);
     EXPECT_FALSE(s->sessionBoxBusy());
     EXPECT_FALSE(s->relayConnecting());
