@@ -302,6 +302,12 @@ def build_router(ctx) -> Router:
 
     r.add("/exports", exports_state, ("GET", "POST", "DELETE"))
 
+    async def event_log_state(ctx_, request, reader, writer):
+        from . import rest
+        return Response.json(rest.control_event_log(ctx, request.method, _body(request) or {}))
+
+    r.add("/event-log", event_log_state, ("GET", "POST", "DELETE"))
+
     async def timelapse_state(ctx_, request, reader, writer):
         from . import timelapse
         return Response.json(timelapse.control(request.method, _body(request)))

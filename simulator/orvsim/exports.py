@@ -11,7 +11,10 @@ once per server from its cameras whose scenario entry has ``"plates": n``
 (n reads spread over the camera's last recorded hour, one a minute back from
 its end), ordered by ``detect_time``; the query's ``license_plate`` (part of
 the plate), ``guid`` (channel ids, comma-separated), ``date_from``/``date_to``
-(ms), ``offset`` and ``limit`` (default 99) select the page.
+(ms), ``offset`` and ``limit`` (default 99) select the page, ``order_by``
+(``detect_time`` when absent, ``license_plate`` or ``source_camera``; another
+field is refused with ``success`` false) orders the hits, ascending;
+``content_unlimited_size`` counts every hit.
 ``<prefix>/apis/smartSearch.cgi?act=getIvaInfo`` answers ``error_code`` 0 with
 versions and functions while the server announces ``ai_search``/``SmartSearch``
 enabled, else ``error_code`` 0xC4000105.
@@ -75,6 +78,10 @@ def _plate_reads(server) -> list:
         return _reads.setdefault(server.name, reads)
 
 
+# The fields a plate query may order its reads by (ascending).
+PLATE_ORDERS = ("detect_time", "license_plate", "source_camera")
+
+
 def _plate_page(reads: list, q: dict) -> dict:
     plate = q.get("license_plate", "")
     guids = [g for g in q.get("guid", "").split(",") if g]
@@ -85,9 +92,14 @@ def _plate_page(reads: list, q: dict) -> dict:
         limit = max(0, int(q.get("limit", 99) or 99))
     except ValueError:
         return {"success": False, "error_hex": "0xC4000101", "error_message": "bad number"}
+    order = q.get("order_by", "") or "detect_time"
+    if order not in PLATE_ORDERS:
+        return {"success": False, "error_hex": "0xC4000102", "error_message": "bad order_by"}
     hits = [r for r in reads
             if (not plate or plate in r["license_plate"]) and (not guids or r["guid"] in guids)
             and (not since or r["detect_time"] >= since) and (not until or r["detect_time"] <= until)]
+    blank = 0 if order == "detect_time" else ""
+    hits.sort(key=lambda r: (r.get(order, blank), r.get("detect_time", 0), str(r.get("oid", ""))))
     page = hits[offset:offset + limit]
     return {"success": True, "content_size": len(page), "content_unlimited_size": len(hits), "content": page}
 

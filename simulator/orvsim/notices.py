@@ -287,6 +287,17 @@ def _logs_in_window(logs, reason: Dict[str, Any]):
     return picked[:limit] if limit > 0 else picked
 
 
+def scenario_logs(server) -> List[Dict[str, Any]]:
+    """The server's recorded events: the scenario's "logs", or one motion
+    event per camera."""
+    logs = server.raw.get("logs")
+    if logs is None:
+        logs = [{"event_id": 0x20010001, "channel": c.channel, "args": [c.name, "VMD"],
+                 "time_ms": 1_700_000_000_000 + 60_000 * i, "level": 1}
+                for i, c in enumerate(server.cameras)]
+    return logs
+
+
 def event_logs(server, reason: Dict[str, Any], query: bool) -> Dict[str, Any]:
     """15/0 live event logs or 15/15001 answers to an event-log query (the
     window, ids and count of _logs_in_window): the scenario's "logs" (each
@@ -295,11 +306,7 @@ def event_logs(server, reason: Dict[str, Any], query: bool) -> Dict[str, Any]:
     camera's own); default one motion event per camera. Query answers carry
     "UTC_time_s" and "global_channel_id", live logs "date_time" and
     "channel_guid"."""
-    logs = server.raw.get("logs")
-    if logs is None:
-        logs = [{"event_id": 0x20010001, "channel": c.channel, "args": [c.name, "VMD"],
-                 "time_ms": 1_700_000_000_000 + 60_000 * i, "level": 1}
-                for i, c in enumerate(server.cameras)]
+    logs = scenario_logs(server)
     if query:
         logs = _logs_in_window(logs, reason)
     out = []

@@ -11,6 +11,27 @@
   and user query, command-reply JSON.
 * ``/daros/oauth/token`` and ``/daros/oauth/logout``: token service of the
   network-device operating system.
+* ``<prefix>/logs/logs`` (GET, or POST with the same fields as an
+  x-www-form-urlencoded body): the server's event log from the scenario's
+  recorded events (``notices.scenario_logs``). Fields: ``log_type`` (3, else
+  nothing), ``start_time``/``end_time`` (ms, inclusive), ``content`` (a
+  case-blind part of the text: arguments, source, content),
+  ``global_channel_id`` (channel ids), ``event_id`` (decimal ids) or
+  ``sub_type`` (sub-types as hexadecimal digits, "2005"; an entry's own
+  "sub_type", else its id's upper half, "2" without an id), ``sort_field=time``
+  with ``dir`` ASC or DESC (default), ``start`` and ``max_results`` (default
+  50) for the page, ``need_timeline=1`` for ``"timeline"``: one
+  ``{"yyyy-MM-dd hh:00": count}`` per hour (UTC) holding hits, oldest first.
+  Answer ``{"totalItems", "items": [{"UTC_time" (ms), "event_id",
+  "sub_type", "global_channel_id", "channel_id", "channel_name", "args",
+  "level", "content", "source_name", "nas_name"}]}``. A request target longer
+  than the server's URL limit (4096, or control's ``max_url``) gets 414.
+  Control ``/event-log``: GET the requests per server (method, query, body,
+  content type, authorization); POST {"server", "logs"?: entries (as the
+  scenario's), "generate"?: {"count", "from_ms", "hours", "event_id"?} (that
+  many motion events spread evenly over the hours, cameras in turn),
+  "max_url"?, "status"?: HTTP status of every answer, "delays"?: [seconds]
+  (the next requests' waits, in order)}; DELETE restores the start state.
 
 Each honours the request faults of ``context.Faults`` (``agent_rest.fault_response``).
 """
@@ -20,7 +41,9 @@ from __future__ import annotations
 import asyncio
 import json
 import secrets
+import threading
 import time
+from typing import Any, Dict, List
 
 from .auth import decode_password, session_ttl
 from .http import Response, percent_decode
@@ -270,3 +293,149 @@ def register(router, ctx, server) -> None:
     router.add(server.prefix + "/apis/user.cgi", user_query, ("GET",))
     router.add("/daros/oauth/token", daros_token, ("GET",))
     router.add("/daros/oauth/logout", daros_logout, ("GET",))
+    router.add(server.prefix + "/logs/logs", event_log, ("GET", "POST"))
+
+
+# ---- the servers' event log ----
+
+_log_lock = threading.Lock()
+_log_state: Dict[str, Dict[str, Any]] = {}
+DEFAULT_MAX_URL = 4096
+
+
+def _log_of(name: str) -> Dict[str, Any]:
+    return _log_state.setdefault(name, {"requests": [], "delays": []})
+
+
+def _generated_logs(server, spec: dict) -> List[Dict[str, Any]]:
+    count = max(0, int(spec.get("count", 0)))
+    start = int(spec.get("from_ms", 0))
+    span = max(1, int(spec.get("hours", 1))) * 3_600_000
+    cams = server.cameras or []
+    event = int(spec.get("event_id", 0x20010001))
+    out = []
+    for i in range(count):
+        cam = cams[i % len(cams)] if cams else None
+        out.append({"event_id": event, "channel": cam.channel if cam else 0,
+                    "args": [cam.name if cam else "", "VMD"], "time_ms": start + (span * i) // max(1, count),
+                    "level": 1})
+    return out
+
+
+def _sub_type_of(entry: dict) -> str:
+    if "sub_type" in entry:
+        return str(entry["sub_type"])
+    event = int(entry.get("event_id", 0))
+    return format(event >> 16, "x") if event else "2"
+
+
+def _log_record(server, entry: dict) -> Dict[str, Any]:
+    cam = server.camera(entry.get("channel", 0)) if entry.get("channel") else None
+    args = [str(a) for a in entry.get("args", [])]
+    return {"UTC_time": int(entry.get("time_ms", 0)), "event_id": int(entry.get("event_id", 0)),
+            "sub_type": _sub_type_of(entry), "global_channel_id": cam.guid if cam else "",
+            "channel_id": cam.channel if cam else 0, "channel_name": cam.name if cam else "",
+            "args": args, "level": int(entry.get("level", 0)), "content": str(entry.get("content", " ".join(args))),
+            "source_name": cam.name if cam else server.name, "nas_name": server.name}
+
+
+def _ids(text: str) -> List[str]:
+    return [t for t in (text or "").split(",") if t]
+
+
+def event_log_page(server, entries: List[Dict[str, Any]], p: Dict[str, str]) -> Dict[str, Any]:
+    """The answer to one event-log query `p` over `entries`."""
+    try:
+        kind = int(p.get("log_type") or 0)
+        since = int(p.get("start_time") or 0)
+        until = int(p.get("end_time") or 0)
+        offset = max(0, int(p.get("start") or 0))
+        limit = max(0, int(p.get("max_results") or 50))
+        events = {int(i) for i in _ids(p.get("event_id", ""))}
+    except ValueError:
+        return {"totalItems": 0, "items": [], "error": "bad number"}
+    subs = {s.lower() for s in _ids(p.get("sub_type", ""))}
+    channels = set(_ids(p.get("global_channel_id", "")))
+    words = (p.get("content") or "").lower()
+    guid_of = {c.channel: c.guid for c in server.cameras}
+    hits = []
+    if kind == 3:
+        for e in entries:
+            t = int(e.get("time_ms", 0))
+            if (since and t < since) or (until and t > until):
+                continue
+            if events and int(e.get("event_id", 0)) not in events:
+                continue
+            if subs and _sub_type_of(e).lower() not in subs:
+                continue
+            if channels and guid_of.get(e.get("channel", 0), "") not in channels:
+                continue
+            if words:
+                text = " ".join([str(a) for a in e.get("args", [])] + [str(e.get("content", ""))]).lower()
+                if words not in text:
+                    continue
+            hits.append(e)
+    hits.sort(key=lambda e: int(e.get("time_ms", 0)), reverse=(p.get("dir", "DESC").upper() != "ASC"))
+    out: Dict[str, Any] = {"totalItems": len(hits),
+                           "items": [_log_record(server, e) for e in hits[offset:offset + limit]]}
+    if p.get("need_timeline") == "1":
+        buckets: Dict[int, int] = {}
+        for e in hits:
+            hour = int(e.get("time_ms", 0)) // 3_600_000
+            buckets[hour] = buckets.get(hour, 0) + 1
+        out["timeline"] = [{time.strftime("%Y-%m-%d %H:00", time.gmtime(h * 3600)): n} for h, n in sorted(buckets.items())]
+    return out
+
+
+async def event_log(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    from . import notices
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
+    server = request.server
+    with _log_lock:
+        st = _log_of(server.name)
+        st["requests"].append({"method": request.method, "query": request.raw_query, "body": request.text(),
+                               "content_type": request.headers.get("Content-Type") or "",
+                               "authorization": request.headers.get("Authorization") or ""})
+        delay = st["delays"].pop(0) if st["delays"] else 0
+        max_url = int(st.get("max_url", DEFAULT_MAX_URL))
+        status = st.get("status")
+        entries = st.get("logs")
+    if len(request.target) > max_url:
+        return Response(414, "request-URI too long\n")
+    if ctx.sessions.validate(request) is None:
+        return Response.json({"error_code": -1, "error_message": "no session"}, 401)
+    if delay:
+        await asyncio.sleep(float(delay))
+    if status:
+        return Response.json({"error_code": -1}, int(status))
+    params = request.params() if request.method == "POST" else dict(request.query)
+    if entries is None:
+        entries = notices.scenario_logs(server)
+    return Response.json(event_log_page(server, entries, params))
+
+
+def control_event_log(ctx, method: str, body: dict) -> dict:
+    with _log_lock:
+        if method == "DELETE":
+            _log_state.clear()
+            return {"ok": True}
+        if method == "POST":
+            name = str(body.get("server", ""))
+            server = ctx.scenario.server(name)
+            st = _log_of(name)
+            if "logs" in body:
+                st["logs"] = list(body["logs"])
+            if "generate" in body:
+                if server is None:
+                    return {"ok": False, "error": "unknown server"}
+                st["logs"] = _generated_logs(server, body["generate"])
+            for key in ("max_url", "status"):
+                if key in body:
+                    st[key] = body[key]
+            if "delays" in body:
+                st["delays"] = [float(d) for d in body["delays"]]
+            return {"ok": True}
+        return {k: {"requests": list(v["requests"])} for k, v in _log_state.items()}
