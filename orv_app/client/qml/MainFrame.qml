@@ -88,7 +88,8 @@ Item {
     function openTab(key, title) {
         if (!tabs.some(function(t) { return t.key === key })) {
             tabs = tabs.concat([{ key: key, title: title !== undefined ? title : tabTitle(key) }])
-            if (key !== "main" && key !== "cameraTab" && key !== "ruleTab" && webViewTabs.indexOf(key) < 0)
+            if (key !== "main" && key !== "cameraTab" && key !== "ruleTab" && key !== "eventTab"
+                    && webViewTabs.indexOf(key) < 0)
                 console.log("[MainFrame] tab", key, "not built")
         }
         activeTab = key
@@ -193,6 +194,33 @@ Item {
             onEditCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.editCameraErrorText(code, subCode)) }
         }
     }
+    // The event tab, loaded when it is first opened; the live list follows
+    // the tab's quick filter, the search mode asks the server's event log.
+    property var eventTabFilter: null
+    function createEventTab(filter) {
+        if (filter !== undefined && filter !== null)
+            eventTabFilter = filter
+        openTab("eventTab")
+    }
+    Loader {
+        id: eventSearchLoader
+        objectName: "eventSearchLoader"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        active: main_root.tabs.some(function(t) { return t.key === "eventTab" })
+        visible: main_root.activeTab === "eventTab"
+        z: 1
+        // The automation's search: the tab opens and runs it.
+        function searchByAutomation(startTimeMs, endTimeMs, channelID, category, keyword) {
+            main_root.createEventTab()
+            return item ? item.searchByAutomation(startTimeMs, endTimeMs, channelID, category, keyword) : false
+        }
+        sourceComponent: EventSearchTab {
+            quickFilter: main_root.eventTabFilter !== null ? main_root.eventTabFilter
+                         : main_root.mainFrameQuickFilterListModel[2]
+            onPlaybackRequested: function(chID, timeMs) { rightPanel.eventPlaybackRequested(chID, timeMs) }
+        }
+    }
+    property alias eventSearchLoader: eventSearchLoader
     // The event rules tab, loaded when it is first opened and refreshed each
     // time it is shown; Add and Edit open the main window's rule wizard.
     Loader {
@@ -574,6 +602,7 @@ Item {
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             visible: main_root.rightPanelVisible && !main_root.isSubWindowFrame
             timelinePanel: timelinePanel
+            mainFrame: main_root
             onEventPlaybackRequested: function(chID, timeMs) {
                 console.log("[MainFrame] event playback tabs not built", chID, timeMs)
             }

@@ -9,6 +9,8 @@ Rectangle {
     property string currentTab: "alarm"
     // The timeline panel that adds timestamps and opens the export popup.
     property var timelinePanel: null
+    // The main frame: quick filters and the event tab of the live events.
+    property var mainFrame: null
     signal eventPlaybackRequested(string channelID, var timeMs)
     color: "#2b3035"
     width: Math.min(400, Math.max(295, 45 * tabs.length))
@@ -66,6 +68,22 @@ Rectangle {
         function onIsLoggedInChanged() {
             if (dataService.isLoggedIn !== true)
                 root.latestBookmarksRan = false
+        }
+    }
+
+    Loader {
+        id: alarmTab
+        objectName: "alarmTab"
+        anchors.fill: parent
+        active: root.currentTab === "alarm"
+        visible: active
+        sourceComponent: AlarmPanel {
+            mainFrame: root.mainFrame
+            onOpenInEventTab: function(filter) {
+                if (root.mainFrame)
+                    root.mainFrame.createEventTab(filter)
+            }
+            onEventPlayback: function(chID, timeMs) { root.eventPlaybackRequested(chID, timeMs) }
         }
     }
 

@@ -1,0 +1,508 @@
+// The event tab offscreen, with the data service signed in to the
+// simulator's demo server: the event log requests it sends (read back from
+// the simulator's request log), the rows it shows, the 414 retry as a form
+// POST, the newest answer winning, the timeline's buckets, labels and lazy
+// row fetches, and the rule map of event-recording cameras.
+#include "panel_testsupport.h"
+#include "settings/zoltsetting.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QUrlQuery>
+
+namespace {
+
+using namespace paneltest;
+
+constexpr qint64 kNow = 1767225600000;  // 2026-01-01 00:00 UTC, the tab's clock
+constexpr qint64 kT0 = 1766966400000;   // 2025-12-29 00:00 UTC: the recorded events' first hour
+constexpr qint64 kHour = 3600000;
+
+void control(const char* method, const QJsonObject& body = {})
+{
+    g_sim->control(method, "/event-log",
+                   body.isEmpty() ? std::string() : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+// The log requests nvr1 received, oldest first.
+QJsonArray requests()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-log")))
+        .object()
+        .value("nvr1")
+        .toObject()
+        .value("requests")
+        .toArray();
+}
+
+// A request's fields without the session, as sent (query or form body).
+QString fieldsOf(const QJsonObject& r)
+{
+    const QString text = r.value("method").toString() == "POST" ? r.value("body").toString() : r.value("query").toString();
+    QStringList kept;
+    for (const QString& kv : text.split('&'))
+        if (!kv.startsWith("sid=") && !kv.isEmpty())
+            kept << kv;
+    return kept.join('&');
+}
+
+QJsonObject event(int id, int channel, const QStringList& args, qint64 t, int level = 1)
+{
+    return {{"event_id", id}, {"channel", channel}, {"args", QJsonArray::fromStringList(args)},
+            {"time_ms", double(t)}, {"level", level}};
+}
+
+// Motion on Entrance and Parking, a plate, a face with a name, a connection
+// loss, oldest first.
+QJsonArray recordedEvents()
+{
+    return {event(0x20010001, 1, {"Entrance", "VMD"}, kT0 + 1000), event(0x20010001, 2, {"Parking", "VMD"}, kT0 + 2000),
+            event(0x200C0001, 1, {"AB-123"}, kT0 + kHour + 5), event(0x30010001, 3, {"Alice"}, kT0 + kHour + 9),
+            event(0x20050001, 0, {"Connection Interrupted"}, kT0 + 2 * kHour, 2)};
+}
+
+// The rule list requests nvr1 received.
+QJsonArray cfgRequests()
+{
+    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-rules")))
+                               .object()
+                               .value("nvr1")
+                               .toObject()
+                               .value("requests")
+                               .toArray();
+    QJsonArray out;
+    for (const QJsonValue& v : all)
+        if (v.toObject().value("path").toString() == "/apis/rule_operation.cgi")
+            out.append(v);
+    return out;
+}
+
+// Every item named `name` under `at` (visual tree, delegates included), in
+// tree order.
+QList<QQuickItem*> named(QQuickItem* at, const char* name)
+{
+    QList<QQuickItem*> out;
+    if (!at)
+        return out;
+    if (at->objectName() == QLatin1String(name))
+        out << at;
+    for (QQuickItem* c : at->childItems())
+        out << named(c, name);
+    return out;
+}
+
+QVariant eval(QObject* o, const QString& e)
+{
+    return orvtest::evalIn(o, e);
+}
+
+class EventTab : public ::testing::Test {
+protected:
+    QmlWarnings warnings;
+    std::unique_ptr<QObject> tab;
+
+    void SetUp() override
+    {
+        control("DELETE");
+        control("POST", {{"server", "nvr1"}, {"logs", recordedEvents()}});
+        QQmlComponent c(g_program.engine(), QUrl(QStringLiteral("qrc:/EventSearchTab.qml")));
+        tab.reset(c.create());
+        ASSERT_TRUE(tab) << c.errorString().toStdString();
+        eval(tab.get(), QStringLiteral("fixedNow = %1; searchCooldownMs = 0; timelineMode = false")
+                            .arg(kNow));
+    }
+    // Runs `expression` (a search) and waits for its answer.
+    bool settle(const QString& expression)
+    {
+        const int before = requests().size();
+        eval(tab.get(), expression);
+        return orvtest::waitFor([&] { return requests().size() > before && !tab->property("searching").toBool(); },
+                                10000);
+    }
+    QStringList titles()
+    {
+        return eval(tab.get(), "(function() { var out = []; for (var i = 0; i < pageItems.length; ++i) "
+                               "out.push(eventTitle(pageItems[i])); return out })()")
+            .toStringList();
+    }
+};
+
+TEST_F(EventTab, SearchFieldsFollowTheConditions)
+{
+    const QString base = "sort_field=time&dir=DESC&start=0&max_results=50&log_type=3";
+    const QString allIds = "536936449%2C537001985%2C537067521%2C537460737%2C537460738%2C537460739%2C537460740%2C"
+                           "654376963%2C654376962%2C654376964%2C654376965%2C805371905%2C604045313%2C537657345%2C"
+                           "537657346%2C537657347%2C537526273%2C537526274%2C537526275%2C537526276%2C537591809%2C"
+                           "537591810%2C537526281%2C537264129%2C537264130%2C537264131%2C537264132%2C537264133%2C"
+                           "537264134%2C537264138%2C537264140%2C537264142%2C537264144%2C537264146%2C537264148%2C"
+                           "537264150%2C537264152%2C537264154";
+    const QString allSubs = "2005%2C2301%2C2302%2C2303%2C2304%2C2501%2C2502%2C2801%2C2802%2C2803%2C2804%2C2101%2C2201";
+    struct Case {
+        const char* name;
+        QString conditions; // statements run before the search
+        QString fields;     // what the server received
+        int rows;
+    } cases[] = {
+        {"defaults: no applied search", "", base + QString("&start_time=0&end_time=%1").arg(kNow - 30000), 5},
+        {"keyword encoded as a value", "keyword = 'a&b=c #d'", base + "&content=a%26b%3Dc%20%23d&event_id=" + allIds, 0},
+        {"keyword found", "keyword = 'Parking'", base + "&content=Parking&event_id=" + allIds, 1},
+        {"period within 4 hours", "periodSeconds = 14400",
+         base + QString("&start_time=%1&end_time=%2&event_id=").arg(kNow - 14400000).arg(kNow) + allIds, 0},
+        {"specified range", QString("periodSeconds = -1; specifyStartMs = %1; specifyEndMs = %2").arg(kT0).arg(kT0 + kHour),
+         base + QString("&start_time=%1&end_time=%2&event_id=").arg(kT0).arg(kT0 + kHour) + allIds, 2},
+        {"one checked surveillance event", "checkedSurveillance = [0]", base + "&event_id=536936449", 2},
+        {"all checked is none checked",
+         "checkedSurveillance = (function() { var a = []; for (var i = 0; i < surveillanceEvents.length; ++i) "
+         "a.push(i); return a })()",
+         base + "&event_id=" + allIds, 4},
+        {"system events by sub-type", "eventTab = 'system'", base + "&sub_type=" + allSubs, 1},
+        {"checked system rows", "eventTab = 'system'; checkedSystem = [13, 0, 1]", base + "&sub_type=2005%2C2101", 1},
+        {"filter switched off", "keyword = 'Parking'; filterOn = false",
+         base + QString("&start_time=0&end_time=%1").arg(kNow - 30000), 5},
+        {"oldest first, page 2 of 2", "newestFirst = false; pageSize = 30; page = 2",
+         "sort_field=time&dir=ASC&start=30&max_results=30&log_type=3" + QString("&start_time=0&end_time=%1").arg(kNow - 30000),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eval(tab.get(), "clearConditions(); filterOn = true; newestFirst = true; pageSize = 50; page = 1");
+        if (!c.conditions.isEmpty())
+            eval(tab.get(), c.conditions);
+        ASSERT_TRUE(settle("search()"));
+        EXPECT_EQ(fieldsOf(requests().last().toObject()), c.fields);
+        EXPECT_EQ(requests().last().toObject().value("method").toString(), "GET");
+        EXPECT_EQ(tab->property("totalItems").toInt() > 0 || c.rows == 0, true);
+        EXPECT_EQ(eval(tab.get(), "pageItems.length").toInt(), c.rows);
+    }
+    // The scope: the cameras' channel ids.
+    eval(tab.get(), "clearConditions(); newestFirst = true; pageSize = 50; page = 1");
+    ASSERT_TRUE(settle("search()"));
+    const QString parking = eval(tab.get(), "pageItems[3].global_channel_id").toString();
+    ASSERT_FALSE(parking.isEmpty());
+    eval(tab.get(), QStringLiteral("scopeChannels = ['%1']").arg(parking));
+    ASSERT_TRUE(settle("search()"));
+    EXPECT_EQ(fieldsOf(requests().last().toObject()), base + "&global_channel_id=" + parking + "&event_id=" + allIds);
+    EXPECT_EQ(titles(), QStringList{"Motion Detection"});
+}
+
+TEST_F(EventTab, RowsTitlesCountsAndEmptyTexts)
+{
+    ASSERT_TRUE(settle("search()"));
+    // Newest first; a face shows the recognised name, an event without a
+    // picture its name, a system record without an id "System".
+    EXPECT_EQ(titles(), (QStringList{eval(tab.get(), "dataService.getEventNameById(0x20050001)").toString(), "Alice",
+                                     eval(tab.get(), "dataService.getEventNameById(0x200C0001)").toString(),
+                                     "Motion Detection", "Motion Detection"}));
+    EXPECT_EQ(eval(tab.get(), "eventTitle({event_id: 0, args: []})").toString(), "System");
+    EXPECT_EQ(tab->property("countText").toString(), "Total Events: 5");
+    EXPECT_EQ(tab->property("pageStatusText").toString(), "Display item 1 - 5 Total 5");
+    eval(tab.get(), "keyword = 'nothing like it'");
+    ASSERT_TRUE(settle("applySearch()"));
+    EXPECT_EQ(tab->property("countText").toString(), "Results: 0");
+    EXPECT_EQ(tab->property("emptyTexts").toStringList(),
+              (QStringList{"No events match your search.", "Try another keywords or check your filter options."}));
+    control("POST", {{"server", "nvr1"}, {"status", 500}});
+    ASSERT_TRUE(settle("refresh()"));
+    EXPECT_TRUE(tab->property("failed").toBool());
+    EXPECT_EQ(tab->property("emptyTexts").toStringList(), QStringList{"Search failed. An unknown error has occurred."});
+}
+
+TEST_F(EventTab, ALongRequestIsSentOnceMoreAsAFormPost)
+{
+    control("POST", {{"server", "nvr1"}, {"max_url", 400}});
+    eval(tab.get(), "keyword = 'Parking'; scopeChannels = ['" + QString(300, 'x') + "']");
+    const int before = requests().size();
+    eval(tab.get(), "search()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return requests().size() == before + 2 && !tab->property("searching").toBool(); },
+                                 10000));
+    const QJsonObject get = requests().at(before).toObject(), post = requests().at(before + 1).toObject();
+    EXPECT_EQ(get.value("method").toString(), "GET");
+    EXPECT_EQ(post.value("method").toString(), "POST");
+    EXPECT_TRUE(post.value("content_type").toString().startsWith("application/x-www-form-urlencoded"))
+        << post.value("content_type").toString().toStdString();
+    EXPECT_EQ(fieldsOf(post), fieldsOf(get));
+    EXPECT_FALSE(tab->property("failed").toBool());
+    EXPECT_EQ(tab->property("totalItems").toInt(), 0); // no camera has that id
+
+    // A form too long as well is reported, not sent a third time.
+    control("POST", {{"server", "nvr1"}, {"max_url", 10}});
+    const int again = requests().size();
+    eval(tab.get(), "search()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return tab->property("failed").toBool(); }, 10000));
+    orvtest::pump(300);
+    EXPECT_EQ(requests().size(), again + 2);
+    EXPECT_EQ(tab->property("lastError").toString(), "414");
+}
+
+TEST_F(EventTab, OnlyTheNewestAnswerFillsTheList)
+{
+    control("POST", {{"server", "nvr1"}, {"delays", QJsonArray{1.5}}});
+    eval(tab.get(), "keyword = 'Entrance'; search()");   // answered late
+    orvtest::pump(100);
+    eval(tab.get(), "keyword = 'Parking'; search()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return requests().size() >= 2 && eval(tab.get(), "pageItems.length").toInt() == 1; },
+                                 10000));
+    orvtest::pump(2000); // the older answer has arrived by now
+    EXPECT_EQ(eval(tab.get(), "pageItems[0].args[0]").toString(), "Parking");
+    EXPECT_EQ(tab->property("totalItems").toInt(), 1);
+}
+
+TEST_F(EventTab, CountLabelsAndScales)
+{
+    struct {
+        int n;
+        const char* text;
+    } counts[] = {{999, "999"}, {9999, "9999"}, {12345, "12.3K"}, {99999, "99.9K"}, {123456, "123K"},
+                  {1234567, "1.2M"}, {12345678, "12M"}};
+    for (const auto& c : counts)
+        EXPECT_EQ(eval(tab.get(), QStringLiteral("countLabel(%1)").arg(c.n)).toString(), c.text) << c.n;
+    struct {
+        const char* from;
+        const char* to;
+        const char* scale;
+    } scales[] = {{"2025-01-05T10:00", "2026-03-01T00:00", "yearMonth"}, {"2025-12-05T10:00", "2026-01-03T00:00", "monthDay"},
+                  {"2026-01-05T10:00", "2026-01-06T01:00", "dayHour"}, {"2026-01-05T10:00", "2026-01-05T18:00", "hour"}};
+    for (const auto& s : scales)
+        EXPECT_EQ(eval(tab.get(), QStringLiteral("scaleOf(new Date('%1').getTime(), new Date('%2').getTime())")
+                                      .arg(s.from, s.to))
+                      .toString(),
+                  s.scale)
+            << s.from;
+}
+
+TEST_F(EventTab, TimelineExpandsHoursIntoRowsFetchedWhenShown)
+{
+    // The rows are asked for here as a view would ask for those it shows.
+    eval(tab.get(), "timelineMode = true; timelineFetchDelayMs = 200; fetchShownRows = false");
+    ASSERT_TRUE(settle("applySearch()"));
+    EXPECT_EQ(fieldsOf(requests().last().toObject()),
+              QString("sort_field=time&dir=DESC&start=0&max_results=1&log_type=3&start_time=0&end_time=%1&need_timeline=1")
+                  .arg(kNow - 30000));
+    // Three hours: 1, 2 and 2 events, newest hour first.
+    EXPECT_EQ(tab->property("tlRowCount").toInt(), 5);
+    EXPECT_EQ(eval(tab.get(), "tlHours.map(function(h) { return h.count }).join(',')").toString(), "1,2,2");
+    EXPECT_EQ(eval(tab.get(), "tlLabels.map(function(l) { return l.countText }).join(',')").toString(), "2,2,1");
+    // The rows a view shows are asked for once the requests pause: the
+    // newest hour first, then each further hour from its first pending row.
+    const int before = requests().size();
+    eval(tab.get(), "requestRow(0); requestRow(1); requestRow(2); requestRow(4)");
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval(tab.get(), "tlRows[4] !== null").toBool(); }, 10000));
+    const QJsonArray all = requests();
+    QStringList asked;
+    for (int i = before; i < all.size(); ++i)
+        asked << fieldsOf(all.at(i).toObject());
+    const auto hourFields = [](qint64 hour, int start, int max) {
+        return QString("sort_field=time&dir=DESC&start=%1&max_results=%2&log_type=3&start_time=%3&end_time=%4")
+            .arg(start)
+            .arg(max)
+            .arg(hour)
+            .arg(hour + kHour - 1);
+    };
+    EXPECT_EQ(asked, (QStringList{hourFields(kT0 + 2 * kHour, 0, 1), hourFields(kT0 + kHour, 0, 2), hourFields(kT0, 1, 1)}));
+    EXPECT_EQ(eval(tab.get(), "tlRows[1].args[0]").toString(), "Alice");
+    EXPECT_EQ(eval(tab.get(), "tlRows[4].args[0]").toString(), "Entrance");
+    EXPECT_EQ(eval(tab.get(), "tlRows[3] === null").toBool(), true); // never shown, never fetched
+}
+
+TEST_F(EventTab, RuleMapNamesTheCamerasThatRecord)
+{
+    // Active rules with RecordControl actions; an inactive one and one
+    // without a recording action add nothing.
+    const QString rules = R"([
+      {"active": true,
+       "event": [{"content": {"event_profile": {"ExternalEventName": "Door", "SourceIds": {"id0": "CH-A"}}}}],
+       "action": [{"content": {"action_profile": {"ActionName": "RecordControl", "TargetIds": {"id0": "CH-B", "id1": "CH-C", "id2": "CH-B"}}}},
+                  {"content": {"action_profile": {"ActionName": "CustomURL", "TargetIds": {"id0": "CH-X"}}}}]},
+      {"active": false,
+       "event": [{"content": {"event_profile": {"SourceIds": {"id0": "CH-D"}}}}],
+       "action": [{"content": {"action_profile": {"ActionName": "RecordControl", "TargetIds": {"id0": "CH-E"}}}}]},
+      {"active": true,
+       "event": [{"content": {"event_profile": {"SourceIds": {"id0": "CH-F"}}}}],
+       "action": [{"content": {"action_profile": {"ActionName": "Beep"}}}]}])";
+    eval(tab.get(), "recordMap = recordRules(" + rules + ", false)");
+    EXPECT_EQ(eval(tab.get(), "JSON.stringify(recordMap)").toString(), R"({"Door":["CH-B","CH-C"],"CH-A":["CH-B","CH-C"]})");
+    EXPECT_EQ(eval(tab.get(), "recordingCameras({event_id: 0x24010001, args: ['Door']}).join(',')").toString(), "CH-B,CH-C");
+    EXPECT_EQ(eval(tab.get(), "recordingCameras({event_id: 0x20010001, global_channel_id: 'CH-A'}).join(',')").toString(),
+              "CH-B,CH-C");
+    EXPECT_EQ(eval(tab.get(), "recordingCameras({event_id: 0x20050001, global_channel_id: 'CH-A'}).length").toInt(), 0);
+    // In Center scope the external name carries the first target's server part.
+    const QString target = "0123456789012345678901234567ABCD";
+    eval(tab.get(), "recordMap = recordRules([{active: true, event: [{content: {event_profile: {ExternalEventName: "
+                    "'Door'}}}], action: [{content: {action_profile: {ActionName: 'RecordControl', TargetIds: "
+                    "{id0: '" + target + "'}}}}]}], true)");
+    EXPECT_EQ(eval(tab.get(), "Object.keys(recordMap).join(',')").toString(), target.left(28) + "|Door");
+    EXPECT_EQ(eval(tab.get(), "recordingCameras({event_id: 0x24010001, args: ['Door']}).join(',')").toString(), target);
+}
+
+TEST_F(EventTab, SearchModeAsksTheRulesAndTheLogAtOnce)
+{
+    g_sim->control("DELETE", "/event-rules");
+    const int before = requests().size();
+    eval(tab.get(), "mode = 'search'");
+    ASSERT_TRUE(orvtest::waitFor([&] { return requests().size() == before + 1; }, 10000));
+    EXPECT_EQ(tab->property("shownMode").toString(), "search");
+    EXPECT_TRUE(orvtest::waitFor([&] { return cfgRequests().size() > 0; }, 10000));
+    // "Search" waits for the cool-down after a request.
+    eval(tab.get(), "searchCooldownMs = 5000; search()");
+    EXPECT_FALSE(tab->property("searchEnabled").toBool());
+    eval(tab.get(), "periodSeconds = -1; specifyStartMs = 2000; specifyEndMs = 1000; searchCooldownMs = 0");
+    orvtest::pump(50);
+    EXPECT_FALSE(tab->property("rangeValid").toBool());
+    EXPECT_FALSE(eval(tab.get(), "search()").toBool());
+}
+
+// ---- the live notification panel ----
+
+// The panel in a stand-in main frame: the fixed filters and one user filter
+// (motion only), the filter editor, the event tab and the notification rule
+// recorded.
+const char* kPanelScene = R"(
+import QtQuick
+import QtQuick.Window
+import "qrc:/quickfilter.js" as QuickFilter
+Window {
+    id: frame
+    width: 400; height: 600; visible: true
+    property var mainFrameQuickFilterListModel: QuickFilter.filterList([JSON.stringify({ filterID: "77",
+        filterName: "Mine", items: { "20010001": { "all": { "display": true } } } })], 10)
+    property var edited: []
+    property var eventTabs: []
+    property var rule: ({ display: true, sound: "alert_2", alertView: false })
+    function openQuickFilterEditor(f) { edited = edited.concat([f.filterID]) }
+    function updateQuickFilterList() {}
+    function getRuleForEvent(id, channelID) { return rule }
+    function createEventTab(f) { eventTabs = eventTabs.concat([f ? f.filterID : ""]) }
+    property alias panel: panel
+    AlarmPanel { id: panel; mainFrame: frame; anchors.fill: parent }
+}
+)";
+
+class AlarmPanel : public ::testing::Test {
+protected:
+    QmlWarnings warnings;
+    std::unique_ptr<QObject> frame;
+    QObject* panel = nullptr;
+    QStringList channels;
+
+    void SetUp() override
+    {
+        ds()->removeAllLog();
+        ZoltSetting::instance()->setEnableBeep(true);
+        QQmlComponent c(g_program.engine());
+        c.setData(kPanelScene, QUrl(QStringLiteral("qrc:/alarmpanel_scene.qml")));
+        frame.reset(c.create());
+        ASSERT_TRUE(frame) << c.errorString().toStdString();
+        panel = frame->property("panel").value<QObject*>();
+        ASSERT_TRUE(panel);
+        channels = ds()->channelTable().keys();
+        std::sort(channels.begin(), channels.end());
+        ASSERT_EQ(channels.size(), 4);
+    }
+    void TearDown() override { ds()->removeAllLog(); }
+    QStringList shown(const char* name)
+    {
+        QStringList out;
+        for (QQuickItem* o : named(qobject_cast<QQuickItem*>(panel), name))
+            out << o->property("text").toString();
+        return out;
+    }
+};
+
+TEST_F(AlarmPanel, FiltersStartOnSurveillanceAndFallBackToIt)
+{
+    EXPECT_EQ(eval(panel, "currentFilter.filterName").toString(), "Surveillance");
+    QSignalSpy opened(panel, SIGNAL(openInEventTab(QVariant)));
+    // Another tag is chosen; the chosen one opens in the event tab.
+    eval(panel, "selectFilter(filters[3])");
+    EXPECT_EQ(panel->property("currentFilterID").toString(), "77");
+    EXPECT_TRUE(opened.isEmpty());
+    eval(panel, "selectFilter(filters[3])");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toMap().value("filterID").toString(), "77");
+    // The chosen filter disappears (deleted, or a logout): back to the third.
+    eval(frame.get(), "mainFrameQuickFilterListModel = QuickFilter.filterList([], 10)");
+    EXPECT_EQ(panel->property("currentFilterID").toString(), "2");
+    // "+" opens the editor on a new filter named by the time.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    eval(panel, "selectFilter(filters[filters.length - 1])");
+    const QStringList edited = frame->property("edited").toStringList();
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_GE(edited.at(0).toLongLong(), before);
+}
+
+TEST_F(AlarmPanel, CameraFilterCardsAndEmptyList)
+{
+    EXPECT_EQ(panel->property("count").toInt(), 0);
+    orvtest::pump(50);
+    EXPECT_TRUE(named(qobject_cast<QQuickItem*>(panel), "alarmEmpty").value(0)->property("visible").toBool());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ds()->addLog(channels[0], 0x20010001, now - 2000, 1);
+    ds()->addLog(channels[1], 0x20010001, now - 1000, 1);
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("count").toInt() == 2; }, 3000));
+    orvtest::pump(50);
+    EXPECT_EQ(shown("cardTitle"), (QStringList{"Motion Detection", "Motion Detection"}));
+    EXPECT_EQ(shown("cardTime").size(), 2);
+    EXPECT_FALSE(named(qobject_cast<QQuickItem*>(panel), "alarmEmpty").value(0)->property("visible").toBool());
+    // Nothing checked shows nothing; one camera its events; all lifts it.
+    struct {
+        QString checked;
+        bool all;
+        int count;
+    } cases[] = {{"[]", false, 0}, {"['" + channels[1] + "']", false, 1}, {"[]", true, 2}};
+    for (const auto& c : cases) {
+        eval(panel, QStringLiteral("applyCameraFilter(%1, %2)").arg(c.checked).arg(c.all ? "true" : "false"));
+        EXPECT_EQ(panel->property("count").toInt(), c.count) << c.checked.toStdString() << c.all;
+    }
+    // The Search button opens the event tab.
+    ds()->removeAllLog();
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("count").toInt() == 0; }, 3000));
+    eval(panel, "searchEarlier()");
+    EXPECT_EQ(frame->property("eventTabs").toStringList(), QStringList{""});
+}
+
+TEST_F(AlarmPanel, AnEventPlaysItsRulesSoundForALimitedTime)
+{
+    eval(panel, "soundLimitMs = 400");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    struct {
+        const char* name;
+        QString before; // statements on the panel and frame
+        QString sound;  // what plays
+    } cases[] = {
+        {"the rule's sound", "", "alert_2"},
+        {"the rule shows nothing", "mainFrame.rule = { display: false, sound: 'alert_1' }", ""},
+        {"the rule is mute", "mainFrame.rule = { display: true, sound: '' }", ""},
+        {"a camera the filter hides", "applyCameraFilter(['" + channels[3] + "'], false)", ""},
+        {"sounds muted", "toggleMute()", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        eval(panel, "stopSound(); applyCameraFilter([], true); mainFrame.rule = { display: true, sound: 'alert_2' }; "
+                    "if (!setting.enableBeep) toggleMute()");
+        if (!c.before.isEmpty())
+            eval(panel, c.before);
+        ds()->addLog(channels[0], 0x20010001, now + ++n, 1);
+        orvtest::pump(50);
+        EXPECT_EQ(panel->property("playingSound").toString(), c.sound);
+        if (!c.sound.isEmpty()) {
+            EXPECT_TRUE(orvtest::waitFor([&] { return panel->property("playingSound").toString().isEmpty(); }, 3000));
+        }
+    }
+    eval(panel, "if (!setting.enableBeep) toggleMute()");
+    EXPECT_TRUE(ZoltSetting::instance()->enableBeep());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    orvtest::PanelSession session;
+    session.name = "search_eventtab_test";
+    session.scenario = "demo";
+    session.ready = [] { return ds()->channelTable().size() == 4; };
+    session.testsNeedReady = true;
+    return orvtest::runPanelTests(argc, argv, g_program, g_sim, session);
+}
