@@ -469,7 +469,8 @@ Rectangle {
         var list = fields(place, count, "")
         // The hour replaces the period.
         list = list.filter(function(f) { return f[0] !== "start_time" && f[0] !== "end_time" })
-        list.splice(5, 0, ["start_time", String(hour.hourMs)], ["end_time", String(hour.hourMs + 3599999)])
+        var at = list.length > 5 && list[5][0] === "content" ? 6 : 5
+        list.splice(at, 0, ["start_time", String(hour.hourMs)], ["end_time", String(hour.hourMs + 3599999)])
         var serial = requestSerial
         tlFetches++
         sendLog(list, function(ok, answer) {
