@@ -547,6 +547,7 @@ protected:
         if (popup)
             eval("dirty = false; close()");
         window.reset();
+        warnings.reset();
         g_sim->control("DELETE", "/faults");
     }
     // Marks the cameras and opens the popup; waits for the loading.
@@ -571,6 +572,8 @@ protected:
     {
         return text(QStringLiteral("String(cameras.filter(function(c) { return c.channelID === '%1' })[0].%2)").arg(id, field));
     }
+    // Every test fails on a warning of the camera documents.
+    std::unique_ptr<QmlWarnings> warnings = std::make_unique<QmlWarnings>(QStringLiteral("Camera"));
     std::unique_ptr<QQuickWindow> window;
     QObject* popup = nullptr;
     QStringList marked;
