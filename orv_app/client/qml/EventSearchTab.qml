@@ -85,6 +85,28 @@ Rectangle {
 
     signal playbackRequested(string channelID, var timeMs)
 
+    // In local multi-server mode: the servers whose log can be searched,
+    // every Pro, Vodiz and Surveillance server (plain or centralized) and
+    // every Center of the server list, as "name (address)".
+    readonly property var serverChoices: {
+        if (!multiServer)
+            return []
+        var list = dataService.autonomyList || []
+        var out = []
+        for (var i = 0; i < list.length; ++i) {
+            var a = list[i]
+            if (a && ((a.type >= 0 && a.type <= 5) || a.type === 7))
+                out.push({ id: a.guid, text: (a.name || a.serverName) + " (" + a.ip + ")" })
+        }
+        return out
+    }
+    // A server chosen: its rules and its log are asked again.
+    function chooseServer(id) {
+        autonomyId = id
+        queryRules()
+        return applySearch()
+    }
+
     // Surveillance events: name, sub-type, the ids sent.
     readonly property var surveillanceEvents: [
         { name: qsTr("Motion Detection"), subType: 0x2001, value: "536936449" },
@@ -636,6 +658,24 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: tab.countText
             color: "#a0a6ac"
+        }
+    }
+
+    Column {
+        id: serverSelection
+        objectName: "serverSelection"
+        visible: tab.multiServer && tab.shownMode === "search"
+        anchors { right: info.left; top: parent.top; margins: 8 }
+        width: visible ? 200 : 0
+        Text { text: qsTr("Server Selection"); color: "#a0a6ac"; font.pixelSize: 12 }
+        Repeater {
+            model: tab.serverChoices.length > 0 ? tab.serverChoices : [{ id: "", text: qsTr("None") }]
+            delegate: Text {
+                objectName: "serverChoice"
+                text: modelData.text
+                color: modelData.id !== "" && modelData.id === tab.autonomyId ? "white" : "#7fb2ff"
+                MouseArea { anchors.fill: parent; enabled: modelData.id !== ""; onClicked: tab.chooseServer(modelData.id) }
+            }
         }
     }
 
