@@ -298,6 +298,10 @@ void OauthManager::resetOauthManager()
     qDebug() << "[oauthManager] resetOauthManager";
     if (ZcOauth2Helper* receiver = m_receiver.data()) {
         receiver->disconnect(this);
+        // A browser still waiting on its code request is sent on now: a
+        // connection dropped unanswered is sent again by the browser, and
+        // would reach the next receiver with the old code.
+        receiver->answerCodeRequest();
         // It may be inside its own request handling: deleted later, but its
         // port is given up now for the next sign-in's receiver.
         receiver->stopListening();

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,39 @@ TEST_F(SignIn, browserOutcomesAsATable)
         EXPECT_EQ(browser->lastPage.contains("You have signed in"), c.succeeds) << "neutral page on failure";
         EXPECT_EQ(!store().getZIDAccessToken(kUser).isEmpty(), c.succeeds);
     }
+}
+
+// A new sign-in while the code is being exchanged drops the first flow: its
+// receiver goes (later, it is inside its own request handling), the exchange
+// ends without a result and the new receiver listens on the same port.
+TEST_F(SignIn, newSignInDuringTheExchange)
+{
+    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":2,"path":"/zid/oauth/token","count":1})");
+    QSignalSpy succeed(oauth(), &OauthManager::zidDevicesAddedSucceed);
+    QSignalSpy tokenReady(oauth(), &OauthManager::accessTokenReady);
+    // The operator clicks "Sign in" again once the token request is out (the
+    // timer fires inside the exchange's wait).
+    int secondPort = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (secondPort || requestsTo("/zid/oauth/token") == 0)
+            return;
+        browser->follow = false;
+        oauth()->zidLogin();
+        secondPort = oauth()->port();
+    });
+    poll.start();
+    EXPECT_FALSE(oauth()->zidLogin());
+    ASSERT_TRUE(orvtest::waitFor([&] { return secondPort != 0; }, 10000));
+    EXPECT_EQ(requestsTo("/zid/oauth/token"), 1);
+    EXPECT_EQ(secondPort, 9243) << "the first receiver gave its port up at once";
+    ASSERT_TRUE(orvtest::waitFor([&] { return browser->finished; }, 10000)) << "the held browser was answered";
+    orvtest::pump(1500);
+    EXPECT_EQ(succeed.size(), 0);
+    EXPECT_EQ(tokenReady.size(), 0) << "the abandoned exchange went no further";
+    EXPECT_FALSE(browser->lastPage.contains("You have signed in"));
+    EXPECT_TRUE(store().getZIDAccessToken(kUser).isEmpty());
 }
 
 TEST_F(SignIn, takenPortGivesTheSecondPort)
