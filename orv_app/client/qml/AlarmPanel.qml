@@ -291,7 +291,8 @@ Rectangle {
                 anchors.fill: parent
                 onDoubleClicked: {
                     var l = parent.log
-                    if (l && l.channelID && EventSearch.hasPicture(l.id))
+                    var r = l && dataService.accessright ? dataService.accessright.getArdunChannelRight(l.channelID) : null
+                    if (l && l.channelID && EventSearch.hasPicture(l.id) && r && r.playbackRight === true)
                         panel.eventPlayback(l.channelID, l.timestamp - 5000)
                 }
             }

@@ -187,6 +187,24 @@ Rectangle {
         return name
     }
     function hasPicture(id) { return EventSearch.hasPicture(id) }
+    // Whether the user may play `channelID` back (playback and video rights).
+    function mayPlayBack(channelID) {
+        var r = dataService && dataService.accessright ? dataService.accessright.getArdunChannelRight(channelID) : null
+        return !!r && r.playbackRight === true && r.videoRight === true
+    }
+    // The pop-up playback of an event with a picture, 5000 ms before it.
+    function openPlayback(rec) {
+        if (!rec)
+            return false
+        var live = rec.UTC_time === undefined
+        var id = live ? rec.id : Number(rec.event_id)
+        var ch = String(live ? rec.channelID : (rec.global_channel_id || ""))
+        var t = live ? rec.timestamp : Number(rec.UTC_time)
+        if (ch === "" || !hasPicture(id) || !mayPlayBack(ch))
+            return false
+        playbackRequested(ch, t - 5000)
+        return true
+    }
     function countLabel(n) { return EventSearch.countLabel(n) }
     function scaleOf(firstMs, lastMs) { return EventSearch.labelScale(firstMs, lastMs) }
     function recordRules(ruleList, centerScope) { return EventSearch.addRecordRules({}, ruleList, centerScope) }
@@ -737,16 +755,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 onClicked: tab.currentEvent = parent.rowRec
-                onDoubleClicked: {
-                    var r = parent.rowRec
-                    if (!r)
-                        return
-                    var id = tab.shownMode === "live" ? r.id : Number(r.event_id)
-                    var ch = tab.shownMode === "live" ? r.channelID : r.global_channel_id
-                    var t = tab.shownMode === "live" ? r.timestamp : Number(r.UTC_time)
-                    if (ch && tab.hasPicture(id))
-                        tab.playbackRequested(ch, t - 5000)
-                }
+                onDoubleClicked: tab.openPlayback(parent.rowRec)
             }
         }
         Column {

@@ -209,6 +209,25 @@ TEST_F(EventTab, RowsTitlesCountsAndEmptyTexts)
     EXPECT_EQ(tab->property("emptyTexts").toStringList(), QStringList{"Search failed. An unknown error has occurred."});
 }
 
+// A double click plays an event with a picture back from 5 s before it (the
+// administrator has the playback and video rights of every camera).
+TEST_F(EventTab, PlaybackOfEventsWithAPicture)
+{
+    ASSERT_TRUE(settle("search()"));
+    QSignalSpy played(tab.get(), SIGNAL(playbackRequested(QString, QVariant)));
+    // Newest first: connection loss (no picture), face, plate, motion, motion.
+    const bool expected[] = {false, true, true, true, true};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(eval(tab.get(), QStringLiteral("openPlayback(pageItems[%1])").arg(i)).toBool(), expected[i]) << i;
+    ASSERT_EQ(played.size(), 4);
+    EXPECT_EQ(played.at(0).at(1).toLongLong(), kT0 + kHour + 9 - 5000);
+    EXPECT_EQ(played.at(3).at(1).toLongLong(), kT0 + 1000 - 5000);
+    EXPECT_EQ(played.at(3).at(0).toString(), eval(tab.get(), "pageItems[4].global_channel_id").toString());
+    // An event with a picture but no camera: none.
+    EXPECT_FALSE(eval(tab.get(), "openPlayback({event_id: 0x20010001, global_channel_id: '', UTC_time: 5000})").toBool());
+    EXPECT_EQ(played.size(), 4);
+}
+
 TEST_F(EventTab, ALongRequestIsSentOnceMoreAsAFormPost)
 {
     control("POST", {{"server", "nvr1"}, {"max_url", 400}});
