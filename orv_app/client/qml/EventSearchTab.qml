@@ -670,6 +670,54 @@ Rectangle {
             Text { anchors.centerIn: parent; text: qsTr("Refresh"); color: "white" }
             MouseArea { anchors.fill: parent; onClicked: tab.refresh() }
         }
+        Rectangle {
+            objectName: "sortButton"
+            visible: tab.shownMode === "search"
+            width: 110; height: 28; radius: 4; color: "#2b3035"
+            Text { anchors.centerIn: parent; text: tab.newestFirst ? qsTr("Newest first") : qsTr("Oldest first"); color: "white" }
+            MouseArea { anchors.fill: parent; onClicked: tab.toggleSort() }
+        }
+        // The period choices; "Specify Time Range" keeps the range set.
+        Rectangle {
+            id: periodButton
+            objectName: "periodButton"
+            visible: tab.shownMode === "search"
+            width: 140; height: 28; radius: 4; color: "#2b3035"
+            Text {
+                anchors.centerIn: parent
+                color: "white"
+                text: {
+                    for (var i = 0; i < tab.periods.length; ++i)
+                        if (tab.periods[i].seconds === tab.periodSeconds)
+                            return tab.periods[i].text
+                    return ""
+                }
+            }
+            MouseArea { anchors.fill: parent; onClicked: periodList.visible = !periodList.visible }
+            Column {
+                id: periodList
+                objectName: "periodList"
+                visible: false
+                anchors { top: parent.bottom; left: parent.left }
+                z: 3
+                Repeater {
+                    model: tab.periods
+                    delegate: Rectangle {
+                        objectName: "periodChoice"
+                        width: 160; height: 24; color: "#33383e"
+                        Text { anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+                               text: modelData.text; color: "white" }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                tab.periodSeconds = modelData.seconds
+                                periodList.visible = false
+                            }
+                        }
+                    }
+                }
+            }
+        }
         Text {
             objectName: "countText"
             visible: tab.shownMode === "search"
@@ -778,6 +826,16 @@ Rectangle {
         visible: tab.shownMode === "search" && !tab.timelineMode
         spacing: 8
         Text { objectName: "pageStatus"; text: tab.pageStatusText; color: "#a0a6ac"; anchors.verticalCenter: parent.verticalCenter }
+        Repeater {
+            model: tab.pageSizes
+            delegate: Text {
+                objectName: "pageSizeChoice"
+                anchors.verticalCenter: parent.verticalCenter
+                text: modelData
+                color: modelData === tab.pageSize ? "white" : "#7fb2ff"
+                MouseArea { anchors.fill: parent; onClicked: tab.setPageSize(modelData) }
+            }
+        }
         Repeater {
             model: [{ t: "|<", p: function() { return 1 } }, { t: "<", p: function() { return tab.page - 1 } },
                     { t: ">", p: function() { return tab.page + 1 } }, { t: ">|", p: function() { return tab.pageCount } }]

@@ -228,6 +228,29 @@ TEST_F(EventTab, PlaybackOfEventsWithAPicture)
     EXPECT_EQ(played.size(), 4);
 }
 
+// The header's sort button and the pager's page sizes query again.
+TEST_F(EventTab, SortAndPageSizeControlsQueryAgain)
+{
+    QQuickWindow window;
+    window.resize(1200, 700);
+    qobject_cast<QQuickItem*>(tab.get())->setParentItem(window.contentItem());
+    eval(tab.get(), "width = 1200; height = 700; mode = 'search'; modeSwitchDelayMs = 0");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !requests().isEmpty() && !tab->property("searching").toBool(); }, 10000));
+    EXPECT_EQ(eval(tab.get(), "pageSizes.join(',')").toString(), "30,50,80,100");
+    const int before = requests().size();
+    ASSERT_TRUE(settle("toggleSort()"));
+    EXPECT_TRUE(fieldsOf(requests().last().toObject()).startsWith("sort_field=time&dir=ASC&start=0&max_results=50&"));
+    ASSERT_TRUE(settle("setPageSize(80)"));
+    EXPECT_TRUE(fieldsOf(requests().last().toObject()).startsWith("sort_field=time&dir=ASC&start=0&max_results=80&"));
+    // A size the list does not offer changes nothing.
+    eval(tab.get(), "setPageSize(70)");
+    orvtest::pump(200);
+    EXPECT_EQ(requests().size(), before + 2);
+    EXPECT_EQ(named(qobject_cast<QQuickItem*>(tab.get()), "pageSizeChoice").size(), 4);
+    EXPECT_EQ(named(qobject_cast<QQuickItem*>(tab.get()), "periodChoice").size(), 9);
+    qobject_cast<QQuickItem*>(tab.get())->setParentItem(nullptr);
+}
+
 TEST_F(EventTab, ALongRequestIsSentOnceMoreAsAFormPost)
 {
     control("POST", {{"server", "nvr1"}, {"max_url", 400}});
