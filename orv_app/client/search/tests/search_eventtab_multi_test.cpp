@@ -3,6 +3,7 @@
 // nothing is asked and "Search" is off; the "Server Selection" list offers
 // the member by name and address, and choosing it asks its own log with its
 // own session.
+#include "eventlog_testsupport.h"
 #include "panel_testsupport.h"
 #include "discovery/localmultiservercontrol.h"
 #include "serverautonomy/qardunautonomy.h"
@@ -17,12 +18,7 @@ using namespace paneltest;
 
 QJsonArray requests()
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-log")))
-        .object()
-        .value("nvr1")
-        .toObject()
-        .value("requests")
-        .toArray();
+    return eventLogRequests(*g_sim);
 }
 
 QArdunAutonomy* member()

@@ -3,6 +3,7 @@
 // the simulator's request log), the rows it shows, the 414 retry as a form
 // POST, the newest answer winning, the timeline's buckets, labels and lazy
 // row fetches, and the rule map of event-recording cameras.
+#include "eventlog_testsupport.h"
 #include "panel_testsupport.h"
 #include "settings/zoltsetting.h"
 
@@ -26,15 +27,9 @@ void control(const char* method, const QJsonObject& body = {})
                    body.isEmpty() ? std::string() : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
 }
 
-// The log requests nvr1 received, oldest first.
 QJsonArray requests()
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-log")))
-        .object()
-        .value("nvr1")
-        .toObject()
-        .value("requests")
-        .toArray();
+    return eventLogRequests(*g_sim);
 }
 
 // A request's fields without the session, as sent (query or form body).
