@@ -26,10 +26,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -64,9 +66,11 @@ bool runOnGuiThread(const std::function<void()>& fn, const QAtomicInteger<bool>&
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || quitting.loadRelaxed())
         return false;
+    // Standard primitives: Qt's wait condition relocks its mutex inside the
+    // uninstrumented Qt library, which the thread checker cannot follow.
     struct Hop {
-        QMutex mutex;
-        QWaitCondition doneCondition;
+        std::mutex mutex;
+        std::condition_variable doneCondition;
         bool cancelled = false;
         bool done = false;
     };
@@ -75,21 +79,21 @@ bool runOnGuiThread(const std::function<void()>& fn, const QAtomicInteger<bool>&
     QMetaObject::invokeMethod(
         app,
         [hop, &fn] {
-            QMutexLocker lock(&hop->mutex);
+            std::lock_guard<std::mutex> lock(hop->mutex);
             if (hop->cancelled)
                 return;
             fn();
             hop->done = true;
-            hop->doneCondition.wakeAll();
+            hop->doneCondition.notify_all();
         },
         Qt::QueuedConnection);
-    QMutexLocker lock(&hop->mutex);
+    std::unique_lock<std::mutex> lock(hop->mutex);
     while (!hop->done) {
         if (quitting.loadRelaxed()) {
             hop->cancelled = true;
             return false;
         }
-        hop->doneCondition.wait(&hop->mutex, 50);
+        hop->doneCondition.wait_for(lock, std::chrono::milliseconds(50));
     }
     return true;
 }

@@ -84,7 +84,7 @@ orv_add_gtest(discovery_oauthmanager_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_oauthmanager_test.cpp
   LIBS orv_discovery orv_dataservice orv_appstate orv_settings orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
        Qt6::Network
-  LABELS discovery
+  LABELS discovery threaded
   RESOURCE_LOCK oauth_port_9243 oauth_port_19243
   TIMEOUT 180)
 if(TARGET discovery_oauthmanager_test)
