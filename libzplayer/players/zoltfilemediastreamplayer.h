@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 
 namespace zplayer {
 
@@ -52,6 +53,7 @@ public:
     void Backward(Lock& lock, int32_t i);
     void OnStreamEnd() { m_player->OnVideoEnd(); }
     void OnStreamBegin() { m_player->OnVideoBegin(); }
+    void BeforeEnd(Lock& lock);
     void ReleaseDecoder();
     void StepForward(Lock& lock);
     void StepBackward(Lock& lock);
@@ -59,6 +61,19 @@ public:
     void OnThreadEnd() { m_player->MarkOutputThread(0); }
 
 private:
+    // Decodes a packet read forward; false when it holds no picture to
+    // decode. `out`: the sample of the picture given back, timed by
+    // TakeTime, or null (none yet).
+    bool DecodePacket(const AVPacket* packet, bool logFourcc, IQMediaSample** out);
+    // The time (ns) of the picture the decoder gave back: the earliest time
+    // slot of the packets sent since the last reset that no picture has
+    // taken yet. With B-frames the packets come in decoding order and the
+    // pictures in presentation order, so the packet just sent is not the
+    // picture's; the file's entries share out the same time slots.
+    int64_t TakeTime();
+    // Drops what the decoder holds and the time slots sent (a read that
+    // starts again at a key frame).
+    void ResetDecoding();
     // The frame of a packet: its header turned into the frame description
     // and the picture after it; false (logged) when the packet has none.
     bool Prepare(const AVPacket* packet, MediaFrame& frame, bool logFourcc);
@@ -71,6 +86,9 @@ private:
     ZoltFileContext m_file;
     ffmpeg::VideoDecoderContext m_decoder;
     PacketList m_packets;
+    std::multiset<int64_t> m_sentTimes; // ns, of the packets sent that no picture has taken yet
+    MediaFrameInfo m_lastSent;          // the description of the last frame sent, for the pictures drained
+    int64_t m_frameMs = 0;              // a picture's length
 };
 
 class CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread

@@ -6,6 +6,7 @@
 #include "core/media/fourcc.h"
 #include "framedescription.h"
 #include "mediaformats.h"
+#include "player/codec/ffmpeg_compat.h"
 
 #include <chrono>
 #include <cstring>
@@ -44,12 +45,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void SetVideoTimeRange(IQMediaSample* sample, const AVPacket* packet, const AVStream* stream)
+void SetVideoTimeRange(IQMediaSample* sample, int64_t ms, int64_t lengthMs)
 {
-    const int64_t t = RescaleToMs(packet->dts, stream->time_base);
-    const int64_t d = packet->duration > 0 ? RescaleToMs(packet->duration, stream->time_base) : 0;
-    const int64_t range[2] = {t, t + d};
+    const int64_t range[2] = {ms, ms + lengthMs};
     sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+}
+
+int64_t PacketLengthMs(const AVPacket* packet, const AVStream* stream)
+{
+    return packet->duration > 0 ? RescaleToMs(packet->duration, stream->time_base) : 0;
 }
 
 } // namespace
@@ -60,6 +64,10 @@ CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread
     std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run)
     : CFileVideoStreamThreadImpl(std::move(player), "vthd"), m_run(run)
 {
+    // With B-frames the picture a packet gives back is an earlier frame's:
+    // its frame information and record take that picture's header time and
+    // key flag.
+    m_decoder.stampFromPicture = true;
 }
 
 int64_t CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::EntryTimeNs(int32_t i)
@@ -103,23 +111,98 @@ ZRESULT CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Decode(MediaFrame
     // The sample carries the description of the packet it was decoded from.
     VideoSampleInfo record;
     std::memcpy(static_cast<void*>(&record), &frame.info, sizeof record);
+    m_lastSent = frame.info;
     return m_player->DecodeVideo(&m_decoder, &frame, &record, out);
+}
+
+int64_t CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::TakeTime()
+{
+    if (m_sentTimes.empty())
+        return 0;
+    const int64_t t = *m_sentTimes.begin();
+    m_sentTimes.erase(m_sentTimes.begin());
+    return t;
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ResetDecoding()
+{
+    if (m_decoder.initialized && m_decoder.codecContext())
+        m_decoder.Flush();
+    m_sentTimes.clear();
+}
+
+bool CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodePacket(const AVPacket* packet, bool logFourcc,
+                                                                        IQMediaSample** out)
+{
+    *out = nullptr;
+    MediaFrame frame;
+    if (!HasZoltPicture(packet) || !Prepare(packet, frame, logFourcc))
+        return false;
+    const auto sent = m_sentTimes.insert(RescaleToNs(packet->dts, m_file.video->time_base));
+    m_frameMs = PacketLengthMs(packet, m_file.video);
+    IQMediaSample* sample = nullptr;
+    const ZRESULT rc = Decode(frame, &sample);
+    if (ZFAILED(rc)) {
+        // Refused: it gives back no picture, now or later.
+        m_sentTimes.erase(sent);
+        if (sample)
+            sample->Release();
+        return true;
+    }
+    if (sample)
+        SetVideoTimeRange(sample, TakeTime() / 1000000, m_frameMs);
+    *out = sample;
+    return true;
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::BeforeEnd(Lock& lock)
+{
+    // Nothing of the file is lost: a decoder that reorders still holds the
+    // last pictures, each shown at its own time.
+    if (!m_decoder.initialized || !m_decoder.codecContext() || !m_file.video)
+        return;
+    const ScheduleParams params = Snapshot();
+    lock.unlock();
+    std::vector<IQMediaSample*> held;
+    m_decoder.Drain([&](AVFrame* picture) {
+        MediaFrameInfo shown = m_lastSent;
+        if (picture->pts != AV_NOPTS_VALUE)
+            shown.timestamp = picture->pts;
+        shown.keyFrame = ffmpeg::IsKeyAVFrame(picture) ? 1u : 0u;
+        IQMediaSample* sample = nullptr;
+        if (ZSUCCEEDED(m_player->CreateVideoSample(&shown, picture, &sample)) && sample) {
+            VideoSampleInfo record;
+            std::memcpy(static_cast<void*>(&record), &shown, sizeof record);
+            sample->SetValue(SAMPLE_VALUE_FRAME_RECORD, &record, sizeof record);
+            held.push_back(sample);
+        }
+    });
+    lock.lock();
+    for (IQMediaSample* sample : held) {
+        const int64_t t = TakeTime();
+        SetVideoTimeRange(sample, t / 1000000, m_frameMs);
+        ScheduleAndDeliver(lock, t, params, sample);
+    }
+    m_sentTimes.clear();
 }
 
 int32_t CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReadForward(int32_t i, bool runLoop)
 {
-    const int32_t read = i == m_file.lastVideoRead + 1 ? m_file.ReadVideoFrame(i, m_packets, *m_player)
-                                                       : m_file.ReadVideoGop(i, m_packets, *m_player);
+    const bool onward = i == m_file.lastVideoRead + 1;
+    if (!onward)
+        ResetDecoding(); // the group is decoded afresh from its key frame
+    const int32_t read =
+        onward ? m_file.ReadVideoFrame(i, m_packets, *m_player) : m_file.ReadVideoGop(i, m_packets, *m_player);
     if (read < 0)
         return read;
     const size_t earlier = m_packets.Size() - 1;
     if (earlier > 0) {
         Log(runLoop ? fmt::format("decode previous gop frames ({}) is started.", earlier)
                     : fmt::format("decode previous {} gop packets", earlier));
-        MediaFrame frame;
         for (size_t k = 0; k < earlier; ++k) {
-            if (HasZoltPicture(m_packets[k]) && Prepare(m_packets[k], frame, true))
-                Decode(frame, nullptr);
+            IQMediaSample* sample = nullptr;
+            if (DecodePacket(m_packets[k], true, &sample) && sample)
+                sample->Release();
         }
         if (runLoop)
             Log(fmt::format("decode previous gop frames ({}) is finished.", earlier));
@@ -132,17 +215,18 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::PlayFrame(Lock& lock
     const AVPacket* packet = m_packets.Back();
     if (!HasZoltPicture(packet))
         return;
-    const int64_t t = RescaleToNs(packet->dts, m_file.video->time_base);
     const ScheduleParams params = Snapshot();
     lock.unlock();
     IQMediaSample* sample = nullptr;
-    MediaFrame frame;
-    const bool prepared = Prepare(packet, frame, true);
-    if (prepared && ZSUCCEEDED(Decode(frame, &sample)) && sample)
-        SetVideoTimeRange(sample, packet, m_file.video);
+    const bool prepared = DecodePacket(packet, true, &sample);
     lock.lock();
     if (!prepared)
         return;
+    // Paced by the picture handed out; by the packet while none comes yet.
+    int64_t t = RescaleToNs(packet->dts, m_file.video->time_base);
+    int64_t range[2] = {};
+    if (sample && sample->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range) == ZCOM_S_OK)
+        t = range[0] * 1000000;
     ScheduleAndDeliver(lock, t, params, sample);
 }
 
@@ -165,6 +249,8 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Backward(Lock& lock,
         return;
     }
     m_index = key - 1;
+    // Each key frame alone: its picture takes its own time.
+    m_sentTimes.clear();
     PlayFrame(lock);
 }
 
@@ -189,14 +275,10 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& lo
             continue;
         }
         v = read + 1;
-        MediaFrame frame;
         IQMediaSample* sample = nullptr;
-        if (Prepare(m_packets.Back(), frame, true) && Decode(frame, &sample) == 0 && sample) {
-            SetVideoTimeRange(sample, m_packets.Back(), m_file.video);
+        if (DecodePacket(m_packets.Back(), true, &sample) && sample) {
             ++produced;
             Keep(kept, sample);
-        } else if (sample) {
-            sample->Release();
         }
     }
     FinishStep(lock, v, EntryTimeNs(v - 1), kept, count);
@@ -218,8 +300,10 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& l
         u = key - 1;
         MediaFrame frame;
         IQMediaSample* sample = nullptr;
+        m_sentTimes.clear();
         if (Prepare(m_packets.Back(), frame, false) && Decode(frame, &sample) == 0 && sample) {
-            SetVideoTimeRange(sample, m_packets.Back(), m_file.video);
+            SetVideoTimeRange(sample, RescaleToMs(m_packets.Back()->dts, m_file.video->time_base),
+                              PacketLengthMs(m_packets.Back(), m_file.video));
             ++produced;
             Keep(kept, sample);
         } else if (sample) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine_test_support.h"
+#include "frame_counter_support.h"
 #include "mediastreamplayer.h"
 
 #include <zcom/result_codes.h>
@@ -102,6 +103,7 @@ struct SampleSeen {
     int32_t height = 0;
     int64_t schedule[3] = {}; // value 25002
     bool scheduled = false;
+    int counter = -1; // the frame number burnt into a counter clip's picture (-1: none read)
 };
 
 // The owner side of a stream player: events, questions and samples.
@@ -213,6 +215,19 @@ private:
             seen.mediaType = info->mediaType;
             seen.width = info->width;
             seen.height = info->height;
+            const zplayer::MediaSampleData* data =
+                &into == &video && info->width > 0 && info->height > 0 &&
+                        sample->GetSampleType() == zplayer::MEDIA_SAMPLE_SOFTWARE
+                    ? sample->GetSampleData()
+                    : nullptr;
+            if (data && data->planes && data->planes[0] && data->strides) {
+                const uint8_t* luma = data->planes[0];
+                const int stride = data->strides[0];
+                seen.counter = countertest::ReadFrameCounter(info->width, info->height, [&](int x, int y) {
+                    const int v = luma[static_cast<size_t>(y) * stride + x];
+                    return v > 160 ? 1 : v < 96 ? 0 : -1;
+                });
+            }
         }
         std::lock_guard lock(mutex);
         into.push_back(seen);

@@ -1,7 +1,8 @@
 // The recording-file player on ".ovx" files the simulator writes from its
 // clips (H.264 with the 56-byte frame header per chunk; FAAC, 0x0AAC or PCM
 // audio): probe facts, forward play, audio times by WAVE tag, header-only
-// entries, seeks and steps, backward key frames, and Stop.
+// entries, seeks and steps, backward key frames, B-frame pictures read by
+// their burnt-in frame numbers, and Stop.
 #include "core/mediaservice/mediaservicemanager.h"
 #include "players/zoltfilecontext.h"
 #include "players/zoltfilemediastreamplayer.h"
@@ -40,6 +41,39 @@ std::string OvxFile(const std::string& name, const std::string& args)
     if (!std::filesystem::exists(file)) {
         const std::string command = "cd '" + std::string(src) + "/simulator' && python3 -m orvsim.ovxfile '" +
                                     file.string() + "' " + args + " --cache '" + (dir / "clips").string() + "'";
+        if (std::system(command.c_str()) != 0)
+            return {};
+    }
+    return file.string();
+}
+
+// A recording file of 50 pictures (H.264 at 25 per second, two B-frames
+// between references, a key frame every 10) with each picture's frame
+// number burnt in, stored in decoding order with the header time of the
+// picture it holds; no audio.
+std::string CounterOvxFile()
+{
+    const char* bin = std::getenv("ORV_BINARY_DIR");
+    const char* src = std::getenv("ORV_SOURCE_DIR");
+    if (!bin || !src)
+        return {};
+    const std::filesystem::path dir = std::filesystem::path(bin) / "test-media" / "ovx";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "counter_b2.ovx";
+    if (!std::filesystem::exists(file)) {
+        const std::string script =
+            "import sys\n"
+            "from pathlib import Path\n"
+            "from orvsim.media import MediaCache, VideoSpec\n"
+            "from orvsim.ovxfile import build_ovx\n"
+            "out = Path(sys.argv[1])\n"
+            "clip = MediaCache(sys.argv[2]).video(VideoSpec(codec='h264', width=320, height=240, fps=25, gop=10,\n"
+            "                                              seconds=2, bframes=2, counter=True))\n"
+            "tmp = out.with_name(out.name + '.part')\n"
+            "tmp.write_bytes(build_ovx([(u.data, u.key, u.order) for u in clip.units], 320, 240, 25))\n"
+            "tmp.replace(out)\n";
+        const std::string command = "cd '" + std::string(src) + "/simulator' && python3 -c \"" + script + "\" '" +
+                                    file.string() + "' '" + (dir / "clips").string() + "'";
         if (std::system(command.c_str()) != 0)
             return {};
     }
@@ -197,6 +231,30 @@ TEST(ZoltFilePlayer, SeekStepAndBackward)
     EXPECT_EQ(video[0].begin, 400);
     EXPECT_EQ(video[1].begin, 0);
     EXPECT_EQ(owner.AudioCount(), 0u);
+    Close(*player, owner);
+}
+
+// With B-frames the pictures come out of the decoder in another order than
+// their packets go in: each picture is shown at its own time, and the ones
+// the decoder still holds at the end of the file come out too.
+TEST(ZoltFilePlayer, BFramePicturesAtTheirOwnTimesToTheEnd)
+{
+    const std::string path = CounterOvxFile();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(ProbeCounts(path), "video,50\n");
+    Owner owner;
+    auto player = OpenPlayer(owner, path);
+    player->EnableTimeControl(false, 0);
+    ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+    const auto video = owner.Video();
+    EXPECT_EQ(video.size(), 50u);
+    for (size_t i = 0; i < video.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(video[i].counter, static_cast<int>(i));
+        EXPECT_EQ(video[i].begin, static_cast<int64_t>(i) * 40);
+        EXPECT_EQ(video[i].end, static_cast<int64_t>(i + 1) * 40);
+    }
     Close(*player, owner);
 }
 
