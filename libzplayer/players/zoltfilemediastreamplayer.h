@@ -63,7 +63,8 @@ public:
 private:
     // Decodes a packet read forward; false when it holds no picture to
     // decode. `out`: the sample of the picture given back, timed by
-    // TakeTime, or null (none yet).
+    // TakeTime, or null (none yet, or a picture presented before the entry
+    // a jump went to: decoded, not shown).
     bool DecodePacket(const AVPacket* packet, bool logFourcc, IQMediaSample** out);
     // The time (ns) of the picture the decoder gave back: the earliest time
     // slot of the packets sent since the last reset that no picture has
@@ -89,6 +90,7 @@ private:
     std::multiset<int64_t> m_sentTimes; // ns, of the packets sent that no picture has taken yet
     MediaFrameInfo m_lastSent;          // the description of the last frame sent, for the pictures drained
     int64_t m_frameMs = 0;              // a picture's length
+    int64_t m_showFrom = 0;             // ns: pictures presented earlier are decoded but not shown
 };
 
 class CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread

@@ -149,8 +149,14 @@ bool CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodePacket(const A
             sample->Release();
         return true;
     }
-    if (sample)
-        SetVideoTimeRange(sample, TakeTime() / 1000000, m_frameMs);
+    if (sample) {
+        const int64_t t = TakeTime();
+        if (t < m_showFrom) {
+            sample->Release();
+            return true;
+        }
+        SetVideoTimeRange(sample, t / 1000000, m_frameMs);
+    }
     *out = sample;
     return true;
 }
@@ -180,6 +186,10 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::BeforeEnd(Lock& lock
     lock.lock();
     for (IQMediaSample* sample : held) {
         const int64_t t = TakeTime();
+        if (t < m_showFrom) {
+            sample->Release();
+            continue;
+        }
         SetVideoTimeRange(sample, t / 1000000, m_frameMs);
         ScheduleAndDeliver(lock, t, params, sample);
     }
@@ -189,8 +199,13 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::BeforeEnd(Lock& lock
 int32_t CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReadForward(int32_t i, bool runLoop)
 {
     const bool onward = i == m_file.lastVideoRead + 1;
-    if (!onward)
-        ResetDecoding(); // the group is decoded afresh from its key frame
+    if (!onward) {
+        // The group is decoded afresh from its key frame; with B-frames the
+        // pictures presented before the entry sought come out of it too, and
+        // are not shown: the sought one comes first.
+        ResetDecoding();
+        m_showFrom = EntryTimeNs(i);
+    }
     const int32_t read =
         onward ? m_file.ReadVideoFrame(i, m_packets, *m_player) : m_file.ReadVideoGop(i, m_packets, *m_player);
     if (read < 0)
@@ -251,6 +266,7 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Backward(Lock& lock,
     m_index = key - 1;
     // Each key frame alone: its picture takes its own time.
     m_sentTimes.clear();
+    m_showFrom = 0;
     PlayFrame(lock);
 }
 
@@ -301,6 +317,7 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& l
         MediaFrame frame;
         IQMediaSample* sample = nullptr;
         m_sentTimes.clear();
+        m_showFrom = 0;
         if (Prepare(m_packets.Back(), frame, false) && Decode(frame, &sample) == 0 && sample) {
             SetVideoTimeRange(sample, RescaleToMs(m_packets.Back()->dts, m_file.video->time_base),
                               PacketLengthMs(m_packets.Back(), m_file.video));

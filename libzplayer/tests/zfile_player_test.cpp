@@ -258,6 +258,48 @@ TEST(ZoltFilePlayer, BFramePicturesAtTheirOwnTimesToTheEnd)
     Close(*player, owner);
 }
 
+// A seek into a group with B-frames shows the sought picture first, paused
+// (one step) and playing: the pictures presented before it are decoded but
+// not shown.
+TEST(ZoltFilePlayer, ASeekShowsTheSoughtBFramePictureFirst)
+{
+    const std::string path = CounterOvxFile();
+    ASSERT_FALSE(path.empty());
+    // 520 ms is frame 13, the second picture after the key frame at 400 in
+    // decoding order; 560 is frame 14, a B-frame; 600 is frame 15, the
+    // reference after it.
+    for (const int64_t ms : {520, 560, 600}) {
+        const int frame = static_cast<int>(ms / 40);
+        SCOPED_TRACE(ms);
+        Owner stepper;
+        auto paused = OpenPlayer(stepper, path);
+        ASSERT_EQ(paused->Pause(), ZCOM_S_OK);
+        ASSERT_EQ(paused->Seek(ms, 0), ZCOM_S_OK);
+        ASSERT_EQ(paused->Step(1), ZCOM_S_OK);
+        ASSERT_TRUE(WaitFor([&] { return stepper.Events(MEDIA_EVENT_FRAME_STEP_COMPLETED) == 1; }, 10000));
+        auto video = stepper.Video();
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].counter, frame);
+        EXPECT_EQ(video[0].begin, ms);
+        Close(*paused, stepper);
+
+        Owner owner;
+        auto player = OpenPlayer(owner, path);
+        player->EnableTimeControl(false, 0);
+        ASSERT_EQ(player->Seek(ms, 0), ZCOM_S_OK);
+        ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+        ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+        video = owner.Video();
+        EXPECT_EQ(video.size(), static_cast<size_t>(50 - frame));
+        for (size_t k = 0; k < video.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(video[k].counter, frame + static_cast<int>(k));
+            EXPECT_EQ(video[k].begin, ms + static_cast<int64_t>(k) * 40);
+        }
+        Close(*player, owner);
+    }
+}
+
 // An audio format with no channels or no sample size still plays: its
 // packets (handed on undecoded here) last nothing rather than dividing by
 // zero. A sample rate of 0 is refused by the demuxer when the file opens.
