@@ -27,9 +27,9 @@ namespace {
 ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new enginetest::EngineEnvironment("zfile_test_", ""));
 
-// A recording file made once by the simulator's writer (`args` after the
-// output path), checked with ffprobe.
-std::string OvxFile(const std::string& name, const std::string& args)
+// A file of the tests' media folder made once by the shell command
+// `command(source tree, file, clip cache)` gives; empty when it cannot be.
+template <class F> std::string MadeOnce(const std::string& name, F&& command)
 {
     const char* bin = std::getenv("ORV_BINARY_DIR");
     const char* src = std::getenv("ORV_SOURCE_DIR");
@@ -38,13 +38,20 @@ std::string OvxFile(const std::string& name, const std::string& args)
     const std::filesystem::path dir = std::filesystem::path(bin) / "test-media" / "ovx";
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / name;
-    if (!std::filesystem::exists(file)) {
-        const std::string command = "cd '" + std::string(src) + "/simulator' && python3 -m orvsim.ovxfile '" +
-                                    file.string() + "' " + args + " --cache '" + (dir / "clips").string() + "'";
-        if (std::system(command.c_str()) != 0)
-            return {};
-    }
+    if (!std::filesystem::exists(file) &&
+        std::system(command(std::string(src), file.string(), (dir / "clips").string()).c_str()) != 0)
+        return {};
     return file.string();
+}
+
+// A recording file made once by the simulator's writer (`args` after the
+// output path), checked with ffprobe.
+std::string OvxFile(const std::string& name, const std::string& args)
+{
+    return MadeOnce(name, [&](const std::string& src, const std::string& file, const std::string& clips) {
+        return "cd '" + src + "/simulator' && python3 -m orvsim.ovxfile '" + file + "' " + args + " --cache '" + clips +
+               "'";
+    });
 }
 
 // A recording file of 50 pictures (H.264 at 25 per second, two B-frames
@@ -53,14 +60,7 @@ std::string OvxFile(const std::string& name, const std::string& args)
 // picture it holds; no audio.
 std::string CounterOvxFile()
 {
-    const char* bin = std::getenv("ORV_BINARY_DIR");
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    if (!bin || !src)
-        return {};
-    const std::filesystem::path dir = std::filesystem::path(bin) / "test-media" / "ovx";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "counter_b2.ovx";
-    if (!std::filesystem::exists(file)) {
+    return MadeOnce("counter_b2.ovx", [](const std::string& src, const std::string& file, const std::string& clips) {
         const std::string script =
             "import sys\n"
             "from pathlib import Path\n"
@@ -72,12 +72,8 @@ std::string CounterOvxFile()
             "tmp = out.with_name(out.name + '.part')\n"
             "tmp.write_bytes(build_ovx([(u.data, u.key, u.order) for u in clip.units], 320, 240, 25))\n"
             "tmp.replace(out)\n";
-        const std::string command = "cd '" + std::string(src) + "/simulator' && python3 -c \"" + script + "\" '" +
-                                    file.string() + "' '" + (dir / "clips").string() + "'";
-        if (std::system(command.c_str()) != 0)
-            return {};
-    }
-    return file.string();
+        return "cd '" + src + "/simulator' && python3 -c \"" + script + "\" '" + file + "' '" + clips + "'";
+    });
 }
 
 // Packets of each stream as ffprobe counts them ("video,50\naudio,33").

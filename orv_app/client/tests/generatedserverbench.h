@@ -32,6 +32,24 @@ inline QVariant benchEval(QObject* scope, const QString& expression)
     return v;
 }
 
+// The simulator on `scenario` (a scenario name or file), the data service
+// signed in to it with `cameras` cameras announced; nothing when a step fails
+// (said on stderr). `signIn`, when given, is started as the sign-in begins.
+inline std::unique_ptr<orvsim::Simulator> startSignedIn(const std::string& scenario, int cameras, int startMs,
+                                                        int signInMs, QElapsedTimer* signIn = nullptr)
+{
+    CArdunAgent::CurlGlobalInit();
+    auto sim = orvsim::Simulator::start(scenario, {}, startMs);
+    if (signIn)
+        signIn->start();
+    const ::testing::AssertionResult ok = signInDataService(sim->httpPort(), cameras, signInMs);
+    if (!ok) {
+        std::fprintf(stderr, "sign-in: %s\n", ok.message());
+        return nullptr;
+    }
+    return sim;
+}
+
 // A simulator of one generated server with `cameras` cameras, the data
 // service signed in to it; nothing when a step fails (said on stderr).
 // `signIn`, when given, is started as the sign-in begins.
@@ -48,16 +66,8 @@ inline std::unique_ptr<orvsim::Simulator> startGeneratedServer(const char* name,
         std::fprintf(stderr, "could not generate the scenario\n");
         return nullptr;
     }
-    CArdunAgent::CurlGlobalInit();
-    auto sim = orvsim::Simulator::start(file, {}, 300000);
+    auto sim = startSignedIn(file, cameras, 300000, 600000, signIn);
     std::remove(file.c_str());
-    if (signIn)
-        signIn->start();
-    const ::testing::AssertionResult ok = signInDataService(sim->httpPort(), cameras, 600000);
-    if (!ok) {
-        std::fprintf(stderr, "sign-in: %s\n", ok.message());
-        return nullptr;
-    }
     return sim;
 }
 

@@ -14,6 +14,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
+#include "generatedserverbench.h"
 #include "qmlclienttestsupport.h"
 
 #include "dataservice/liveeventfiltermodel.h"
@@ -80,13 +81,9 @@ int main(int argc, char** argv)
     orvtest::ClientQmlProgram program;
     if (!program.start("liveevents_bench"))
         return 2;
-    CArdunAgent::CurlGlobalInit();
-    auto sim = orvsim::Simulator::start("demo");
-    const ::testing::AssertionResult ok = orvtest::signInDataService(sim->httpPort(), 4);
-    if (!ok) {
-        std::fprintf(stderr, "sign-in: %s\n", ok.message());
+    auto sim = orvtest::startSignedIn("demo", 4, 20000, 20000);
+    if (!sim)
         return 1;
-    }
     ZoltDataService* ds = ZoltDataService::instance();
     // Events of cameras without the live right are dropped: wait for the rights.
     orvtest::waitFor(

@@ -10,6 +10,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
+#include "generatedserverbench.h"
 #include "qmlclienttestsupport.h"
 #include "processfigures.h"
 
@@ -36,15 +37,6 @@ QQuickItem* named(QQuickItem* at, const char* name)
     return nullptr;
 }
 
-QVariant eval(QObject* scope, const QString& e)
-{
-    QQmlExpression x(qmlContext(scope), scope, e);
-    const QVariant v = x.evaluate();
-    if (x.hasError())
-        std::fprintf(stderr, "%s\n", qPrintable(x.error().toString()));
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,13 +47,9 @@ int main(int argc, char** argv)
     orvtest::ClientQmlProgram program;
     if (!program.start("search_eventtab_bench"))
         return 2;
-    CArdunAgent::CurlGlobalInit();
-    auto sim = orvsim::Simulator::start("demo");
-    const ::testing::AssertionResult ok = orvtest::signInDataService(sim->httpPort(), 4);
-    if (!ok) {
-        std::fprintf(stderr, "sign-in: %s\n", ok.message());
+    auto sim = orvtest::startSignedIn("demo", 4, 20000, 20000);
+    if (!sim)
         return 1;
-    }
     program.engine()->setNetworkAccessManagerFactory(ZoltDataService::instance()->networkAccessManagerFactory());
     const qint64 from = 1735689600000; // 2025-01-01 00:00 UTC
     const QJsonObject gen{{"server", "nvr1"},
@@ -79,9 +67,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QObject* tab = window->property("tab").value<QObject*>();
-    eval(tab, QString("fixedNow = %1; searchCooldownMs = 0; timelineMode = true; mode = 'search'; "
-                      "modeSwitchDelayMs = 0")
-                  .arg(from + qint64(hours) * 3600000 + 60000));
+    orvtest::benchEval(tab, QString("fixedNow = %1; searchCooldownMs = 0; timelineMode = true; mode = 'search'; "
+                                    "modeSwitchDelayMs = 0")
+                                .arg(from + qint64(hours) * 3600000 + 60000));
     // From the switch to search mode to the rows built (request, server
     // and GUI together).
     QElapsedTimer clock;
@@ -95,14 +83,15 @@ int main(int argc, char** argv)
     // The GUI part alone: the same buckets built again from the stored answer.
     QElapsedTimer gui;
     gui.start();
-    eval(tab, "resetTimeline(tlHours.map(function(h) { return { hourMs: h.hourMs, count: h.count } }))");
+    orvtest::benchEval(tab, "resetTimeline(tlHours.map(function(h) { return { hourMs: h.hourMs, count: h.count } }))");
     const qint64 rebuildMs = gui.elapsed();
     orvtest::pump(200);
     std::printf("event tab timeline: %d events over %d hours\n", events, hours);
     std::printf("  answer to rows shown            %8lld ms (request, server and GUI)\n", (long long)answerMs);
     std::printf("  rows and labels built (GUI)     %8lld ms (%d rows, %d hours, %d labels, scale %s)\n",
-                (long long)rebuildMs, tab->property("tlRowCount").toInt(), eval(tab, "tlHours.length").toInt(),
-                eval(tab, "tlLabels.length").toInt(), qPrintable(tab->property("tlScale").toString()));
+                (long long)rebuildMs, tab->property("tlRowCount").toInt(),
+                orvtest::benchEval(tab, "tlHours.length").toInt(), orvtest::benchEval(tab, "tlLabels.length").toInt(),
+                qPrintable(tab->property("tlScale").toString()));
 
     // Scrolling from end to end a page at a time; each page's rows are asked
     // for once the list rests (the tab's fetch delay), as a user would
@@ -112,10 +101,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no list\n");
         return 1;
     }
-    eval(tab, "timelineFetchDelayMs = 50");
+    orvtest::benchEval(tab, "timelineFetchDelayMs = 50");
     const int rows = tab->property("tlRowCount").toInt();
     const double page = list->height();
-    const double end = eval(list, "contentHeight").toDouble() - page;
+    const double end = orvtest::benchEval(list, "contentHeight").toDouble() - page;
     const int steps = std::max(1, int(end / page / 50)); // every 50th page: a fast scroll with stops
     const int fetchesBefore = tab->property("tlFetches").toInt();
     QElapsedTimer scroll;
@@ -123,14 +112,15 @@ int main(int argc, char** argv)
     int stops = 0;
     for (double y = 0; y <= end; y += page * steps, ++stops) {
         list->setProperty("contentY", y);
-        orvtest::waitFor([&] { return eval(tab, "tlPending.length === 0").toBool(); }, 5000);
+        orvtest::waitFor([&] { return orvtest::benchEval(tab, "tlPending.length === 0").toBool(); }, 5000);
         orvtest::pump(60);
     }
     const qint64 scrollMs = scroll.elapsed();
     const int fetches = tab->property("tlFetches").toInt() - fetchesBefore;
-    int loaded = eval(tab, "(function() { var n = 0; for (var i = 0; i < tlRows.length; ++i) if (tlRows[i]) ++n; "
-                           "return n })()")
-                     .toInt();
+    int loaded =
+        orvtest::benchEval(tab, "(function() { var n = 0; for (var i = 0; i < tlRows.length; ++i) if (tlRows[i]) ++n; "
+                                "return n })()")
+            .toInt();
     std::printf("  scroll end to end               %8lld ms (%d stops, %d lazy fetches, %d of %d rows fetched)\n",
                 (long long)scrollMs, stops, fetches, loaded, rows);
     std::printf("  peak memory                     %8ld KiB\n", orvtest::statusField("VmHWM"));
