@@ -15,9 +15,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -78,13 +80,14 @@ QStringList filesIn(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-qint64 peakRssKb()
+// A field of /proc/self/status in KiB ("VmHWM:", "RssAnon:").
+qint64 statusKb(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::char_traits<char>::length(field)));
     return -1;
 }
 
@@ -347,18 +350,35 @@ TEST_F(TimelapseDownload, A300MegabyteFileStreamsToDiskThroughABoundedBuffer)
     constexpr qint64 size = 300LL * 1024 * 1024;
     configure({{"files", {{"/Timelapse/big.mp4", size}}}});
     QSignalSpy progress(api(), &QTimelapseApiClient::downloadProgress);
-    // Peak resident size from here on.
+    // A download held in memory shows in the process's anonymous memory; the
+    // whole resident size also counts library and file pages faulted in
+    // again meanwhile, which the download does not hold. Its largest value
+    // is read every 2 ms while the download runs, and at its end.
     {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
         clear.write("5");
     }
-    const qint64 before = peakRssKb();
+    const qint64 before = statusKb("VmHWM:");
+    const qint64 anonBefore = statusKb("RssAnon:");
+    qint64 anonPeak = anonBefore;
+    QTimer sampler;
+    int samples = 0;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        anonPeak = std::max(anonPeak, statusKb("RssAnon:"));
+        ++samples;
+    });
+    sampler.start(2);
     const QString path = download("/share/Timelapse/big.mp4", target("big.mp4"), 240000);
-    const qint64 peak = peakRssKb();
+    sampler.stop();
+    anonPeak = std::max(anonPeak, statusKb("RssAnon:"));
+    const qint64 peak = statusKb("VmHWM:");
     ASSERT_EQ(path, target("big.mp4"));
-    std::printf("peak resident size grew by %lld MB during the download\n", (peak - before) / 1024);
-    EXPECT_LT(peak - before, kDownloadPeakBoundKb) << "the download was held in memory";
+    std::printf("during the download (%d samples): anonymous memory grew by %lld MB at most, the peak resident size "
+                "by %lld MB\n",
+                samples, (anonPeak - anonBefore) / 1024, (peak - before) / 1024);
+    EXPECT_GE(samples, 10) << "too few readings of the memory";
+    EXPECT_LT(anonPeak - anonBefore, kDownloadPeakBoundKb) << "the download was held in memory";
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
