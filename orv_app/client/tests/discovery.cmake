@@ -81,7 +81,7 @@ orv_add_gtest(discovery_oauthreceiver_test
 # HTTPS: a browser sign-in played by a URL handler, refresh, the loading
 # pass. The loopback receiver's ports are fixed: resource locks.
 orv_add_gtest(discovery_oauthmanager_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_oauthmanager_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_oauthmanager_test.cpp ${CMAKE_CURRENT_LIST_DIR}/oauth_browser.h
   LIBS orv_discovery orv_dataservice orv_appstate orv_settings orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
        Qt6::Network
   LABELS discovery threaded
@@ -91,4 +91,27 @@ if(TARGET discovery_oauthmanager_test)
   set_target_properties(discovery_oauthmanager_test PROPERTIES AUTOMOC ON)
   target_compile_definitions(discovery_oauthmanager_test PRIVATE
     ORV_OAUTH_SCENARIO="${CMAKE_CURRENT_LIST_DIR}/data/oauth_scenario.json")
+endif()
+# The account screens (Qt Quick Test): the region popup, the account tab and
+# its device list on the real sign-in manager, application state and
+# settings, with the simulator's account service; the browser sign-in uses
+# the loopback receiver's fixed ports: resource locks.
+if(ORV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS QuickTest Quick QuickControls2)
+  set(_accounttab_tests ${CMAKE_CURRENT_LIST_DIR}/qml/accounttab)
+  add_executable(discovery_accounttab_qml_test ${_accounttab_tests}/accounttab_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/oauth_browser.h ${CMAKE_CURRENT_LIST_DIR}/qml/controls/qmltestdoubles.h)
+  set_target_properties(discovery_accounttab_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(discovery_accounttab_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_accounttab_tests}"
+    QUICK_TEST_DOUBLES_DIR="${CMAKE_CURRENT_LIST_DIR}/qml/controls/doubles"
+    ORV_ACCOUNTTAB_SCENARIO="${CMAKE_CURRENT_LIST_DIR}/data/accounttab_scenario.json")
+  target_link_libraries(discovery_accounttab_qml_test PRIVATE orv_discovery orv_dataservice orv_settings orv_appstate
+    orv_simfixture orv_client_testsupport Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
+  orv_add_controls_resources(discovery_accounttab_qml_test)
+  orv_add_test(NAME discovery_accounttab_qml_test COMMAND discovery_accounttab_qml_test)
+  set_tests_properties(discovery_accounttab_qml_test PROPERTIES
+    LABELS "client;discovery"
+    TIMEOUT 240
+    RESOURCE_LOCK "oauth_port_9243;oauth_port_19243"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()

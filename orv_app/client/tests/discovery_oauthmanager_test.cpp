@@ -6,6 +6,7 @@
 // The receiver's ports 9243 and 19243 are fixed (the registered redirect
 // URIs): CTest runs this program under their resource locks.
 #include "dataservice_testsupport.h"
+#include "oauth_browser.h"
 #include "oauth_testsupport.h"
 
 #include "appstate/accountdevicestore.h"
@@ -51,69 +52,6 @@ QString httpsBase()
     return QStringLiteral("https://127.0.0.1:%1/").arg(g_sim->httpsPort());
 }
 
-// Plays the operator's browser: follows redirects, runs the receiver's
-// fragment page and forward page as their scripts would, and keeps the last
-// page it was left on.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { m_nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
-    QList<QUrl> opened;
-    QStringList visited;    // without query and fragment
-    QList<QUrl> visitedUrls; // whole
-    QString lastPage;
-    bool finished = false;
-    // Instead of following the first page, only note it.
-    bool follow = true;
-
-public slots:
-    void open(const QUrl& url)
-    {
-        opened << url;
-        if (follow)
-            visit(url);
-    }
-
-public:
-    void visit(const QUrl& url)
-    {
-        visited << url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-        visitedUrls << url;
-        QNetworkRequest request(url);
-        request.setTransferTimeout(20000);
-        QNetworkReply* reply = m_nam.get(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-            reply->deleteLater();
-            const QByteArray body = reply->readAll();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status >= 300 && status < 400) {
-                visit(url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")))));
-                return;
-            }
-            if (body.contains("zcoauth_helper/access_token?")) {
-                // The fragment page hands the fragment to the receiver as a query;
-                // an HTTP client drops the fragment, so it comes from the redirect.
-                QUrl next = url.resolved(QUrl(QStringLiteral("/zcoauth_helper/access_token")));
-                next.setQuery(m_fragment);
-                visit(next);
-                return;
-            }
-            if (body.contains("location.href='/auth_done'")) {
-                visit(url.resolved(QUrl(QStringLiteral("/auth_done"))));
-                return;
-            }
-            lastPage = QString::fromUtf8(body);
-            finished = true;
-        });
-        if (url.hasFragment())
-            m_fragment = url.fragment();
-    }
-
-private:
-    QNetworkAccessManager m_nam;
-    QString m_fragment;
-};
-
 class SignIn : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,7 +66,7 @@ protected:
         oauth()->setRequestTimeout(30000);
         for (const QString& user : {kUser, QStringLiteral("zid-two")})
             GlobalData::instance()->accountDevices().removeZIDAccountHistory(user);
-        browser = std::make_unique<Browser>();
+        browser = std::make_unique<orvtest::Browser>();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), browser.get(), "open");
     }
     void TearDown() override
@@ -193,7 +131,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Browser> browser;
+    std::unique_ptr<orvtest::Browser> browser;
     QTemporaryDir m_dir;
 };
 
@@ -241,7 +179,7 @@ TEST_F(SignIn, browserSignInStoresTheAccountAndItsDevices)
             codeRequest = u;
     ASSERT_TRUE(codeRequest.isValid());
     QSignalSpy failed(oauth(), &OauthManager::zidDevicesAddedFailed);
-    Browser reload;
+    orvtest::Browser reload;
     reload.visit(codeRequest);
     ASSERT_TRUE(orvtest::waitFor([&] { return reload.finished; }, 15000));
     EXPECT_EQ(failed.size(), 1);
@@ -498,7 +436,6 @@ TEST_F(SignIn, oneDeviceOfAStoredAccount)
 
 } // namespace
 
-#include "discovery_oauthmanager_test.moc"
 
 int main(int argc, char** argv)
 {
