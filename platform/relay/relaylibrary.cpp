@@ -12,11 +12,14 @@ public:
     std::string version() override { return "no_p2p"; }
     void setLogPath(const std::string&) override {}
     void setSite(int) override {}
+    void clearRequestProperties() override {}
+    void setRequestProperty(const char*, const char*) override {}
     // Sessions exist (so callers follow their usual order) but never connect.
     RelaySession createSession() override { return ++m_next; }
     void setStateChangeCallback(RelaySession, RelayStateCallback, void*) override {}
     int connect(RelaySession, const char*, const char*) override { return -1; }
     int startTunnel(RelaySession, int, int) override { return 0; }
+    int startProxy(RelaySession, int, int) override { return 0; }
     int state(RelaySession) override { return 0; }
     int connectionMode(RelaySession) override { return 0; }
     void close(RelaySession) override {}

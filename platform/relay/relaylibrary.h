@@ -1,11 +1,13 @@
 #pragma once
-// The relay-tunnel library's session functions, as the direct-server box
-// uses them: create a session, watch its state, connect to a device, start a
-// tunnel, read its state and mode, close it; plus the library-wide version,
-// log folder and site. The library is not available on this platform: the
-// built-in one answers "not available" (every connect fails, no tunnel port,
-// state 0, mode 0, version "no_p2p"). Another library can be installed in
-// its place (tests script one).
+// The relay-tunnel library's functions, as the direct-server box and the
+// relay tunnel manager use them: create a session, watch its state, connect
+// to a device, start a tunnel or a local proxy, read its state and mode,
+// close it; plus the library-wide version, log folder, site and the request
+// properties sent with the library's own requests. The library is not
+// available on this platform: the built-in one answers "not available"
+// (every connect fails, no tunnel port, no proxy, state 0, mode 0, version
+// "no_p2p"; properties are dropped). Another library can be installed in its
+// place (tests script one).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,10 @@ public:
     virtual void setLogPath(const std::string& folder) = 0;
     // Site codes: 3, 4, 7 or 8.
     virtual void setSite(int code) = 0;
+    // Removes every request property.
+    virtual void clearRequestProperties() = 0;
+    // Adds a property (UTF-8 name and value) sent with the library's requests.
+    virtual void setRequestProperty(const char* name, const char* value) = 0;
     virtual RelaySession createSession() = 0;
     virtual void setStateChangeCallback(RelaySession session, RelayStateCallback callback, void* context) = 0;
     // 0 when connected; blocks until decided.
@@ -32,6 +38,9 @@ public:
     // The local port (> 0) forwarding to the device's remote port; <= 0 on
     // failure. localPort 0 lets the library choose. Blocks.
     virtual int startTunnel(RelaySession session, int localPort, int remotePort) = 0;
+    // Starts a local proxy into the device (callers pass 0, 0); > 0 when it
+    // started. Blocks.
+    virtual int startProxy(RelaySession session, int first, int second) = 0;
     // 0 inactive, 4 connected, 6 network failure, 7 authentication failure.
     virtual int state(RelaySession session) = 0;
     virtual int connectionMode(RelaySession session) = 0;

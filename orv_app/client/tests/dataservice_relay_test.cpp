@@ -1,9 +1,9 @@
 // Session boxes reached through a relay tunnel: the attempts against a
-// scripted relay backend (failures by state, token refresh, the bound of one
+// scripted relay library (failures by state, token refresh, the bound of one
 // attempt, abort, a tunnel that stands too late), the box being busy while a
-// tunnel is built, the relayed session's time limit, and a sign-in through
-// the tunnel to the simulator's demo server. Without a backend no tunnel is
-// built at all. The account's tokens are refreshed by the simulator's
+// tunnel is built, the relayed session's time limit, and sign-ins through
+// the library's loopback forwarder to the simulator's demo server. Without a
+// relay library no tunnel is built at all. The account's tokens are refreshed by the simulator's
 // account service (orvsim/cloud.py).
 #include "dataservice_testsupport.h"
 #include "oauth_testsupport.h"
@@ -12,7 +12,8 @@
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "discovery/discoverytypes.h"
-#include "relay/relaytunnel.h"
+#include "relay/relaylibrary.h"
+#include "scriptedrelay.h"
 #include "settings/listmodeltypes.h"
 
 #include <QSignalSpy>
@@ -38,82 +39,30 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-// Plays one scripted answer per tunnel request.
-class ScriptedRelay : public orv::platform::RelayTunnelBackend {
-public:
-    struct Step {
-        int port = 0;
-        int state = 0;
-        int delayMs = 0;
-        // Run as the tunnel is asked for (on the asking thread).
-        std::function<void()> action = {};
-    };
-    explicit ScriptedRelay(std::deque<Step> steps, int mode = 0) : m_steps(std::move(steps)), m_mode(mode) {}
+using ScriptedRelay = orvtest::ScriptedRelayLibrary;
+using Step = ScriptedRelay::Step;
 
-    int openLocalPort(const orv::platform::RelayTunnelRequest& r) override
-    {
-        Step step;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_tokens.push_back(r.accessToken);
-            m_remotePorts.push_back(r.remotePort);
-            if (!m_steps.empty()) {
-                step = m_steps.front();
-                m_steps.pop_front();
-            }
-        }
-        if (step.action)
-            step.action();
-        std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_state = step.state;
-        return step.port;
-    }
-    void close(const std::string&) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_closes;
-    }
-    int sessionState(const std::string&) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_state;
-    }
-    int connectionMode(const std::string&) override { return m_mode; }
-
-    std::vector<std::string> tokens() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_tokens;
-    }
-    std::vector<int> remotePorts() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_remotePorts;
-    }
-    int closes() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_closes;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::deque<Step> m_steps;
-    std::vector<std::string> m_tokens;
-    std::vector<int> m_remotePorts;
-    int m_state = 0;
-    int m_closes = 0;
-    int m_mode = 0;
-};
+// A connect that fails and reports `state`; one that succeeds after `delayMs`.
+Step fails(int state, std::function<void()> action = {})
+{
+    return Step{-1, state, 0, std::move(action)};
+}
+Step connects(int delayMs = 0)
+{
+    return Step{0, 0, delayMs};
+}
 
 const char* kUser = "zid-user-1";
 const char* kDevice = "dev-0001";
 
-std::shared_ptr<ScriptedRelay> install(std::deque<ScriptedRelay::Step> steps, int mode = 0)
+// A scripted relay library whose tunnels forward over loopback to the
+// simulator's demo server.
+std::shared_ptr<ScriptedRelay> install(std::deque<Step> steps, int mode = 0)
 {
-    auto relay = std::make_shared<ScriptedRelay>(std::move(steps), mode);
-    orv::platform::setRelayTunnelBackend(relay);
+    auto relay = std::make_shared<ScriptedRelay>(std::move(steps));
+    relay->mode = mode;
+    relay->forwardTo = g_sim->httpPort();
+    orv::platform::setRelayLibrary(relay);
     return relay;
 }
 
@@ -203,7 +152,7 @@ void prepareAccount()
 
 TEST(RelayTunnel, WithoutARelayLibraryNoTunnelIsBuilt)
 {
-    orv::platform::setRelayTunnelBackend(nullptr);
+    orv::platform::setRelayLibrary(nullptr);
     scriptRefresh(Refreshes::Fail);
     cloudLoginFields();
     ZoltDataService* s = ds();
@@ -220,26 +169,28 @@ TEST(RelayTunnel, WithoutARelayLibraryNoTunnelIsBuilt)
 
 TEST(RelayTunnel, FourNetworkFailuresThenASessionThroughTheTunnel)
 {
-    // The "tunnel" of the fifth attempt is the demo server's own port.
-    const int port = g_sim->httpPort();
+    // The fifth attempt's tunnel forwards to the demo server.
     cloudLoginFields();
-    auto relay = install({{0, 6}, {0, 6}, {0, 6}, {0, 6}, {port, 0}, {port, 0}});
+    auto relay = install({fails(6), fails(6), fails(6), fails(6), connects(), connects()});
     scriptRefresh(Refreshes::Succeed);
     ZoltDataService* s = ds();
     LogCapture log;
     EXPECT_EQ(s->createArdunAgent(), 1);
     EXPECT_EQ(refreshCount(), 1);
     EXPECT_EQ(relay->tokens(), std::vector<std::string>(5, issuedAccess(1)));
-    EXPECT_EQ(relay->remotePorts().front(), 8080);
+    EXPECT_EQ(relay->tunnelList(), (std::vector<std::pair<int, int>>{{0, 8080}}));
     EXPECT_EQ(relay->closes(), 4); // before attempts 2 to 5
     EXPECT_EQ(log.count(QStringLiteral("Network/ICE failure, retrying without token refresh")), 4);
-    EXPECT_EQ(s->port(), uint(port));
+    const int tunnelPort = int(s->port());
+    EXPECT_GT(tunnelPort, 0);
+    EXPECT_NE(tunnelPort, g_sim->httpPort()) << "the agent talks to the tunnel, not to the server";
     EXPECT_FALSE(s->sessionBoxBusy());
     EXPECT_FALSE(s->relayTimersActive()); // a direct tunnel has no time limit
 
     ASSERT_TRUE(s->authentication(false, -1));
     EXPECT_EQ(s->run(false), 0u);
     EXPECT_TRUE(orvtest::waitFor([&] { return s->quickDataReady() && s->cameraModel()->rowCount() == 4; }, 15000));
+    EXPECT_GT(relay->forwardedConnections(), 0) << "the sign-in went through the tunnel";
     s->logout();
     EXPECT_EQ(relay->closes(), 5); // the release closed the tunnel
 }
@@ -250,7 +201,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
     ZoltDataService* s = ds();
     {
         // Refreshed for the retry, which then succeeds.
-        auto relay = install({{0, 7}, {4100, 0}});
+        auto relay = install({fails(7), connects()});
         scriptRefresh(Refreshes::Succeed);
         EXPECT_EQ(s->createArdunAgent(), 1);
         EXPECT_EQ(refreshCount(), 2);
@@ -261,7 +212,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
         // A rejected refresh token stops the retries and asks for the account.
         cloudLoginFields();
         // The account is revoked while the first tunnel is asked for.
-        auto relay = install({{0, 7, 0, revokeAccount}, {4100, 0}});
+        auto relay = install({fails(7, revokeAccount), connects()});
         scriptRefresh(Refreshes::Succeed);
         QSignalSpy reauth(s, &ZoltDataService::zidReauthRequiredOnConnect);
         EXPECT_EQ(s->createArdunAgent(), -1);
@@ -274,7 +225,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
     {
         // Rejected already before the first attempt: no tunnel is asked for.
         cloudLoginFields();
-        auto relay = install({{4100, 0}});
+        auto relay = install({connects()});
         scriptRefresh(Refreshes::Rejected);
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_TRUE(relay->tokens().empty());
@@ -283,7 +234,7 @@ TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
     {
         // Any other state ends the retries at once.
         cloudLoginFields();
-        auto relay = install({{0, 3}, {4100, 0}});
+        auto relay = install({fails(3), connects()});
         scriptRefresh(Refreshes::Fail);
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_EQ(relay->tokens().size(), 1u);
@@ -298,7 +249,7 @@ TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
     {
         // The box is not released while its tunnel is being built.
         cloudLoginFields();
-        auto relay = install({{4100, 0, 400}});
+        auto relay = install({connects(400)});
         LogCapture log;
         bool keptDuringWait = false;
         QTimer::singleShot(100, s, [&] {
@@ -316,7 +267,7 @@ TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
         // A cancelled sign-in ends the wait; the tunnel that stands later
         // is closed.
         cloudLoginFields();
-        auto relay = install({{4100, 0, 600}});
+        auto relay = install({connects(600)});
         LogCapture log;
         QTimer::singleShot(100, s, [s] { emit s->abortLoopExec(); });
         EXPECT_EQ(s->createArdunAgent(), -1);
@@ -333,7 +284,7 @@ TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
         t.retryPauseMs = 20;
         t.progressMs = 100;
         s->setRelayTiming(t);
-        auto relay = install({{4100, 0, 900}});
+        auto relay = install({connects(900)});
         LogCapture log;
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_EQ(log.count(QStringLiteral("no tunnel within")), 1);
@@ -353,7 +304,7 @@ TEST(RelayTunnel, RelayedSessionIsLimitedAndItsReleaseStopsTheTimers)
     t.warningMs = 100;
     t.timeoutMs = 5000;
     s->setRelayTiming(t);
-    auto relay = install({{4100, 0}}, 2);
+    auto relay = install({connects()}, 2);
     QSignalSpy warning(s, &ZoltDataService::relayDisconnectTimer90sLeft);
     EXPECT_EQ(s->createArdunAgent(), 1);
     EXPECT_TRUE(s->relayTimersActive());

@@ -5,11 +5,10 @@
 #include "sessionbox_testsupport.h"
 
 #include "relay/relaylibrary.h"
+#include "scriptedrelay.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <thread>
 #include <vector>
 
 using namespace boxtest;
@@ -17,94 +16,7 @@ using orv::platform::RelaySession;
 
 namespace {
 
-// A relay library whose answers the test sets; it records what it was asked
-// and calls back on a thread of its own.
-class ScriptedRelay : public orv::platform::RelayLibrary {
-public:
-    std::mutex m;
-    int connectResult = 0;
-    int tunnelPort = 40001;
-    RelaySession next = 100;
-    std::vector<RelaySession> created, closed;
-    std::vector<std::pair<std::string, std::string>> connects; // device, token
-    std::vector<int> sites;
-    std::vector<std::string> logPaths;
-    std::map<RelaySession, std::pair<orv::platform::RelayStateCallback, void*>> callbacks;
-    std::map<RelaySession, int> states;
-
-    std::string version() override { return "scripted-1.0"; }
-    void setLogPath(const std::string& folder) override
-    {
-        std::lock_guard<std::mutex> l(m);
-        logPaths.push_back(folder);
-    }
-    void setSite(int code) override
-    {
-        std::lock_guard<std::mutex> l(m);
-        sites.push_back(code);
-    }
-    RelaySession createSession() override
-    {
-        std::lock_guard<std::mutex> l(m);
-        created.push_back(++next);
-        states[next] = 1;
-        return next;
-    }
-    void setStateChangeCallback(RelaySession s, orv::platform::RelayStateCallback cb, void* ctx) override
-    {
-        std::lock_guard<std::mutex> l(m);
-        callbacks[s] = {cb, ctx};
-    }
-    int connect(RelaySession s, const char* device, const char* token) override
-    {
-        std::lock_guard<std::mutex> l(m);
-        connects.emplace_back(device, token);
-        states[s] = connectResult == 0 ? 4 : 0;
-        return connectResult;
-    }
-    int startTunnel(RelaySession, int localPort, int) override { return localPort == 0 ? tunnelPort : -2; }
-    int state(RelaySession s) override
-    {
-        std::lock_guard<std::mutex> l(m);
-        auto it = states.find(s);
-        return it == states.end() ? 0 : it->second;
-    }
-    int connectionMode(RelaySession s) override { return state(s) == 4 ? 2 : 0; }
-    void close(RelaySession s) override
-    {
-        std::lock_guard<std::mutex> l(m);
-        closed.push_back(s);
-        callbacks.erase(s);
-        states.erase(s);
-    }
-    // The library reports a state change from a thread of its own.
-    void report(RelaySession s, unsigned state)
-    {
-        std::pair<orv::platform::RelayStateCallback, void*> cb{nullptr, nullptr};
-        {
-            std::lock_guard<std::mutex> l(m);
-            auto it = callbacks.find(s);
-            if (it != callbacks.end())
-                cb = it->second;
-            states[s] = int(state);
-        }
-        std::thread libraryThread([cb, state] {
-            if (cb.first)
-                cb.first(state, cb.second);
-        });
-        libraryThread.join();
-    }
-    std::vector<RelaySession> closedList()
-    {
-        std::lock_guard<std::mutex> l(m);
-        return closed;
-    }
-    RelaySession last()
-    {
-        std::lock_guard<std::mutex> l(m);
-        return created.empty() ? 0 : created.back();
-    }
-};
+using ScriptedRelay = orvtest::ScriptedRelayLibrary;
 
 class RelayTest : public ::testing::Test {
 protected:
