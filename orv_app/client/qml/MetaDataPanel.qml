@@ -2,6 +2,7 @@ import QtQuick
 import com.zolt.ardundata 1.0
 import com.zolt.timeline 1.0
 import "component"
+import "qrc:/resultpanel.js" as ResultPanel
 
 // The right-hand result panel of a bookmark, metadata or licence-plate
 // search: the control's results newest first, each with a recorded
@@ -48,19 +49,7 @@ Rectangle {
 
     // The model's items by time, newest first, whatever their order there.
     property var results: []
-    function rebuild() {
-        var out = []
-        var m = panel.resultModel
-        if (m) {
-            for (var i = 0; i < m.rowCount(); ++i) {
-                var item = m.data(i)
-                if (item)
-                    out.push(item)
-            }
-        }
-        out.sort(function (a, b) { return b.timestamp - a.timestamp })
-        results = out
-    }
+    function rebuild() { results = ResultPanel.newestFirst(panel.resultModel) }
     onResultModelChanged: rebuild()
     Component.onCompleted: rebuild()
     Connections {
@@ -92,9 +81,7 @@ Rectangle {
             return qsTr("This search will take a long time to complete. Please make your search criteria more precise.")
         return notStartText
     }
-    function timeText(ms) {
-        return globalData.printTime(new Date(ms), "%1 hh:mm:ss".arg(dataService.dateFormat))
-    }
+    function timeText(ms) { return ResultPanel.timeText(ms) }
     function typeText(deviceType) {
         if (deviceType === "GENERIC")
             return qsTr("Metadata URL")
@@ -126,19 +113,8 @@ Rectangle {
     }
 
     // ---- rights and actions ----
-    function channelRights(chID) {
-        return dataService.accessright ? dataService.accessright.getArdunChannelRight(chID) : null
-    }
-    function hasPlaybackRight(chID) {
-        var r = channelRights(chID)
-        return !!r && r.videoRight === true && r.playbackRight === true
-    }
-    function hasExportRight(chID) {
-        var r = channelRights(chID)
-        if (!r)
-            return false
-        return r.supportExportRight === true ? r.exportRight === true : hasPlaybackRight(chID)
-    }
+    function hasPlaybackRight(chID) { return ResultPanel.hasPlaybackRight(chID) }
+    function hasExportRight(chID) { return ResultPanel.hasExportRight(chID) }
     // The "More" menu's entries for one result, by the user's rights.
     function moreEntries(item) {
         var out = []
@@ -172,29 +148,9 @@ Rectangle {
     property var menuItem: null
     function openMore(item, target) {
         menuItem = item
-        moreMenu.model = moreEntries(item)
-        if (moreMenu.model.length === 0)
-            return
-        var p = target.mapToItem(null, 0, target.height)
-        moreMenu.x = p.x
-        moreMenu.y = p.y
-        moreMenu.popup()
+        ResultPanel.openMenu(moreMenu, moreEntries(item), target)
     }
-    function runMore(key) {
-        var item = menuItem
-        if (!item)
-            return
-        if (key === "export") {
-            // A period from the result's time, as long as one the timeline
-            // marks without an end.
-            exportRecordings(item.channelID, item.timestamp, item.timestamp + 600000)
-        } else if (key === "delete") {
-            if (control)
-                control.removeMetaData(item.guid, item.channelID)
-        } else if (key === "timestamp") {
-            addTimestamp(item.channelID, item.timestamp)
-        }
-    }
+    function runMore(key) { ResultPanel.runMore(panel, control, key, menuItem) }
     // The detail box of one result.
     property var detailItem: null
     function showDetail(item) { detailItem = item }
@@ -358,11 +314,11 @@ Rectangle {
                 snapshotControl.requestThumbnailWithTarget(modelData.channelID, modelData.timestamp, cell)
             }
             function onSnapshotSuccess(chID, time, path) {
-                if (chID === modelData.channelID && Number(time) === modelData.timestamp)
+                if (ResultPanel.isPictureOf(modelData, chID, time))
                     thumbnailPath = "file://" + path
             }
             function onSnapshotFail(chID, time, code) {
-                if (chID === modelData.channelID && Number(time) === modelData.timestamp)
+                if (ResultPanel.isPictureOf(modelData, chID, time))
                     noRecordings = true
             }
             Component.onCompleted: requestPicture()
