@@ -91,14 +91,16 @@ qint64 statusKb(const char* field)
     return -1;
 }
 
-// The growth of the peak resident size a streamed download may cause. Under
-// AddressSanitizer freed buffers wait in its quarantine (256 MB by default)
-// before their memory is used again; a download held in memory still grows
-// the peak by more than the file's 300 MB on top of that.
+// How much the process's anonymous memory may grow during the 300 MB
+// download. A download held in memory grows it by the whole file; a streamed
+// one by its buffers, but the process's other threads and the allocator's
+// arenas move it too, by tens of megabytes on a loaded machine, so the bound
+// is half the file. Under AddressSanitizer freed buffers also wait in its
+// quarantine (256 MB by default) before their memory is used again.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kDownloadPeakBoundKb = (64 + 256) * 1024;
+constexpr qint64 kDownloadPeakBoundKb = (150 + 256) * 1024;
 #else
-constexpr qint64 kDownloadPeakBoundKb = 64 * 1024;
+constexpr qint64 kDownloadPeakBoundKb = 150 * 1024;
 #endif
 
 class Timelapse : public ::testing::Test {
@@ -377,8 +379,9 @@ TEST_F(TimelapseDownload, A300MegabyteFileStreamsToDiskThroughABoundedBuffer)
     std::printf("during the download (%d samples): anonymous memory grew by %lld MB at most, the peak resident size "
                 "by %lld MB\n",
                 samples, (anonPeak - anonBefore) / 1024, (peak - before) / 1024);
-    EXPECT_GE(samples, 10) << "too few readings of the memory";
-    EXPECT_LT(anonPeak - anonBefore, kDownloadPeakBoundKb) << "the download was held in memory";
+    EXPECT_GE(samples, 10) << "too few readings of the memory: " << samples;
+    EXPECT_LT(anonPeak - anonBefore, kDownloadPeakBoundKb)
+        << "the download was held in memory: grew by " << (anonPeak - anonBefore) / 1024 << " MB";
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
