@@ -115,3 +115,11 @@ if(ORV_BUILD_TESTS)
     RESOURCE_LOCK "oauth_port_9243;oauth_port_19243"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()
+# The relay tunnel manager over a scripted relay library (no peer): reuse,
+# last ports, proxy, failures from the library's thread, concurrent creates,
+# sessions made on pool threads. "threaded": run under ThreadSanitizer.
+orv_add_gtest(discovery_relaymanager_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_relaymanager_test.cpp
+  LIBS orv_discovery orv_dataservice orv_appstate orv_settings orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS discovery threaded
+  TIMEOUT 120)
