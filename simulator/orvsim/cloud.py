@@ -53,7 +53,10 @@ answered), DELETE forgets codes and tokens, POST switches
 {"signin_user", "code_in": "query"|"fragment", "auth_error": "access_denied"
 or null, "token_style": "plain"|"special" (tokens holding "+", "/" and "="),
 "issue": user id (-> a fresh token pair for that user, no browser),
-"revoke": user id (its refresh tokens stop working)}. Request faults of the
+"revoke": user id (its refresh tokens stop working), "lists": {user id:
+{"owned"|"shared"|"organization": entries, or one entry object}} (replace
+the scenario's lists), "network": {device id: [resource types]} (added to
+the network check's devices)}; DELETE also drops "lists" and "network". Request faults of the
 control API's /faults (``path`` "/zid/oauth/token" etc.: "slow" for a
 stalled answer, "status" with a ``body`` for HTTP errors and non-JSON
 replies, "close") apply to every endpoint here.
@@ -115,7 +118,7 @@ _ids = itertools.count(1)
 
 
 def _fresh_state():
-    return {"codes": {}, "access": {}, "refresh": {}, "issued": {}, "counts": {},
+    return {"codes": {}, "access": {}, "refresh": {}, "issued": {}, "counts": {}, "lists": {}, "network": {},
             "switches": {"signin_user": None, "code_in": "query", "auth_error": None, "token_style": "plain"},
             "browser_user": None}
 
@@ -282,6 +285,15 @@ async def me(ctx, request, reader, writer) -> Response:
                                                 "avatars": user.get("avatars", {})}})
 
 
+def _list_of(user: dict, key: str):
+    """A user's device list: the control API's replacement, else the scenario's."""
+    with _lock:
+        lists = _state["lists"].get(user.get("user_id"), {})
+        if key in lists:
+            return lists[key]
+    return user.get(key, [])
+
+
 def _device_list(ctx, request, key: str, count_name: str) -> Response:
     user_id = _bearer_user(request)
     with _lock:
@@ -289,7 +301,7 @@ def _device_list(ctx, request, key: str, count_name: str) -> Response:
     user = _user(ctx, user_id) if user_id else None
     if user is None:
         return Response.json({"code": 401, "message": "invalid access token"}, 401)
-    return Response.json({"code": 0, "result": user.get(key, [])})
+    return Response.json({"code": 0, "result": _list_of(user, key)})
 
 
 async def device_lists(ctx, request, reader, writer) -> Response:
@@ -319,7 +331,7 @@ async def device(ctx, request, reader, writer) -> Response:
     user = _user(ctx, user_id) if user_id else None
     if user is None:
         return Response.json({"code": 401, "message": "invalid access token"}, 401)
-    owned = user.get("owned", [])
+    owned = _list_of(user, "owned")
     for entry in owned if isinstance(owned, list) else [owned]:
         if isinstance(entry, dict) and entry.get("device_id", entry.get("device_name")) == device_id:
             return Response.json({"code": 0, "result": entry})
@@ -347,6 +359,9 @@ def control_switch(ctx, body: dict) -> dict:
         if body.get("revoke"):
             for t in [t for t, u in _state["refresh"].items() if u == body["revoke"]]:
                 del _state["refresh"][t]
+        for user_id, lists in (body.get("lists") or {}).items():
+            _state["lists"].setdefault(user_id, {}).update(lists)
+        _state["network"].update(body.get("network") or {})
         if body.get("issue"):
             out = _issue(str(body["issue"]))
         out["switches"] = dict(_state["switches"])
@@ -369,7 +384,9 @@ async def device_network(ctx, request, reader, writer) -> Response:
     code = int(cloud.get("code", 0))
     if code:
         return Response.json({"code": code})
-    devices = cloud.get("devices", {})
+    devices = dict(cloud.get("devices", {}))
+    with _lock:
+        devices.update(_state["network"])
     if device not in devices:
         return Response.json({"code": 404})
     resources = [{"type": t, "id": f"{device}-{t}"} for t in devices[device]]

@@ -9,6 +9,7 @@
 #include "profilestore_p.h"
 #include "tlspeertrust.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -67,14 +68,17 @@ QStringList methodEntries(const DeviceFacts& f, bool relay, bool ddns)
     return out;
 }
 
-// One blocking GET of the device's network resources on the calling (worker)
-// thread. A certificate that does not verify is accepted only when pinned for
-// that host and port; the pins are read through the worker's own connection.
-bool cloudHasResource(QNetworkAccessManager& nam, const CertificatePinStore& pins, const QUrl& base,
-                      const QString& deviceID, const QString& token, const QString& type)
+// One blocking GET of the device's network resources on the calling thread.
+// A certificate that does not verify is accepted only when pinned for that
+// host and port; the pins are read through `pins`, a connection of this
+// thread.
+bool checkWithPins(const CertificatePinStore& pins, const QUrl& base, const QString& deviceID, const QString& token,
+                   const QString& method)
 {
+    qDebug().noquote() << "[oauthManager] checkIsEnabled starting, deviceID =" << deviceID << "method =" << method;
     const QUrl url = base.resolved(
         QUrl(QStringLiteral("v1.2/device/%1/network").arg(QString::fromLatin1(QUrl::toPercentEncoding(deviceID)))));
+    QNetworkAccessManager nam;
     QNetworkRequest req(url);
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     req.setTransferTimeout(kCloudCheckTimeoutMs);
@@ -103,38 +107,79 @@ bool cloudHasResource(QNetworkAccessManager& nam, const CertificatePinStore& pin
         loop.exec();
     const QByteArray body = reply->readAll();
     const auto error = reply->error();
-    reply->deleteLater();
+    delete reply;
     if (oversized) {
         qDebug().noquote() << "[oauthManager] checkIsEnabled reply larger than" << kMaxCloudReplyBytes << "bytes";
         return false;
     }
-    if (error != QNetworkReply::NoError) {
+    if (error != QNetworkReply::NoError)
         qDebug().noquote() << "[oauthManager] checkIsEnabled network error:" << int(error);
-        return false;
-    }
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
-    if (pe.error != QJsonParseError::NoError || !doc.isObject() || doc.object().isEmpty()) {
-        qDebug().noquote() << "[oauthManager] checkIsEnabled bad reply";
+    if (pe.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "[oauthManager] checkIsEnabled parse error at" << pe.offset << ":" << pe.errorString()
+                             << QString::fromUtf8(body.left(65536));
         return false;
     }
     const QJsonObject o = doc.object();
+    if (o.isEmpty()) {
+        qDebug().noquote() << "[oauthManager] checkIsEnabled jsonObj is empty";
+        return false;
+    }
     if (o.contains(QLatin1String("code")) && o.value(QLatin1String("code")).toInt(-1) != 0) {
-        qDebug().noquote() << "[oauthManager] checkIsEnabled code" << o.value(QLatin1String("code")).toVariant();
+        qDebug().noquote() << "[oauthManager] checkIsEnabled error code =" << o.value(QLatin1String("code")).toVariant();
         return false;
     }
-    const QJsonValue resources = o.value(QLatin1String("result")).toObject().value(QLatin1String("resources"));
-    if (!resources.isArray()) {
-        qDebug().noquote() << "[oauthManager] checkIsEnabled no resources";
+    const QJsonValue result = o.value(QLatin1String("result"));
+    if (!result.isObject()) {
+        qDebug() << "[oauthManager] checkIsEnabled error result is not an object:" << result;
         return false;
     }
+    const QJsonValue resources = result.toObject().value(QLatin1String("resources"));
     for (const QJsonValue& r : resources.toArray())
-        if (r.toObject().value(QLatin1String("type")).toString() == type)
+        if (r.toObject().value(QLatin1String("type")) == QJsonValue(method))
             return true;
     return false;
 }
 
+// Runs `fn` with certificate pins read through a database connection of the
+// calling thread: the application's own on its thread, else one opened on
+// `dbPath` for the call.
+template <typename Fn>
+auto withThreadPins(const QString& dbPath, Fn fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return fn(CertificatePinStore());
+    const QString connName =
+        QStringLiteral("zidCloudCheck-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    using Result = decltype(fn(CertificatePinStore()));
+    Result result{};
+    {
+        QSqlDatabase pinDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+        pinDb.setConnectOptions(LocalDatabase::connectOptions());
+        pinDb.setDatabaseName(dbPath);
+        pinDb.open();
+        {
+            CertificatePinStore pins(connName);
+            result = fn(pins);
+        }
+        pinDb.close();
+    }
+    QSqlDatabase::removeDatabase(connName);
+    return result;
+}
+
 } // namespace
+
+bool AccountDeviceStore::checkIsEnabled(const QString& deviceApiBase, const QString& deviceID,
+                                        const QString& accessToken, const QString& method) const
+{
+    const QUrl base(deviceApiBase.isEmpty() ? zidCloudBaseUrl() : deviceApiBase);
+    return withThreadPins(m_databasePath(), [&](const CertificatePinStore& pins) {
+        return checkWithPins(pins, base, deviceID, accessToken, method);
+    });
+}
 
 QString AccountDeviceStore::zidCloudBaseUrl() const
 {
@@ -391,25 +436,11 @@ QStringList AccountDeviceStore::getZIDDevicesConnectionMethod(const QString& dev
         emit zidDevicesConnectionMethodChecked(deviceID, methodEntries(f, flags.first, flags.second));
     });
     watcher->setFuture(QtConcurrent::run([base, deviceID, token, dbPath]() -> QPair<bool, bool> {
-        const QString connName =
-            QStringLiteral("zidCloudCheck-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-        QPair<bool, bool> flags(false, false);
-        {
-            QSqlDatabase pinDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
-            pinDb.setConnectOptions(LocalDatabase::connectOptions());
-            pinDb.setDatabaseName(dbPath);
-            pinDb.open();
-            {
-                CertificatePinStore pins(connName);
-                QNetworkAccessManager nam;
-                const bool ddns = cloudHasResource(nam, pins, base, deviceID, token, QStringLiteral("ddns"));
-                const bool relay = cloudHasResource(nam, pins, base, deviceID, token, QStringLiteral("tethra_p2p"));
-                flags = qMakePair(relay, ddns);
-            }
-            pinDb.close();
-        }
-        QSqlDatabase::removeDatabase(connName);
-        return flags;
+        return withThreadPins(dbPath, [&](const CertificatePinStore& pins) {
+            const bool ddns = checkWithPins(pins, base, deviceID, token, QStringLiteral("ddns"));
+            const bool relay = checkWithPins(pins, base, deviceID, token, QStringLiteral("tethra_p2p"));
+            return qMakePair(relay, ddns);
+        });
     }));
     return now;
 }

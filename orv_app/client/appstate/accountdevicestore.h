@@ -26,6 +26,14 @@ public:
     }
 
     QString zidCloudBaseUrl() const;
+    // Whether the cloud lists `method` ("ddns", "tethra_p2p") among the
+    // device's network resources: one GET of "v1.2/device/<id>/network" under
+    // `deviceApiBase` (zidCloudBaseUrl when empty) on the calling thread,
+    // blocking it up to 30 s; an answer over 1 MiB is refused. Any thread:
+    // off the GUI thread the certificate pins are read through a connection
+    // of its own.
+    bool checkIsEnabled(const QString& deviceApiBase, const QString& deviceID, const QString& accessToken,
+                        const QString& method) const;
     bool writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
                             const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
                             qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName);
@@ -51,8 +59,9 @@ public:
     QString getZIDAccessToken(const QString& userID);
     QString getZIDRefreshToken(const QString& userID);
     bool removeZIDAccountHistory(const QString& userID);
-    // Base URL of the account's cloud device API; the sign-in component sets it
-    // from the account's cloud site.
+    // Base URL of the account's cloud device API; the sign-in manager sets it
+    // from the deployment's device API of the current site and region (empty:
+    // the built-in default).
     void setZIDCloudBaseUrl(const QString& url) { m_zidCloudBaseUrl = url; }
 
 signals:

@@ -183,6 +183,8 @@ OauthManager::OauthManager()
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_quitting.storeRelaxed(true); });
         loadDeploymentSettings(QCoreApplication::applicationDirPath() + QStringLiteral("/app.ini"));
     }
+    if (ZoltSetting* setting = ZoltSetting::instance())
+        connect(setting, &ZoltSetting::zidRegionChanged, this, &OauthManager::publishDeviceApiBase);
 }
 
 OauthManager::~OauthManager()
@@ -203,9 +205,31 @@ void OauthManager::loadDeploymentSettings(const QString& iniPath)
         for (const char* key : kClientKeys)
             values.insert(QLatin1String(key), ini.value(QLatin1String(key)).toString().trimmed());
     }
-    QMutexLocker lock(&m_mutex);
-    m_useAlphaSite = alpha;
-    m_settings = values;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_useAlphaSite = alpha;
+        m_settings = values;
+    }
+    publishDeviceApiBase();
+}
+
+void OauthManager::publishDeviceApiBase()
+{
+    if (!onGuiThread())
+        return;
+    if (GlobalData* gd = GlobalData::instance())
+        gd->accountDevices().setZIDCloudBaseUrl(endpoints().deviceApi);
+}
+
+bool OauthManager::checkIsEnabled(const QString& deviceID, const QString& accessToken, const QString& method)
+{
+    const QString base = endpoints().deviceApi;
+    GlobalData* gd = GlobalData::instance();
+    if (base.isEmpty() || !gd) {
+        qWarning() << "[oauthManager] checkIsEnabled: no device API address in app.ini";
+        return false;
+    }
+    return gd->accountDevices().checkIsEnabled(base, deviceID, accessToken, method);
 }
 
 bool OauthManager::useAlphaSite() const

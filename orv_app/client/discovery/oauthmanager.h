@@ -64,6 +64,11 @@ public:
     Q_INVOKABLE bool getZOLTCloudNASEntries(const QString& accessToken, const QString& deviceID = QString());
     bool getSharedToMeNASEntries(const QString& accessToken);
     bool getOrganizationNASEntries(const QString& accessToken);
+    // Whether the device API lists `method` ("ddns", "tethra_p2p") among the
+    // device's network resources; blocks the calling thread up to 30 s. The
+    // application state's check of a stored device's connection methods is
+    // this same request, at the base the manager gives it.
+    bool checkIsEnabled(const QString& deviceID, const QString& accessToken, const QString& method);
     // Diagnostic: getThisZOLTCloudNASEntry with the result dropped.
     Q_INVOKABLE void testCGI(const QString& userID, const QString& deviceID);
     // Ends any sign-in in progress.
@@ -115,6 +120,9 @@ private:
     ~OauthManager() override;
 
     Endpoints endpoints() const;
+    // Hands the device API base of the current site and region to the
+    // application state's connection-method check (GUI thread).
+    void publishDeviceApiBase();
     void runCodeExchange(quint64 generation, QPointer<ZcOauth2Helper> receiver);
     bool getUserInfo(const Endpoints& ep, const QString& accessToken, const QString& refreshToken);
     QStringList refreshTokenWith(const Endpoints& ep, const QString& userID, const QString& accessToken,

@@ -22,6 +22,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -64,8 +68,10 @@ protected:
         writeSettings(true);
         ZoltSetting::instance()->setZidRegion(QStringLiteral("Global"));
         oauth()->setRequestTimeout(30000);
-        for (const QString& user : {kUser, QStringLiteral("zid-two")})
+        for (const QString& user : {kUser, QStringLiteral("zid-two")}) {
             GlobalData::instance()->accountDevices().removeZIDAccountHistory(user);
+            GlobalData::instance()->accountDevices().removeZIDDevicesConnectionHistory(user);
+        }
         browser = std::make_unique<orvtest::Browser>();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), browser.get(), "open");
     }
@@ -432,6 +438,213 @@ TEST_F(SignIn, oneDeviceOfAStoredAccount)
     EXPECT_EQ(devices[0][1].toString(), kEmail);
     EXPECT_EQ(devices[0][2].toString(), pair["access_token"].toString());
     EXPECT_FALSE(oauth()->getThisZOLTCloudNASEntry("nobody", "dev/a+1")) << "no stored token, no request";
+}
+
+
+QJsonValue json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+// One line per emission: device id, type, host name, LAN ports, login.
+QStringList emitted(const QSignalSpy& spy)
+{
+    QStringList out;
+    for (const QList<QVariant>& a : spy)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                   .arg(a[4].toString(), a[9].toString(), a[6].toString(), a[7].toString(), a[8].toString(),
+                        a[11].toBool() ? "login" : "-", a[10].toString());
+    return out;
+}
+
+// Device entries of the owned list, as the device API may send them: what
+// is emitted, in which order, and which rows are written.
+TEST_F(SignIn, deviceEntriesAsATable)
+{
+    const QString token = control("POST", "/cloud-account", {{"issue", kUser}})["access_token"].toString();
+    struct Case {
+        const char* name;
+        const char* owned;
+        QStringList emissions;
+        QStringList rows;   // device ids with a row afterwards (user zid-op)
+        QStringList noRows; // device ids without one
+    };
+    const Case cases[] = {
+        {"a single object is a one-element list",
+         R"({"device_id": "d1", "device_name": "One", "user_id": "zid-op", "packages": [{"name": "ORVProServer"}],
+             "info": {"host_name": "h1", "zid_login_enabled": true},
+             "local_services": [{"service_name": "WebAdministration", "internal_port": 81, "external_port": 9},
+                                {"service_name": "WebAdministration", "internal_port": 82, "external_port": 9}]})",
+         {"d1|ORV Pro|h1|82|0|login|myDevice"}, {"d1"}, {}},
+        {"Pro and Center: two emissions, one row",
+         R"([{"device_id": "d2", "user_id": "zid-op", "packages": [{"name": "ORVProServer", "status": "Enabled"},
+             {"name": "ORVCenter", "status": "enabled"}], "info": {"host_name": "h2"},
+             "local_services": [{"service_name": "Secured WebAdministration", "internal_port": 8443}]}])",
+         {"d2|ORV Pro|h2|0|8443|-|myDevice", "d2|ORV Center|h2|0|8443|-|myDevice"}, {"d2"}, {}},
+        {"Vodiz by version and display name",
+         R"([{"device_id": "v3", "user_id": "zid-op", "packages": [{"name": "ORVVodizServer", "version": "V3.0.1"}]},
+             {"device_id": "v2s", "user_id": "zid-op", "packages": [{"name": "ORVVodizServer", "version": "2.5",
+              "display_name": " orv surveillance "}]},
+             {"device_id": "v2", "user_id": "zid-op", "packages": [{"name": "ORVVodizServer", "version": "2.5",
+              "display_name": "Vodiz"}]},
+             {"device_id": "vx", "user_id": "zid-op", "packages": [{"name": "ORVVodizServer", "version": "beta"}]}])",
+         {"v3|ORV Surveillance|NO_HOST_NAME|0|0|-|myDevice", "v2s|ORV Surveillance|NO_HOST_NAME|0|0|-|myDevice",
+          "v2|ORV Vodiz|NO_HOST_NAME|0|0|-|myDevice", "vx|ORV Vodiz|NO_HOST_NAME|0|0|-|myDevice"},
+         {"v3", "v2s", "v2", "vx"}, {}},
+        {"package status: padded Enabled counts, disabled is skipped, none counts",
+         R"([{"device_id": "s1", "user_id": "zid-op", "packages": [{"name": "ORVProServer", "status": "disabled"},
+             {"name": "ORVCenter", "status": " Enabled "}]},
+             {"device_id": "s2", "user_id": "zid-op", "packages": [{"name": "Vigmora"}]},
+             {"device_id": "s3", "user_id": "zid-op", "packages": [{"name": "ORVProServer", "status": "disabled"}]}])",
+         {"s1|ORV Center|NO_HOST_NAME|0|0|-|myDevice", "s2|ORV Surveillance|NO_HOST_NAME|0|0|-|myDevice"},
+         {"s1", "s2"}, {"s3"}},
+        {"a KDX model is KDX only",
+         R"([{"device_id": "k1", "user_id": "zid-op", "packages": [{"name": "ORVProServer"}, {"name": "ORVCenter"}],
+             "info": {"model_name": "KDX-400"}}])",
+         {"k1|KDX|NO_HOST_NAME|0|0|-|myDevice"}, {"k1"}, {}},
+        {"no device id: the name; no info: no host, no login",
+         R"([{"device_name": "NameOnly", "user_id": "zid-op", "packages": [{"name": "ORVProServer"}]}])",
+         {"NameOnly|ORV Pro|NO_HOST_NAME|0|0|-|myDevice"}, {"NameOnly"}, {}},
+        {"only unrelated packages: nothing, still parsed",
+         R"([{"device_id": "p1", "user_id": "zid-op", "packages": [{"name": "PrintServer"}, {"name": "orvproserver"}]}])",
+         {}, {}, {"p1"}},
+        {"an entry with an error is skipped, a null error is none",
+         R"([{"device_id": "e1", "user_id": "zid-op", "error": {"code": 5}, "packages": [{"name": "ORVProServer"}]},
+             {"device_id": "e2", "user_id": "zid-op", "error": null, "packages": [{"name": "ORVProServer"}]}])",
+         {"e2|ORV Pro|NO_HOST_NAME|0|0|-|myDevice"}, {"e2"}, {"e1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control("POST", "/cloud-account", {{"lists", QJsonObject{{kUser, QJsonObject{{"owned", json(c.owned)}}}}}});
+        QSignalSpy spy(oauth(), &OauthManager::newZidDeviceAdded);
+        EXPECT_TRUE(oauth()->getZOLTCloudNASEntries(token));
+        EXPECT_EQ(emitted(spy), c.emissions);
+        for (const QString& id : c.rows)
+            EXPECT_NE(store().getZIDDevicePort(kUser, id, false), -1) << id.toStdString();
+        for (const QString& id : c.noRows)
+            EXPECT_EQ(store().getZIDDevicePort(kUser, id, false), -1) << id.toStdString();
+    }
+    // The row of an entry without info: no addresses, ports 0.
+    EXPECT_EQ(store().getZIDDevicesConnectionMethod("NameOnly", false).value(0), ":0:0@enabled");
+    EXPECT_EQ(store().getZIDDevicePort(kUser, "d1", true), 0);
+    store().removeZIDDevicesConnectionHistory(kUser);
+}
+
+// A device the owned list does not know: the shared and organisation lists
+// are fetched whole; the id goes into the path encoded.
+TEST_F(SignIn, unknownOwnedDeviceFallsBackToTheOtherLists)
+{
+    const QString token = control("POST", "/cloud-account", {{"issue", kUser}})["access_token"].toString();
+    control("POST", "/cloud-account",
+            {{"lists", QJsonObject{{kUser, QJsonObject{{"organization", json(R"([{"device_id": "o1",
+                "packages": [{"name": "ORVCenter"}]}])")}}}}}});
+    QSignalSpy spy(oauth(), &OauthManager::newZidDeviceAdded);
+    EXPECT_TRUE(oauth()->getZOLTCloudNASEntries(token, "no/pe+?#"));
+    EXPECT_EQ(requestsTo("/v1.2/device/no%2Fpe%2B%3F%23"), 1);
+    EXPECT_EQ(emitted(spy), (QStringList{"dev-s|ORV Surveillance|NO_HOST_NAME|81|0|-|sharedToMe",
+                                         "o1|ORV Center|NO_HOST_NAME|0|0|-|organization"}));
+    store().removeZIDDevicesConnectionHistory(kUser);
+}
+
+// The connection-method check is one request, the manager's and the
+// application state's alike, at the device API of the configured site; the
+// id is encoded in its path.
+TEST_F(SignIn, checkIsEnabledAtTheConfiguredDeviceApi)
+{
+    EXPECT_EQ(store().zidCloudBaseUrl(), httpsBase()) << "the manager hands the store its device API";
+    const QJsonObject pair = control("POST", "/cloud-account", {{"issue", kUser}});
+    const QString token = pair["access_token"].toString();
+    control("POST", "/cloud-account", {{"network", QJsonObject{{"dev/a+1", QJsonArray{"ddns"}}}}});
+    orvtest::LogCapture log;
+    EXPECT_FALSE(oauth()->checkIsEnabled("dev/a+1", token, "tethra_p2p"));
+    EXPECT_TRUE(oauth()->checkIsEnabled("dev/a+1", token, "ddns"));
+    EXPECT_EQ(requestsTo("/v1.2/device/dev%2Fa%2B1/network"), 2);
+    EXPECT_EQ(log.count("[oauthManager] checkIsEnabled starting"), 2);
+    EXPECT_FALSE(oauth()->checkIsEnabled("unknown", token, "ddns")) << "an error code";
+    EXPECT_EQ(log.count("checkIsEnabled error code ="), 1);
+
+    // The application state's check of a stored device goes to the same
+    // place with the account's stored token, from its pool thread.
+    ASSERT_TRUE(store().writeZIDAccountToDB(kUser, kEmail, "", token, pair["refresh_token"].toString()));
+    ASSERT_TRUE(store().writeZIDDeviceToDB(kUser, "Hall", "dev/a+1", "", "192.168.1.10", 0, 8080, 0, 8443, "hall.ddns"));
+    QSignalSpy checked(&store(), &AccountDeviceStore::zidDevicesConnectionMethodChecked);
+    store().getZIDDevicesConnectionMethod("dev/a+1", true);
+    ASSERT_TRUE(checked.wait(20000));
+    const QStringList methods = checked.first().at(1).toStringList();
+    EXPECT_EQ(methods.value(1), "Unavailable::@disabled");
+    EXPECT_EQ(methods.value(2), "hall.ddns:0:0@enabled");
+    EXPECT_EQ(requestsTo("/v1.2/device/dev%2Fa%2B1/network"), 4);
+
+    // The China deployment's base follows the region.
+    ZoltSetting::instance()->setZidRegion(QStringLiteral("China"));
+    EXPECT_EQ(store().zidCloudBaseUrl(), httpsBase());
+    ZoltSetting::instance()->setZidRegion(QStringLiteral("Global"));
+    store().removeZIDDevicesConnectionHistory(kUser);
+}
+
+// A device row the database refuses: the screens still get the device, the
+// pass goes on to the next list and account.
+TEST_F(SignIn, failedDeviceRowWriteStillEmits)
+{
+    for (const QString& user : {kUser, QStringLiteral("zid-two")}) {
+        const QJsonObject pair = control("POST", "/cloud-account", {{"issue", user}});
+        ASSERT_TRUE(store().writeZIDAccountToDB(user, user + "@example.com", "", pair["access_token"].toString(),
+                                                pair["refresh_token"].toString()));
+    }
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("localDB")));
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TEMP TRIGGER refuseDevices BEFORE INSERT ON ZIDDevices "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")))
+        << q.lastError().text().toStdString();
+    QObject here;
+    int finished = 0;
+    QStringList devices;
+    QObject::connect(oauth(), &OauthManager::zidAccountsLoadingFinished, &here, [&] { ++finished; },
+                     Qt::QueuedConnection);
+    QObject::connect(
+        oauth(), &OauthManager::newZidDeviceAdded, &here,
+        [&](const QString&, const QString&, const QString&, const QString&, const QString& id) { devices << id; },
+        Qt::QueuedConnection);
+    orvtest::LogCapture log;
+    oauth()->loadAllZidAccounts();
+    const bool done = orvtest::waitFor([&] { return finished >= 1; }, 30000);
+    q.exec(QStringLiteral("DROP TRIGGER refuseDevices"));
+    ASSERT_TRUE(done);
+    orvtest::pump(100);
+    devices.sort();
+    EXPECT_EQ(devices, (QStringList{"dev-s", "dev-t", "dev/a+1", "dev/a+1"}));
+    EXPECT_EQ(log.count("[oauthManager] writeZIDDevicesToDB failed, deviceName ="), 3);
+    EXPECT_EQ(store().getZIDDevicePort(kUser, "dev/a+1", false), -1);
+}
+
+// Last in this program: the application quits while a loading pass waits
+// for the first account's refresh; the pass stops there, before the next
+// account, and says it finished.
+TEST_F(SignIn, zQuitDuringALoadingPassStopsBetweenAccounts)
+{
+    for (const QString& user : {kUser, QStringLiteral("zid-two")}) {
+        const QJsonObject pair = control("POST", "/cloud-account", {{"issue", user}});
+        ASSERT_TRUE(store().writeZIDAccountToDB(user, user + "@example.com", "", pair["access_token"].toString(),
+                                                pair["refresh_token"].toString()));
+    }
+    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":3,"path":"/zid/oauth/token","count":1})");
+    QObject here;
+    int finished = 0, devices = 0;
+    QObject::connect(oauth(), &OauthManager::zidAccountsLoadingFinished, &here, [&] { ++finished; },
+                     Qt::QueuedConnection);
+    QObject::connect(oauth(), &OauthManager::newZidDeviceAdded, &here, [&] { ++devices; }, Qt::QueuedConnection);
+    orvtest::LogCapture log;
+    oauth()->loadAllZidAccounts();
+    ASSERT_TRUE(orvtest::waitFor([&] { return requestsTo("/zid/oauth/token") >= 1; }, 10000));
+    QElapsedTimer quitAt;
+    quitAt.start();
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    ASSERT_TRUE(orvtest::waitFor([&] { return finished >= 1; }, 10000));
+    EXPECT_LT(quitAt.elapsed(), 2500) << "the waiting request ends at the quit, not at its answer";
+    orvtest::pump(3500);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(devices, 0);
+    EXPECT_EQ(requestsTo("/zid/oauth/token"), 1) << "the second account is not refreshed";
+    EXPECT_EQ(log.count("the application quits; stopped after 1 accounts"), 1);
 }
 
 } // namespace
