@@ -1,6 +1,7 @@
 import QtQuick
 import com.zolt.ardundata 1.0
 import com.zolt.soundeffect 1.0
+import com.zolt.timeline 1.0
 import "qrc:/eventsearch.js" as EventSearch
 
 // The right panel's live event notifications: the quick filter tags, the
@@ -35,6 +36,9 @@ Rectangle {
     property bool cameraFilterOn: false
     property var cameraFilterIDs: []
     property string playingSound: ""
+    // Stored pictures fetched without a click, per login.
+    property int autoDownloadLimit: 3
+    property int autoDownloads: 0
 
     signal openInEventTab(var filter)
     signal eventPlayback(string channelID, var timeMs)
@@ -47,6 +51,7 @@ Rectangle {
     Connections {
         target: dataService
         function onIsLoggedInChanged() {
+            panel.autoDownloads = 0
             if (!dataService.isLoggedIn) {
                 panel.resetFilter()
                 panel.stopSound()
@@ -175,6 +180,10 @@ Rectangle {
         return globalData.printTime(d, dataService.dateFormat + " hh:mm:ss") + " " + globalData.getTimeZoneFromDateTime(d)
     }
 
+    // The cards' stored pictures; their files go with the panel.
+    ZoltSnapshotControl { id: snapshotControl }
+    Component.onDestruction: snapshotControl.releaseData()
+
     LiveEventFilterProxyModel {
         id: liveModel
         objectName: "alarmLiveModel"
@@ -242,9 +251,13 @@ Rectangle {
         model: liveModel
         delegate: Rectangle {
             objectName: "alarmCard"
+            id: card
             readonly property var log: model.eventLogPtr
+            readonly property bool withPicture: !!log && !!log.channelID && EventSearch.hasPicture(log.id)
             width: ListView.view.width
-            height: 70
+            height: withPicture ? 124 : 70
+            // The event's own picture is asked for once the card shows.
+            Component.onCompleted: if (withPicture) log.startSnapshot()
             radius: 4
             color: "#33383e"
             Text {
@@ -286,6 +299,24 @@ Rectangle {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+            }
+            // Without the event's own picture, the recorded one: fetched
+            // at once for the first few events of a login, else on a click.
+            EventThumbnail {
+                objectName: "cardThumbnail"
+                visible: card.withPicture
+                anchors { left: parent.left; leftMargin: 30; bottom: parent.bottom; bottomMargin: 6 }
+                width: 80; height: 45
+                z: 1
+                control: card.withPicture ? snapshotControl : null
+                channelID: card.withPicture ? card.log.channelID : ""
+                timeMs: card.withPicture ? card.log.timestamp : 0
+                // The event's own picture of its camera, while it comes.
+                readonly property var live: card.withPicture ? card.log.getSnapshotByChannelId(card.log.channelID) : null
+                livePath: !card.withPicture ? "" : live && live.dbImagePath !== "" ? live.dbImagePath : card.log.dbImagePath
+                liveWaiting: !!live && !card.log.isDownloadFail && !live.isDownloadFail && !live.snapshotDownloaded
+                autoDownload: panel.autoDownloads < panel.autoDownloadLimit
+                onAutoDownloadStarted: ++panel.autoDownloads
             }
             MouseArea {
                 anchors.fill: parent

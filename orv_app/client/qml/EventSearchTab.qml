@@ -854,7 +854,8 @@ Rectangle {
         width: Math.max(280, Math.min(320, tab.width / 2))
         visible: tab.currentEvent !== null
         event: tab.currentEvent
-        title: tab.currentEvent ? (tab.shownMode === "live" ? tab.currentEvent.name : tab.eventTitle(tab.currentEvent)) : ""
-        recordingCameras: tab.currentEvent && tab.shownMode === "search" ? tab.recordingCameraTexts(tab.currentEvent) : []
+        // A live event or a log record, whichever mode shows now.
+        title: !tab.currentEvent ? "" : info.isLive ? tab.currentEvent.name : tab.eventTitle(tab.currentEvent)
+        recordingCameras: tab.currentEvent && !info.isLive ? tab.recordingCameraTexts(tab.currentEvent) : []
     }
 }

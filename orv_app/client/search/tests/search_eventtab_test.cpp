@@ -223,6 +223,48 @@ TEST_F(EventTab, PlaybackOfEventsWithAPicture)
     EXPECT_EQ(played.size(), 4);
 }
 
+// The information panel's recorded picture is asked once more a second
+// after a failure, then reads "No Recordings"; an event without a picture
+// shows none. A click on a shown picture opens the small player on the
+// camera's minute from 2 s before the event.
+TEST_F(EventTab, InformationPanelPictureRetriesOnceAndOpensThePlayer)
+{
+    ASSERT_TRUE(settle("search()"));
+    QQuickItem* thumb = orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "infoThumbnail");
+    ASSERT_TRUE(thumb);
+    eval(thumb, "retryDelayMs = 200");
+    eval(tab.get(), "currentEvent = pageItems[3]"); // motion on Parking
+    ASSERT_TRUE(orvtest::waitFor([&] { return thumb->property("pictureState").toString() == "noRecordings"; }, 10000));
+    EXPECT_EQ(thumb->property("requests").toInt(), 2);
+    EXPECT_EQ(thumb->property("failText").toString(), "No Recordings");
+    EXPECT_EQ(thumb->property("channelID").toString(), eval(tab.get(), "pageItems[3].global_channel_id").toString());
+    // Connection loss: no picture asked, no pop-up button.
+    eval(tab.get(), "currentEvent = pageItems[0]");
+    orvtest::pump(300);
+    EXPECT_FALSE(eval(tab.get(), "info.withPicture").toBool());
+    EXPECT_FALSE(orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "popupViewButton")->isVisible());
+    EXPECT_EQ(thumb->property("requests").toInt(), 0);
+    // The player: the minute from 2 s before the event; a new event closes it.
+    eval(tab.get(), "currentEvent = pageItems[4]");
+    QQuickItem* player = orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "eventPreviewPlayer");
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(eval(tab.get(), "info.openPreview()").toBool()) << "no picture shown yet";
+    eval(thumb, "onSnapshotSuccess(channelID, timeMs, '/tmp/none.jpg')");
+    eval(thumb, "pictureClicked()");
+    EXPECT_EQ(player->property("channelID").toString(), eval(tab.get(), "pageItems[4].global_channel_id").toString());
+    EXPECT_EQ(player->property("fromMs").toLongLong(), kT0 + 1000 - 2000);
+    EXPECT_EQ(player->property("toMs").toLongLong(), kT0 + 1000 - 2000 + 60000);
+    EXPECT_TRUE(player->property("videoOpen").toBool());
+    eval(tab.get(), "currentEvent = pageItems[3]");
+    EXPECT_EQ(player->property("channelID").toString(), "");
+    EXPECT_FALSE(player->property("videoOpen").toBool());
+    // Pop-up views stop at ten.
+    QSignalSpy popups(orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "eventInfoPanel"), SIGNAL(popupViewRequested(QString)));
+    EXPECT_TRUE(eval(tab.get(), "info.popupViewCount = 9; info.requestPopupView()").toBool());
+    EXPECT_FALSE(eval(tab.get(), "info.popupViewCount = 10; info.requestPopupView()").toBool());
+    EXPECT_EQ(popups.size(), 1);
+}
+
 // The header's sort button and the pager's page sizes query again.
 TEST_F(EventTab, SortAndPageSizeControlsQueryAgain)
 {
@@ -530,6 +572,65 @@ TEST_F(AlarmPanel, AnEventPlaysItsRulesSoundForALimitedTime)
     }
     eval(panel, "if (!setting.enableBeep) toggleMute()");
     EXPECT_TRUE(ZoltSetting::instance()->enableBeep());
+}
+
+// Cards of events with a picture: without the event's own picture the
+// recorded one is fetched at once for the first three events of a login,
+// then only on a click. The simulator session has no media engine here, so
+// every recorded picture fails: the code decides the text.
+TEST_F(AlarmPanel, CardThumbnailsFetchThreeAtOnceThenOnAClick)
+{
+    eval(panel, "autoDownloads = 0");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < 5; ++i)
+        ds()->addLog(channels[i % 4], 0x20010001, now - 5000 + i, 1);
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("count").toInt() == 5; }, 3000));
+    QList<QQuickItem*> thumbs;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        thumbs.clear();
+        for (QQuickItem* t : named(qobject_cast<QQuickItem*>(panel), "cardThumbnail"))
+            if (t->isVisible())
+                thumbs << t;
+        if (thumbs.size() != 5)
+            return false;
+        for (QQuickItem* t : thumbs)
+            if (t->property("pictureState").toString() == "loading" || t->property("pictureState").toString().isEmpty())
+                return false;
+        return true;
+    }, 10000)) << thumbs.size();
+    EXPECT_EQ(panel->property("autoDownloads").toInt(), 3);
+    int asked = 0;
+    for (QQuickItem* t : thumbs) {
+        asked += t->property("requests").toInt();
+        EXPECT_EQ(t->property("pictureState").toString(), "clickToPreview");
+        EXPECT_EQ(t->property("failText").toString(), "Click to preview");
+    }
+    EXPECT_EQ(asked, 3);
+    // A click asks for a card that was not fetched.
+    QQuickItem* waiting = nullptr;
+    for (QQuickItem* t : thumbs)
+        if (t->property("requests").toInt() == 0)
+            waiting = t;
+    ASSERT_TRUE(waiting);
+    eval(waiting, "request()");
+    EXPECT_EQ(waiting->property("requests").toInt(), 1);
+    ASSERT_TRUE(orvtest::waitFor([&] { return waiting->property("pictureState").toString() == "clickToPreview"; }, 10000));
+    EXPECT_EQ(panel->property("autoDownloads").toInt(), 3);
+    // A recording without a frame there reads "No Recordings"; other
+    // failures, and answers for another time, leave the click.
+    struct {
+        QString answer;
+        const char* state;
+    } answers[] = {{"onSnapshotFail(channelID, timeMs + 1, 0xD1040200 | 0)", "clickToPreview"},
+                   {"onSnapshotFail(channelID, timeMs, 0x80004005 | 0)", "clickToPreview"},
+                   {"onSnapshotFail(channelID, timeMs, 0xD1040200 | 0)", "noRecordings"},
+                   {"onSnapshotSuccess(channelID, timeMs, '/tmp/none.jpg')", "shown"}};
+    for (const auto& a : answers) {
+        eval(waiting, a.answer);
+        EXPECT_EQ(waiting->property("pictureState").toString(), a.state) << a.answer.toStdString();
+    }
+    EXPECT_EQ(waiting->property("failText").toString(), "");
+    EXPECT_EQ(waiting->property("source").toString(), "file:///tmp/none.jpg");
 }
 
 } // namespace
