@@ -87,6 +87,14 @@ orv_add_gtest(discovery_oauthmanager_test
   LABELS discovery threaded
   RESOURCE_LOCK oauth_port_9243 oauth_port_19243
   TIMEOUT 180)
+# The account loading pass over 10 accounts x 3 lists x 200 devices from
+# the simulator: wall time, device rows, the GUI thread's longest stall. Not
+# a test.
+if(ORV_BUILD_BENCHMARKS)
+  add_executable(discovery_oauthload_bench ${CMAKE_CURRENT_LIST_DIR}/discovery_oauthload_bench.cpp)
+  target_link_libraries(discovery_oauthload_bench PRIVATE orv_discovery orv_dataservice orv_appstate orv_settings
+                        orv_simfixture orv_client_testsupport Qt6::Gui Qt6::Network)
+endif()
 if(TARGET discovery_oauthmanager_test)
   set_target_properties(discovery_oauthmanager_test PROPERTIES AUTOMOC ON)
   target_compile_definitions(discovery_oauthmanager_test PRIVATE
