@@ -51,7 +51,10 @@ then a connection reset). Faults of ``get`` (add ``"cmd": "get"`` to the rule):
 First generation: ``/cgi-bin/zplay.cgi?cmd=...`` with HTTP Basic
 authorization of a server user (401 with a challenge when missing or
 wrong); times (``start_time``, ``end_time``, ``seek_time``) as UTC
-"%Y%m%d%H%M%S"; ``all_frame``/``skip_frame`` set the frame mode. Its
+"%Y%m%d%H%M%S" (a server entry's ``"gen1_clock": "local"`` reads the
+``start_time``/``end_time`` of opens and pictures on the local wall clock
+instead, daylight saving time included, as such a server keeps its
+recordings); ``all_frame``/``skip_frame`` set the frame mode. Its
 ``get`` sends the maker's frames as that generation does (key frame first,
 audio frames of time 0 with their 8-byte description as extra data), ended
 by an empty frame.
@@ -156,12 +159,19 @@ def _int(q, key, default=None):
         raise Refusal(200, RC_MALFORMED, f"malformed {key}") from None
 
 
-def _time(q, key, gen1: bool, default=None):
-    """A time argument in ms: the first generation's UTC text or ms."""
+def _local_text_ms(text: str) -> int:
+    """A first-generation time read on the simulator's local clock (its TZ),
+    daylight saving time as the zone had it then."""
+    return int(time.mktime(time.strptime(text, "%Y%m%d%H%M%S"))) * 1000
+
+
+def _time(q, key, gen1: bool, default=None, local: bool = False):
+    """A time argument in ms: the first generation's UTC text (or local
+    wall-clock text, for a server whose ``"gen1_clock"`` is ``"local"``) or ms."""
     if not gen1 or q.get(key) is None:
         return _int(q, key, default)
     try:
-        return _utc_text_ms(q[key])
+        return _local_text_ms(q[key]) if local else _utc_text_ms(q[key])
     except ValueError:
         raise Refusal(200, RC_MALFORMED, f"malformed {key}") from None
 
@@ -191,8 +201,9 @@ def _answer(ctx, request, server) -> tuple:
             return RC_CHANNEL, None
         try:
             stream = _int(q, "stream")
-            start = _time(q, "start_time", gen1)
-            end = _time(q, "end_time", gen1, 0)
+            local = (server.raw or {}).get("gen1_clock") == "local"
+            start = _time(q, "start_time", gen1, local=local)
+            end = _time(q, "end_time", gen1, 0, local=local)
             direction = _int(q, "direction", 1)
         except Refusal as r:
             return r.code, None
