@@ -102,10 +102,36 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
         // The mode's box is this session's box, with the proxy, dump folder
         // and notify every box of this service gets.
         QLocalMultiServerControl::Host host;
+        host.currentBox = [this] { return m_federateBox.load(); };
+        host.releaseBox = [this] {
+            resetAccessRight();
+            releaseFederateBox();
+        };
+        host.makeBox = [this] { return createFederateBox(8); };
         host.adoptBox = [this](IFederateBox* box) { adoptFederateBox(box); };
+        host.clearStopped = [this] { m_sessionStopped = false; };
+        host.resetFailoverHistory = [this] { resetFailoverHistoryRange(); };
         host.notify = [this]() -> IFederateBoxNotify* { return this; };
-        host.proxy = [this] { return m_proxyConfig; };
-        host.applyDumpSetting = [this](IFederateBox*) { applyDumpLogSetting(); };
+        host.loadProxyConfig = [this] { loadProxyConfig(); };
+        host.applyDumpSetting = [this] { applyDumpLogSetting(); };
+        // Plain-HTTP members asked whether they force HTTPS (secure off, not a Center).
+        host.probe = [this](const QString& h, int port, QLocalMultiServerControl::ProbeReply reply) {
+            sendRedirectProbe(false, h, port, std::move(reply), false);
+        };
+        host.setReady = [this] { setLocalMultiServerReady(); };
+        host.setViews = [this](std::shared_ptr<ArdunAgentData::UserAddedResource::View> views) {
+            setLocalMultiServerViews(std::move(views));
+        };
+        host.setEMaps = [this](std::shared_ptr<ArdunAgentData::UserAddedResource::EMap> emaps) {
+            setLocalMultiServerEMaps(std::move(emaps));
+        };
+        host.queryLog = [this](const QString& id) { queryLog(id); };
+        host.serverExists = [this](const QString& ip) {
+            for (QArdunAutonomy* a : autonomyObjects())
+                if (a && a->ip() == ip)
+                    return true;
+            return false;
+        };
         host.serverOfChannel = [this](const QString& channelID) {
             AutonomyConnectInfo info;
             return getAutonomyInfoByChannelID(channelID, info) ? QString::fromStdString(info.serverKey) : QString();

@@ -645,6 +645,12 @@ public:
     static void prependToModel(TreeModel* model, QObject* object, const QModelIndex& parent = {});
     // The full view list of a notice; updateViewAll builds the views from it.
     void setViewRecordList(const std::shared_ptr<ArdunAgentData::UserAddedResource::View>& list);
+    // Local multi-server mode: the views and e-maps stored in the login
+    // profile replace the session's records (the lists rebuilt queued), and
+    // the session counts as signed in once the members went to the box.
+    void setLocalMultiServerViews(std::shared_ptr<ArdunAgentData::UserAddedResource::View> list);
+    void setLocalMultiServerEMaps(std::shared_ptr<ArdunAgentData::UserAddedResource::EMap> list);
+    void setLocalMultiServerReady();
 
     // ---- e-maps (zoltdataservice_emaps.cpp) ----
     TreeModel* emapModel() const { return m_emapModel; }

@@ -4,6 +4,7 @@
 // the operator's new, saved and removed e-maps.
 #include "dataservice/zoltdataservice.h"
 #include "dataservice/zoltconcurrentrun.h"
+#include "discovery/localmultiservercontrol.h"
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunaccessright.h"
@@ -45,16 +46,15 @@ bool pictureIsCurrent(const QArdunEMap* emap)
 }
 
 // Local multi-server sessions keep their e-maps in the control, not the box.
-void handEMapsToControl(QObject* control, const QMap<QString, QArdunEMap*>& table)
+void handEMapsToControl(QObject* object, const QMap<QString, QArdunEMap*>& table)
 {
+    auto* control = qobject_cast<QLocalMultiServerControl*>(object);
+    if (!control)
+        return;
     QVariantMap emaps;
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         emaps.insert(it.key(), QVariant::fromValue<QObject*>(it.value()));
-    if (!control || control->metaObject()->indexOfMethod("buildEmapCommand(QVariantMap)") < 0) {
-        qWarning() << "local multi-server e-maps not stored: no control takes them";
-        return;
-    }
-    QMetaObject::invokeMethod(control, "buildEmapCommand", Q_ARG(QVariantMap, emaps));
+    control->buildEmapCommand(emaps);
 }
 
 // A new e-map is the operator's own: shown to this user, stamped with the
@@ -85,6 +85,12 @@ QSet<QString> g_emapSavesInFlight;
 QObject* ZoltDataService::emapModelObject() const
 {
     return m_emapModel;
+}
+
+void ZoltDataService::setLocalMultiServerEMaps(std::shared_ptr<UserAddedResource::EMap> list)
+{
+    setEMapRecordList(list);
+    QMetaObject::invokeMethod(this, "updateEMapAll", Qt::QueuedConnection);
 }
 
 void ZoltDataService::setEMapRecordList(const std::shared_ptr<UserAddedResource::EMap>& list)

@@ -206,8 +206,17 @@ uint32_t ZoltDataService::OnSidChanged(const DarosTokenData* tokens)
     return 0;
 }
 
-uint32_t ZoltDataService::OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool)
+uint32_t ZoltDataService::OnServiceSubjectAdded(const std::string&, const std::string& serverID, const std::string&,
+                                                bool)
 {
+    // A member server whose event log is to be read again: in the local
+    // multi-server mode the control queries them one at a time.
+    QPointer<QObject> control = m_localMultiServerControl;
+    const QString id = QString::fromStdString(serverID);
+    QMetaObject::invokeMethod(this, videoplayer::HandOff([control, id] {
+                                  if (auto* c = qobject_cast<QLocalMultiServerControl*>(control.data()))
+                                      c->queueLogQuery(id);
+                              }));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // viewModel QML lists, in the user's sort order.
 #include "dataservice/zoltdataservice.h"
 #include "dataservice/zoltconcurrentrun.h"
+#include "discovery/localmultiservercontrol.h"
 
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunview.h"
@@ -47,6 +48,26 @@ void ZoltDataService::setViewRecordList(const std::shared_ptr<UserAddedResource:
 {
     QMutexLocker lock(&m_serverInfoMutex);
     m_serverInfo.view = list;
+}
+
+void ZoltDataService::setLocalMultiServerViews(std::shared_ptr<UserAddedResource::View> list)
+{
+    setViewRecordList(list);
+    QMetaObject::invokeMethod(this, "updateViewAll", Qt::QueuedConnection);
+}
+
+void ZoltDataService::setLocalMultiServerReady()
+{
+    setLoggedIn(true);
+    setQuickDataReady(true);
+    if (!m_viewDataReady) {
+        m_viewDataReady = true;
+        emit viewDataReadyChanged();
+    }
+    if (!m_emapDataReady) {
+        m_emapDataReady = true;
+        emit emapDataReadyChanged();
+    }
 }
 
 void ZoltDataService::appendToModel(TreeModel* model, QObject* object, const QModelIndex& parent)
@@ -318,15 +339,13 @@ void ZoltDataService::renameView(QString id, QString name)
 
 void ZoltDataService::handViewsToLocalMultiServer()
 {
-    QObject* control = m_localMultiServerControl;
+    auto* control = qobject_cast<QLocalMultiServerControl*>(m_localMultiServerControl.data());
+    if (!control)
+        return;
     QVariantMap views;
     for (auto it = m_viewTable.cbegin(); it != m_viewTable.cend(); ++it)
         views.insert(it.key(), QVariant::fromValue<QObject*>(it.value()));
-    if (!control || control->metaObject()->indexOfMethod("buildViewCommand(QVariantMap)") < 0) {
-        qWarning() << "local multi-server views not stored: no control takes them";
-        return;
-    }
-    QMetaObject::invokeMethod(control, "buildViewCommand", Q_ARG(QVariantMap, views));
+    control->buildViewCommand(views);
 }
 
 void ZoltDataService::saveView(QString id)

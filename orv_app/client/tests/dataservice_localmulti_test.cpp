@@ -7,6 +7,7 @@
 // app.ini and presented by a Center sign-in.
 #include "dataservice_testsupport.h"
 
+#include "appstate/localserverliststore.h"
 #include "dataservice/centeroauthsetting.h"
 #include "discovery/localmultiservercontrol.h"
 #include "settings/treemodel.h"
@@ -83,6 +84,17 @@ QString addSilentMember(const QString& profile, const char* name)
                                                               "admin", name, "linux", "ORV Pro", "orvpro", "20240601",
                                                               "2.1.0.0", "ORV-SIM-2", name));
     return m;
+}
+
+// Enters the mode and waits until the members went to the box (their
+// redirect probes answered).
+::testing::AssertionResult enter(QLocalMultiServerControl* c, const QString& profile)
+{
+    if (!c->enterLocalMultiServerMode(profile))
+        return ::testing::AssertionFailure() << "no box";
+    if (!waitFor([&] { return !c->entering(); }, 20000))
+        return ::testing::AssertionFailure() << "members never reached the box";
+    return ::testing::AssertionSuccess();
 }
 
 QString newProfile()
@@ -184,7 +196,7 @@ TEST_F(LocalMultiTest, EnteringTheModeMakesTheBoxAndHandsItTheProfilesMembers)
     const QString nas3 = addMember(profile, "nas3");
     const QString rs2 = addMember(profile, "rs2");
 
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     EXPECT_TRUE(c->property("isLocalMultiServer").toBool());
     EXPECT_EQ(appNameChanges, 1);
     EXPECT_TRUE(c->retryTimerActive());
@@ -235,7 +247,7 @@ TEST_F(LocalMultiTest, NetworkLossMarksEveryServerOfTheModeOffline)
     const QString profile = newProfile();
     const QString nas3 = addMember(profile, "nas3");
     const QString rs2 = addMember(profile, "rs2");
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     IFederateBox* box = s->federateBox();
     ASSERT_EQ(box->Start(-1), 0u);
     ASSERT_TRUE(waitFor([&] { return s->autonomyObjects().size() == 2; }, 20000)) << s->autonomyObjects().size();
@@ -265,7 +277,7 @@ TEST_F(LocalMultiTest, ADirectSignInAfterTheModeHasOnlyItsOwnRights)
     QLocalMultiServerControl* c = control();
     const QString profile = newProfile();
     addMember(profile, "rs2");
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     ASSERT_TRUE(s->inLocalMultiServerMode());
     EXPECT_TRUE(s->getArdunAccessRight()->viewManagementRight()) << "the mode manages its own views";
 
@@ -318,16 +330,16 @@ TEST_F(LocalMultiTest, MemberOperationsReachTheBoxAndWithoutOneOnlyLog)
 
     auto* counting = new CountingBox;
     IFederateBox* adopted = nullptr;
-    auto proxy = std::make_shared<ArdunAgentData::ProxyConfig>();
     int proxyAsked = 0, dumpApplied = 0;
     QLocalMultiServerControl::Host host;
     host.makeBox = [&]() -> IFederateBox* { return counting; };
     host.adoptBox = [&](IFederateBox* b) { adopted = b; };
-    host.proxy = [&] { return ++proxyAsked, proxy; };
-    host.applyDumpSetting = [&](IFederateBox* b) {
+    host.currentBox = [&] { return adopted; };
+    host.loadProxyConfig = [&] { ++proxyAsked; };
+    host.applyDumpSetting = [&] {
         ++dumpApplied;
         EXPECT_TRUE(c.isLocalMultiServer()) << "the dump folder follows the mode";
-        b->SetDumpLogPath(1, 1, QDir::temp().filePath("ArdunCMSDmp").toStdWString(), true);
+        counting->SetDumpLogPath(1, 1, QDir::temp().filePath("ArdunCMSDmp").toStdWString(), true);
     };
     c.setHost(host);
     ASSERT_TRUE(c.enterLocalMultiServerMode(profile));
@@ -347,6 +359,7 @@ TEST_F(LocalMultiTest, MemberOperationsReachTheBoxAndWithoutOneOnlyLog)
     QLocalMultiServerControl other;
     QLocalMultiServerControl::Host none;
     none.makeBox = []() -> IFederateBox* { return CreateFederateBox(7); };
+    none.currentBox = []() -> IFederateBox* { return nullptr; };
     other.setHost(none);
     EXPECT_FALSE(other.enterLocalMultiServerMode(profile));
     EXPECT_FALSE(other.isLocalMultiServer());
@@ -356,6 +369,75 @@ TEST_F(LocalMultiTest, MemberOperationsReachTheBoxAndWithoutOneOnlyLog)
     IFederateBox* b = counting;
     ReleaseFederateBox(&b);
     orvtest::pump(200);
+}
+
+// The add form on the flat member table: stored and handed to the box (its
+// address the member's key, the names trimmed); a full table refuses a new
+// address with 0xD2900004 and stores nothing, unless a row is edited; the
+// limit is kept as overMaxServerCount.
+TEST_F(LocalMultiTest, TheAddFormStoresFlatMembersUpToTen)
+{
+    QLocalMultiServerControl* c = control();
+    GlobalData* gd = GlobalData::instance();
+    c->removeAllLocalMultiServerConfig();
+    ASSERT_TRUE(enter(c, QString()));
+    auto* local = dynamic_cast<CLocalMultiSeverManager*>(ZoltDataService::instance()->federateBox());
+    ASSERT_NE(local, nullptr);
+    std::vector<std::pair<QString, int>> reported;
+    QObject ctx;
+    QObject::connect(c, &QLocalMultiServerControl::localMultiServerNotify, &ctx,
+                     [&](const QString& ip, int code) { reported.emplace_back(ip, code); });
+    QSignalSpy overChanged(c, &QLocalMultiServerControl::overMaxServerCountChanged);
+    const auto rows = [&] {
+        auto list = std::make_shared<ArdunAgentData::AutonomyList>();
+        EXPECT_TRUE(gd->localServers().loadLocalMultiServerList(list));
+        return list;
+    };
+    // Ten refusing ports: the members stay signing in, nothing answers.
+    for (int i = 0; i < 10; ++i) {
+        const QString ip = QStringLiteral(" 127.0.0.%1 ").arg(i + 2);
+        if (i % 2)
+            c->addLocalMultiServer(ip, holdRefusingPort(), false, " admin ", "pw", "orvpro", "20240601", "2.1.0.0",
+                                   "ORV-SIM", QStringLiteral("nas%1").arg(i));
+        else
+            c->addLocalMultiServer(ip, holdRefusingPort(), false, " admin ", "pw", "orvpro", "20240601", "2.1.0.0",
+                                   "ORV-SIM", QStringLiteral("nas%1").arg(i), "123456", false);
+    }
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(rows()->autonomy_list.size(), 10u);
+    EXPECT_EQ(local->EntityKeys().size(), 10u) << "each address its own member";
+    EXPECT_FALSE(c->overMaxServerCount()) << "counted before each add";
+    const auto first = rows()->autonomy_list.front();
+    EXPECT_EQ(first->autonomy_username, "admin");
+    EXPECT_EQ(first->autonomy_id, "127.0.0.2");
+
+    struct Case {
+        const char* ip;
+        bool editMode;
+        bool refused;
+    } cases[] = {{"10.1.1.1", false, true}, {"10.1.1.1", true, false}, {"127.0.0.3", true, false}};
+    for (const Case& k : cases) {
+        reported.clear();
+        c->addLocalMultiServer(k.ip, 8443, true, "admin", "pw", "orvpro", "20240601", "2.2.0.0", "ORV-SIM", "edited",
+                               "", k.editMode);
+        EXPECT_TRUE(c->overMaxServerCount());
+        if (k.refused)
+            EXPECT_EQ(reported, (std::vector<std::pair<QString, int>>{
+                                    {k.ip, int(QLocalMultiServerControl::ARDCLT_MULTI_SERVER_ADD_SERVER_OVER_MAX)}}));
+        else
+            EXPECT_TRUE(reported.empty()) << k.ip;
+    }
+    EXPECT_EQ(overChanged.count(), 1);
+    auto stored = rows();
+    EXPECT_EQ(stored->autonomy_list.size(), 11u) << "the edit mode updates or adds past the limit";
+    const auto edited = std::find_if(stored->autonomy_list.begin(), stored->autonomy_list.end(),
+                                     [](const auto& m) { return m->autonomy_id == "127.0.0.3"; });
+    ASSERT_NE(edited, stored->autonomy_list.end());
+    EXPECT_EQ((*edited)->machine_name, "edited");
+    EXPECT_EQ((*edited)->autonomy_address, "https://127.0.0.3:8443");
+    EXPECT_EQ(local->EntityKeys().size(), 11u);
+    c->removeAllLocalMultiServerConfig();
+    EXPECT_TRUE(rows()->autonomy_list.empty());
 }
 
 // Signed in to three members (two of them the same server), each member's
@@ -387,7 +469,7 @@ TEST_F(LocalMultiTest, MembersViewsAreCopiedOnceUnderAFolderPerServer)
         logins += uint32_t(code) == ARDCLT_MULTI_SERVER_LOGIN_OK;
     });
 
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     EXPECT_FALSE(c->remoteViewSyncFinished());
     EXPECT_TRUE(c->isNeedDownloadViews());
     EXPECT_EQ(sorted(c->pendingViewSyncMembers()), sorted(QStringList{nas3, rs2, rs2b}));
@@ -472,7 +554,7 @@ TEST_F(LocalMultiTest, MembersViewsAreCopiedOnceUnderAFolderPerServer)
     c->leaveLocalMultiServerMode();
     s->releaseFederateBox();
     orvtest::pump(2000);
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     EXPECT_TRUE(c->remoteViewSyncFinished());
     EXPECT_FALSE(c->isNeedDownloadViews());
     EXPECT_TRUE(c->pendingViewSyncMembers().isEmpty());
@@ -498,7 +580,7 @@ TEST_F(LocalMultiTest, TheViewListWaitsForTheLastAwaitedMember)
     QObject::connect(s, &ZoltDataService::viewModelChanged, &ctx, [&] { ++modelChanges; });
     // The members never reach their servers: their notices come from here
     // only.
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     EXPECT_EQ(syncChanges, 1);
     auto deliver = [&](const QString& member, const char* guid, const char* name) {
         ArdunAgentData::ArdunServerInfo info;
@@ -566,7 +648,7 @@ TEST_F(LocalMultiTest, MemberNoticesAreReportedAndRepairTheirPlatform)
     EXPECT_TRUE(reported.empty()) << "no box: nothing reported";
 
     // The silent member reports its failed connections as well.
-    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(enter(c, profile));
     s->OnLocalMultiServerNotify(&n);
     ASSERT_TRUE(waitFor([&] { return got(int(ARDCLT_MULTI_SERVER_LOGIN_OK)); }, 10000));
     for (const auto& r : reported)
