@@ -268,6 +268,35 @@ TEST_F(RelayManagerTest, AFailureFromTheLibrarysThreadTearsDownOnlyTheCurrentSes
     EXPECT_NE(current, old);
 }
 
+TEST_F(RelayManagerTest, StatesReportedWhileCallersReadThemAreSeenWhole)
+{
+    // The library's thread keeps reporting "connected" while a caller's
+    // reuse check reads the session's state (ThreadSanitizer checks the
+    // hand-over; nothing orders the two but the state itself).
+    const QString id = device("nas");
+    const int port = manager()->createTethraP2PLocalPort(id, "tok", 80, "NAS");
+    ASSERT_GT(port, 0);
+    const Session s = relay->last();
+    std::pair<orv::platform::RelayStateCallback, void*> cb;
+    {
+        std::lock_guard<std::mutex> l(relay->m);
+        cb = relay->callbacks.at(s);
+    }
+    std::latch start(2);
+    std::thread library([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < 200; ++i)
+            cb.first(4, cb.second);
+    });
+    start.arrive_and_wait();
+    int reused = 0;
+    for (int i = 0; i < 200; ++i)
+        reused += manager()->createTethraP2PLocalPort(id, "tok", 80, "NAS") == port ? 1 : 0;
+    library.join();
+    EXPECT_EQ(reused, 200);
+    EXPECT_EQ(relay->createdList().size(), 1u);
+}
+
 TEST_F(RelayManagerTest, ConcurrentCreatesForOneDeviceLeaveNoSessionOpen)
 {
     constexpr int kCallers = 6;
