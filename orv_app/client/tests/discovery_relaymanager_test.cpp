@@ -8,6 +8,7 @@
 // deleted on the manager's thread, and the asynchronous create. Labelled
 // "threaded": the pool, the library's callback thread and concurrent
 // callers meet the manager's mutex.
+#include "appstate_testsupport.h"
 #include "clienttestsupport.h"
 #include "scriptedrelay.h"
 
@@ -386,10 +387,7 @@ TEST_F(RelayManagerTest, PoolBuiltSessionsLiveOnTheManagersThreadAndAreDeleted)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    appstate_test::usePrivateHome(home.path());
     qunsetenv("ORVPROCLIENT_DATABASE_NAME");
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
