@@ -2,7 +2,11 @@ import QtQuick
 import com.zolt.ardundata 1.0
 import com.zolt.soundeffect 1.0
 import com.zolt.timeline 1.0
+import QtQuick.Dialogs
+import "component"
 import "qrc:/eventsearch.js" as EventSearch
+import "qrc:/resultpanel.js" as ResultPanel
+import "qrc:/eventsettings.js" as EventRules
 
 // The right panel's live event notifications: the quick filter tags, the
 // camera filter, the cards of the data service's live events that pass
@@ -42,16 +46,31 @@ Rectangle {
 
     signal openInEventTab(var filter)
     signal eventPlayback(string channelID, var timeMs)
+    signal exportRecordings(string channelID, var startMs, var endMs)
+    signal addTimestamp(string channelID, var timeMs)
+    signal popupView(string channelID, var timeMs)
+    signal toast(string text)
+    // Event playback tabs and pop-up views the host holds now and at most.
+    property int eventPlaybackCount: 0
+    property int maxEventPlaybackCount: 8
+    property int popupViewCount: 0
+    readonly property int maxPopupViewCount: 10
 
     onFiltersChanged: if (!filters.some(function(f) { return f.filterID === currentFilterID })) resetFilter()
     function resetFilter() {
         currentFilterID = filters.length > 2 ? filters[2].filterID : ""
     }
-    Component.onCompleted: resetFilter()
+    Component.onCompleted: {
+        resetFilter()
+        queryQuickRules()
+    }
     Connections {
         target: dataService
         function onIsLoggedInChanged() {
             panel.autoDownloads = 0
+            panel.noQuickRule = false
+            if (dataService.isLoggedIn)
+                panel.queryQuickRules()
             if (!dataService.isLoggedIn) {
                 panel.resetFilter()
                 panel.stopSound()
@@ -135,7 +154,39 @@ Rectangle {
     }
 
     // ---- earlier events ----
+    // On a server with quick rules and none set up, the empty list's button
+    // leads to the event settings instead. Unknown until the rule list is
+    // read: the search then.
+    readonly property bool quickRuleSupport: !!dataService && dataService.supportEventQuickRule === true
+    property bool noQuickRule: false
+    property int ruleQueries: 0
+    property int rulesRead: 0
+    readonly property bool goToSettings: quickRuleSupport && noQuickRule
+    function queryQuickRules() {
+        if (!quickRuleSupport || !dataService.isLoggedIn)
+            return false
+        var xhr = new XMLHttpRequest()
+        var url = dataService.formatUrlWithAutonomyID("", "/apis/rule_operation.cgi", "")
+        var serial = ++ruleQueries
+        xhr.onreadystatechange = function() {
+            // The panel may be gone by now.
+            if (xhr.readyState !== XMLHttpRequest.DONE || !panel || serial !== panel.ruleQueries)
+                return
+            var result = EventRules.readQuickRules(xhr.status, xhr.responseText)
+            if (result.ok)
+                panel.noQuickRule = Object.keys(result.rules).length === 0
+            panel.rulesRead = serial
+        }
+        xhr.open("GET", url)
+        xhr.send()
+        return true
+    }
     function searchEarlier() {
+        if (goToSettings) {
+            if (mainFrame && typeof mainFrame.openEventSettings === "function")
+                mainFrame.openEventSettings()
+            return
+        }
         if (searchCooldown.running)
             return
         if (mainFrame && typeof mainFrame.createEventTab === "function") {
@@ -180,6 +231,168 @@ Rectangle {
         return globalData.printTime(d, dataService.dateFormat + " hh:mm:ss") + " " + globalData.getTimeZoneFromDateTime(d)
     }
 
+    // ---- the card menu ----
+    // A timestamp needs a login that is not a Center's, and on a Vodiz
+    // server its bookmark service.
+    function timestampAllowed(chID) {
+        if (dataService.isFederate)
+            return false
+        return !dataService.isChanneelInVodiz(chID) || dataService.isServiceSupportedByChannelID(chID, "metadata",
+                                                                                                   "Bookmark", "")
+    }
+    // The menu of a card; `picture` is the picture file the card shows.
+    function menuEntries(log, picture) {
+        var out = []
+        if (!log)
+            return out
+        var ch = log.channelID || ""
+        if (picture !== "" && ch !== "" && ResultPanel.hasExportRight(ch))
+            out.push({ key: "save", text: qsTr("Save Event Preview Screen") })
+        if (picture !== "")
+            out.push({ key: "copyImage", text: qsTr("Copy Image to Clipboard") })
+        out.push({ key: "copyLog", text: qsTr("Copy Log to Clipboard") })
+        if (ch !== "" && timestampAllowed(ch))
+            out.push({ key: "timestamp", text: qsTr("Timestamp") })
+        if (ch !== "" && log.level < 2) {
+            out.push({ key: "export", text: qsTr("Export Recordings") })
+            var playback = eventPlaybackCount < maxEventPlaybackCount
+            out.push({ key: "playback", text: qsTr("Event Playback"), enabled: playback,
+                       tooltip: playback ? "" : qsTr("Reached the maximum number of Event playback: %1").arg(maxEventPlaybackCount) })
+            var popup = popupViewCount < maxPopupViewCount
+            out.push({ key: "popup", text: qsTr("Pop-up View"), enabled: popup,
+                       tooltip: popup ? "" : qsTr("Reached the maximum number of Pop-up View: %1").arg(maxPopupViewCount) })
+        }
+        return out
+    }
+    // The saved preview's name: host, "_Ch" and the camera's number, "_"
+    // and its name, the date in the user's format (slashes and full stops
+    // as hyphens) and the time, ".jpg".
+    function previewFileName(log) {
+        var ch = dataService.getChannel(log.channelID)
+        var d = new Date(log.timestamp)
+        var date = globalData.printTime(d, dataService.dateFormat).replace(/[\/.]/g, "-")
+        return (log.serverAliasName || log.serverIP) + "_Ch" + (ch ? ch.channelIndex + 1 : 0) + "_"
+               + (ch ? ch.channelName : log.channelName) + "_" + date + "_" + globalData.printTime(d, "hh-mm-ss") + ".jpg"
+    }
+    // The folder of saved pictures, "" when the user is to be asked.
+    function previewFolder() {
+        var folder = setting.snapshotTarget === 1 ? setting.snapshotServerPath : setting.snapshotClientPath
+        return setting.snapshotTargetConfirm === true ? "" : String(folder || "")
+    }
+    function logText(log) {
+        return [titleOf(log), sourceOf(log), log.message, fullTimeOf(log)].join("\n")
+    }
+    property var menuLog: null
+    property string menuPicture: ""
+    function openMenu(log, picture, target) {
+        menuLog = log
+        menuPicture = picture
+        ResultPanel.openMenu(cardMenu, menuEntries(log, picture), target)
+    }
+    function runMenu(key, log, picture) {
+        if (!log)
+            return false
+        var ch = log.channelID
+        if (key === "copyLog") {
+            globalData.textToClipboard(logText(log))
+            toast(qsTr("Copied the log to the Clipboard."))
+        } else if (key === "copyImage") {
+            capture.run(picture, snapshotCaptionOf(log), "", function(ok) {
+                if (ok)
+                    panel.toast(qsTr("Copied the image to the Clipboard."))
+            })
+        } else if (key === "save") {
+            var folder = previewFolder()
+            if (folder === "") {
+                saveDialog.picture = picture
+                saveDialog.selectedFile = "file://" + previewFileName(log)
+                saveDialog.open()
+            } else {
+                capture.run(picture, "", folder + "/" + previewFileName(log), null)
+            }
+        } else if (key === "timestamp") {
+            addTimestamp(ch, log.timestamp)
+        } else if (key === "export") {
+            exportRecordings(ch, log.timestamp - 5000, log.timestamp + 55000)
+        } else if (key === "playback") {
+            if (eventPlaybackCount >= maxEventPlaybackCount)
+                return false
+            eventPlayback(ch, log.timestamp - 5000)
+        } else if (key === "popup") {
+            if (popupViewCount >= maxPopupViewCount)
+                return false
+            popupView(ch, log.timestamp)
+        } else {
+            return false
+        }
+        return true
+    }
+    // Server alias, camera name and time, drawn on a copied picture.
+    function snapshotCaptionOf(log) {
+        var ch = dataService.getChannel(log.channelID)
+        return [log.serverAliasName, ch ? ch.channelName : log.channelName,
+                globalData.printTime(new Date(log.timestamp), dataService.dateFormat + " hh:mm:ss")].join(" ")
+    }
+    ListMenu {
+        id: cardMenu
+        objectName: "alarmCardMenu"
+        onTriggered: function(index) {
+            var entry = cardMenu.model[index]
+            if (entry && entry.enabled !== false)
+                panel.runMenu(entry.key, panel.menuLog, panel.menuPicture)
+        }
+    }
+    FileDialog {
+        id: saveDialog
+        property string picture: ""
+        title: qsTr("Choose snapshot save path")
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["*.jpg"]
+        onAccepted: capture.run(picture, "", String(selectedFile).replace(/^file:\/\//, ""), null)
+    }
+    // Draws a picture file (with a caption when one is given) and copies
+    // it to the clipboard, or saves it to `path`.
+    Item {
+        id: capture
+        objectName: "alarmCapture"
+        x: -width - 10
+        width: 640; height: 360
+        property var pending: null
+        function run(picture, caption, path, done) {
+            pending = { caption: caption, path: path, done: done }
+            captureText.text = caption
+            captureImage.source = ""
+            captureImage.source = picture
+        }
+        function grabbed(ok, result) {
+            var p = pending
+            pending = null
+            var saved = ok && (p.path === "" ? (globalData.imageToClipboard(result.image), true) : result.saveToFile(p.path))
+            if (p.done)
+                p.done(saved)
+        }
+        Image {
+            id: captureImage
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectFit
+            cache: false
+            onStatusChanged: {
+                if (!capture.pending)
+                    return
+                if (status === Image.Ready)
+                    capture.grabToImage(function(result) { capture.grabbed(true, result) })
+                else if (status === Image.Error)
+                    capture.grabbed(false, null)
+            }
+        }
+        Text {
+            id: captureText
+            anchors { left: parent.left; top: parent.top; margins: 8 }
+            color: Qt.rgba(1, 1, 0, 150 / 255)
+            font.pixelSize: 20
+        }
+    }
+
     // The cards' stored pictures; their files go with the panel.
     ZoltSnapshotControl { id: snapshotControl }
     Component.onDestruction: snapshotControl.releaseData()
@@ -190,6 +403,7 @@ Rectangle {
         filterConfig: panel.currentFilter && panel.currentFilter.items ? panel.currentFilter.items : ({})
     }
     readonly property alias count: liveModel.count
+    function alarmModel() { return liveModel }
 
     Text {
         id: heading
@@ -303,6 +517,7 @@ Rectangle {
             // Without the event's own picture, the recorded one: fetched
             // at once for the first few events of a login, else on a click.
             EventThumbnail {
+                id: cardThumb
                 objectName: "cardThumbnail"
                 visible: card.withPicture
                 anchors { left: parent.left; leftMargin: 30; bottom: parent.bottom; bottomMargin: 6 }
@@ -317,6 +532,15 @@ Rectangle {
                 liveWaiting: !!live && !card.log.isDownloadFail && !live.isDownloadFail && !live.snapshotDownloaded
                 autoDownload: panel.autoDownloads < panel.autoDownloadLimit
                 onAutoDownloadStarted: ++panel.autoDownloads
+            }
+            Text {
+                id: cardMenuButton
+                objectName: "cardMenuButton"
+                anchors { right: parent.right; bottom: parent.bottom; margins: 6 }
+                z: 2
+                text: "\u22ef"
+                color: "white"
+                MouseArea { anchors.fill: parent; onClicked: panel.openMenu(card.log, cardThumb.source, cardMenuButton) }
             }
             MouseArea {
                 anchors.fill: parent
@@ -356,10 +580,12 @@ Rectangle {
             Rectangle {
                 objectName: "alarmSearchButton"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 90; height: 28; radius: 4; color: "#3a7bd5"
+                height: 28; radius: 4; color: "#3a7bd5"
                 opacity: panel.searchButtonEnabled ? 1 : 0.4
-                Text { anchors.centerIn: parent; text: qsTr("Search"); color: "white" }
-                MouseArea { anchors.fill: parent; enabled: panel.searchButtonEnabled; onClicked: panel.searchEarlier() }
+                width: Math.max(90, searchText.implicitWidth + 20)
+                Text { id: searchText; objectName: "alarmSearchText"; anchors.centerIn: parent
+                       text: panel.goToSettings ? qsTr("Go to Event Settings") : qsTr("Search"); color: "white" }
+                MouseArea { anchors.fill: parent; enabled: panel.searchButtonEnabled || panel.goToSettings; onClicked: panel.searchEarlier() }
             }
         }
     }

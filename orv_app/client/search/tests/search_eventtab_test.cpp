@@ -10,7 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 namespace {
@@ -453,6 +456,8 @@ Window {
     function updateQuickFilterList() {}
     function getRuleForEvent(id, channelID) { return rule }
     function createEventTab(f) { eventTabs = eventTabs.concat([f ? f.filterID : ""]) }
+    property int settingsOpened: 0
+    function openEventSettings() { ++settingsOpened }
     property alias panel: panel
     AlarmPanel { id: panel; mainFrame: frame; anchors.fill: parent }
 }
@@ -469,15 +474,22 @@ protected:
     {
         ds()->removeAllLog();
         ZoltSetting::instance()->setEnableBeep(true);
+        channels = ds()->channelTable().keys();
+        std::sort(channels.begin(), channels.end());
+        ASSERT_EQ(channels.size(), 4);
+        // A quick rule exists: the empty list's button searches.
+        g_sim->control("DELETE", "/event-rules");
+        g_sim->control("POST", "/event-rules",
+                       QStringLiteral(R"({"rules": [{"channel": "%1", "event": %2}]})").arg(channels[0]).arg(0x20010001)
+                           .toStdString());
         QQmlComponent c(g_program.engine());
         c.setData(kPanelScene, QUrl(QStringLiteral("qrc:/alarmpanel_scene.qml")));
         frame.reset(c.create());
         ASSERT_TRUE(frame) << c.errorString().toStdString();
         panel = frame->property("panel").value<QObject*>();
         ASSERT_TRUE(panel);
-        channels = ds()->channelTable().keys();
-        std::sort(channels.begin(), channels.end());
-        ASSERT_EQ(channels.size(), 4);
+        ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("rulesRead").toInt() > 0; }, 5000));
+        ASSERT_FALSE(panel->property("goToSettings").toBool());
     }
     void TearDown() override { ds()->removeAllLog(); }
     QStringList shown(const char* name)
@@ -633,6 +645,124 @@ TEST_F(AlarmPanel, CardThumbnailsFetchThreeAtOnceThenOnAClick)
     EXPECT_EQ(waiting->property("source").toString(), "file:///tmp/none.jpg");
 }
 
+// The card menu: what it offers by the picture, the camera's rights, the
+// event's level and the limits of playback tabs and pop-up views, and what
+// its entries do (the clipboard, a saved preview named by server, camera
+// and time, the host's requests).
+TEST_F(AlarmPanel, CardMenuFollowsPictureLevelAndLimits)
+{
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000 - 60000;
+    ds()->addLog(channels[1], 0x20010001, t, 1);
+    ds()->addLog(channels[2], 0x20010001, t + 1000, 2);
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("count").toInt() == 2; }, 3000));
+    const QString keys = "(function(log, pic) { return menuEntries(log, pic).map(function(e) { return e.key + "
+                         "(e.enabled === false ? '-' : '') }).join(',') })";
+    const QString warning = "alarmModel().getEventAt(1)", error = "alarmModel().getEventAt(0)";
+    struct {
+        const char* name;
+        QString before;
+        QString log;
+        QString picture;
+        QString keys;
+    } cases[] = {
+        {"a warning without a picture", "", warning, "", "copyLog,timestamp,export,playback,popup"},
+        {"with a picture", "", warning, "/tmp/p.jpg", "save,copyImage,copyLog,timestamp,export,playback,popup"},
+        {"an error: no playback, export or pop-up", "", error, "/tmp/p.jpg", "save,copyImage,copyLog,timestamp"},
+        {"limits reached", "eventPlaybackCount = 8; popupViewCount = 10", warning, "",
+         "copyLog,timestamp,export,playback-,popup-"},
+    };
+    QObject* scope = panel;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        eval(scope, "eventPlaybackCount = 0; popupViewCount = 0");
+        if (!c.before.isEmpty())
+            eval(scope, c.before);
+        EXPECT_EQ(eval(scope, QStringLiteral("%1(%2, '%3')").arg(keys, c.log, c.picture))
+                      .toString(),
+                  c.keys);
+    }
+    QSignalSpy popups(panel, SIGNAL(popupView(QString, QVariant)));
+    QSignalSpy stamps(panel, SIGNAL(addTimestamp(QString, QVariant)));
+    QSignalSpy toasts(panel, SIGNAL(toast(QString)));
+    EXPECT_FALSE(eval(scope, "runMenu('popup', alarmModel().getEventAt(1), '')").toBool());
+    eval(scope, "popupViewCount = 0; eventPlaybackCount = 0");
+    EXPECT_TRUE(eval(scope, "runMenu('popup', alarmModel().getEventAt(1), '')").toBool());
+    EXPECT_TRUE(eval(scope, "runMenu('timestamp', alarmModel().getEventAt(1), '')").toBool());
+    ASSERT_EQ(popups.size(), 1);
+    ASSERT_EQ(stamps.size(), 1);
+    EXPECT_EQ(stamps.at(0).at(0).toString(), channels[1]);
+    EXPECT_EQ(stamps.at(0).at(1).toLongLong(), t);
+
+    // The log's texts to the clipboard.
+    EXPECT_TRUE(eval(scope, "runMenu('copyLog', alarmModel().getEventAt(1), '')").toBool());
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.startsWith("Motion Detection\n")) << text.toStdString();
+    EXPECT_EQ(text.split('\n').size(), 4);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), "Copied the log to the Clipboard.");
+
+    // The preview's name: no slash or full stop of the date is left.
+    QArdunChannel* ch = ds()->getChannel(channels[1]);
+    ASSERT_TRUE(ch);
+    const QString format = eval(scope, "dataService.dateFormat").toString();
+    const QString alias = eval(scope, "alarmModel().getEventAt(1).serverAliasName").toString();
+    QString date = eval(scope, QStringLiteral("globalData.printTime(new Date(%1), dataService.dateFormat)").arg(t)).toString();
+    date.replace('/', '-').replace('.', '-');
+    const QString name = alias + "_Ch" + QString::number(ch->channelIndex() + 1) + "_" + ch->channelName() + "_" + date +
+                         "_" + eval(scope, QStringLiteral("globalData.printTime(new Date(%1), 'hh-mm-ss')").arg(t)).toString() +
+                         ".jpg";
+    EXPECT_EQ(eval(scope, "previewFileName(alarmModel().getEventAt(1))").toString(), name);
+    EXPECT_FALSE(date.contains('/')) << format.toStdString();
+    EXPECT_FALSE(alias.isEmpty());
+
+    // The picture saved into the client's snapshot folder, and copied with
+    // its caption.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString file = dir.filePath("picture.jpg");
+    ASSERT_TRUE(picture.save(file));
+    ZoltSetting::instance()->setSnapshotTarget(0);
+    ZoltSetting::instance()->setSnapshotTargetConfirm(false);
+    ZoltSetting::instance()->setSnapshotClientPath(dir.path());
+    EXPECT_TRUE(eval(scope, "runMenu('save', alarmModel().getEventAt(1), 'file://" + file + "')").toBool());
+    EXPECT_TRUE(orvtest::waitFor([&] { return QFile::exists(dir.filePath(name)); }, 5000)) << name.toStdString();
+    EXPECT_FALSE(QImage(dir.filePath(name)).isNull());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(eval(scope, "runMenu('copyImage', alarmModel().getEventAt(1), 'file://" + file + "')").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return toasts.size() == 2; }, 5000));
+    EXPECT_EQ(toasts.at(1).at(0).toString(), "Copied the image to the Clipboard.");
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    ZoltSetting::instance()->setSnapshotClientPath(QString());
+}
+
+// With quick rules offered and none set up, the empty list's button leads
+// to the event settings; once a quick rule exists it searches again.
+TEST_F(AlarmPanel, NoQuickRuleLeadsToTheEventSettings)
+{
+    ASSERT_TRUE(panel->property("quickRuleSupport").toBool());
+    g_sim->control("DELETE", "/event-rules");
+    const int before = panel->property("ruleQueries").toInt();
+    eval(panel, "queryQuickRules()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("goToSettings").toBool(); }, 5000));
+    orvtest::pump(50);
+    QQuickItem* text = orvtest::itemInTree(qobject_cast<QQuickItem*>(panel), "alarmSearchText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("text").toString(), "Go to Event Settings");
+    eval(panel, "searchEarlier()");
+    EXPECT_EQ(frame->property("settingsOpened").toInt(), 1);
+    EXPECT_TRUE(frame->property("eventTabs").toStringList().isEmpty());
+    g_sim->control("POST", "/event-rules",
+                   QStringLiteral(R"({"rules": [{"channel": "%1", "event": %2}]})").arg(channels[0]).arg(0x20010001)
+                       .toStdString());
+    eval(panel, "queryQuickRules()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("rulesRead").toInt() == before + 2; }, 5000));
+    EXPECT_EQ(text->property("text").toString(), "Search");
+    EXPECT_EQ(panel->property("ruleQueries").toInt(), before + 2);
+    g_sim->control("DELETE", "/event-rules");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -640,6 +770,13 @@ int main(int argc, char** argv)
     orvtest::PanelSession session;
     session.name = "search_eventtab_test";
     session.scenario = "demo";
+    // The server offers quick event rules (the alarm panel's way to the
+    // event settings).
+    session.signIn = [](orvsim::Simulator& sim) {
+        sim.control("POST", "/server-fields",
+                    R"({"fields": {"client_capability": {"EVENTRULEQUICKMOD": {"CLIENT_ENABLED": true}}}})");
+        return orvtest::signInDataService(sim.httpPort(), 4);
+    };
     session.ready = [] { return ds()->channelTable().size() == 4; };
     session.testsNeedReady = true;
     return orvtest::runPanelTests(argc, argv, g_program, g_sim, session);
