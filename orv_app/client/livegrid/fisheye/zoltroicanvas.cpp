@@ -204,10 +204,12 @@ void ZoltROICanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 
 QSGNode* ZoltROICanvas::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data)
 {
-    if (m_disabled || m_order.isEmpty()) {
-        delete oldNode;
+    // A canvas that has never drawn a region makes no node. One that has
+    // keeps its node once empty and paints it clear: a painter node deleted
+    // here while the grid's animators moved the tiles (a closed region's
+    // tile) crashed the software renderer's walk of the scene now and then.
+    if ((m_disabled || m_order.isEmpty()) && !oldNode)
         return nullptr;
-    }
     return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 

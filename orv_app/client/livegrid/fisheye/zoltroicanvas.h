@@ -113,9 +113,9 @@ signals:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    // No node while there is nothing to draw: an empty canvas would
-    // otherwise be a transparent texture blended over the whole tile in
-    // every window frame.
+    // No node while nothing was ever drawn: an empty canvas would otherwise
+    // be a transparent texture blended over the whole tile in every window
+    // frame (most tiles never have a region).
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     // The image painted into is as large as the canvas is shown (its size
     // times the tile's scale), not its unscaled size: a tile of a large grid
