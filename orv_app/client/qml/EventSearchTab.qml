@@ -1,5 +1,6 @@
 import QtQuick
 import com.zolt.ardundata 1.0
+import com.zolt.timeline 1.0
 import "qrc:/eventsearch.js" as EventSearch
 
 // The event tab: the live events through the current quick filter, or the
@@ -209,6 +210,109 @@ Rectangle {
     function scaleOf(firstMs, lastMs) { return EventSearch.labelScale(firstMs, lastMs) }
     function recordRules(ruleList, centerScope) { return EventSearch.addRecordRules({}, ruleList, centerScope) }
 
+    // ---- the filter part: cameras, event types, the specified range ----
+    // The cameras the scope offers (in the local multi-server mode those of
+    // the chosen server), {id, name}.
+    function cameraRows() {
+        var out = []
+        var m = dataService ? dataService.cameraModel : null
+        if (!m)
+            return out
+        for (var i = 0; i < m.rowCount(); ++i) {
+            var c = m.data(i)
+            if (!c)
+                continue
+            if (multiServer && autonomyId !== "") {
+                var server = dataService.getAutonomyByChannelID(c.channelID)
+                if (server && server.guid !== autonomyId)
+                    continue
+            }
+            out.push({ id: c.channelID, name: c.channelName })
+        }
+        return out
+    }
+    // Every offered camera checked means no restriction, as none checked.
+    function allCamerasChecked() {
+        var rows = cameraRows()
+        if (scopeChannels.length === 0 || scopeChannels.length < rows.length)
+            return false
+        for (var i = 0; i < rows.length; ++i)
+            if (scopeChannels.indexOf(rows[i].id) < 0)
+                return false
+        return true
+    }
+    function toggleCamera(id) {
+        var list = scopeChannels.slice()
+        var at = list.indexOf(id)
+        if (at >= 0)
+            list.splice(at, 1)
+        else
+            list.push(id)
+        scopeChannels = list
+    }
+    function setAllCameras(on) {
+        scopeChannels = on ? cameraRows().map(function(r) { return r.id }) : []
+    }
+    // One event row checked or unchecked on the shown tab ("system" or
+    // "surveillance").
+    function toggleEvent(kind, index) {
+        var list = (kind === "system" ? checkedSystem : checkedSurveillance).slice()
+        var at = list.indexOf(index)
+        if (at >= 0)
+            list.splice(at, 1)
+        else
+            list.push(index)
+        list.sort(function(a, b) { return a - b })
+        if (kind === "system")
+            checkedSystem = list
+        else
+            checkedSurveillance = list
+    }
+    // "Specify Time Range" from "yyyy-MM-dd" dates and "hh:mm" times (local
+    // time): the start at :00, the end at :59. False for text that is no
+    // time; nothing changes then.
+    function setSpecifiedRange(fromDate, fromTime, toDate, toTime) {
+        var a = parseLocal(fromDate, fromTime), b = parseLocal(toDate, toTime)
+        if (a === null || b === null)
+            return false
+        periodSeconds = -1
+        specifyStartMs = a.getTime()
+        specifyEndMs = b.getTime() + 59000
+        return true
+    }
+    function parseLocal(dateText, timeText) {
+        var d = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(dateText).trim())
+        var t = /^(\d{1,2}):(\d{2})$/.exec(String(timeText).trim())
+        if (!d || !t || +t[1] > 23 || +t[2] > 59)
+            return null
+        var out = new Date(+d[1], +d[2] - 1, +d[3], +t[1], +t[2], 0, 0)
+        return out.getMonth() === +d[2] - 1 && out.getDate() === +d[3] ? out : null
+    }
+    property bool filterShown: false
+
+    // ---- views: list, or a grid of three item sizes ----
+    property string viewKind: "list"
+    property int gridSize: 1
+    readonly property var gridCellWidths: [160, 220, 300]
+    // The day of a timeline row (local midnight, ms); -1 for other rows.
+    function rowDay(row) {
+        if (!timelineMode || shownMode !== "search" || row < 0 || row >= tlRowCount || tlHours.length === 0)
+            return -1
+        var d = new Date(hourOfRow(row).hourMs)
+        return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime()
+    }
+    // Whether a timeline row opens a new day (its header shows above it).
+    function startsDay(row) {
+        var day = rowDay(row)
+        return day >= 0 && (row === 0 || rowDay(row - 1) !== day)
+    }
+    function dayText(row) {
+        var day = rowDay(row)
+        return day < 0 ? "" : globalData.printTime(new Date(day), dataService.dateFormat)
+    }
+    ZoltSnapshotControl { id: snapshotControl }
+    Component.onDestruction: snapshotControl.releaseData()
+
     // ---- the query ----
     function timeRange() {
         if (periodSeconds === -1)
@@ -224,7 +328,8 @@ Rectangle {
         var system = eventTab === "system"
         var f = EventSearch.logFields({
             dir: newestFirst ? "DESC" : "ASC", start: start, maxResults: max, applied: applied, filterOn: filterOn,
-            keyword: keyword, timeChosen: r.chosen, startMs: r.start, endMs: r.end, channels: scopeChannels,
+            keyword: keyword, timeChosen: r.chosen, startMs: r.start, endMs: r.end,
+            channels: allCamerasChecked() ? [] : scopeChannels,
             eventKey: system ? "sub_type" : "event_id",
             eventValues: EventSearch.checkedValues(system ? systemEvents : surveillanceEvents,
                                                    system ? checkedSystem : checkedSurveillance),
@@ -718,6 +823,34 @@ Rectangle {
                 }
             }
         }
+        Rectangle {
+            objectName: "filterButton"
+            visible: tab.shownMode === "search"
+            width: 70; height: 28; radius: 4
+            color: tab.filterShown ? "#3a7bd5" : "#2b3035"
+            Text { anchors.centerIn: parent; text: qsTr("Filter"); color: "white" }
+            MouseArea { anchors.fill: parent; onClicked: tab.filterShown = !tab.filterShown }
+        }
+        Repeater {
+            model: [{ key: "list", text: "\u2630" }, { key: "grid", text: "\u25a6" }]
+            delegate: Rectangle {
+                objectName: "viewButton_" + modelData.key
+                width: 28; height: 28; radius: 4
+                color: tab.viewKind === modelData.key ? "#3a7bd5" : "#2b3035"
+                Text { anchors.centerIn: parent; text: modelData.text; color: "white" }
+                MouseArea { anchors.fill: parent; onClicked: tab.viewKind = modelData.key }
+            }
+        }
+        Repeater {
+            model: tab.viewKind === "grid" ? 3 : 0
+            delegate: Rectangle {
+                objectName: "gridSizeButton"
+                width: 24; height: 28; radius: 4
+                color: tab.gridSize === index ? "#3a7bd5" : "#2b3035"
+                Text { anchors.centerIn: parent; text: ["S", "M", "L"][index]; color: "white" }
+                MouseArea { anchors.fill: parent; onClicked: tab.gridSize = index }
+            }
+        }
         Text {
             objectName: "countText"
             visible: tab.shownMode === "search"
@@ -770,12 +903,28 @@ Rectangle {
         objectName: "eventList"
         anchors { left: parent.left; right: info.left; top: tlBar.bottom; bottom: pager.top; margins: 8 }
         clip: true
-        model: tab.shownMode === "live" ? liveModel : (tab.timelineMode ? tab.tlRowCount : tab.pageItems.length)
+        visible: tab.viewKind === "list"
+        model: !visible ? 0 : tab.shownMode === "live" ? liveModel : (tab.timelineMode ? tab.tlRowCount : tab.pageItems.length)
         delegate: Rectangle {
             objectName: "eventRow"
             width: ListView.view.width
-            height: 44
+            // A timeline row that opens a day carries the day's header.
+            readonly property bool dayHeader: tab.tlVersion >= 0 && tab.startsDay(index)
+            height: 44 + (dayHeader ? 24 : 0)
             color: tab.currentEvent === rowRec && rowRec !== null ? "#33414f" : (index % 2 ? "#23282d" : "#262b30")
+            Rectangle {
+                objectName: "dayHeader"
+                visible: parent.dayHeader
+                width: parent.width
+                height: 24
+                color: "#1f2327"
+                Text {
+                    anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                    text: parent.visible ? tab.dayText(index) : ""
+                    color: "#a0a6ac"
+                    font.pixelSize: 12
+                }
+            }
             readonly property var rowRec: {
                 if (tab.shownMode === "live")
                     return model.eventLogPtr ? model.eventLogPtr : liveModel.getEventAt(index)
@@ -786,7 +935,7 @@ Rectangle {
             Component.onCompleted: if (tab.fetchShownRows && tab.shownMode === "search" && tab.timelineMode) tab.requestRow(index)
             Text {
                 objectName: "eventTitle"
-                anchors { left: parent.left; leftMargin: 8; top: parent.top; topMargin: 4 }
+                anchors { left: parent.left; leftMargin: 8; top: parent.top; topMargin: 4 + (parent.dayHeader ? 24 : 0) }
                 color: "white"
                 text: parent.rowRec ? (tab.shownMode === "live" ? parent.rowRec.name + (parent.rowRec.count > 1
                                        ? " (" + parent.rowRec.count + ")" : "") : tab.eventTitle(parent.rowRec))
@@ -816,6 +965,173 @@ Rectangle {
             }
         }
     }
+
+    // The grid: one item per event with its picture, title and time, in
+    // three sizes.
+    GridView {
+        id: grid
+        objectName: "eventGrid"
+        anchors { left: parent.left; right: info.left; top: tlBar.bottom; bottom: pager.top; margins: 8 }
+        clip: true
+        visible: tab.viewKind === "grid"
+        cellWidth: tab.gridCellWidths[tab.gridSize]
+        cellHeight: cellWidth * 9 / 16 + 44
+        model: !visible ? 0 : tab.shownMode === "live" ? liveModel : (tab.timelineMode ? tab.tlRowCount : tab.pageItems.length)
+        delegate: Item {
+            id: gridItem
+            objectName: "eventGridItem"
+            width: GridView.view.cellWidth
+            height: GridView.view.cellHeight
+            readonly property var rowRec: {
+                if (tab.shownMode === "live")
+                    return model.eventLogPtr ? model.eventLogPtr : liveModel.getEventAt(index)
+                if (tab.timelineMode)
+                    return tab.tlVersion >= 0 ? tab.tlRows[index] : null
+                return tab.pageItems[index] || null
+            }
+            readonly property bool live: !!rowRec && rowRec.UTC_time === undefined
+            readonly property int eventId: !rowRec ? 0 : Number(live ? rowRec.id : rowRec.event_id) >>> 0
+            readonly property string channelID: !rowRec ? "" : String(live ? rowRec.channelID : (rowRec.global_channel_id || ""))
+            readonly property double timeMs: !rowRec ? 0 : Number(live ? rowRec.timestamp : rowRec.UTC_time)
+            readonly property bool withPicture: channelID !== "" && EventSearch.hasPicture(eventId)
+            Component.onCompleted: if (tab.fetchShownRows && tab.shownMode === "search" && tab.timelineMode) tab.requestRow(index)
+            Rectangle {
+                anchors { fill: parent; margins: 3 }
+                color: tab.currentEvent === gridItem.rowRec && gridItem.rowRec !== null ? "#33414f" : "#262b30"
+                radius: 3
+                EventThumbnail {
+                    objectName: "gridThumbnail"
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: 4 }
+                    height: width * 9 / 16
+                    control: gridItem.withPicture ? snapshotControl : null
+                    channelID: gridItem.withPicture ? gridItem.channelID : ""
+                    timeMs: gridItem.withPicture ? gridItem.timeMs : 0
+                }
+                Text {
+                    objectName: "gridTitle"
+                    anchors { left: parent.left; right: parent.right; bottom: gridTime.top; margins: 4 }
+                    elide: Text.ElideRight
+                    color: "white"
+                    text: !gridItem.rowRec ? qsTr("Loading...") : gridItem.live ? gridItem.rowRec.name : tab.eventTitle(gridItem.rowRec)
+                }
+                Text {
+                    id: gridTime
+                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 4 }
+                    elide: Text.ElideRight
+                    color: "#a0a6ac"
+                    font.pixelSize: 11
+                    text: gridItem.timeMs > 0 ? globalData.printTime(new Date(gridItem.timeMs), dataService.dateFormat + " hh:mm:ss") : ""
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    z: -1
+                    onClicked: tab.currentEvent = gridItem.rowRec
+                    onDoubleClicked: tab.openPlayback(gridItem.rowRec)
+                }
+            }
+        }
+    }
+
+    // The filter part: the specified range, the cameras and the event types.
+    Rectangle {
+        id: filterPart
+        objectName: "filterPart"
+        visible: tab.filterShown && tab.shownMode === "search"
+        anchors { left: parent.left; top: tlBar.bottom; bottom: pager.top; margins: 8 }
+        width: 300
+        z: 4
+        color: "#2b3035"
+        Flickable {
+            anchors { fill: parent; margins: 8 }
+            contentHeight: filterColumn.implicitHeight
+            clip: true
+            Column {
+                id: filterColumn
+                width: parent.width
+                spacing: 6
+                // The specified range: dates and hour:minute.
+                Text { text: qsTr("Specify Time Range"); color: "#a0a6ac"; font.pixelSize: 12; visible: tab.periodSeconds === -1 }
+                Row {
+                    visible: tab.periodSeconds === -1
+                    spacing: 4
+                    Repeater {
+                        id: rangeFields
+                        model: [{ key: "fromDate", hint: "yyyy-MM-dd" }, { key: "fromTime", hint: "00:00" },
+                                { key: "toDate", hint: "yyyy-MM-dd" }, { key: "toTime", hint: "23:59" }]
+                        delegate: Rectangle {
+                            objectName: "range_" + modelData.key
+                            width: index % 2 ? 48 : 84; height: 24; color: "#1f2327"
+                            property alias text: rangeInput.text
+                            TextInput {
+                                id: rangeInput
+                                anchors { fill: parent; margins: 4 }
+                                color: "white"
+                                text: {
+                                    var now = new Date(tab.clock())
+                                    return index % 2 ? (index === 1 ? "00:00" : "23:59") : Qt.formatDate(now, "yyyy-MM-dd")
+                                }
+                                onEditingFinished: tab.applyRangeFields()
+                            }
+                        }
+                    }
+                }
+                Text { text: qsTr("Camera"); color: "#a0a6ac"; font.pixelSize: 12 }
+                Text {
+                    objectName: "allCameras"
+                    text: (tab.allCamerasChecked() || tab.scopeChannels.length === 0 ? "\u2611 " : "\u2610 ") + qsTr("All")
+                    color: "white"
+                    MouseArea { anchors.fill: parent; onClicked: tab.setAllCameras(!tab.allCamerasChecked()) }
+                }
+                Repeater {
+                    model: filterPart.visible ? tab.cameraRows() : []
+                    delegate: Text {
+                        objectName: "cameraCheck"
+                        text: (tab.scopeChannels.indexOf(modelData.id) >= 0 ? "\u2611 " : "\u2610 ") + modelData.name
+                        color: "white"
+                        MouseArea { anchors.fill: parent; onClicked: tab.toggleCamera(modelData.id) }
+                    }
+                }
+                Row {
+                    spacing: 8
+                    Repeater {
+                        model: [{ key: "surveillance", text: qsTr("Surveillance") }, { key: "system", text: qsTr("System") }]
+                        delegate: Text {
+                            objectName: "eventKind_" + modelData.key
+                            text: modelData.text
+                            color: tab.eventTab === modelData.key ? "white" : "#7fb2ff"
+                            font.underline: tab.eventTab === modelData.key
+                            MouseArea { anchors.fill: parent; onClicked: tab.eventTab = modelData.key }
+                        }
+                    }
+                }
+                Repeater {
+                    model: !filterPart.visible ? [] : tab.eventTab === "system" ? tab.systemEvents : tab.surveillanceEvents
+                    delegate: Text {
+                        objectName: "eventCheck"
+                        readonly property bool checked: (tab.eventTab === "system" ? tab.checkedSystem
+                                                                                   : tab.checkedSurveillance).indexOf(index) >= 0
+                        text: (checked ? "\u2611 " : "\u2610 ") + modelData.name
+                        color: "white"
+                        MouseArea { anchors.fill: parent; onClicked: tab.toggleEvent(tab.eventTab, index) }
+                    }
+                }
+            }
+        }
+    }
+    // The range fields' texts as the specified range (the period choice
+    // "Specify Time Range").
+    function applyRangeFields() {
+        var v = []
+        for (var i = 0; i < 4; ++i)
+            v.push(rangeFields.itemAt(i) ? rangeFields.itemAt(i).text : "")
+        return setSpecifiedRange(v[0], v[1], v[2], v[3])
+    }
+    // Choosing "Specify Time Range" without a range takes the fields' (today).
+    function defaultRange() {
+        if (periodSeconds === -1 && specifyStartMs === 0 && specifyEndMs === 0)
+            applyRangeFields()
+    }
+    onPeriodSecondsChanged: if (periodSeconds === -1) Qt.callLater(defaultRange)
 
     // Page controls (page mode).
     Row {

@@ -291,6 +291,116 @@ TEST_F(EventTab, SortAndPageSizeControlsQueryAgain)
     qobject_cast<QQuickItem*>(tab.get())->setParentItem(nullptr);
 }
 
+// The tab's filter part: cameras checked one by one (all of them is no
+// restriction, as none), event rows checked on their tab, the specified
+// range from date and hour:minute fields.
+TEST_F(EventTab, FilterPartCamerasEventTypesAndRange)
+{
+    QQuickWindow window;
+    window.resize(1200, 700);
+    auto* root = qobject_cast<QQuickItem*>(tab.get());
+    root->setParentItem(window.contentItem());
+    eval(tab.get(), "width = 1200; height = 700; mode = 'search'; modeSwitchDelayMs = 0; filterShown = true");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !requests().isEmpty() && !tab->property("searching").toBool(); }, 10000));
+    orvtest::pump(50);
+    const QStringList cameras = eval(tab.get(), "cameraRows().map(function(r) { return r.id })").toStringList();
+    ASSERT_EQ(cameras.size(), 4);
+    EXPECT_EQ(named(root, "cameraCheck").size(), 4);
+    EXPECT_EQ(named(root, "eventCheck").size(), 32);
+    const QString base = "sort_field=time&dir=DESC&start=0&max_results=50&log_type=3";
+    eval(tab.get(), "toggleCamera('" + cameras[1] + "'); toggleEvent('surveillance', 0)");
+    ASSERT_TRUE(settle("applySearch()"));
+    EXPECT_EQ(fieldsOf(requests().last().toObject()), base + "&global_channel_id=" + cameras[1] + "&event_id=536936449");
+    orvtest::pump(50);
+    QStringList checks;
+    for (QQuickItem* c : named(root, "cameraCheck"))
+        checks << c->property("text").toString().left(1);
+    EXPECT_EQ(checks, (QStringList{"\u2610", "\u2611", "\u2610", "\u2610"}));
+    // Every camera checked: no camera parameter; unchecking one again.
+    eval(tab.get(), "setAllCameras(true); toggleEvent('surveillance', 0)");
+    ASSERT_TRUE(settle("applySearch()"));
+    EXPECT_FALSE(fieldsOf(requests().last().toObject()).contains("global_channel_id"));
+    eval(tab.get(), "toggleCamera('" + cameras[0] + "')");
+    ASSERT_TRUE(settle("applySearch()"));
+    EXPECT_TRUE(fieldsOf(requests().last().toObject())
+                    .contains("global_channel_id=" + QStringList(cameras.mid(1)).join("%2C")));
+    // System rows on their tab, in row order.
+    eval(tab.get(), "clearConditions(); eventTab = 'system'");
+    orvtest::pump(50);
+    EXPECT_EQ(named(root, "eventCheck").size(), 15);
+    eval(tab.get(), "toggleEvent('system', 14); toggleEvent('system', 2)");
+    ASSERT_TRUE(settle("applySearch()"));
+    EXPECT_EQ(fieldsOf(requests().last().toObject()), base + "&sub_type=2301%2C2201");
+    // The specified range: local dates, start at :00, end at :59; a date
+    // that does not exist changes nothing.
+    const qint64 from = QDateTime(QDate(2025, 12, 28), QTime(22, 30)).toMSecsSinceEpoch();
+    const qint64 to = QDateTime(QDate(2025, 12, 29), QTime(1, 15, 59)).toMSecsSinceEpoch();
+    EXPECT_TRUE(eval(tab.get(), "setSpecifiedRange('2025-12-28', '22:30', '2025-12-29', '01:15')").toBool());
+    EXPECT_FALSE(eval(tab.get(), "setSpecifiedRange('2025-02-30', '00:00', '2025-12-29', '01:15')").toBool());
+    EXPECT_FALSE(eval(tab.get(), "setSpecifiedRange('2025-12-28', '24:00', '2025-12-29', '01:15')").toBool());
+    EXPECT_EQ(tab->property("specifyStartMs").toLongLong(), from);
+    EXPECT_EQ(tab->property("specifyEndMs").toLongLong(), to);
+    // "Specify Time Range" chosen without a range: today from the fields.
+    eval(tab.get(), "clearConditions(); periodSeconds = -1");
+    orvtest::pump(50);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kNow).date();
+    EXPECT_EQ(tab->property("specifyStartMs").toLongLong(), QDateTime(today, QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(tab->property("specifyEndMs").toLongLong(), QDateTime(today, QTime(23, 59, 59)).toMSecsSinceEpoch());
+    root->setParentItem(nullptr);
+}
+
+// The grid's three item sizes with their pictures, and the timeline rows'
+// day headers where a new (local) day starts.
+TEST_F(EventTab, GridSizesAndTimelineDayHeaders)
+{
+    QJsonArray logs = recordedEvents();
+    logs.append(event(0x20010001, 1, {"Entrance", "VMD"}, kT0 - 24 * kHour + 7));
+    control("POST", {{"server", "nvr1"}, {"logs", logs}});
+    QQuickWindow window;
+    window.resize(1200, 700);
+    auto* root = qobject_cast<QQuickItem*>(tab.get());
+    root->setParentItem(window.contentItem());
+    eval(tab.get(), "width = 1200; height = 700; viewKind = 'grid'; modeSwitchDelayMs = 0");
+    ASSERT_TRUE(settle("mode = 'search'"));
+    orvtest::pump(100);
+    QList<QQuickItem*> items = named(root, "eventGridItem");
+    ASSERT_EQ(items.size(), 6);
+    for (int size = 0; size < 3; ++size) {
+        eval(tab.get(), QStringLiteral("gridSize = %1").arg(size));
+        orvtest::pump(20);
+        EXPECT_EQ(named(root, "eventGridItem").value(0)->width(), (QList<int>{160, 220, 300}).at(size));
+    }
+    // Newest first: the connection loss has no picture; the others ask.
+    const QList<QQuickItem*> thumbs = named(root, "gridThumbnail");
+    ASSERT_EQ(thumbs.size(), 6);
+    EXPECT_FALSE(thumbs.at(0)->property("control").value<QObject*>());
+    EXPECT_GE(thumbs.at(1)->property("requests").toInt(), 1);
+    EXPECT_EQ(named(root, "eventRow").size(), 0) << "the list holds no rows meanwhile";
+
+    // Timeline rows in the list: a header above each day's first row.
+    eval(tab.get(), "viewKind = 'list'; timelineMode = true; timelineFetchDelayMs = 100");
+    ASSERT_TRUE(settle("applySearch()"));
+    orvtest::pump(100);
+    const qint64 hours[] = {kT0 + 2 * kHour, kT0 + kHour, kT0 + kHour, kT0, kT0, kT0 - 24 * kHour};
+    QList<bool> expected;
+    for (int i = 0; i < 6; ++i)
+        expected << (i == 0 || QDateTime::fromMSecsSinceEpoch(hours[i]).date() !=
+                                   QDateTime::fromMSecsSinceEpoch(hours[i - 1]).date());
+    const QList<QQuickItem*> rows = named(root, "eventRow");
+    ASSERT_EQ(rows.size(), 6);
+    QList<bool> shown;
+    for (QQuickItem* r : rows)
+        shown << r->property("dayHeader").toBool();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(rows.at(5)->height(), 44 + 24);
+    EXPECT_EQ(eval(tab.get(), "dayText(5)").toString(),
+              eval(tab.get(), QStringLiteral("globalData.printTime(new Date(%1), dataService.dateFormat)")
+                                  .arg(QDateTime(QDateTime::fromMSecsSinceEpoch(hours[5]).date(), QTime(0, 0))
+                                           .toMSecsSinceEpoch()))
+                  .toString());
+    root->setParentItem(nullptr);
+}
+
 TEST_F(EventTab, ALongRequestIsSentOnceMoreAsAFormPost)
 {
     control("POST", {{"server", "nvr1"}, {"max_url", 400}});
