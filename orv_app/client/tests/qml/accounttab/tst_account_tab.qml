@@ -300,6 +300,20 @@ TestCase {
             globalData.removeLoginProfileAndMembers([mixed, only, other][p])
     }
 
+    // An account listed before its user id is known signs out without
+    // taking the servers added by hand (they carry no user id) with it.
+    function test_signOutWithoutUserId() {
+        var guid = "{11111111-0000-0000-0000-000000000004}"
+        verify(globalData.updateLoginProfile(guid, "ByHand", true))
+        verify(member(guid, "h-1", "10.0.0.6", "", ""))
+        var t = make()
+        t.accountModel.append({ userEmail: "early@example.com", userID: "", isLoading: true })
+        t.signOut("early@example.com")
+        compare(t.accountModel.count, 0)
+        compare(memberGuids("ByHand"), ["h-1"])
+        globalData.removeLoginProfileAndMembers(guid)
+    }
+
     // Cancel keeps everything.
     function test_signOutCancelled() {
         verify(accountSetup.storeAccount("zid-op", "op@example.com"))
