@@ -230,6 +230,22 @@ bool AccountDeviceStore::writeZIDDeviceToDB(const QString& userID, const QString
     return check.exec(QStringLiteral("SELECT * FROM ZIDDevices"));
 }
 
+bool AccountDeviceStore::writeInOneTransaction(const std::function<void()>& writes)
+{
+    QSqlDatabase d = db();
+    const bool began = openOrLog(d) && d.transaction();
+    if (!began)
+        qDebug().noquote() << "writeInOneTransaction: no transaction:" << d.lastError().text();
+    writes();
+    if (!began)
+        return true; // each write committed on its own
+    if (d.commit())
+        return true;
+    qDebug().noquote() << "writeInOneTransaction: commit failed:" << d.lastError().text();
+    d.rollback();
+    return false;
+}
+
 QStringList AccountDeviceStore::getZIDDevicesHistory(const QString& order)
 {
     QSqlDatabase d = db();

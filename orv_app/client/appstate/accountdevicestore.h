@@ -37,6 +37,11 @@ public:
     bool writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
                             const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
                             qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName);
+    // Runs `writes` (row writes such as writeZIDDeviceToDB) in one
+    // transaction, so a whole device list commits once instead of once per
+    // row. False when the transaction cannot begin or commit: the rows did
+    // not last.
+    bool writeInOneTransaction(const std::function<void()>& writes);
     QStringList getZIDDevicesHistory(const QString& order);
     qint32 getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure);
     bool writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID, const QString& scheme,

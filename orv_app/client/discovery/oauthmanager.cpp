@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -42,6 +43,8 @@ constexpr auto kCallbackPath = "/oauth2/callback";
 // one of them and is not held in memory.
 constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 constexpr int kLoggedBodyChars = 65536;
+// Device rows written per hop to the GUI thread (one transaction each).
+constexpr qsizetype kRowsPerHop = 16;
 
 QString enc(const QString& value)
 {
@@ -686,6 +689,15 @@ bool OauthManager::parseAndEmitDevices(const QString& reply, const QString& cate
                                                    {QStringLiteral("ORVProServer"), QStringLiteral("ORV Pro")},
                                                    {QStringLiteral("ORVVodizServer"), QStringLiteral("ORV Vodiz")},
                                                    {QStringLiteral("Vigmora"), QStringLiteral("ORV Surveillance")}};
+    // A device kept from the list: its row, then its emissions.
+    struct Device {
+        QString userID, name, deviceID, wan, lan, domain, hostName;
+        int lanPort = 0, wanPort = 0, lanSecure = 0, wanSecure = 0;
+        bool loginEnabled = false;
+        QStringList types;
+        bool written = false;
+    };
+    QList<Device> kept;
     for (const QJsonValue& value : std::as_const(entries)) {
         const QJsonObject entry = value.toObject();
         if (entry.contains(QLatin1String("error")) && !entry.value(QLatin1String("error")).isNull()) {
@@ -759,24 +771,43 @@ bool OauthManager::parseAndEmitDevices(const QString& reply, const QString& cate
                 wanSecure = external;
             }
         }
-        // The rows go through the GUI thread's database connection, also
-        // when the discovery runs on a pool thread.
-        bool written = false;
+        kept.append(Device{userID, name, deviceID, wan, lan, domain, hostName, lanPort, wanPort, lanSecure,
+                           wanSecure, loginEnabled, types});
+    }
+    // The rows go through the GUI thread's database connection, also when
+    // the discovery runs on a pool thread: a few rows per hop and per
+    // transaction, so neither a commit per row nor a long write holds the
+    // GUI thread.
+    for (qsizetype first = 0; first < kept.size(); first += kRowsPerHop) {
+        const qsizetype last = std::min<qsizetype>(kept.size(), first + kRowsPerHop);
         runOnGuiThread(
             [&] {
                 GlobalData* gd = GlobalData::instance();
-                written = gd && gd->accountDevices().writeZIDDeviceToDB(userID, name, deviceID, wan, lan, wanPort,
-                                                                        lanPort, wanSecure, lanSecure, domain);
+                if (!gd)
+                    return;
+                AccountDeviceStore& store = gd->accountDevices();
+                const bool committed = store.writeInOneTransaction([&] {
+                    for (qsizetype i = first; i < last; ++i) {
+                        Device& d = kept[i];
+                        d.written = store.writeZIDDeviceToDB(d.userID, d.name, d.deviceID, d.wan, d.lan, d.wanPort,
+                                                             d.lanPort, d.wanSecure, d.lanSecure, d.domain);
+                    }
+                });
+                if (!committed)
+                    for (qsizetype i = first; i < last; ++i)
+                        kept[i].written = false;
             },
             m_quitting);
-        if (!written)
-            qDebug() << "[oauthManager] writeZIDDevicesToDB failed, deviceName =" << name;
-        for (const QString& type : std::as_const(types)) {
-            qDebug() << "[oauthManager] newZidDeviceAdded deviceName =" << name << ", serverType =" << type
-                     << ", zidLoginEnabled =" << loginEnabled;
-            emit newZidDeviceAdded(userID, account.userEmail, account.accessToken, account.refreshToken, deviceID, name,
-                                   hostName, QString::number(lanPort), QString::number(lanSecure), type, category,
-                                   loginEnabled);
+    }
+    for (const Device& d : std::as_const(kept)) {
+        if (!d.written)
+            qDebug() << "[oauthManager] writeZIDDevicesToDB failed, deviceName =" << d.name;
+        for (const QString& type : d.types) {
+            qDebug() << "[oauthManager] newZidDeviceAdded deviceName =" << d.name << ", serverType =" << type
+                     << ", zidLoginEnabled =" << d.loginEnabled;
+            emit newZidDeviceAdded(d.userID, account.userEmail, account.accessToken, account.refreshToken, d.deviceID,
+                                   d.name, d.hostName, QString::number(d.lanPort), QString::number(d.lanSecure), type,
+                                   category, d.loginEnabled);
         }
     }
     return true;
