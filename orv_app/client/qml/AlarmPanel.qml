@@ -231,6 +231,15 @@ Rectangle {
         return globalData.printTime(d, dataService.dateFormat + " hh:mm:ss") + " " + globalData.getTimeZoneFromDateTime(d)
     }
 
+    // A card's event played back from 5 s before it: an event with a
+    // picture on a camera the user may play back.
+    function playCard(log) {
+        if (!log || !log.channelID || !EventSearch.hasPicture(log.id) || !ResultPanel.hasPlaybackRight(log.channelID))
+            return false
+        eventPlayback(log.channelID, log.timestamp - 5000)
+        return true
+    }
+
     // ---- the card menu ----
     // A timestamp needs a login that is not a Center's, and on a Vodiz
     // server its bookmark service.
@@ -254,10 +263,13 @@ Rectangle {
         if (ch !== "" && timestampAllowed(ch))
             out.push({ key: "timestamp", text: qsTr("Timestamp") })
         if (ch !== "" && log.level < 2) {
-            out.push({ key: "export", text: qsTr("Export Recordings") })
-            var playback = eventPlaybackCount < maxEventPlaybackCount
-            out.push({ key: "playback", text: qsTr("Event Playback"), enabled: playback,
-                       tooltip: playback ? "" : qsTr("Reached the maximum number of Event playback: %1").arg(maxEventPlaybackCount) })
+            if (ResultPanel.hasExportRight(ch))
+                out.push({ key: "export", text: qsTr("Export Recordings") })
+            if (ResultPanel.hasPlaybackRight(ch)) {
+                var playback = eventPlaybackCount < maxEventPlaybackCount
+                out.push({ key: "playback", text: qsTr("Event Playback"), enabled: playback,
+                           tooltip: playback ? "" : qsTr("Reached the maximum number of Event playback: %1").arg(maxEventPlaybackCount) })
+            }
             var popup = popupViewCount < maxPopupViewCount
             out.push({ key: "popup", text: qsTr("Pop-up View"), enabled: popup,
                        tooltip: popup ? "" : qsTr("Reached the maximum number of Pop-up View: %1").arg(maxPopupViewCount) })
@@ -544,12 +556,7 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                onDoubleClicked: {
-                    var l = parent.log
-                    var r = l && dataService.accessright ? dataService.accessright.getArdunChannelRight(l.channelID) : null
-                    if (l && l.channelID && EventSearch.hasPicture(l.id) && r && r.playbackRight === true)
-                        panel.eventPlayback(l.channelID, l.timestamp - 5000)
-                }
+                onDoubleClicked: panel.playCard(parent.log)
             }
         }
         footer: Item {
