@@ -246,21 +246,12 @@ def _answer(ctx, request, prefix: str) -> Response:
         return _bookmark(request, store)
     if rel == "/orvip/Metadata/Remove":
         return _remove_metadata(request, store)
-    if rel in ("/orvip/Metadata/Query_ai", "/orvip/Metadata/query_face_person_name_group_list"):
-        key = "metadatalist" if rel.endswith("Query_ai") else "person_name_list"
-        return _ok({"ReturnStatus": {"statusCode": 0, "statusString": "", "extra": {"count": 0, key: []}}})
     if rel.startswith("/ptz/v1/channel_list/"):
         return agent_ops.answer_ptz(ctx, request, rel)
     if rel == "/apis/mrec.cgi":
         return agent_ops.answer_recording(ctx, request)
     if rel == "/open_ai/orv_ai_cgi/iva/cmd":
         return _ai_command(ctx, request)
-    if rel == "/open_ai/orv_ai_cgi/search/name":
-        return _ok({"success": "TRUE", "error_code": 0, "error_message": ""})
-    if rel == "/open_ai/orv_ai_cgi/search/photo":
-        return _ok({"ret_code": 0, "mesg": "", "photo": "iVBORw0KGgo="})
-    if rel == "/open_ai/orv_ai_cgi/services":
-        return _ok({"ret_code": 0, "mesg": "", "provider_list": []})
     if path.startswith("/orvfaceinsight/apis/stream_tasks/"):
         return _face_event_request(ctx, request)
     if path == "/orvproprojects/vendralogis/metadata":
@@ -549,6 +540,11 @@ def register(router, ctx, server) -> None:
             return await _live_image(ctx, request)
         if request.path == prefix + "/apis/fisheye.cgi":
             return agent_ops.answer_fisheye(ctx, request)
+        from . import faces
+        rel = request.path[len(prefix):] if request.path.startswith(prefix) else request.path
+        face = await faces.answer(ctx, request, rel)
+        if face is not None:
+            return face
         return _answer(ctx, request, prefix)
 
     for p in ("/management/", "/ptz/v1/channel_list/", "/orvip/", "/open_ai/orv_ai_cgi/", "/failover/", "/logs/"):

@@ -48,6 +48,8 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
                                     knows besides its scenario's (edits of
                                     unknown ids are refused)
 DELETE /agent-ops                   reset them
+GET|POST|DELETE /ai/facesearch     face recognition data, photo-search answers,
+                                    query delays; the photo uploads (faces.py)
 GET|POST|DELETE /camera-config    cameras' connection records, added and
                                     imported cameras, refusals (camconfig.py)
 GET|POST|DELETE /cloud-account     the cloud account service: state, switches,
@@ -330,6 +332,12 @@ def build_router(ctx) -> Router:
         return Response.json(agent_rest.control_ai_faces(ctx, request.method, _body(request)))
 
     r.add("/ai/faces", ai_faces, ("GET", "POST", "DELETE"))
+
+    async def face_search(ctx_, request, reader, writer):
+        from . import faces
+        return Response.json(faces.control(ctx, request.method, _body(request)))
+
+    r.add("/ai/facesearch", face_search, ("GET", "POST", "DELETE"))
 
     async def ai_tasks(ctx_, request, reader, writer):
         from . import agent_rest

@@ -12,6 +12,7 @@
 #include "serverautonomy/qardunsipinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
 #include "serverautonomy/qardunwatermarkcontrol.h"
+#include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 #include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunaccessright.h"
@@ -183,8 +184,12 @@ void ZoltDataService::clearData()
     if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
         failover->clearData();
     // The metadata types, sources and scope tree were the old servers'.
-    if (auto* searches = qobject_cast<QArdunSearchManager*>(m_iface.searchManager))
+    // The face-recognition providers too.
+    if (auto* searches = qobject_cast<QArdunSearchManager*>(m_iface.searchManager)) {
         searches->metaDataControl()->resetData();
+        if (QArdunFaceSearchControl* face = searches->faceSearchControl())
+            face->clearProviderList();
+    }
     if (auto* watermarks = qobject_cast<QArdunWatermarkControl*>(m_iface.watermarkControl)) {
         qDebug() << "start clear watermark resource";
         // Also unlinks the box's five result signals from the control.

@@ -4,6 +4,7 @@
 // a QML-facing object themselves. A queued call's captures travel in a
 // videoplayer::HandOff, whose release and acquire in our own code order them
 // for the thread checker (Qt's event queue orders them inside its library).
+#include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 #include "dataservice/zoltdataservice.h"
 
@@ -156,6 +157,21 @@ uint32_t ZoltDataService::OnSearchResult(const IvaInfoObj* result)
 {
     if (!result || m_logoutInProgress)
         return 0;
+    // A photo search's answer (8001), an error one too: the face search
+    // control reads the notice on the GUI thread, so a copy travels with the
+    // queued call and is never written while the control reads the one
+    // before. The control lives as long as the data service; a call queued
+    // to it is dropped with it.
+    if (result->notice_action == NoticeAction::kIvaFace) {
+        auto* searches = qobject_cast<QArdunSearchManager*>(m_iface.searchManager);
+        if (QArdunFaceSearchControl* face = searches ? searches->faceSearchControl() : nullptr) {
+            videoplayer::postTo(face, [face, notice = *result] {
+                face->takeIvaNotice(notice);
+                face->onNotifyIvaInfo();
+            });
+        }
+        return 0;
+    }
     if (result->error_code != 0) {
         qDebug() << "search result error:" << QString::fromStdString(result->error_message) << result->error_code;
         return 0;
@@ -168,7 +184,6 @@ uint32_t ZoltDataService::OnSearchResult(const IvaInfoObj* result)
                                   Q_ARG(QString, QString::fromStdString(result->status)),
                                   Q_ARG(int, result->progress));
     }
-    // Face-search information (8001) goes to the search controls, not built yet.
     return 0;
 }
 

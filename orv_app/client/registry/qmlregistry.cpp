@@ -10,6 +10,7 @@
 #include "registry/serverobjecthostwiring.h"
 #include "registry/qmltypelist.h"
 #include "search/objectfinderpictures.h"
+#include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 #include "serverautonomy/qardunwatermarkcontrol.h"
 #include "serverautonomy/qardunwatrermarkitem.h"

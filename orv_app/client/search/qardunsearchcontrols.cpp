@@ -1,4 +1,5 @@
 #include "search/qardunsearchcontrols.h"
+#include "search/qardunfacesearchcontrol.h"
 
 #include "dataservice/zoltdataservice.h"
 #include "serverdata/noticereason.h"
@@ -629,7 +630,7 @@ void QArdunMetaDataControl::onBookmarkRemoved(QString channelID, QString guid)
 }
 
 QStringList QArdunMetaDataControl::scopeChannels(const QString& resourceType, const QStringList& resourceList,
-                                                 const QString& currentAutonomyID) const
+                                                 const QString& currentAutonomyID)
 {
     QStringList out;
     ZoltDataService* ds = ZoltDataService::instance();
@@ -1132,6 +1133,10 @@ void replaceControl(QArdunSearchManager* self, T*& member, QObject* value, void 
 void QArdunSearchManager::setMetaDataControlObject(QObject* c)
 {
     replaceControl(this, m_metaData, c, &QArdunSearchManager::metaDataControlChanged);
+}
+QObject* QArdunSearchManager::faceSearchControlObject() const
+{
+    return m_face;
 }
 void QArdunSearchManager::setFaceSearchControlObject(QObject* c)
 {

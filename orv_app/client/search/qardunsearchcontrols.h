@@ -338,6 +338,11 @@ public:
     // Logout: per-server state, type lists, scope tree and the server shown
     // go; the results stay.
     void resetData();
+    // The channels of a search scope: cameras as given, the camera cells of
+    // views and the camera icons of e-maps (of `currentAutonomyID`'s server
+    // when it is set), each once.
+    static QStringList scopeChannels(const QString& resourceType, const QStringList& resourceList,
+                                     const QString& currentAutonomyID);
 
 public slots:
     void onNotifyMetaDataType(QString autonomyID = QString());
@@ -362,8 +367,6 @@ private:
     bool removeResultByGuid(const QString& guid);
     void dropAllResults();
     void markSearchType();
-    QStringList scopeChannels(const QString& resourceType, const QStringList& resourceList,
-                              const QString& currentAutonomyID) const;
     QMap<QString, bool> collectCheckedStates() const;
     void clearResourceTree();
     QArdunMetaDataResource* appendResourceEntry(const QString& type, const QString& id, const QString& name,
@@ -404,23 +407,8 @@ private:
     QStringList m_asked;
 };
 
-// Face search: its pictures (profiles' pictures, results' registered
-// photos, the photo searched for) are empty until face search is built.
-class QArdunFaceSearchControl : public QArdunSearchBaseControl {
-    Q_OBJECT
-public:
-    explicit QArdunFaceSearchControl(QObject* parent = nullptr) : QArdunSearchBaseControl(parent) {}
-    Q_INVOKABLE bool isProfileExist(const QString& id) const { return m_profilePictures.contains(id); }
-    Q_INVOKABLE bool isResultRegisteredPhotoExist(const QString& id) const { return m_registeredPhotos.contains(id); }
-    QImage profilePicture(const QString& id) const { return m_profilePictures.value(id); }
-    QImage registeredPhoto(const QString& id) const { return m_registeredPhotos.value(id); }
-    QImage searchPhoto() const { return m_searchPhoto; }
-
-private:
-    QHash<QString, QImage> m_profilePictures;
-    QHash<QString, QImage> m_registeredPhotos;
-    QImage m_searchPhoto;
-};
+// Face search (qardunfacesearchcontrol.h).
+class QArdunFaceSearchControl;
 
 // Owner of the search controls, created with the data service; it makes one
 // control of each kind and records which kind of search is current.
@@ -469,7 +457,7 @@ signals:
 private:
     QObject* metaDataControlObject() const { return m_metaData; }
     QObject* bookmarkControlObject() const { return m_bookmark; }
-    QObject* faceSearchControlObject() const { return m_face; }
+    QObject* faceSearchControlObject() const;
     QObject* vdMetaDataControlObject() const { return m_vd; }
     QObject* licensePlateControlObject() const { return m_plate; }
     void setMetaDataControlObject(QObject* c);

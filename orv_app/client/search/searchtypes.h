@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 
 class ZoltObjectFinderController : public QObject {
@@ -19,9 +20,4 @@ public:
     explicit ZoltObjectFinderController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunFaceSearchProfile : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunFaceSearchProfile(QObject* parent = nullptr) : QObject(parent) {}
-};
 

@@ -4,6 +4,7 @@
 // and the metadata control taking in stored result pages (add, update in
 // place, delete, totals by command id, newest first).
 #include "dataservice_testsupport.h"
+#include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 #include "settings/treemodel.h"
 
