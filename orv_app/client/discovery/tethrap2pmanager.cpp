@@ -216,8 +216,7 @@ void TethraP2PManager::createTethraP2PLocalPortAsync(int requestId, const QStrin
 {
     videoplayer::startOnPool([this, requestId, deviceID, accessToken, remotePort, cloudDeviceName, useLocalProxy] {
         const int port = createTethraP2PLocalPort(deviceID, accessToken, remotePort, cloudDeviceName, useLocalProxy);
-        QMetaObject::invokeMethod(
-            this, [this, requestId, port] { emit tethraP2PLocalPortCreated(requestId, port); }, Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, requestId, port] { emit tethraP2PLocalPortCreated(requestId, port); });
     });
 }
 

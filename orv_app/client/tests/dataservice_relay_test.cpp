@@ -314,6 +314,36 @@ TEST(RelayTunnel, RelayedSessionIsLimitedAndItsReleaseStopsTheTimers)
     EXPECT_EQ(relay->closes(), 1);
 }
 
+TEST(RelayTunnel, AnAuthFailureAndANetworkFailureThenARelayedSignInThroughTheTunnel)
+{
+    // 7: the token is refreshed for the retry; 6: retried as it is; then a
+    // tunnel relayed through the service (mode 2), through which the agent
+    // signs in to the demo server.
+    cloudLoginFields();
+    auto relay = install({fails(7), fails(6), connects()}, 2);
+    scriptRefresh(Refreshes::Succeed);
+    ZoltDataService* s = ds();
+    LogCapture log;
+    EXPECT_EQ(s->createArdunAgent(), 1);
+    EXPECT_EQ(refreshCount(), 2); // before the first attempt and after the 7
+    EXPECT_EQ(relay->tokens(), (std::vector<std::string>{issuedAccess(1), issuedAccess(2), issuedAccess(2)}));
+    EXPECT_EQ(log.count(QStringLiteral("[P2P] Auth error detected, refreshing token before retry")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[P2P] Token refreshed for retry")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Network/ICE failure, retrying without token refresh")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[P2P] Connection succeeded on attempt 3")), 1);
+    EXPECT_TRUE(s->relayTimersActive()) << "a relayed session is limited";
+    EXPECT_EQ(TethraP2PManager::instance()->getP2PConnectionMode(QString::fromLatin1(kDevice)), 2);
+
+    ASSERT_TRUE(s->authentication(false, -1));
+    EXPECT_EQ(s->run(false), 0u);
+    EXPECT_TRUE(orvtest::waitFor([&] { return s->quickDataReady() && s->cameraModel()->rowCount() == 4; }, 15000));
+    EXPECT_GT(relay->forwardedConnections(), 0);
+    s->logout();
+    EXPECT_FALSE(s->relayTimersActive());
+    EXPECT_EQ(relay->closes(), 3);
+    EXPECT_EQ(TethraP2PManager::instance()->getP2PConnectionState(QString::fromLatin1(kDevice)), -1);
+}
+
 int main(int argc, char** argv)
 {
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim, prepareAccount);
