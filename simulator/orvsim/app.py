@@ -116,14 +116,16 @@ class App:
             router = build_router(ctx, server)
             ctx.routers[server.name] = router
             http_port = a.http_port if i == 0 else server.http_port
+            # A server may listen on an address of its own (e.g. "::1").
+            bind = str(server.raw.get("bind", a.bind))
             plain = HttpServer(ctx, router, server)
-            ports = {"http": await plain.start(a.bind, http_port)}
+            ports = {"http": await plain.start(bind, http_port)}
             self.listeners.append(plain)
             ctx.server_listeners[server.name] = [plain]
             if ssl_ctx is not None:
                 https_port = a.https_port if i == 0 else server.https_port
                 secure = HttpServer(ctx, router, server, ssl_ctx)
-                ports["https"] = await secure.start(a.bind, https_port)
+                ports["https"] = await secure.start(bind, https_port)
                 self.listeners.append(secure)
                 ctx.server_listeners[server.name].append(secure)
             if server.name in ctx.nats:

@@ -19,7 +19,10 @@ async def orvcenterentry(ctx, request, reader, writer) -> Response:
         r = apply_fault(fault)
         if r is not None:
             return r
-    return Response.json(entry_document(ctx, request.server, request.tls))
+    doc = entry_document(ctx, request.server, request.tls)
+    # The add-servers screen lists a Center by the name its entry gives.
+    doc["server_name"] = str(request.server.raw.get("server_name", request.server.name))
+    return Response.json(doc)
 
 
 async def failover_history(ctx, request, reader, writer) -> Response:
