@@ -34,7 +34,7 @@ void fillRecord(const RecordCipher& cipher, const QSqlQuery& q, ArdunAgentData::
     o.autonomy_id = ip.toStdString();
     o.autonomy_mode = serverTypeName(q.value(5).toString()).toStdString();
     o.autonomy_address = QStringLiteral("http%1://%2:%3")
-                             .arg(ssl ? QStringLiteral("s") : QString(), ip, QString::number(q.value(1).toLongLong()))
+                             .arg(ssl ? QStringLiteral("s") : QString(), urlHost(ip), QString::number(q.value(1).toLongLong()))
                              .toStdString();
     o.autonomy_username = user.toStdString();
     o.autonomy_password = cipher.decodeFull(q.value(4).toString()).toUtf8().toBase64().toStdString();

@@ -814,7 +814,7 @@ void fillAutonomy(AccountDeviceStore& accounts, const RecordCipher& cipher, cons
     } else {
         const quint32 port = (r.ssl ? r.securePort : r.port).toUInt();
         o.autonomy_address = utf8(
-            QStringLiteral("http%1://%2:%3").arg(r.ssl ? QStringLiteral("s") : QString(), r.ip, QString::number(port)));
+            QStringLiteral("http%1://%2:%3").arg(r.ssl ? QStringLiteral("s") : QString(), urlHost(r.ip), QString::number(port)));
     }
     o.autonomy_username = utf8(r.user);
     const QString pwd = cipher.decodeFull(r.pwdStored);

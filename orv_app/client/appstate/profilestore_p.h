@@ -82,6 +82,14 @@ inline QString historyOrder(const QString& clause)
     return QString();
 }
 
+// A stored host as the host part of a URL: an IPv6 address in brackets.
+inline QString urlHost(const QString& host)
+{
+    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
+               ? QLatin1Char('[') + host + QLatin1Char(']')
+               : host;
+}
+
 inline qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();

@@ -41,6 +41,13 @@ orv_add_gtest(dataservice_localmulti_test
   LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
   LABELS dataservice threaded
   TIMEOUT 180)
+# The mode entered for the profile scenario's members: probes, relay,
+# two-step tokens, the timers.
+orv_add_gtest(dataservice_localmulti_profile_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_profile_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice threaded
+  TIMEOUT 240)
 orv_add_gtest(dataservice_failover_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_failover_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
