@@ -24,7 +24,13 @@ refusal form when something is wrong:
   times; refusals answer 400 with ``{"ret_code": 22, "mesg": m}``. The boxes
   are filtered by box number (part of it), the exact goods, ITF, pack, EAN and
   branch values and the window, then paged; ``act=getdisplayname`` answers
-  the column names. POST ``/agent-ops {"logistics": [...]}`` sets the boxes.
+  the column names. POST ``/agent-ops {"logistics": [...]}`` sets the boxes
+  (a box with a ``"server"`` name is that server's alone; every other box is
+  every server's); ``{"logistics_columns": {<server>: [{"key",
+  "display_name"}]}}`` gives a server its own column names;
+  ``{"logistics_reply": {"ret_code", "mesg"}}`` makes every search answer that
+  refusal (200, no data) until set to null. A stalled answer is the request
+  fault ``{"kind": "slow", "path": "/orvproprojects/vendralogis/metadata"}``.
 * Server log (``/apis/diagnosis.cgi?nvr_ddb=download``): the archive set by
   the control API (``POST /agent-ops {"log_archive": {"size", "filename",
   "delay", "quoted"}}``), streamed in chunks; "filename" null sends no
@@ -60,18 +66,22 @@ LOGISTICS_COLUMNS = [{"key": "logisbox_no", "display_name": "Box number"},
                      {"key": "picking_time", "display_name": "Picked at"}]
 
 
-def _box(no: str, goods: str, utc: int, branch: str) -> dict:
+def _box(no: str, goods: str, utc: int, branch: str, channels: int = 1, staff: str = "s1",
+         zudav: str = "Z1") -> dict:
+    names = {"s1": "Kim", "s2": "Lee", "s3": "Park"}
     return {"goods_num": 3, "picking_time_utc": utc, "picking_time": str(utc), "branch_id": branch,
             "branch_name": "Branch " + branch, "ean_no": "490" + no, "goods_id": goods, "goods_name": "Goods " + goods,
-            "itf_no": "ITF" + no, "logisbox_no": no, "pack_barcode": "P" + no, "staff_id": "s1", "staff_name": "Kim",
-            "zudav_name": "Z1", "warehouse_id": "w1",
-            "channel_guid_list": [{"guid": "ch-" + no, "name": "Dock " + no}]}
+            "itf_no": "ITF" + no, "logisbox_no": no, "pack_barcode": "P" + no, "staff_id": staff,
+            "staff_name": names.get(staff, staff), "zudav_name": zudav, "warehouse_id": "w1",
+            "channel_guid_list": [{"guid": "ch-" + no + ("" if i == 0 else "-%d" % i), "name": "Dock " + no + ("" if i == 0 else "/%d" % i)}
+                                  for i in range(channels)]}
 
 
 def _boxes() -> list:
-    # One box picked after 2038, so that 64-bit times are seen.
-    return [_box("B100", "G1", 1700000000, "7"), _box("B101", "G2", 1700003600, "7"),
-            _box("B200", "G1", 4102444800, "8")]
+    # One box picked after 2038, so that 64-bit times are seen; one watched by
+    # three channels, one by two.
+    return [_box("B100", "G1", 1700000000, "7"), _box("B101", "G2", 1700003600, "7", 3, "s2", "Z2"),
+            _box("B200", "G1", 4102444800, "8", 2, "s3", "Z3")]
 
 
 def state(ctx) -> dict:
@@ -81,7 +91,7 @@ def state(ctx) -> dict:
 def _fresh() -> dict:
     return {"presets": {}, "tours": {}, "cruising": {}, "recording": {}, "audit": [],
             "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": [], "motion": {}, "logistics": _boxes(),
-            "resources": {}}
+            "logistics_columns": {}, "logistics_reply": None, "resources": {}}
 
 
 def resources(ctx, server) -> dict:
@@ -124,6 +134,10 @@ def control(ctx, method: str, body: dict) -> dict:
         st["log_archive"] = dict(DEFAULT_ARCHIVE, **body["log_archive"])
     elif method == "POST" and isinstance(body.get("logistics"), list):
         st["logistics"] = body["logistics"]
+    elif method == "POST" and isinstance(body.get("logistics_columns"), dict):
+        st["logistics_columns"].update(body["logistics_columns"])
+    elif method == "POST" and "logistics_reply" in body:
+        st["logistics_reply"] = body["logistics_reply"]
     elif method == "POST" and isinstance(body.get("resources"), dict):
         _add_resources(ctx, body["resources"])
     return st
@@ -333,8 +347,11 @@ def _notify_watermark(ctx, request, guid: str, retrieve: int) -> None:
 
 def answer_logistics(ctx, request) -> Response:
     q = request.query
+    st = state(ctx)
+    server = getattr(request.server, "name", None)
     if q.get("act") == "getdisplayname":
-        return Response.json({"ret_code": 0, "mesg": "", "columns": LOGISTICS_COLUMNS})
+        return Response.json({"ret_code": 0, "mesg": "",
+                              "columns": st["logistics_columns"].get(server, LOGISTICS_COLUMNS)})
 
     def refuse(m: str) -> Response:
         return Response.json({"ret_code": 22, "mesg": m}, 400)
@@ -348,8 +365,12 @@ def answer_logistics(ctx, request) -> Response:
         return refuse("picking window needs both ends")
     if all(window) and not (_int_text(q["picking_start_time"]) and _int_text(q["picking_end_time"])):
         return refuse("picking times must be integers")
+    if st["logistics_reply"]:
+        return Response.json(dict(st["logistics_reply"]))
     rows = []
-    for box in state(ctx)["logistics"]:
+    for box in st["logistics"]:
+        if box.get("server") not in (None, server):
+            continue
         if q["logisbox_no"] and q["logisbox_no"] not in box.get("logisbox_no", ""):
             continue
         if any(k in q and box.get(k) != q[k] for k in ("goods_id", "itf_no", "pack_barcode", "ean_no", "branch_id")):

@@ -14,6 +14,7 @@
 #include "serverautonomy/qardunwatermarkcontrol.h"
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
+#include "search/qardunvendrametadata.h"
 #include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
@@ -189,6 +190,7 @@ void ZoltDataService::clearData()
         searches->metaDataControl()->resetData();
         if (QArdunFaceSearchControl* face = searches->faceSearchControl())
             face->clearProviderList();
+        searches->vdMetaDataControl()->resetColumns();
     }
     if (auto* watermarks = qobject_cast<QArdunWatermarkControl*>(m_iface.watermarkControl)) {
         qDebug() << "start clear watermark resource";

@@ -12,6 +12,7 @@
 #include "search/objectfinderpictures.h"
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
+#include "search/qardunvendrametadata.h"
 #include "serverautonomy/qardunwatermarkcontrol.h"
 #include "serverautonomy/qardunwatrermarkitem.h"
 #include "settings/zoltsetting.h"
@@ -163,6 +164,8 @@ void registerQmlTypes()
     creatable<QArdunLayoutCell>(ad, "QArdunLayoutCell");
     creatable<QArdunMetaDataItem>(ad, "QArdunMetaDataItem");
     creatable<QArdunMetaDataType>(ad, "QArdunMetaDataType");
+    creatable<QArdunVdMetaDataItem>(ad, "QArdunVdMetaDataItem");
+    creatable<QArdunVendraMetaDataControl>(ad, "QArdunVendraMetaDataControl");
     creatable<ZoltImageSurface>(ad, "ZoltImageSurface");
     creatable<QArdunGuardServerInfo>(ad, "QArdunGuardServerInfo");
     creatable<QArdunFaceSearchItem>(ad, "QArdunFaceSearchItem");

@@ -1,5 +1,6 @@
 #include "search/qardunsearchcontrols.h"
 #include "search/qardunfacesearchcontrol.h"
+#include "search/qardunvendrametadata.h"
 
 #include "dataservice/zoltdataservice.h"
 #include "serverdata/noticereason.h"
@@ -1067,18 +1068,6 @@ TreeModel* QArdunMetaDataControl::getMetaDataResource()
     return m_metaDataResourceModel;
 }
 
-void QArdunVendraMetaDataControl::clearSearchParam()
-{
-    removeAllSearchResult();
-    QArdunSearchBaseControl::clearSearchParam();
-}
-
-void QArdunVendraMetaDataControl::queryMetaDataColumn(QString autonomySn)
-{
-    qDebug().noquote() << "queryMetaDataColumn" << autonomySn;
-    m_asked.append(autonomySn);
-}
-
 // ---- manager ----
 
 QArdunSearchManager::QArdunSearchManager(QObject* parent)
@@ -1145,6 +1134,10 @@ void QArdunSearchManager::setFaceSearchControlObject(QObject* c)
 void QArdunSearchManager::setBookmarkControlObject(QObject* c)
 {
     replaceControl(this, m_bookmark, c, &QArdunSearchManager::bookmarkControlChanged);
+}
+QObject* QArdunSearchManager::vdMetaDataControlObject() const
+{
+    return m_vd;
 }
 void QArdunSearchManager::setVdMetaDataControlObject(QObject* c)
 {

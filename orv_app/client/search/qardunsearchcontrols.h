@@ -1,7 +1,8 @@
 #pragma once
 // The search manager and its controls: the shared base, the licence-plate
 // search, the metadata and bookmark search with its result items, data
-// sources and scope tree, and the least of the logistics and face controls.
+// sources and scope tree, and the least of the face control; the logistics
+// control is in qardunvendrametadata.h.
 
 #include <QDateTime>
 #include <QHash>
@@ -19,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+
+class QArdunVendraMetaDataControl;
 
 // One search result: a bookmark or metadata record as shown on one camera.
 class QArdunMetaDataItem : public QObject {
@@ -391,22 +394,6 @@ private:
     QString m_currentAutonomyGUID;
 };
 
-// Logistics-box metadata search; here only its column request.
-class QArdunVendraMetaDataControl : public QArdunSearchBaseControl {
-    Q_OBJECT
-public:
-    explicit QArdunVendraMetaDataControl(QObject* parent = nullptr) : QArdunSearchBaseControl(parent) {}
-    // Empties the control, then resets the query parameters.
-    Q_INVOKABLE void clearSearchParam() override;
-    // Asks the server for its logistics-box column names (the columns come
-    // with the logistics search, not built yet); counts the requests.
-    Q_INVOKABLE void queryMetaDataColumn(QString autonomySn = QString());
-    QStringList askedServers() const { return m_asked; }
-
-private:
-    QStringList m_asked;
-};
-
 // Face search (qardunfacesearchcontrol.h).
 class QArdunFaceSearchControl;
 
@@ -458,7 +445,7 @@ private:
     QObject* metaDataControlObject() const { return m_metaData; }
     QObject* bookmarkControlObject() const { return m_bookmark; }
     QObject* faceSearchControlObject() const;
-    QObject* vdMetaDataControlObject() const { return m_vd; }
+    QObject* vdMetaDataControlObject() const;
     QObject* licensePlateControlObject() const { return m_plate; }
     void setMetaDataControlObject(QObject* c);
     void setFaceSearchControlObject(QObject* c);

@@ -1,6 +1,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "aiservices/aiservicetypes.h"
 #include "search/qardunsearchcontrols.h"
+#include "search/qardunvendrametadata.h"
 
 #include "aiservices/aiservicetypes.h"
 #include "appstate/zolthttp1nam.h"

@@ -6,6 +6,7 @@
 #include "dataservice_testsupport.h"
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
+#include "search/qardunvendrametadata.h"
 #include "settings/treemodel.h"
 
 #include <QGuiApplication>

@@ -5,6 +5,7 @@
 #include "dataservice_testsupport.h"
 #include "aiservices/aiservicetypes.h"
 #include "search/qardunsearchcontrols.h"
+#include "search/qardunvendrametadata.h"
 #include "serverautonomy/qardunautonomy.h"
 
 #include <QJsonArray>
@@ -44,6 +45,27 @@ ServiceSupport table(const char* plateStatus, const char* smartStatus)
                   {"license_plate_verifier", "", {fn("license_plate_verifier", plateStatus, {"query_metadata"})}},
                   {"ai_search", "", {fn("SmartSearch", smartStatus, {"motion_search_by_roi"})}}};
     return s;
+}
+
+// The logistics column requests the server has received.
+int columnRequests()
+{
+    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
+                                                       "GET", "/requests?path=/orvproprojects/vendralogis/metadata")))
+                               .array();
+    int n = 0;
+    for (const QJsonValue& v : all)
+        n += v.toObject().value("query").toObject().value("act").toString() == "getdisplayname";
+    return n;
+}
+
+// True when the count settles at `expected` (a request goes out from the pool).
+bool columnRequestsReach(int expected)
+{
+    if (!orvtest::waitFor([expected] { return columnRequests() >= expected; }, 10000))
+        return false;
+    orvtest::pump(200);
+    return columnRequests() == expected;
 }
 
 void exportsControl(const QJsonObject& body)
@@ -126,10 +148,11 @@ TEST_F(Searches, CenterSessionsOnlyTurnPlatesOnAndAskEachServerForItsTypes)
     on.services.push_back({"vendra", "", {fn("vendra", "enable", {"logistics"})}});
 
     // Direct session: the server updated last decides; no type request.
+    const int columnsBefore = columnRequests();
     ASSERT_TRUE(login->updateServiceSupport(&off));
     EXPECT_FALSE(plates->isSupported());
     EXPECT_TRUE(meta->metaDataTypeReady());
-    EXPECT_TRUE(searches()->vdMetaDataControl()->askedServers().isEmpty());
+    EXPECT_TRUE(columnRequestsReach(columnsBefore));
 
     ds()->setIsFederate(true);
     auto back = qScopeGuard([&] {
@@ -139,10 +162,11 @@ TEST_F(Searches, CenterSessionsOnlyTurnPlatesOnAndAskEachServerForItsTypes)
     ASSERT_TRUE(login->updateServiceSupport(&off));
     EXPECT_FALSE(plates->isSupported());
     EXPECT_FALSE(meta->metaDataTypeReady()); // asked again (a Center answers through its own box)
-    EXPECT_TRUE(searches()->vdMetaDataControl()->askedServers().isEmpty());
+    EXPECT_TRUE(columnRequestsReach(columnsBefore));
     ASSERT_TRUE(login->updateServiceSupport(&on));
     EXPECT_TRUE(plates->isSupported());
-    EXPECT_EQ(QStringList{login->guid()}, searches()->vdMetaDataControl()->askedServers());
+    // Only where the server offers the logistics service are its columns asked.
+    EXPECT_TRUE(columnRequestsReach(columnsBefore + 1));
     ASSERT_TRUE(login->updateServiceSupport(&off));
     EXPECT_TRUE(plates->isSupported()); // never turned off in a Center session
 }
@@ -287,12 +311,16 @@ TEST_F(Searches, InitAsksForTheTypesAndTheColumnsOfALogisticsServer)
     for (const bool offered : {false, true}) {
         SCOPED_TRACE(offered);
         ASSERT_TRUE(login->updateServiceSupport(offered ? &logistics : &plain));
-        const QStringList before = columns->askedServers();
+        const int before = columnRequests();
         searches()->init();
         EXPECT_FALSE(meta->metaDataTypeReady());
         ASSERT_TRUE(orvtest::waitFor([meta] { return meta->metaDataTypeReady(); }, 10000));
         EXPECT_EQ(QStringList({"All", "BOOKMARK", "GENERIC"}), meta->getMetaDataTypeList());
-        EXPECT_EQ(offered ? before + QStringList{QString()} : before, columns->askedServers());
+        EXPECT_TRUE(columnRequestsReach(offered ? before + 1 : before));
+        if (offered) {
+            ASSERT_TRUE(orvtest::waitFor([columns] { return columns->columnNameReady(); }, 10000));
+            EXPECT_EQ("Box number", columns->getColumnName(QString(), "logisbox_no").toStdString());
+        }
     }
 }
 
