@@ -146,4 +146,21 @@ Rectangle {
         visible: active
         sourceComponent: resultPanel
     }
+
+    Loader {
+        id: vdMetaTab
+        objectName: "vdMetaTab"
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        active: root.currentTab === "vdMeta"
+        visible: active
+        sourceComponent: VdMetaDataPanel {
+            preferredWidth: root.width
+            onOpenVdChannelPlayback: function(chID, seekms, vdData) { root.eventPlaybackRequested(chID, seekms) }
+            onShowExportPopup: function(chID, targetTime) {
+                if (root.timelinePanel)
+                    root.timelinePanel.showExportPopup(chID, targetTime, targetTime + 600000)
+            }
+            onToggleMetadDataSearch: function(tabName) { root.openSearchDialog(tabName) }
+        }
+    }
 }

@@ -2541,19 +2541,21 @@ BaseItem {
         }
     }
 
-    // The logistics-box record's picture at the player's time.
+    // The logistics-box record's picture at the player's time, under the
+    // name and in the folder a camera snapshot of this tile would take.
     function vendraSnapshot() {
-        if (!player || !vdData)
+        if (!player || !vdData || !gridView)
             return
-        if (typeof vdData.doVendraSnapshot !== "function") {
-            console.log("logistics-box snapshot not built", channelID)
+        const shot = gridView.takeTileSnapshot(videoItem)
+        gridView.discardTileSnapshot(videoItem)
+        if (shot.ok !== true || !shot.folder) {
+            snapshotFinished(false, "", "", channelID)
             return
         }
-        const folder = setting.snapshotTarget === 1 ? setting.snapshotServerPath : setting.snapshotClientPath
         const ok = vdData.doVendraSnapshot(channelData ? channelData.serverAliasName : "",
-                                           channelData ? channelData.channelName : "", folder,
+                                           channelData ? channelData.channelName : "", shot.folder + "/" + shot.name,
                                            videoSurface.getCurrentImage(), formatTime(player.currentTime, false))
-        snapshotFinished(ok === true, folder, "", channelID)
+        snapshotFinished(ok === true, shot.folder, shot.name, channelID)
     }
 
     // ---- region frames canvas: the frames of this tile's region children

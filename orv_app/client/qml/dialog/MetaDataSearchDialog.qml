@@ -196,13 +196,11 @@ BaseDialog {
             onReject: dlg.close()
         }
     }
-    // The logistics records' page comes with the logistics search; until
-    // then its tab holds an empty page.
     Component {
         id: logisticsPage
-        Item {
-            implicitHeight: 120
-            function reset(fromTypes) {}
+        VdMetaDataSearchPage {
+            onAccept: dlg.close()
+            onReject: dlg.close()
         }
     }
 }
