@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -80,6 +81,11 @@ protected:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         oauth()->resetOauthManager();
         orvtest::pump(20);
+        // The pool's threads end with each test: a task handed to a thread
+        // waiting inside Qt's pool is ordered by Qt's own (uninstrumented)
+        // lock, which the thread checker cannot see; a thread started for
+        // the task is ordered by its creation.
+        QThreadPool::globalInstance()->waitForDone(30000);
     }
     static OauthManager* oauth() { return OauthManager::instance(); }
     AccountDeviceStore& store() { return GlobalData::instance()->accountDevices(); }
