@@ -4,6 +4,7 @@
 // follows the sign-in to the loopback receiver (ports 9243/19243, held under
 // CTest resource locks). The other root-context objects are the controls
 // tests' doubles.
+#include "../../dataservice_testsupport.h"
 #include "../../oauth_browser.h"
 #include "../../oauth_testsupport.h"
 #include "../controls/qmltestdoubles.h"
@@ -103,11 +104,7 @@ private:
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("DISABLE_HANG_DETECT", "1");
+    orvtest::usePrivateHome(home);
     qunsetenv("ORVPROCLIENT_DATABASE_NAME");
     AccountTabTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "accounttab", QUICK_TEST_SOURCE_DIR, &setup);
