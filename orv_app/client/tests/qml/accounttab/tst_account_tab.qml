@@ -205,6 +205,41 @@ TestCase {
         tryVerify(function () { return !t.accountPopupOpen })
     }
 
+    // The device the server form shows, seen again: its login capability,
+    // token and cloud name go to the form, unless it is a Center. Refresh
+    // drops a selection of this tab.
+    function test_formDeviceAndSelection() {
+        verify(accountSetup.storeAccount("zid-op", "op@example.com"))
+        var t = make({ formRecord: { deviceID: "dev-hall", serverType: "ORV Pro" } })
+        var updates = createTemporaryObject(spyComponent, tc, { target: t, signalName: "formDeviceUpdated" })
+        var cleared = createTemporaryObject(spyComponent, tc, { target: t, signalName: "selectionCleared" })
+        t.shown = true
+        waitLoaded(t)
+        // Hall twice in the owned list (Pro, Center) and once in the shared one.
+        compare(updates.count, 3)
+        var f = updates.signalArguments[0][0]
+        compare(f.zidLoginEnabled, true)
+        compare(f.cloudDeviceName, "Hall Cloud")
+        verify(f.accessToken !== "")
+        compare(updates.signalArguments[2][0].zidLoginEnabled, false, "the shared entry has no login")
+
+        t.formRecord = { deviceID: "dev-hall", serverType: "ORV Center" }
+        updates.clear()
+        finished.clear()
+        t.refresh()
+        compare(cleared.count, 0, "nothing was selected")
+        waitLoaded(t)
+        compare(updates.count, 0)
+
+        t.deviceList.activate(0)
+        compare(t.selectedIndex, 0)
+        finished.clear()
+        t.refresh()
+        compare(cleared.count, 1)
+        compare(t.selectedIndex, -1)
+        waitLoaded(t)
+    }
+
     // The watchdog ends a stuck load; Refresh meanwhile empties both lists
     // and starts nothing new.
     function test_loadingWatchdog() {
