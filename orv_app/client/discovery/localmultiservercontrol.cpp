@@ -326,13 +326,7 @@ QLocalMultiServerControl::QLocalMultiServerControl(QObject* parent) : QObject(pa
 
 std::string QLocalMultiServerControl::fixedField(const QString& text, int fieldBytes)
 {
-    const QByteArray utf8 = text.toUtf8();
-    qsizetype keep = std::min<qsizetype>(utf8.size(), std::max(fieldBytes - 1, 0));
-    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
-    if (keep < utf8.size())
-        while (keep > 0 && (uchar(utf8.at(keep)) & 0xC0) == 0x80)
-            --keep;
-    return utf8.left(keep).toStdString();
+    return QArdunLayoutCell::fitText(text, size_t(std::max(fieldBytes, 0)));
 }
 
 QString QLocalMultiServerControl::httpsUrl(const QString& host, int port)

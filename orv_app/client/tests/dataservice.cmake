@@ -48,6 +48,12 @@ orv_add_gtest(dataservice_localmulti_profile_test
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice threaded
   TIMEOUT 240)
+# The views and e-maps the mode keeps in the login profile.
+orv_add_gtest(dataservice_localmulti_documents_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_documents_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
 orv_add_gtest(dataservice_failover_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_failover_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
