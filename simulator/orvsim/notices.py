@@ -176,7 +176,8 @@ def _range(inp: Dict[str, Any]):
 
 def recordings(server, cam, start: int, end: int) -> List[Dict[str, Any]]:
     """Recorded intervals of a camera within [start, end] (ms). A camera's
-    "recordings" list of [start, end, type] is used as given; otherwise the
+    "recordings" list of [start, end, type] is used as given (an end of 0
+    reaching now); otherwise the
     camera records 50 minutes of every hour, every sixth hour as an alarm
     recording (type 1). At most MAX_TIMELINE_INTERVALS intervals."""
     given = cam.raw.get("recordings")
@@ -184,6 +185,8 @@ def recordings(server, cam, start: int, end: int) -> List[Dict[str, Any]]:
     if isinstance(given, list):
         for rec in given:
             s_, e_, t_ = int(rec[0]), int(rec[1]), int(rec[2]) if len(rec) > 2 else 0
+            # An end of 0 is a recording still going on, as the media side reads it.
+            e_ = e_ or int(time.time() * 1000)
             if e_ >= start and s_ <= end:
                 out.append({"type": t_, "start_time": str(s_), "end_time": str(e_), "stream_id": 0})
         return out[:MAX_TIMELINE_INTERVALS]

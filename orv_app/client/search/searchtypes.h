@@ -1,9 +1,9 @@
 #pragma once
 
 // Search QML types: object finder, metadata records, face search and the search manager.
-// The search manager and its controls live in qardunsearchcontrols.h; the
-// classes here are stand-ins with only what the QML registry needs: the
-// documents can create them and read the members they use.
+// The search manager and its controls live in qardunsearchcontrols.h, the
+// face search in qardunfacesearchcontrol.h, the object finder's controller
+// in objectfinder/; the registry includes them all through this header.
 
 #include <QDebug>
 #include <QObject>
@@ -11,13 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "search/objectfinder/zoltobjectfindercontroller.h"
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
-
-class ZoltObjectFinderController : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltObjectFinderController(QObject* parent = nullptr) : QObject(parent) {}
-};
-
 
