@@ -5,6 +5,7 @@ import com.zolt.websocketclient 1.0
 import com.zolt.exportControl 1.0
 import "qrc:/dialog"
 import "qrc:/component" as Components
+import "qrc:/facesearch.js" as FaceSearch
 
 // The client's top-level window: hosts the main frame, places itself on the
 // screens, starts the first login, probes the server platform, checks for a
@@ -189,6 +190,25 @@ ApplicationWindow {
         target: dataService.localMultiServerControl
         ignoreUnknownSignals: true
         function onServersRedirectedToHttps() { appwin.showToast(qsTr("Secure connection is required."), 5000) }
+    }
+
+    // ---- Face search notices ----
+    // The face search control's errors as a notice, and the names a name
+    // search found for choice (the old flow: the choice answers the control).
+    readonly property var faceSearchControl: dataService.searchManager ? dataService.searchManager.faceSearchControl : null
+    FaceNameChoiceDialog {
+        id: faceNameChoice
+        objectName: "faceNameChoice"
+        topLevelWindow: appwin
+        faceControl: appwin.faceSearchControl
+    }
+    Connections {
+        target: appwin.faceSearchControl
+        ignoreUnknownSignals: true
+        function onFaceSearchErrorNotify(errorCode, faceNumber, userName) {
+            appwin.showToast(FaceSearch.errorNotice(errorCode, faceNumber, userName, dataService.appName), 5000)
+        }
+        function onFacesearchNameListNotify(nameList) { faceNameChoice.choose(nameList) }
     }
 
     // ---- Accelerator load ----
