@@ -102,6 +102,9 @@ bool checkWithPins(const CertificatePinStore& pins, const QUrl& base, const QStr
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Quitting ends the wait: the answer no longer matters.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     timer.start(kCloudCheckTimeoutMs);
     if (!reply->isFinished())
         loop.exec();

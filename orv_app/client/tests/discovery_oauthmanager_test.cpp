@@ -653,6 +653,20 @@ TEST_F(SignIn, zQuitDuringALoadingPassStopsBetweenAccounts)
     EXPECT_EQ(log.count("the application quits; stopped after 1 accounts"), 1);
 }
 
+// After the loading pass's quit: a connection-method check waiting on a
+// stalled answer ends at the quit too.
+TEST_F(SignIn, zzQuitEndsAWaitingConnectionMethodCheck)
+{
+    const QString token = control("POST", "/cloud-account", {{"issue", kUser}})["access_token"].toString();
+    control("POST", "/cloud-account", {{"network", QJsonObject{{"dev-q", QJsonArray{"ddns"}}}}});
+    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":6,"path":"/v1.2/device/dev-q/network","count":1})");
+    QTimer::singleShot(500, [] { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(oauth()->checkIsEnabled("dev-q", token, "ddns"));
+    EXPECT_LT(clock.elapsed(), 4000);
+}
+
 } // namespace
 
 
