@@ -88,7 +88,7 @@ Item {
     function openTab(key, title) {
         if (!tabs.some(function(t) { return t.key === key })) {
             tabs = tabs.concat([{ key: key, title: title !== undefined ? title : tabTitle(key) }])
-            if (key !== "main" && key !== "cameraTab" && key !== "ruleTab" && key !== "eventTab"
+            if (key !== "main" && key !== "cameraTab" && key !== "ruleTab" && key !== "eventTab" && key !== "humanTab"
                     && webViewTabs.indexOf(key) < 0)
                 console.log("[MainFrame] tab", key, "not built")
         }
@@ -221,6 +221,16 @@ Item {
         }
     }
     property alias eventSearchLoader: eventSearchLoader
+    // The people search tab, loaded when it is first opened.
+    Loader {
+        id: humanSearchLoader
+        objectName: "humanSearchLoader"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        active: main_root.tabs.some(function(t) { return t.key === "humanTab" })
+        visible: main_root.activeTab === "humanTab"
+        z: 1
+        sourceComponent: HumanSearchTab {}
+    }
     // The event rules tab, loaded when it is first opened and refreshed each
     // time it is shown; Add and Edit open the main window's rule wizard.
     Loader {
