@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -564,7 +565,7 @@ void QLocalMultiServerControl::runRelayPass(std::vector<MemberPtr> members, std:
     });
     // Blocking calls of the account and relay managers: on the pool. The
     // records are the GUI thread's again only after `finished`.
-    watcher->setFuture(QtConcurrent::run([members = std::move(members), refreshTokens, refresh, open] {
+    watcher->setFuture(QtConcurrent::run([members = std::move(members), refreshTokens, refresh, open]() mutable {
         QHash<QString, QString> tokens;
         for (const MemberPtr& m : members) {
             const QString user = qs(m->zid_user_id);
@@ -582,7 +583,9 @@ void QLocalMultiServerControl::runRelayPass(std::vector<MemberPtr> members, std:
             }
             m->zid_access_token = tokens.value(user).toStdString();
         }
-        for (const MemberPtr& m : members) {
+        // The devices' tunnels are independent: built side by side, each
+        // blocking until the relay library decided.
+        QtConcurrent::blockingMap(members, [&open](const MemberPtr& m) {
             const int port = open(qs(m->device_id), qs(m->zid_access_token), m->zid_port, qs(m->cloud_device_name));
             if (port > 0)
                 m->autonomy_address = QStringLiteral("http%1://127.0.0.1:%2")
@@ -591,7 +594,7 @@ void QLocalMultiServerControl::runRelayPass(std::vector<MemberPtr> members, std:
                                           .toStdString();
             else
                 qWarning() << "[TethraP2PManager] no relay port for member" << qs(m->member_guid) << port;
-        }
+        });
     }));
 }
 

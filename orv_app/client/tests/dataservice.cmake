@@ -48,6 +48,13 @@ orv_add_gtest(dataservice_localmulti_profile_test
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice threaded
   TIMEOUT 240)
+# Entering the mode for ten members (four relayed with a slow relay
+# connect, three probed): time to quick data, GUI stall, notices. Not a test.
+if(ORV_BUILD_BENCHMARKS)
+  add_executable(dataservice_localmulti_bench ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_bench.cpp)
+  target_link_libraries(dataservice_localmulti_bench PRIVATE orv_dataservice orv_simfixture orv_client_testsupport
+                        Qt6::Gui Qt6::Network)
+endif()
 # The views and e-maps the mode keeps in the login profile.
 orv_add_gtest(dataservice_localmulti_documents_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_documents_test.cpp
