@@ -5,6 +5,7 @@
 // pictures. Every notice is taken in whole; under ThreadSanitizer the
 // hand-over shows no race (the notice travels as a copy to the GUI thread).
 #include "dataservice_testsupport.h"
+#include "facesearch_testsupport.h"
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 
@@ -31,17 +32,6 @@ QArdunFaceSearchControl* face()
     return m ? m->faceSearchControl() : nullptr;
 }
 
-QString png(const QColor& c)
-{
-    QImage img(4, 4, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 std::string notice(const QString& commandId, int n)
 {
     QJsonArray profiles;
@@ -50,7 +40,7 @@ std::string notice(const QString& commandId, int n)
                                     {"profile_key", QStringLiteral("key-%1-%2").arg(n).arg(i)},
                                     {"profile_name", QStringLiteral("name %1").arg(n)},
                                     {"type", "registered"},
-                                    {"photo", png(i ? Qt::red : Qt::blue)}});
+                                    {"photo", orvtest::pngBase64(i ? Qt::red : Qt::blue, 4, 4)}});
     const QJsonObject body{{"server", "nvr1"},
                            {"type", 8},
                            {"action", 8001},

@@ -6,6 +6,7 @@
 // by name through the choice (ticks, "Search", "Cancel").
 #undef QT_WIDGETS_LIB
 
+#include "livegrid_testsupport.h"
 #include "panel_testsupport.h"
 
 #include "search/qardunfacesearchcontrol.h"
@@ -188,21 +189,10 @@ protected:
                                 QDateTime::currentDateTime(), 0, true, QString(), {}, -1, QStringLiteral("none"), 0,
                                 100, QString());
     }
-    static QQuickItem* find(QQuickItem* root, const QString& name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem* child : root->childItems())
-            if (QQuickItem* hit = find(child, name))
-                return hit;
-        return nullptr;
-    }
     QQuickItem* item(const char* name)
     {
         auto* w = qobject_cast<QQuickWindow*>(dialog.get());
-        QQuickItem* hit = w ? find(w->contentItem(), QLatin1String(name)) : nullptr;
+        QQuickItem* hit = w ? orvtest::findItem(w->contentItem(), QLatin1String(name)) : nullptr;
         if (!hit)
             ADD_FAILURE() << "no item " << name;
         return hit;

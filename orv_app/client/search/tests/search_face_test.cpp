@@ -6,6 +6,7 @@
 // taken in, the photo search with its notice, the waits' ends.
 #include "appstate/globaldata.h"
 #include "dataservice_testsupport.h"
+#include "facesearch_testsupport.h"
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
 #include "serverobjects/qardunchannel.h"
@@ -32,6 +33,7 @@ namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
 using Face = QArdunFaceSearchControl;
+using orvtest::pngBase64;
 
 ZoltDataService* ds()
 {
@@ -58,17 +60,6 @@ QString viewId(const QString& name)
         if (auto* v = qobject_cast<QArdunView*>(m->data(r).value<QObject*>()); v && v->viewName() == name)
             return v->viewID();
     return QString();
-}
-
-QString pngBase64(const QColor& colour, int w = 8, int h = 8)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
 }
 
 QJsonArray records(const QString& path)
