@@ -292,7 +292,7 @@ def _photo(request, data: dict) -> Response:
         if s and s.get("photo"):
             return _ok({"ret_code": 0, "mesg": "", "photo": s["photo"]})
         return _ok({"ret_code": 2, "mesg": "no such stranger", "photo": ""})
-    name = unescape(q.get("name", ""))
+    name = q.get("name", "")
     for p in data["persons"]:
         if (q.get("is_key") == "1" and p.get("key") == name) or (q.get("is_key") == "0" and p.get("name") == name):
             if p.get("photo"):
