@@ -232,9 +232,11 @@ Rectangle {
     }
 
     // A card's event played back from 5 s before it: an event with a
-    // picture on a camera the user may play back.
+    // picture on a camera the user may play back, below the limit of
+    // playback tabs.
     function playCard(log) {
-        if (!log || !log.channelID || !EventSearch.hasPicture(log.id) || !ResultPanel.hasPlaybackRight(log.channelID))
+        if (!log || !log.channelID || !EventSearch.hasPicture(log.id) || !ResultPanel.hasPlaybackRight(log.channelID)
+                || eventPlaybackCount >= maxEventPlaybackCount)
             return false
         eventPlayback(log.channelID, log.timestamp - 5000)
         return true
@@ -544,6 +546,19 @@ Rectangle {
                 liveWaiting: !!live && !card.log.isDownloadFail && !live.isDownloadFail && !live.snapshotDownloaded
                 autoDownload: panel.autoDownloads < panel.autoDownloadLimit
                 onAutoDownloadStarted: ++panel.autoDownloads
+            }
+            Rectangle {
+                objectName: "cardPlayback"
+                visible: card.withPicture && ResultPanel.hasPlaybackRight(card.log.channelID)
+                anchors { right: cardMenuButton.left; bottom: parent.bottom; margins: 6 }
+                z: 2
+                width: 24; height: 18; radius: 3; color: "#3a7bd5"
+                readonly property bool allowed: panel.eventPlaybackCount < panel.maxEventPlaybackCount
+                opacity: allowed ? 1 : 0.4
+                readonly property string tooltip: allowed ? qsTr("Event playback")
+                    : qsTr("Reached the maximum number of Event playback: %1").arg(panel.maxEventPlaybackCount)
+                Text { anchors.centerIn: parent; text: "\u25b6"; color: "white"; font.pixelSize: 10 }
+                MouseArea { anchors.fill: parent; onClicked: panel.playCard(card.log) }
             }
             Text {
                 id: cardMenuButton

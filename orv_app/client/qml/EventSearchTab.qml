@@ -85,6 +85,26 @@ Rectangle {
                                     || eventTab !== "surveillance"
 
     signal playbackRequested(string channelID, var timeMs)
+    signal popupViewRequested(string channelID, var timeMs)
+
+    // A click on an event shows it in the information panel; an event that
+    // several cameras record for also opens the strip of their pictures.
+    property var stripEvent: null
+    property var stripCameras: []
+    function selectEvent(rec) {
+        currentEvent = rec
+        var cams = rec && rec.UTC_time !== undefined ? recordingCameras(rec) : []
+        stripCameras = cams.length > 1 ? cams : []
+        stripEvent = cams.length > 1 ? rec : null
+    }
+    // A strip camera's playback, 5000 ms before the event, where the user
+    // may play that camera back.
+    function playStripCamera(channelID) {
+        if (!stripEvent || !mayPlayBack(channelID))
+            return false
+        playbackRequested(channelID, Number(stripEvent.UTC_time) - 5000)
+        return true
+    }
 
     // In local multi-server mode: the servers whose log can be searched,
     // every Pro, Vodiz and Surveillance server (plain or centralized) and
@@ -951,7 +971,7 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: tab.currentEvent = parent.rowRec
+                onClicked: tab.selectEvent(parent.rowRec)
                 onDoubleClicked: tab.openPlayback(parent.rowRec)
             }
         }
@@ -1025,10 +1045,65 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     z: -1
-                    onClicked: tab.currentEvent = gridItem.rowRec
+                    onClicked: tab.selectEvent(gridItem.rowRec)
                     onDoubleClicked: tab.openPlayback(gridItem.rowRec)
                 }
             }
+        }
+    }
+
+    // The strip of an event's recording cameras: each camera's picture at
+    // the event's time with its own playback button.
+    Rectangle {
+        id: strip
+        objectName: "recordingStrip"
+        visible: tab.stripEvent !== null && tab.shownMode === "search"
+        anchors { left: parent.left; right: info.left; bottom: pager.top; margins: 8 }
+        height: visible ? 120 : 0
+        z: 3
+        color: "#2b3035"
+        Row {
+            anchors { fill: parent; margins: 6 }
+            spacing: 6
+            Repeater {
+                model: tab.stripCameras
+                delegate: Item {
+                    objectName: "stripCamera"
+                    width: 160; height: parent.height
+                    readonly property string channelID: modelData
+                    EventThumbnail {
+                        objectName: "stripThumbnail"
+                        anchors { left: parent.left; right: parent.right; top: parent.top }
+                        height: 90
+                        control: snapshotControl
+                        channelID: modelData
+                        timeMs: tab.stripEvent ? Number(tab.stripEvent.UTC_time) : 0
+                    }
+                    Text {
+                        anchors { left: parent.left; bottom: parent.bottom; right: stripPlay.left }
+                        elide: Text.ElideRight
+                        color: "white"
+                        font.pixelSize: 11
+                        text: { var ch = dataService.getChannel(modelData); return ch ? ch.channelName : modelData }
+                    }
+                    Rectangle {
+                        id: stripPlay
+                        objectName: "stripPlayback"
+                        anchors { right: parent.right; bottom: parent.bottom }
+                        width: 24; height: 20; radius: 3; color: "#3a7bd5"
+                        opacity: tab.mayPlayBack(modelData) ? 1 : 0.4
+                        Text { anchors.centerIn: parent; text: "\u25b6"; color: "white"; font.pixelSize: 11 }
+                        MouseArea { anchors.fill: parent; onClicked: tab.playStripCamera(modelData) }
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "stripClose"
+            anchors { right: parent.right; top: parent.top; margins: 4 }
+            text: "\u00d7"
+            color: "white"
+            MouseArea { anchors.fill: parent; onClicked: tab.stripEvent = null }
         }
     }
 
@@ -1173,5 +1248,12 @@ Rectangle {
         // A live event or a log record, whichever mode shows now.
         title: !tab.currentEvent ? "" : info.isLive ? tab.currentEvent.name : tab.eventTitle(tab.currentEvent)
         recordingCameras: tab.currentEvent && !info.isLive ? tab.recordingCameraTexts(tab.currentEvent) : []
+        onPopupViewRequested: function(channelID) { tab.popupViewRequested(channelID, info.timeMs) }
+        // An event-recording camera of the details opens its pop-up view.
+        onRecordingCameraClicked: function(index) {
+            var ids = tab.recordingCameras(tab.currentEvent)
+            if (index >= 0 && index < ids.length && info.popupViewAllowed)
+                tab.popupViewRequested(ids[index], info.timeMs)
+        }
     }
 }

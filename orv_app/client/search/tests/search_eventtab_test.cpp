@@ -528,6 +528,50 @@ TEST_F(EventTab, RuleMapNamesTheCamerasThatRecord)
     EXPECT_EQ(eval(tab.get(), "recordingCameras({event_id: 0x24010001, args: ['Door']}).join(',')").toString(), target);
 }
 
+// An event that several cameras record for opens the strip of their
+// pictures, each with its own playback; the details' recording cameras open
+// pop-up views.
+TEST_F(EventTab, RecordingCamerasStripAndPopupViews)
+{
+    QQuickWindow window;
+    window.resize(1200, 700);
+    auto* root = qobject_cast<QQuickItem*>(tab.get());
+    root->setParentItem(window.contentItem());
+    eval(tab.get(), "width = 1200; height = 700; modeSwitchDelayMs = 0");
+    ASSERT_TRUE(settle("mode = 'search'"));
+    // Newest first: 3 Parking motion, 4 Entrance motion.
+    const QString entrance = eval(tab.get(), "pageItems[4].global_channel_id").toString();
+    const QString parking = eval(tab.get(), "pageItems[3].global_channel_id").toString();
+    ASSERT_NE(entrance, parking);
+    eval(tab.get(), QStringLiteral("recordMap = recordRules([{active: true, event: [{content: {event_profile: "
+                                   "{SourceIds: {id0: '%1'}}}}], action: [{content: {action_profile: {ActionName: "
+                                   "'RecordControl', TargetIds: {id0: '%2', id1: '%1'}}}}]}], false)")
+                        .arg(entrance, parking));
+    QSignalSpy played(tab.get(), SIGNAL(playbackRequested(QString, QVariant)));
+    QSignalSpy popups(tab.get(), SIGNAL(popupViewRequested(QString, QVariant)));
+    eval(tab.get(), "selectEvent(pageItems[4])");
+    orvtest::pump(50);
+    EXPECT_TRUE(orvtest::itemInTree(root, "recordingStrip")->isVisible());
+    EXPECT_EQ(named(root, "stripCamera").size(), 2);
+    EXPECT_EQ(named(root, "stripThumbnail").value(0)->property("channelID").toString(), parking);
+    EXPECT_TRUE(eval(tab.get(), QStringLiteral("playStripCamera('%1')").arg(parking)).toBool());
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.at(0).at(0).toString(), parking);
+    EXPECT_EQ(played.at(0).at(1).toLongLong(), kT0 + 1000 - 5000);
+    // The details list both; the second opens its pop-up view at the event.
+    EXPECT_EQ(named(root, "infoRecordingCamera").size(), 2);
+    eval(tab.get(), "info.recordingCameraClicked(1)");
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups.at(0).at(0).toString(), entrance);
+    EXPECT_EQ(popups.at(0).at(1).toLongLong(), kT0 + 1000);
+    // One camera or none: no strip.
+    eval(tab.get(), "selectEvent(pageItems[3])");
+    orvtest::pump(50);
+    EXPECT_FALSE(orvtest::itemInTree(root, "recordingStrip")->isVisible());
+    EXPECT_FALSE(eval(tab.get(), QStringLiteral("playStripCamera('%1')").arg(parking)).toBool());
+    root->setParentItem(nullptr);
+}
+
 TEST_F(EventTab, SearchModeAsksTheRulesAndTheLogAtOnce)
 {
     g_sim->control("DELETE", "/event-rules");
@@ -770,6 +814,7 @@ TEST_F(AlarmPanel, CardMenuFollowsPictureLevelAndLimits)
     QSignalSpy stamps(panel, SIGNAL(addTimestamp(QString, QVariant)));
     QSignalSpy toasts(panel, SIGNAL(toast(QString)));
     EXPECT_FALSE(eval(scope, "runMenu('popup', alarmModel().getEventAt(1), '')").toBool());
+    EXPECT_FALSE(eval(scope, "playCard(alarmModel().getEventAt(1))").toBool()) << "eight playback tabs open";
     eval(scope, "popupViewCount = 0; eventPlaybackCount = 0");
     EXPECT_TRUE(eval(scope, "runMenu('popup', alarmModel().getEventAt(1), '')").toBool());
     EXPECT_TRUE(eval(scope, "runMenu('timestamp', alarmModel().getEventAt(1), '')").toBool());
