@@ -491,7 +491,7 @@ Rectangle {
             Text {
                 objectName: "cardLevel"
                 anchors { left: parent.left; top: parent.top; margins: 8 }
-                text: !parent.log ? "" : parent.log.level >= 2 ? "\u26d4" : parent.log.level === 1 ? "\u26a0" : "\u2139"
+                text: !parent.log ? "" : EventSearch.levelIcon(parent.log.level)
                 color: "white"
             }
             Text {

@@ -22,10 +22,11 @@ Rectangle {
     signal popupViewRequested(string channelID)
     signal recordingCameraClicked(int index)
 
-    readonly property bool isLive: !!event && event.UTC_time === undefined
-    readonly property int eventId: !event ? 0 : Number(isLive ? event.id : event.event_id) >>> 0
-    readonly property string channelID: !event ? "" : String(isLive ? event.channelID : (event.global_channel_id || ""))
-    readonly property double timeMs: !event ? 0 : Number(isLive ? event.timestamp : event.UTC_time)
+    readonly property var fields: EventSearch.recordFields(event)
+    readonly property bool isLive: fields.live
+    readonly property int eventId: fields.eventId
+    readonly property string channelID: fields.channelID
+    readonly property double timeMs: fields.timeMs
     readonly property string cameraText: {
         if (!event || eventId === 0x24010001 || channelID === "")
             return ""
@@ -53,7 +54,12 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 8
         Text { objectName: "infoHeading"; text: qsTr("Event Information"); color: "white"; font.pixelSize: 15 }
-        Text { objectName: "infoTitle"; text: panel.title; color: "white"; font.pixelSize: 13; width: parent.width; elide: Text.ElideRight }
+        Row {
+            width: parent.width
+            spacing: 6
+            Text { objectName: "infoLevel"; text: panel.event ? EventSearch.levelIcon(panel.fields.level) : ""; color: "white"; font.pixelSize: 13 }
+            Text { objectName: "infoTitle"; text: panel.title; color: "white"; font.pixelSize: 13; width: parent.width - 24; elide: Text.ElideRight }
+        }
         Item {
             width: parent.width
             height: panel.withPicture ? width * 9 / 16 : 0

@@ -215,15 +215,10 @@ Rectangle {
     }
     // The pop-up playback of an event with a picture, 5000 ms before it.
     function openPlayback(rec) {
-        if (!rec)
+        var f = EventSearch.recordFields(rec)
+        if (f.channelID === "" || !hasPicture(f.eventId) || !mayPlayBack(f.channelID))
             return false
-        var live = rec.UTC_time === undefined
-        var id = live ? rec.id : Number(rec.event_id)
-        var ch = String(live ? rec.channelID : (rec.global_channel_id || ""))
-        var t = live ? rec.timestamp : Number(rec.UTC_time)
-        if (ch === "" || !hasPicture(id) || !mayPlayBack(ch))
-            return false
-        playbackRequested(ch, t - 5000)
+        playbackRequested(f.channelID, f.timeMs - 5000)
         return true
     }
     function countLabel(n) { return EventSearch.countLabel(n) }
@@ -329,6 +324,15 @@ Rectangle {
     function dayText(row) {
         var day = rowDay(row)
         return day < 0 ? "" : globalData.printTime(new Date(day), dataService.dateFormat)
+    }
+    // The record a row of the list or grid shows: the live event, the
+    // timeline row fetched so far (null while pending) or the page's item.
+    function recordOfRow(row, liveEvent) {
+        if (shownMode === "live")
+            return liveEvent ? liveEvent : liveModel.getEventAt(row)
+        if (timelineMode)
+            return tlVersion >= 0 ? tlRows[row] : null
+        return pageItems[row] || null
     }
     ZoltSnapshotControl { id: snapshotControl }
     Component.onDestruction: snapshotControl.releaseData()
@@ -945,13 +949,7 @@ Rectangle {
                     font.pixelSize: 12
                 }
             }
-            readonly property var rowRec: {
-                if (tab.shownMode === "live")
-                    return model.eventLogPtr ? model.eventLogPtr : liveModel.getEventAt(index)
-                if (tab.timelineMode)
-                    return tab.tlVersion >= 0 ? tab.tlRows[index] : null
-                return tab.pageItems[index] || null
-            }
+            readonly property var rowRec: tab.recordOfRow(index, model.eventLogPtr)
             Component.onCompleted: if (tab.fetchShownRows && tab.shownMode === "search" && tab.timelineMode) tab.requestRow(index)
             Text {
                 objectName: "eventTitle"
@@ -1002,17 +1000,12 @@ Rectangle {
             objectName: "eventGridItem"
             width: GridView.view.cellWidth
             height: GridView.view.cellHeight
-            readonly property var rowRec: {
-                if (tab.shownMode === "live")
-                    return model.eventLogPtr ? model.eventLogPtr : liveModel.getEventAt(index)
-                if (tab.timelineMode)
-                    return tab.tlVersion >= 0 ? tab.tlRows[index] : null
-                return tab.pageItems[index] || null
-            }
-            readonly property bool live: !!rowRec && rowRec.UTC_time === undefined
-            readonly property int eventId: !rowRec ? 0 : Number(live ? rowRec.id : rowRec.event_id) >>> 0
-            readonly property string channelID: !rowRec ? "" : String(live ? rowRec.channelID : (rowRec.global_channel_id || ""))
-            readonly property double timeMs: !rowRec ? 0 : Number(live ? rowRec.timestamp : rowRec.UTC_time)
+            readonly property var rowRec: tab.recordOfRow(index, model.eventLogPtr)
+            readonly property var fields: EventSearch.recordFields(rowRec)
+            readonly property bool live: fields.live
+            readonly property int eventId: fields.eventId
+            readonly property string channelID: fields.channelID
+            readonly property double timeMs: fields.timeMs
             readonly property bool withPicture: channelID !== "" && EventSearch.hasPicture(eventId)
             Component.onCompleted: if (tab.fetchShownRows && tab.shownMode === "search" && tab.timelineMode) tab.requestRow(index)
             Rectangle {

@@ -202,3 +202,21 @@ function bearer(sid) {
     var s = String(sid || "")
     return "Bearer " + (s.indexOf("ZOLT_JWS ") === 0 ? s.substring(9) : s)
 }
+
+// What the screens read of a record, a live event (`id`, `channelID`,
+// `timestamp`) or a log record of the server's answer (`event_id`,
+// `global_channel_id`, `UTC_time`): {live, eventId, channelID, timeMs,
+// level}.
+function recordFields(rec) {
+    if (!rec)
+        return { live: false, eventId: 0, channelID: "", timeMs: 0, level: 0 }
+    var live = rec.UTC_time === undefined
+    return { live: live, eventId: Number(live ? rec.id : rec.event_id) >>> 0,
+             channelID: String(live ? rec.channelID : (rec.global_channel_id || "")),
+             timeMs: Number(live ? rec.timestamp : rec.UTC_time), level: Math.floor(Number(rec.level) || 0) }
+}
+
+// The level's icon: error (2 and above), warning (1), information.
+function levelIcon(level) {
+    return level >= 2 ? "\u26d4" : level === 1 ? "\u26a0" : "\u2139"
+}

@@ -241,9 +241,13 @@ TEST_F(EventTab, InformationPanelPictureRetriesOnceAndOpensThePlayer)
     EXPECT_EQ(thumb->property("requests").toInt(), 2);
     EXPECT_EQ(thumb->property("failText").toString(), "No Recordings");
     EXPECT_EQ(thumb->property("channelID").toString(), eval(tab.get(), "pageItems[3].global_channel_id").toString());
-    // Connection loss: no picture asked, no pop-up button.
+    EXPECT_EQ(orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "infoLevel")->property("text").toString(),
+              QString::fromUtf8("\u26a0"));
+    // Connection loss (an error): no picture asked, no pop-up button.
     eval(tab.get(), "currentEvent = pageItems[0]");
     orvtest::pump(300);
+    EXPECT_EQ(orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "infoLevel")->property("text").toString(),
+              QString::fromUtf8("\u26d4"));
     EXPECT_FALSE(eval(tab.get(), "info.withPicture").toBool());
     EXPECT_FALSE(orvtest::itemInTree(qobject_cast<QQuickItem*>(tab.get()), "popupViewButton")->isVisible());
     EXPECT_EQ(thumb->property("requests").toInt(), 0);
