@@ -19,10 +19,8 @@ async def orvcenterentry(ctx, request, reader, writer) -> Response:
         r = apply_fault(fault)
         if r is not None:
             return r
-    doc = entry_document(ctx, request.server, request.tls)
-    # The add-servers screen lists a Center by the name its entry gives.
-    doc["server_name"] = str(request.server.raw.get("server_name", request.server.name))
-    return Response.json(doc)
+    from .serverchecks import with_service_fields
+    return Response.json(with_service_fields(ctx, entry_document(ctx, request.server, request.tls), request.server, "center"))
 
 
 async def failover_history(ctx, request, reader, writer) -> Response:

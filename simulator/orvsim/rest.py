@@ -99,7 +99,8 @@ async def orventry(ctx, request, reader, writer) -> Response:
         location = str(redirect.get("location", "https://127.0.0.1:{https_port}{path}")).format(
             https_port=https_port, path=request.path)
         return Response(status, "", headers=[("Location", location)])
-    return Response.json(entry_document(ctx, request.server, request.tls))
+    from .serverchecks import with_service_fields
+    return Response.json(with_service_fields(ctx, entry_document(ctx, request.server, request.tls), request.server, "entry"))
 
 
 def apply_fault(fault) -> "Response | None":

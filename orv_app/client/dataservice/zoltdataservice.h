@@ -841,6 +841,10 @@ public:
     // ---- server URLs and redaction (zoltdataservice_urls.cpp) ----
     // A host ready for a URL: IPv6 literals bracketed, a zone id's "%" as "%25".
     Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
+    // The installation's Center OAuth client ({clientId, clientSecret}, empty
+    // texts when it is not configured), for the add-servers popup's Center
+    // sign-in check.
+    Q_INVOKABLE QVariantMap centerOAuthClient() const;
     // The product path of a server type ("orvpro", "dirododa", ...).
     static QString productPathPrefix(int serverType);
     // Servers a Center manages (types 1, 3, 5); the older servers (9, 10).

@@ -5,6 +5,9 @@
 
 #include "dataservice/zoltdataservice.h"
 
+#include "appstate/globaldata.h"
+#include "dataservice/centeroauthsetting.h"
+
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunemap.h"
@@ -58,6 +61,17 @@ QString ZoltDataService::formatHostForUrl(const QString& host) const
     if (host.indexOf(QLatin1Char(':')) == host.lastIndexOf(QLatin1Char(':')))
         return host;
     return QLatin1Char('[') + escapeZone(host) + QLatin1Char(']');
+}
+
+QVariantMap ZoltDataService::centerOAuthClient() const
+{
+    QVariantMap out{{QStringLiteral("clientId"), QString()}, {QStringLiteral("clientSecret"), QString()}};
+    if (GlobalData* gd = GlobalData::instance()) {
+        const CenterOAuthSetting::Client c = CenterOAuthSetting::read(gd->dataDirPath());
+        out[QStringLiteral("clientId")] = QString::fromStdString(c.id);
+        out[QStringLiteral("clientSecret")] = QString::fromStdString(c.secret);
+    }
+    return out;
 }
 
 QString ZoltDataService::productPathPrefix(int serverType)

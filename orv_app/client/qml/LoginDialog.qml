@@ -143,6 +143,35 @@ Rectangle {
         }
     }
 
+    // The add-servers popup (made on first use): a server it stores as a
+    // new login profile is selected here and signed in to at once.
+    property var addServersPopup: null
+    function openAddServers() {
+        if (!addServersPopup) {
+            const c = Qt.createComponent("qrc:/AddServersPopup.qml")
+            if (c.status !== Component.Ready) {
+                console.warn("add-servers popup:", c.errorString())
+                return
+            }
+            addServersPopup = c.createObject(dialog.parent, { targetProfileGUID: "" })
+            addServersPopup.profileCreated.connect(dialog.selectProfile)
+        }
+        addServersPopup.open()
+    }
+    function selectProfile(profileGUID) {
+        const members = globalData.loadLoginProfileMemberList(profileGUID, "DESC") || []
+        if (members.length === 0)
+            return
+        const m = members[0]
+        addressField.text = String(m.ip).indexOf(":") >= 0 ? "[" + m.ip + "]" : String(m.ip)
+        sslBox.checked = !!m.ssl
+        portField.text = String(m.ssl ? m.securePort : m.port)
+        userField.text = String(m.user || "")
+        passwordField.text = String(m.pwd || "")
+        reload()
+        signIn()
+    }
+
     CertificateTrustDialog {
         id: trust
         parent: dialog.parent
@@ -193,6 +222,8 @@ Rectangle {
             spacing: 8
             Button { objectName: "signInButton"; text: qsTr("Log in"); enabled: !dialog.pending; onClicked: dialog.signIn() }
             Button { objectName: "cancelButton"; text: qsTr("Cancel"); visible: dialog.pending; onClicked: dialog.cancel() }
+            Button { objectName: "addServersButton"; text: qsTr("Add Servers"); enabled: !dialog.pending
+                     onClicked: dialog.openAddServers() }
         }
         Text {
             visible: dialog.history.length > 0

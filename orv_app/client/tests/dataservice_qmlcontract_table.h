@@ -473,6 +473,7 @@ const MethodRow kMethods[] = {
     {"formatUrlWithChannelID2", {"channelID", "api", "arg"}, 0, Invokable},
     {"formatUrlWithAutonomyID", {"autonomyID", "api", "arg"}, 0, Invokable},
     {"formatHostForUrl", {"host"}, 0, Invokable},
+    {"centerOAuthClient", {}, 0, Invokable},
     {"getResultImageUrl", {"channelID", "eventId", "resultID", "subject"}, 0, Invokable},
     {"maskUrlSecrets", {"url"}, 0, Invokable},
     {"checkHasUnsaveData", {}, 0, Invokable},

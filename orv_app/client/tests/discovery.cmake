@@ -61,6 +61,25 @@ if(ORV_BUILD_TESTS)
     TIMEOUT 180
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()
+# The add-servers popup (Qt Quick Test) on the real application state, data
+# service, account and relay managers against the simulator's "addservers"
+# scenario; the LAN discovery is the controls tests' double.
+if(ORV_BUILD_TESTS)
+  set(_addservers_tests ${CMAKE_CURRENT_LIST_DIR}/qml/addservers)
+  add_executable(discovery_addservers_qml_test ${_addservers_tests}/addservers_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qml/controls/qmltestdoubles.h)
+  set_target_properties(discovery_addservers_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(discovery_addservers_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_addservers_tests}"
+    QUICK_TEST_DOUBLES_DIR="${CMAKE_CURRENT_LIST_DIR}/qml/controls/doubles"
+    ORV_SIM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/simulator")
+  target_link_libraries(discovery_addservers_qml_test PRIVATE orv_registry orv_dataservice orv_simfixture
+    Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
+  orv_add_test(NAME discovery_addservers_qml_test COMMAND discovery_addservers_qml_test)
+  set_tests_properties(discovery_addservers_qml_test PROPERTIES
+    LABELS "client;discovery;simulator"
+    TIMEOUT 180
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+endif()
 # The main frame's information popup offscreen on the signed-in data service:
 # its pairing QR code grabbed from the window and read back with zbarimg
 # (skips without zbar-tools).

@@ -1,0 +1,332 @@
+import QtQuick
+import QtTest
+import "qrc:/addservers.js" as Rules
+
+// The add-servers popup on the real managers against the simulator's
+// "addservers" scenario: the host field, the probes and the sign-in of each
+// application with the bodies the servers received, the service chooser,
+// forced HTTPS, an unreachable server, a tunnel that cannot be opened, and
+// what an add stores (a new profile with auto login, a group member).
+TestCase {
+    id: tc
+    name: "AddServersPopup"
+    when: windowShown
+
+    readonly property string password: "pä+ss/1"
+    // Base64 of the password's UTF-8 bytes, then percent-encoded.
+    readonly property string passwordB64: "cMOkK3NzLzE="
+    readonly property string passwordForm: "cMOkK3NzLzE%3D"
+
+    Item { id: stage; width: 1000; height: 700 }
+    Component { id: popupComponent; Loader { width: 1000; height: 700; source: "qrc:/AddServersPopup.qml" } }
+
+    function initTestCase() {
+        if (sim.skipReason !== "")
+            skip(sim.skipReason)
+        stage.parent = tc.parent
+    }
+
+    function make(props) {
+        var p = createTemporaryObject(popupComponent, stage, props || {})
+        verify(p, "the popup loads")
+        return p.item
+    }
+    function openGroup() {
+        var p = make()
+        p.targetProfileGUID = globalData.createGUID()
+        p.open()
+        return p
+    }
+    function fill(p, server, secure) {
+        p.switchTab("manual")
+        p.setHostText("127.0.0.1")
+        p.secure = !!secure
+        p.setPortText(String(secure ? sim.httpsPort(server) : sim.httpPort(server)))
+        p.user = "admin"
+        p.password = tc.password
+    }
+    function settle(p) {
+        tryVerify(function () { return p.testState !== "testing" }, 10000, "the test ends: " + p.testMessage)
+    }
+    function lastBody(path) {
+        var list = sim.requests(path)
+        verify(list.length > 0, "a request to " + path)
+        return list[list.length - 1].body
+    }
+
+    function test_hostField_data() {
+        return [
+            { tag: "https, IPv6, 8443", text: "https://[::1]:8443", host: "::1", secure: true, port: "8080", securePort: "8443" },
+            { tag: "https without port", text: "HTTPS://[::1]/orvpro", host: "::1", secure: true, port: "8080", securePort: "443" },
+            { tag: "http without port", text: "http://nvr.example/x", host: "nvr.example", secure: false, port: "8080", securePort: "443" },
+            { tag: "http with port", text: "http://10.0.0.5:81", host: "10.0.0.5", secure: false, port: "81", securePort: "443" },
+            { tag: "bare brackets", text: "[fe80::1]", host: "fe80::1", secure: false, port: "8080", securePort: "443" },
+            { tag: "plain host", text: "10.0.0.9", host: "10.0.0.9", secure: false, port: "8080", securePort: "443" },
+        ]
+    }
+    function test_hostField(data) {
+        var p = make()
+        p.open()
+        p.switchTab("manual")
+        p.setHostText(data.text)
+        compare(p.host, data.host)
+        compare(p.secure, data.secure)
+        compare(p.port, data.port)
+        compare(p.securePort, data.securePort)
+        compare(p.shownPort, data.secure ? data.securePort : data.port)
+        // Put back into a URL through the data service's formatter.
+        var url = Rules.url(function (h) { return dataService.formatHostForUrl(h) }, p.secure, p.host, p.shownPort, "/orventry?")
+        compare(url, "http" + (data.secure ? "s" : "") + "://" + (data.host.indexOf(":") >= 0 ? "[" + data.host + "]" : data.host)
+                + ":" + p.shownPort + "/orventry?")
+        verify(!p.setPortText("0"))
+        verify(!p.setPortText("65536"))
+        verify(p.setPortText("65535"))
+        compare(p.shownPort, "65535")
+    }
+
+    function test_signInPerType_data() {
+        return [
+            { tag: "recording server", server: "nvr1", path: "/cgi-bin/authLogin.cgi", type: "ORV Pro", secure: false,
+              body: "user=admin&serviceKey=1&pwd=" + passwordForm },
+            { tag: "Daros", server: "daros", path: "/daros/oauth/v2/token", type: "ORV Surveillance", secure: false,
+              body: JSON.stringify({ grant_type: "password", username: "admin", password: passwordB64 }) },
+            { tag: "Center", server: "center", path: "/orvcenter/auth/token", type: "ORV Center", secure: true,
+              body: "grant_type=password&username=admin&password=" + passwordForm + "&client_id=" + sim.clientId
+                    + "&client_secret=" + sim.clientSecret },
+        ]
+    }
+    function test_signInPerType(data) {
+        var p = openGroup()
+        fill(p, data.server, false)
+        sim.forgetRequests()
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testSuccess", p.testMessage)
+        compare(p.testMessage, "Connection successful!")
+        compare(p.serverType, data.type)
+        compare(lastBody(data.path), data.body)
+        // Both probes went out; the Center signs in over HTTPS, locked.
+        compare(sim.requests("/orventry").length, 1)
+        compare(sim.requests("/orvcenterentry").length, 1)
+        compare(p.secure, data.secure)
+        compare(p.secureLocked, data.secure)
+        compare(p.securePort, String(sim.httpsPort(data.server)))
+        // A wrong password.
+        p.password = "wrong"
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testFailed")
+        compare(p.testMessage, "The user name or password is incorrect.")
+    }
+
+    function test_accountLogin_data() {
+        return [
+            { tag: "accepted", token: "tok-ok", ok: true, message: "Connection successful!" },
+            { tag: "-12", token: "tok-12", message: "This NAS is not bound to a ZOLT account. Configure ZOLT account login on the NAS first." },
+            { tag: "-14", token: "tok-14", message: "ZOLT account login is disabled on this NAS." },
+            { tag: "-13", token: "tok-13", message: "ZOLT account login requires 2-step verification. Set it up in your account security settings." },
+            { tag: "-4", token: "tok-4", message: "The NAS could not reach the ZOLT account service. Check its Internet connection." },
+            { tag: "-3", token: "tok-3", message: "The ZOLT account sign-in has expired. Sign in again from the ZOLT account tab." },
+            { tag: "other", token: "tok-99", message: "Failed to log in with ZOLT account." },
+        ]
+    }
+    function test_accountLogin(data) {
+        var p = openGroup()
+        p.switchTab("zid")
+        p.pick({ serverName: "Front Desk", ip: "192.0.2.10", port: "8080", securePort: "443", useSSL: false,
+                 serverType: "ORV Pro", category: "ZIDDevice", deviceID: "dev-1", cloudDeviceName: "front-desk",
+                 userID: "zid-user-1", userEmail: "a@example.com", accessToken: data.token, zidLoginEnabled: true },
+               "zid", 0)
+        verify(p.hostReadOnly)
+        p.useZidLogin = true
+        verify(p.canTest, "no user or password is needed for the account login")
+        // The device's tunnel is open already: its local port is the server's.
+        p.relayPort = sim.httpPort("nvr1")
+        sim.forgetRequests()
+        p.testConnection()
+        settle(p)
+        compare(p.testMessage, data.message)
+        compare(p.testState, data.ok ? "testSuccess" : "testFailed")
+        compare(lastBody("/cgi-bin/authLogin.cgi"),
+                "serviceKey=1&force_to_check_2sv=1&remme=1&zid_access_token=" + data.token + "&zid_user_id=zid-user-1")
+    }
+
+    function test_chooserAndCancel() {
+        var p = openGroup()
+        fill(p, "both", false)
+        sim.forgetRequests()
+        p.testConnection()
+        tryVerify(function () { return p.choosing }, 10000)
+        compare(p.services.map(function (s) { return s.displayName }), ["ORV Pro", "ORV Center"])
+        var chooser = findChild(p, "serviceChooser")
+        compare(chooser.children[0].children[0].text, "Notification")
+        // Cancelling leaves the form untested and sends no sign-in.
+        p.cancelChooser()
+        verify(!p.choosing)
+        compare(p.testState, "idle")
+        compare(sim.requests("/cgi-bin/authLogin.cgi").length, 0)
+        // The keys move the choice; the one taken is preselected next time.
+        p.testConnection()
+        tryVerify(function () { return p.choosing }, 10000)
+        compare(p.chooserIndex, 0)
+        keyClick(Qt.Key_Down)
+        compare(p.chooserIndex, 1)
+        keyClick(Qt.Key_Tab)
+        compare(p.chooserIndex, 0)
+        p.chooseService(0)
+        settle(p)
+        compare(p.testState, "testSuccess", p.testMessage)
+        compare(sim.requests("/cgi-bin/authLogin.cgi").length, 1)
+        p.testConnection()
+        tryVerify(function () { return p.choosing }, 10000)
+        compare(p.chooserIndex, 0)
+        p.cancelChooser()
+        // A pending add is abandoned by the cancel (HTTPS, so the add asks).
+        p.secure = true
+        p.securePort = String(sim.httpsPort("both"))
+        p.add()
+        tryVerify(function () { return p.choosing }, 10000)
+        p.cancelChooser()
+        compare(p.testState, "idle")
+        wait(200)
+        compare(p.groupMembers.length, 0)
+        verify(p.visible)
+    }
+
+    function test_forceSslInTestAndAdd() {
+        var p = openGroup()
+        fill(p, "sslnvr", false)
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testFailed")
+        compare(p.testMessage, "Secure connection is required.")
+        verify(p.secure, "the flag is switched on for the next test")
+        compare(p.securePort, String(sim.httpsPort("sslnvr")))
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testSuccess", p.testMessage)
+        // An add with the flag off turns it on and goes on to sign in.
+        fill(p, "sslnvr", false)
+        var appended = signalSpyOn(p, "memberAppended")
+        p.add()
+        tryCompare(appended, "count", 1, 10000)
+        var m = appended.signalArguments[0][0]
+        compare(m.ssl, true)
+        compare(m.securePort, String(sim.httpsPort("sslnvr")))
+        compare(m.serverType, "ORV Pro")
+        compare(m.serverName, "Secure Yard")
+        compare(m.memberGUID, "")
+    }
+
+    function test_unreachable() {
+        var p = openGroup()
+        p.switchTab("manual")
+        var port = sim.closedPort()
+        p.setHostText("http://127.0.0.1:" + port)
+        p.user = "admin"
+        p.password = "x"
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testFailed")
+        compare(p.testMessage, "Unable to connect to the Host Server.")
+        var appended = signalSpyOn(p, "memberAppended")
+        p.add()
+        tryCompare(appended, "count", 1, 10000)
+        var m = appended.signalArguments[0][0]
+        compare([m.ip, m.port, m.serverType, m.serverOSType, m.serverName, m.memberGUID],
+                ["127.0.0.1", String(port), "ORV Surveillance", "meros", "127.0.0.1", ""])
+    }
+
+    function test_validationNotices() {
+        var p = openGroup()
+        p.switchTab("manual")
+        p.add()
+        compare(p.noticeText, "Please enter the server IP address.")
+        p.noticeText = ""
+        p.setHostText("127.0.0.1")
+        p.user = "admin"
+        p.add()
+        compare(p.noticeText, "Please enter username and password.")
+        compare(p.testState, "idle")
+    }
+
+    function test_tunnelFailureAndCoolDown() {
+        var p = openGroup()
+        p.switchTab("zid")
+        p.pick({ serverName: "Yard", ip: "192.0.2.20", port: "8080", securePort: "443", serverType: "ORV Pro",
+                 category: "ZIDDevice", deviceID: "dev-unreachable", cloudDeviceName: "yard", userID: "zid-user-1",
+                 accessToken: "tok-ok", user: "admin", pwd: "x" }, "zid", 0)
+        verify(p.canTest)
+        var started = Date.now()
+        p.testConnection()
+        settle(p)
+        compare(p.testMessage, "Failed to establish Tethra connection.")
+        compare(p.testState, "testFailed")
+        compare(p.relayPort, 0)
+        verify(p.relayCoolingDown)
+        verify(!p.canTest)
+        verify(!findChild(p, "testButton").enabled)
+        verify(!findChild(p, "addButton").enabled)
+        tryVerify(function () { return !p.relayCoolingDown }, 3000)
+        verify(Date.now() - started >= 1400, "the cool-down lasted about 1.5 s: " + (Date.now() - started))
+        verify(p.canTest)
+        // An add goes on without a test and keeps the type known so far.
+        var appended = signalSpyOn(p, "memberAppended")
+        p.add()
+        tryCompare(appended, "count", 1, 5000)
+        compare(appended.signalArguments[0][0].serverType, "ORV Pro")
+        compare(appended.signalArguments[0][0].deviceID, "dev-unreachable")
+    }
+
+    function test_newProfileWithAutoLogin() {
+        var p = make()
+        p.open()
+        compare(p.currentTab, "searchLan")
+        verify(p.tabKeys.indexOf("history") < 0)
+        fill(p, "nvr1", false)
+        verify(p.autoLoginOffered)
+        p.autoLogin = true
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testSuccess", p.testMessage)
+        var created = signalSpyOn(p, "profileCreated")
+        p.add()
+        compare(created.count, 1)
+        var guid = created.signalArguments[0][0]
+        var profile = globalData.loadLoginProfileList("DESC").filter(function (x) { return x.profileGUID === guid })
+        compare(profile.length, 1)
+        compare(profile[0].profileName, "Front Desk")
+        verify(!profile[0].isGroup)
+        var members = globalData.loadLoginProfileMemberList(guid, "DESC")
+        compare(members.length, 1)
+        compare([members[0].ip, String(members[0].port), members[0].user, members[0].pwd, members[0].serverType,
+                 members[0].serverOSType],
+                ["127.0.0.1", String(sim.httpPort("nvr1")), "admin", tc.password, "ORV Pro", "linux"])
+        verify(setting.savePwd)
+        verify(setting.autoLogin)
+        compare(setting.autoLoginProfileGUID, guid)
+        verify(!p.visible)
+        setting.autoLogin = false
+        setting.autoLoginProfileGUID = ""
+    }
+
+    function test_groupMemberAppendedUnsaved() {
+        var p = openGroup()
+        compare(p.currentTab, "history")
+        fill(p, "nvr1", false)
+        verify(!p.autoLoginOffered, "auto login belongs to a new profile")
+        p.testConnection()
+        settle(p)
+        p.add()
+        compare(p.groupMembers.length, 1)
+        compare(p.groupMembers[0].memberGUID, "")
+        compare(p.groupMembers[0].serverName, "Front Desk")
+        compare(globalData.loadLoginProfileMemberList(p.targetProfileGUID, "DESC").length, 0, "nothing stored yet")
+    }
+
+    // Helpers as components, made per test.
+    Component { id: spyComponent; SignalSpy { } }
+    function signalSpyOn(target, name) {
+        return createTemporaryObject(spyComponent, tc, { target: target, signalName: name })
+    }
+}
