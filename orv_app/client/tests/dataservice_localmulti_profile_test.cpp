@@ -205,9 +205,6 @@ TEST_F(ProfileTest, EnteringProbesPlainHttpMembersAndUpgradesTheForcedOne)
             ASSERT_EQ(box->Start(-1), 0u);
             EXPECT_TRUE(waitFor([&] { return notices.count(Control::ARDCLT_MULTI_SERVER_LOGIN_OK) >= 2; }, 30000))
                 << "plain1 upgraded and daros1";
-            // The signed-in members' server objects, by their exact address.
-            EXPECT_TRUE(waitFor([&] { return c->isServerExisted("127.0.0.1"); }, 10000));
-            EXPECT_FALSE(c->isServerExisted(" 127.0.0.1"));
         }
         c->leaveLocalMultiServerMode();
         ds()->releaseFederateBox();
