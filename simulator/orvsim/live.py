@@ -191,6 +191,7 @@ def plan_for(camera, stream) -> StreamPlan:
                             seconds=int(sraw.get("seconds", 4)), bframes=int(sraw.get("bframes", 0)),
                             counter=bool(sraw.get("counter", False)),
                             fisheye=bool(sraw.get("fisheye", False)),
+                            still=bool(sraw.get("still", False)),
                             trailer=int(sraw.get("trailer", 0)),
                             restart=int(sraw.get("restart", 0)))
     audio = None

@@ -121,6 +121,8 @@ class VideoSpec:
     bframes: int = 0             # B-frames between references (sent in decode order)
     counter: bool = False        # a machine-readable frame-number strip (COUNTER_BITS)
     fisheye: bool = False        # the pattern (and its clock) seen through a 180-degree fisheye lens
+    still: bool = False          # the pattern's first picture held (no clock) under a light sensor noise: a scene
+                                 # whose only change is the strip, yet no two pictures alike byte for byte
     trailer: int = 0             # mjpeg: bytes a camera leaves after each picture's end marker (FF D9)
     restart: int = 0             # mjpeg: a restart marker (DRI, RSTn) every this many MCU rows; 0 none
 
@@ -154,7 +156,8 @@ class VideoSpec:
     def key(self) -> str:
         base = f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
         return (base + (f"_b{self.bframes}" if self.bframes else "") + ("_c" if self.counter else "")
-                + ("_fe" if self.fisheye else "") + (f"_r{self.restart}" if self.restart else ""))
+                + ("_fe" if self.fisheye else "") + (f"_r{self.restart}" if self.restart else "")
+                + ("_still" if self.still else ""))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -514,7 +517,9 @@ def video_command(spec: VideoSpec, out: str) -> list[str]:
            "-f", "lavfi", "-i", src]
     filters = []
     font = _font()
-    if font:
+    if spec.still:
+        filters.append("trim=end_frame=1,loop=loop=-1:size=1:start=0,setpts=N/FRAME_RATE/TB")
+    if font and not spec.still:
         size = max(12, spec.height // 15)
         x = f"{source_w // 2 - 4 * size}" if spec.fisheye else "8"
         y = f"{spec.height // 3}" if spec.fisheye else "8"
@@ -524,6 +529,8 @@ def video_command(spec: VideoSpec, out: str) -> list[str]:
         filters.append(f"v360=input=e:output=fisheye:h_fov=180:v_fov=180:w={spec.width}:h={spec.height}")
     if spec.counter:
         filters += counter_filters(spec)
+    if spec.still:
+        filters.append("noise=alls=6:allf=t")
     if filters:
         cmd += ["-vf", ",".join(filters)]
     cmd += ["-frames:v", str(spec.frames), "-pix_fmt", "yuv420p"]

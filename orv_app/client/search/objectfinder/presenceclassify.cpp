@@ -143,7 +143,9 @@ struct Classifier {
         if (n < 4)
             return;
         const double range = v.last() - v.first();
-        if (!(range > 0))
+        // Features that are all one regime by sameRegime (a camera's noise
+        // under unchanged lighting) hold no second regime to split off.
+        if (!(range > 0) || sameRegime(v.first(), v.last()))
             return;
         const int k = std::max(2, int(std::ceil(0.1 * n)));
         int best = -1;

@@ -62,6 +62,7 @@ ZoltObjectFinderController::ZoltObjectFinderController(QObject* parent)
                 [this](const QString& cmdID) { onRecordingAnswer(cmdID, true); });
     for (int slot = 0; slot < 5; ++slot)
         setSlotState(slot, FrameIdle, nullptr, 0);
+    m_calibration = {{QStringLiteral("state"), QStringLiteral("none")}};
 }
 
 ZoltObjectFinderController::~ZoltObjectFinderController()
@@ -166,8 +167,10 @@ void ZoltObjectFinderController::loadFrameSlot(int slot, qint64 utcMs)
             return;
         if (!answered || isRecordedAt(double(utcMs)))
             s.jobId = m_probe->requestFrame(utcMs, 0);
-        else
+        else {
             setSlotState(slot, FrameNoRecording, nullptr, utcMs);
+            slotSettled(slot);
+        }
     });
 }
 
@@ -232,6 +235,7 @@ void ZoltObjectFinderController::onProbeFrameReady(qulonglong jobId, qint64 requ
         s.frame = image;
         publishImage(QString::fromLatin1(kSlotKeys[slot]), image);
         setSlotState(slot, FrameReady, &image, requestedMs);
+        slotSettled(slot);
         return;
     }
     if (m_searchState == SearchRunning && jobId == m_probeJob) {
@@ -244,6 +248,16 @@ void ZoltObjectFinderController::onProbeFrameReady(qulonglong jobId, qint64 requ
         publishImage(lo ? QStringLiteral("resultLo") : QStringLiteral("resultHi"), image);
         ++(lo ? m_resultLoRev : m_resultHiRev);
         emit resultImagesChanged();
+        return;
+    }
+    if (const auto it = m_collectJobs.constFind(jobId); it != m_collectJobs.cend()) {
+        const int position = *it;
+        m_collectJobs.erase(it);
+        onCollectAnswer(position, &image, -1);
+    } else if (const auto v = m_verifyJobs.constFind(jobId); v != m_verifyJobs.cend()) {
+        const int position = *v;
+        m_verifyJobs.erase(v);
+        onVerifyAnswer(position, &image, -1);
     }
 }
 
@@ -262,6 +276,7 @@ void ZoltObjectFinderController::onProbeFrameFailed(qulonglong jobId, qint64 req
                    static_cast<long long>(requestedMs), reason, hresult, uint(returnCode));
         setSlotState(slot, reason == ZoltSnapshotProbe::NoRecording ? FrameNoRecording : FrameFailed, nullptr,
                      s.timeMs);
+        slotSettled(slot);
         return;
     }
     if (m_searchState == SearchRunning && jobId == m_probeJob) {
@@ -273,10 +288,19 @@ void ZoltObjectFinderController::onProbeFrameFailed(qulonglong jobId, qint64 req
                                     .arg(uint(returnCode), 8, 16, QLatin1Char('0')));
         return;
     }
-    if (jobId == m_resultLoJob)
+    if (jobId == m_resultLoJob) {
         m_resultLoJob = 0;
-    else if (jobId == m_resultHiJob)
+    } else if (jobId == m_resultHiJob) {
         m_resultHiJob = 0;
+    } else if (const auto it = m_collectJobs.constFind(jobId); it != m_collectJobs.cend()) {
+        const int position = *it;
+        m_collectJobs.erase(it);
+        onCollectAnswer(position, nullptr, reason);
+    } else if (const auto v = m_verifyJobs.constFind(jobId); v != m_verifyJobs.cend()) {
+        const int position = *v;
+        m_verifyJobs.erase(v);
+        onVerifyAnswer(position, nullptr, reason);
+    }
 }
 
 // ---- the boundary search and the refinement ----
@@ -558,7 +582,19 @@ void ZoltObjectFinderController::reset()
     m_probeJob = 0;
     m_resultLoJob = 0;
     m_resultHiJob = 0;
+    m_scanState = ScanIdle;
+    m_samples.clear();
+    m_verifySamples.clear();
     m_classifiedSamples.clear();
+    m_collectJobs.clear();
+    m_verifyJobs.clear();
+    m_inFlight = 0;
+    m_emptySeeds.clear();
+    m_presenceResult.clear();
     m_presenceRegion = QRectF();
+    updateCalibration();
     emit searchStateChanged();
+    emit scanStateChanged();
+    emit presenceResultChanged();
+    emit presenceRegionChanged();
 }

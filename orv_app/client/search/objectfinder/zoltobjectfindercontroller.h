@@ -1,8 +1,9 @@
 #pragma once
 // The object finder behind one dialog: five frame slots the operator picks,
 // the boundary search (when did the boxed region change between two
-// frames, by bisection to within a second) and its refinement, and the
-// offline fixture evaluation of the presence classifier. Frames come only
+// frames, by bisection to within a second) and its refinement, the
+// presence scan (over which stretches of a range was the region occupied)
+// and the offline fixture evaluation of the presence classifier. Frames come only
 // from the controller's own snapshot probe; recording segments only from
 // the data service's timeline query. Every frame shown is published in the
 // process-wide object-finder picture table under "<instanceId>/<key>",
@@ -14,11 +15,13 @@
 #include "search/objectfinder/presenceclassify.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <array>
@@ -44,6 +47,15 @@ class ZoltObjectFinderController : public QObject {
     Q_PROPERTY(QVariantMap presenceRef READ presenceRef NOTIFY presenceRefChanged)
     Q_PROPERTY(QVariantMap presenceOcc READ presenceOcc NOTIFY presenceOccChanged)
     Q_PROPERTY(QVariantMap presencePreview READ presencePreview NOTIFY presencePreviewChanged)
+    Q_PROPERTY(QVariantMap presenceRegion READ presenceRegion NOTIFY presenceRegionChanged)
+    Q_PROPERTY(QVariantMap calibration READ calibration NOTIFY calibrationChanged)
+    Q_PROPERTY(int presenceUnit READ presenceUnit WRITE setPresenceUnit NOTIFY presencePlanChanged)
+    Q_PROPERTY(QVariantMap presencePlan READ presencePlan NOTIFY presencePlanChanged)
+    Q_PROPERTY(QVariantList unitOptions READ unitOptions NOTIFY presencePlanChanged)
+    Q_PROPERTY(int scanState READ scanState NOTIFY scanStateChanged)
+    Q_PROPERTY(int scanDone READ scanDone NOTIFY scanProgressChanged)
+    Q_PROPERTY(int scanTotal READ scanTotal NOTIFY scanProgressChanged)
+    Q_PROPERTY(QVariantMap presenceResult READ presenceResult NOTIFY presenceResultChanged)
 public:
     enum FrameState { FrameIdle = 0, FrameLoading = 1, FrameReady = 2, FrameNoRecording = 3, FrameFailed = 4 };
     Q_ENUM(FrameState)
@@ -73,6 +85,31 @@ public:
     QVariantMap presenceRef() const { return m_slots[2].state; }
     QVariantMap presenceOcc() const { return m_slots[3].state; }
     QVariantMap presencePreview() const { return m_slots[4].state; }
+    QVariantMap presenceRegion() const;
+    QVariantMap calibration() const { return m_calibration; }
+    int presenceUnit() const { return m_presenceUnit; }
+    // Only the unit options are taken; the plan is recomputed every time.
+    void setPresenceUnit(int minutes);
+    QVariantMap presencePlan() const { return m_presencePlan; }
+    QVariantList unitOptions() const { return m_unitOptions; }
+    int scanState() const { return m_scanState; }
+    int scanDone() const { return m_scanDone; }
+    int scanTotal() const { return m_scanTotal; }
+    QVariantMap presenceResult() const { return m_presenceResult; }
+
+    // A scan plan: instants on whole unit boundaries of the epoch, before
+    // endMs; violation 0 none, 1 invalid range, 2 unit range cap, 3 budget.
+    struct ScanPlan {
+        QList<qint64> instants;
+        int sampleCount = 0;
+        int estimatedVerifySamples = 0;
+        qint64 estimatedMs = 0;
+        qint64 unitMs = 0;
+        qint64 capMs = 0;
+        int violation = 0;
+    };
+    static QList<int> presenceUnitOptions();
+    static ScanPlan planPresenceScan(qint64 startMs, qint64 endMs, int unitMinutes);
 
     // Side 0 loads the "before" frame, side 1 the "after" frame; others are ignored.
     Q_INVOKABLE void setAnchorTime(int side, double utcMs);
@@ -80,6 +117,18 @@ public:
     // false when refused (searchRefused tells a lack of contrast).
     Q_INVOKABLE bool startSearch(double x, double y, double w, double h);
     Q_INVOKABLE void stopSearch();
+    // The presence scan: the empty reference, the occupied frame, the
+    // region (normalised; w or h 0 or less: none), the range, the preview.
+    Q_INVOKABLE void setPresenceReferenceTime(double utcMs);
+    Q_INVOKABLE void setPresenceOccupiedTime(double utcMs);
+    Q_INVOKABLE void setPresenceRegionRect(double x, double y, double w, double h);
+    Q_INVOKABLE void setPresenceRange(double startMs, double endMs);
+    Q_INVOKABLE void showPresencePreview(double utcMs);
+    // Starts when every precondition holds, else does nothing.
+    Q_INVOKABLE void startPresenceScan();
+    Q_INVOKABLE void stopPresenceScan();
+    // Makes the classified sample covering that instant an empty reference.
+    Q_INVOKABLE bool markEmptyAt(double utcMs);
     // Times a state change between the two classified presence samples at
     // exactly these instants; refineFinished or refineFailed answer.
     Q_INVOKABLE void refineBoundary(double fromMs, double toMs);
@@ -110,6 +159,13 @@ signals:
     void presenceRefChanged();
     void presenceOccChanged();
     void presencePreviewChanged();
+    void presenceRegionChanged();
+    void calibrationChanged();
+    void presencePlanChanged();
+    void scanStateChanged();
+    void scanProgressChanged();
+    void presenceResultChanged();
+    void presenceScanFailed(QString message);
     void refineFinished(double loMs, double hiMs, int probes);
     void refineFailed(QString message);
 
@@ -136,6 +192,19 @@ private:
     void onSearchProbe(qint64 requestedMs, const QImage& frame);
     void endRunWithFailure(const QString& message);
     void setSearchState(SearchState state);
+    void slotSettled(int slot);
+    void updateCalibration();
+    void updatePlan();
+    void clearPresenceResult();
+    void onCoverageKnown(bool answered);
+    void analyseSample(PresenceSample& sample, const QImage& frame) const;
+    void onCollectAnswer(int position, const QImage* frame, int reason);
+    void onVerifyAnswer(int position, const QImage* frame, int reason);
+    void placeVerification();
+    void finishScan();
+    void reclassify(bool forced);
+    void publishPresenceResult(const PresenceClassify::Result& result);
+    void abortScan(const QString& message);
 
     QString m_channelID;
     const int m_instanceId;
@@ -166,9 +235,32 @@ private:
     int m_resultLoRev = 0;
     int m_resultHiRev = 0;
 
-    // What the presence scan leaves for the refinement: its region and its
-    // classified samples.
+    // The presence scan.
     QRectF m_presenceRegion;
-    QList<PresenceSample> m_classifiedSamples;
+    QVariantMap m_calibration;
+    bool m_calibrated = false;
+    double m_calibrationDistance = 0;
+    double m_calibrationRegime = 0;
+    QList<float> m_referenceLuma;
+    double m_referenceRegime = 0;
+    qint64 m_presenceStart = 0;
+    qint64 m_presenceEnd = 0;
+    int m_presenceUnit = 5;
+    QVariantMap m_presencePlan;
+    QVariantList m_unitOptions;
+    int m_scanState = ScanIdle;
+    int m_scanDone = 0;
+    int m_scanTotal = 0;
     qint64 m_scanGeneration = 0;
+    QList<PresenceSample> m_samples;
+    QList<PresenceSample> m_verifySamples;
+    QHash<qulonglong, int> m_collectJobs;
+    QHash<qulonglong, int> m_verifyJobs;
+    int m_inFlight = 0;
+    qint64 m_requestCountAtStart = 0;
+    int m_unverifiedBoundaries = 0;
+    QElapsedTimer m_reclassifyTimer;
+    QList<PresenceSeed> m_emptySeeds;
+    QList<PresenceSample> m_classifiedSamples;
+    QVariantMap m_presenceResult;
 };

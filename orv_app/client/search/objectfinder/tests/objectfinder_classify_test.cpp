@@ -371,7 +371,11 @@ TEST(PresenceClassification, RegimesSplitSwitchAndUnseeded)
     // Fewer than four usable features, or all equal: one regime.
     const struct {
         std::vector<double> features;
-    } unsplit[] = {{{10, 40, 41}}, {{20, 20, 20, 20, 20}}, {{10, std::nan(""), 40, std::nan(""), 41}}};
+    } unsplit[] = {{{10, 40, 41}},
+                   {{20, 20, 20, 20, 20}},
+                   {{10, std::nan(""), 40, std::nan(""), 41}},
+                   // Two clusters a noise apart under one lighting: all one regime.
+                   {{20.00, 20.01, 20.00, 20.05, 20.06, 20.05}}};
     for (const auto& c : unsplit) {
         Scan s;
         for (double f : c.features)

@@ -1,6 +1,7 @@
 // The object finder's controller over a data service signed in to the
 // simulator and the real media engine. The camera records a 7-second clip
-// with B-frames and a burnt-in frame number, looped from a known midnight,
+// of a still picture with B-frames and a burnt-in frame number (its only
+// change), looped from a known midnight,
 // a group of pictures a second: the key frame of second s shows
 // ((s - start) mod 7) x 25, so a bit cell of the number is a region whose
 // content is known at every instant (bit 128 is first set in the frame of
@@ -43,7 +44,7 @@ std::string writeScenario()
       "cameras": [{"channel": 1, "name": "Gate", "recordings": [[)" +
                              std::to_string(kSpanStart) + R"(, 0]],
          "streams": [{"index": 0, "codec": "h264", "width": 224, "height": 160, "fps": 25, "gop": 25,
-                      "seconds": 7, "bframes": 2, "counter": true}]}]}]})";
+                      "seconds": 7, "bframes": 2, "counter": true, "still": true}]}]}]})";
     const std::string path = QDir::temp().filePath(QStringLiteral("objectfinder-ctrl-%1.json").arg(::getpid())).toStdString();
     std::ofstream(path) << json;
     return path;
@@ -468,6 +469,258 @@ TEST_F(FinderController, FixtureErrorsAndDefaults)
     EXPECT_EQ(r.value("correct").toInt(), 0);
     EXPECT_EQ(r.value("accuracy").toDouble(), 0.0);
     EXPECT_EQ(r.value("undeterminedMs").toDouble(), 8 * 300000.0);
+}
+
+TEST(PresencePlan, PlansUnitsAndFallback)
+{
+    using C = ZoltObjectFinderController;
+    const qint64 ten = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 hour = 3600 * 1000;
+    struct Row {
+        const char* name;
+        qint64 start, end;
+        int unit;
+        int samples;
+        int violation;
+    };
+    const Row rows[] = {
+        {"6 h at 1 min", ten, ten + 6 * hour, 1, 360, 0},
+        {"6 h + 1 ms at 1 min", ten, ten + 6 * hour + 1, 1, 361, 2},
+        {"800 min at 1 min", ten, ten + 800 * 60000, 1, 800, 2},
+        {"800 min at 2 min", ten, ten + 800 * 60000, 2, 400, 0},
+        {"1601 min at 2 min: budget", ten, ten + 1601 * 60000, 2, 801, 3},
+        {"10:00:30 to 10:05:00", ten + 30000, ten + 5 * 60000, 1, 4, 0},
+        {"no unit boundary inside", ten + 10000, ten + 50000, 1, 0, 0},
+        {"empty range", ten, ten, 1, 0, 1},
+        {"reversed range", ten + 1, ten, 5, 0, 1},
+        {"unit 0", ten, ten + hour, 0, 0, 1},
+    };
+    for (const Row& r : rows) {
+        const C::ScanPlan p = C::planPresenceScan(r.start, r.end, r.unit);
+        EXPECT_EQ(p.sampleCount, r.samples) << r.name;
+        EXPECT_EQ(p.violation, r.violation) << r.name;
+    }
+    const C::ScanPlan four = C::planPresenceScan(ten + 30000, ten + 5 * 60000, 1);
+    EXPECT_EQ(four.instants, (QList<qint64>{ten + 60000, ten + 120000, ten + 180000, ten + 240000}));
+    const C::ScanPlan six = C::planPresenceScan(ten, ten + 6 * hour, 1);
+    EXPECT_EQ(six.estimatedVerifySamples, 54);
+    EXPECT_EQ(six.estimatedMs, (360 + 54) * 520);
+    EXPECT_EQ(six.capMs, 21600000);
+    EXPECT_EQ(C::planPresenceScan(ten, ten + hour, 5).capMs, 5 * 48000000LL);
+
+    ZoltObjectFinderController c;
+    QSignalSpy plan(&c, &ZoltObjectFinderController::presencePlanChanged);
+    EXPECT_EQ(c.presenceUnit(), 5);
+    EXPECT_TRUE(c.presencePlan().isEmpty());
+    c.setPresenceUnit(1);
+    c.setPresenceRange(double(ten), double(ten + 6 * hour + 1));
+    EXPECT_EQ(c.presenceUnit(), 2) << "moved to the first unit that fits";
+    EXPECT_TRUE(c.presencePlan().value("unitFallback").toBool());
+    EXPECT_EQ(c.presencePlan().value("violation").toString(), "");
+    EXPECT_EQ(c.presencePlan().value("sampleCount").toInt(), 181);
+    const QVariantList options = c.unitOptions();
+    ASSERT_EQ(options.size(), 5);
+    const QVariantMap one = options[0].toMap();
+    EXPECT_EQ(one.value("minutes").toInt(), 1);
+    EXPECT_FALSE(one.value("available").toBool());
+    EXPECT_EQ(one.value("reason").toString(), "range-cap");
+    EXPECT_EQ(one.value("capMs").toDouble(), 21600000.0);
+    EXPECT_TRUE(options[1].toMap().value("available").toBool());
+    EXPECT_EQ(options[4].toMap().value("capMs").toDouble(), 480000000.0);
+
+    const int before = plan.count();
+    c.setPresenceUnit(4);
+    EXPECT_EQ(plan.count(), before) << "not a unit option";
+    EXPECT_EQ(c.presenceUnit(), 2);
+    c.setPresenceUnit(3);
+    EXPECT_EQ(plan.count(), before + 1);
+    EXPECT_EQ(c.presenceUnit(), 3);
+    EXPECT_FALSE(c.presencePlan().value("unitFallback").toBool());
+
+    c.setPresenceRange(double(ten), double(ten));
+    EXPECT_EQ(c.presencePlan().value("violation").toString(), "invalid-range");
+    EXPECT_EQ(c.presencePlan().value("sampleCount").toInt(), 0);
+    for (const QVariant& o : c.unitOptions()) {
+        EXPECT_FALSE(o.toMap().value("available").toBool());
+        EXPECT_EQ(o.toMap().value("reason").toString(), "");
+    }
+}
+
+namespace {
+
+// Cells 0 to 7 of the number strip: the marks and the bits from 2048 to
+// 128; of these only bit 128 is ever set (the frame of the cycle's sixth
+// second), so the region is "empty" or "occupied".
+QRectF presenceRegionRect()
+{
+    return QRectF(4 / 224.0, 146 / 160.0, 96 / 224.0, 12 / 160.0);
+}
+
+bool occupiedAt(qint64 t)
+{
+    return ((t - kSpanStart) / 1000) % kClip == 6;
+}
+
+class PresenceScan : public FinderController {
+protected:
+    // A controller with the reference (cycle second 0), the occupied frame
+    // (second 6), the region and the range [start, start + minutes).
+    void prepare(ZoltObjectFinderController& c, qint64 start, int minutes, int unit)
+    {
+        c.setChannelID(channel);
+        const qint64 cycle = cycleStart(40);
+        c.setPresenceReferenceTime(double(cycle));
+        c.setPresenceOccupiedTime(double(cycle + 6000));
+        ASSERT_TRUE(orvtest::waitFor([&] {
+            return state(c.presenceRef()) == ZoltObjectFinderController::FrameReady &&
+                   state(c.presenceOcc()) == ZoltObjectFinderController::FrameReady;
+        }, 20000));
+        EXPECT_EQ(c.calibration().value("state").toString(), "none") << "no region yet";
+        const QRectF r = presenceRegionRect();
+        c.setPresenceRegionRect(r.x(), r.y(), r.width(), r.height());
+        c.setPresenceUnit(unit);
+        c.setPresenceRange(double(start), double(start + minutes * 60000LL));
+    }
+    bool waitScan(ZoltObjectFinderController& c, int wanted, int ms = 60000)
+    {
+        return orvtest::waitFor([&] { return c.scanState() == wanted; }, ms);
+    }
+    static qint64 alignedStart(int hoursBack, qint64 unitMs)
+    {
+        return (QDateTime::currentMSecsSinceEpoch() - qint64(hoursBack) * 3600 * 1000) / unitMs * unitMs;
+    }
+};
+
+qint64 presentFrom(const QVariantMap& result)
+{
+    return qint64(result.value("presentMs").toDouble());
+}
+
+} // namespace
+
+TEST_F(PresenceScan, CalibrationAndAOneMinuteScanFollowTheSchedule)
+{
+    ZoltObjectFinderController c;
+    const qint64 start = alignedStart(50, 60000);
+    prepare(c, start, 30, 1);
+    const QVariantMap cal = c.calibration();
+    // One cell of eight turns white: a clear distance, a small changed share.
+    EXPECT_EQ(cal.value("state").toString(), "weak");
+    EXPECT_GE(cal.value("distance").toDouble(), 0.08);
+    EXPECT_LT(cal.value("changedFrac").toDouble(), 0.15);
+
+    QSignalSpy states(&c, &ZoltObjectFinderController::scanStateChanged);
+    c.startPresenceScan();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanCovering);
+    EXPECT_EQ(c.scanTotal(), 30);
+    ASSERT_TRUE(waitScan(c, ZoltObjectFinderController::ScanDone));
+    EXPECT_EQ(c.scanDone(), 30);
+    EXPECT_EQ(states.count(), 3) << "Covering, Collecting, Done (no verification at 1 min)";
+    EXPECT_EQ(c.probe()->requestCount(), 2 + 30);
+
+    qint64 expectedPresent = 0;
+    for (int m = 0; m < 30; ++m)
+        if (occupiedAt(start + m * 60000LL))
+            expectedPresent += 60000;
+    const QVariantMap r = c.presenceResult();
+    ASSERT_GT(expectedPresent, 0);
+    EXPECT_EQ(presentFrom(r), expectedPresent);
+    EXPECT_EQ(qint64(r.value("emptyMs").toDouble()), 30 * 60000LL - expectedPresent);
+    EXPECT_EQ(r.value("undeterminedMs").toDouble(), 0.0);
+    const QVariantList segments = r.value("segments").toList();
+    for (const QVariant& v : segments) {
+        const QVariantMap seg = v.toMap();
+        const qint64 s = qint64(seg.value("startMs").toDouble());
+        EXPECT_EQ(seg.value("state").toString(), occupiedAt(s) ? "present" : "empty") << s;
+    }
+    EXPECT_EQ(r.value("resolutionMinutes").toDouble(), 1.0);
+    EXPECT_FALSE(r.value("keyframeLimited").toBool());
+
+    // An occupied minute marked empty: every occupied sample matches the new reference.
+    qint64 occupiedMinute = -1;
+    for (int m = 0; m < 30 && occupiedMinute < 0; ++m)
+        if (occupiedAt(start + m * 60000LL))
+            occupiedMinute = start + m * 60000LL;
+    EXPECT_FALSE(c.markEmptyAt(double(start + 30 * 60000LL))) << "no sample covers it";
+    ASSERT_TRUE(c.markEmptyAt(double(occupiedMinute + 30000)));
+    EXPECT_EQ(presentFrom(c.presenceResult()), 0);
+
+    // The seed survives a stopped scan and holds for the next one.
+    c.startPresenceScan();
+    c.stopPresenceScan();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanIdle);
+    EXPECT_TRUE(c.presenceResult().isEmpty());
+    c.startPresenceScan();
+    ASSERT_TRUE(waitScan(c, ZoltObjectFinderController::ScanDone));
+    EXPECT_EQ(presentFrom(c.presenceResult()), 0);
+    c.stopPresenceScan();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanDone) << "stopping a finished scan does nothing";
+}
+
+// At 5 minutes every state change is verified by four frames a minute
+// apart; an occupied second between empty minutes is a transient.
+TEST_F(PresenceScan, VerificationCorrectsTransients)
+{
+    ZoltObjectFinderController c;
+    const qint64 start = alignedStart(52, 300000);
+    prepare(c, start, 60, 5);
+    int occupied = 0;
+    for (int k = 0; k < 12; ++k)
+        occupied += occupiedAt(start + k * 300000LL) ? 1 : 0;
+    ASSERT_GT(occupied, 0);
+    QSignalSpy states(&c, &ZoltObjectFinderController::scanStateChanged);
+    c.startPresenceScan();
+    ASSERT_TRUE(orvtest::waitFor([&] { return c.scanState() == ZoltObjectFinderController::ScanVerifying; }, 60000));
+    ASSERT_TRUE(waitScan(c, ZoltObjectFinderController::ScanDone));
+    EXPECT_EQ(states.count(), 4);
+    const QVariantMap r = c.presenceResult();
+    EXPECT_EQ(r.value("transientCount").toInt(), occupied);
+    EXPECT_EQ(presentFrom(r), 0);
+    EXPECT_EQ(r.value("unverifiedBoundaries").toInt(), 0);
+    // Each occupied sample makes two boundaries of four verify frames (one at the range's end, one).
+    const bool last = occupiedAt(start + 11 * 300000LL), first = occupiedAt(start);
+    const int boundaries = 2 * occupied - (last ? 1 : 0) - (first ? 1 : 0);
+    EXPECT_EQ(c.probe()->requestCount(), 2 + 12 + 4 * boundaries);
+}
+
+TEST_F(PresenceScan, NothingRecordedAuthFailureAndPreconditions)
+{
+    ZoltObjectFinderController c;
+    prepare(c, kSpanStart - 3 * 3600 * 1000, 60, 5);
+    const int requests = c.probe()->requestCount();
+    c.startPresenceScan();
+    ASSERT_TRUE(waitScan(c, ZoltObjectFinderController::ScanDone));
+    EXPECT_EQ(c.probe()->requestCount(), requests) << "no snapshot outside the recording";
+    EXPECT_EQ(c.presenceResult().value("noRecordingMs").toDouble(), 3600000.0);
+    EXPECT_EQ(c.presenceResult().value("classifiedMs").toDouble(), 0.0);
+
+    // The session's authentication lapses during the collect phase.
+    QSignalSpy failed(&c, &ZoltObjectFinderController::presenceScanFailed);
+    c.setPresenceRange(double(alignedStart(54, 300000)), double(alignedStart(54, 300000) + 3600000));
+    fault(codeFault(kAuthFailed));
+    c.startPresenceScan();
+    ASSERT_TRUE(waitScan(c, ZoltObjectFinderController::ScanFailed));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "The session is no longer authenticated; the scan was stopped.");
+    EXPECT_TRUE(c.presenceResult().isEmpty());
+
+    // Refused silently: no region; an invalid plan.
+    c.setPresenceRegionRect(0, 0, 0, 0);
+    EXPECT_TRUE(c.presenceRegion().isEmpty());
+    EXPECT_EQ(c.calibration().value("state").toString(), "none");
+    c.startPresenceScan();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanFailed);
+    const QRectF r = presenceRegionRect();
+    c.setPresenceRegionRect(r.x(), r.y(), r.width(), r.height());
+    c.setPresenceRange(1000, 1000);
+    c.startPresenceScan();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanFailed);
+
+    c.reset();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanIdle);
+    EXPECT_TRUE(c.presenceRegion().isEmpty());
+    EXPECT_EQ(c.calibration(), (QVariantMap{{"state", "none"}}));
+    EXPECT_EQ(c.presenceUnit(), 5) << "kept";
 }
 
 int main(int argc, char** argv)
