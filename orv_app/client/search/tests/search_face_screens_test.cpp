@@ -8,6 +8,7 @@
 
 #include "livegrid_testsupport.h"
 #include "panel_testsupport.h"
+#include "facesearch_testsupport.h"
 
 #include "search/qardunfacesearchcontrol.h"
 #include "search/qardunsearchcontrols.h"
@@ -163,13 +164,19 @@ protected:
     void SetUp() override
     {
         const QJsonObject data{
-            {"persons", QJsonArray{QJsonObject{{"name", "Alice"}, {"key", "k-alice"}, {"provider", "prov-1"}},
+            {"persons", QJsonArray{QJsonObject{{"name", "Alice"}, {"key", "k-alice"}, {"provider", "prov-1"},
+                                               {"photo", orvtest::pngBase64(Qt::red)}},
                                    QJsonObject{{"name", "Alina"}, {"key", "k-alina"}, {"provider", "prov-1"}}}},
+            {"strangers", QJsonArray{QJsonObject{{"id", "5"}, {"num", 51}}, QJsonObject{{"id", "6"}, {"num", 61}}}},
             {"detections",
              QJsonArray{QJsonObject{{"person", "k-alice"}, {"channel", 1},
                                     {"time", double(QDateTime::currentMSecsSinceEpoch() - 5000)}},
                         QJsonObject{{"person", "k-alina"}, {"channel", 2},
-                                    {"time", double(QDateTime::currentMSecsSinceEpoch() - 6000)}}}}};
+                                    {"time", double(QDateTime::currentMSecsSinceEpoch() - 6000)}},
+                        QJsonObject{{"stranger", "5"}, {"channel", 1},
+                                    {"time", double(QDateTime::currentMSecsSinceEpoch() - 7000)}},
+                        QJsonObject{{"stranger", "6"}, {"channel", 1},
+                                    {"time", double(QDateTime::currentMSecsSinceEpoch() - 8000)}}}}};
         g_sim->control("DELETE", "/ai/facesearch");
         g_sim->control("POST", "/ai/facesearch", QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString());
         face()->clearSearchParam();
@@ -240,6 +247,97 @@ TEST_F(FaceNameChoice, CancelEndsTheSearch)
     click("cancelButton");
     EXPECT_EQ(Face::Finished, face()->searchStatus());
     EXPECT_EQ(0, face()->faceSearchModel()->rowCount());
+}
+
+
+// The target filter pop-up and the search photo pop-up over the profiles and
+// the photo of key searches.
+class FacePopups : public FaceNameChoice {
+protected:
+    std::unique_ptr<QObject> make(const char* type)
+    {
+        QQmlComponent c(g_program.engine());
+        c.setData(QStringLiteral("import QtQuick\nimport QtQuick.Window\n"
+                                 "Window { width: 400; height: 400; visible: true; property alias popup: p\n"
+                                 "  %1 { id: p } }")
+                      .arg(QLatin1String(type))
+                      .toUtf8(),
+                  QUrl("qrc:/facePopups.qml"));
+        std::unique_ptr<QObject> holder(c.create());
+        if (!holder) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return holder;
+        }
+        QObject* popup = holder->property("popup").value<QObject*>();
+        popup->setProperty("faceControl", QVariant::fromValue<QObject*>(face()));
+        return holder;
+    }
+    void searchKey(const QString& key, Face::FaceSerachType type = Face::ByKey)
+    {
+        face()->setFaceSerachType(type);
+        face()->queryFaceSearch(QString(), key, type == Face::Stranger, QDateTime::currentDateTime().addDays(-1),
+                                QDateTime::currentDateTime(), 0, true, QString(), {}, -1, QStringLiteral("none"), 0,
+                                100, QString());
+    }
+};
+
+TEST_F(FacePopups, TargetFilterTicksApplyAndCancel)
+{
+    QmlWarnings warnings("facePopups");
+    auto holder = make("FaceTargetFilterPopup");
+    ASSERT_TRUE(holder);
+    QObject* popup = holder->property("popup").value<QObject*>();
+    // A new search starts from the first result once the earlier results
+    // are removed, as the screens do; the profiles stay.
+    searchKey("k-alina");
+    face()->removeAllSearchResult();
+    searchKey("k-alice");
+    EXPECT_EQ("Alina,Alice", orvtest::evalIn(popup, "rows.map(function(r) { return r.name }).join(',')").toString());
+    EXPECT_EQ("100,100", orvtest::evalIn(popup, "rows.map(function(r) { return r.similarity }).join(',')").toString());
+    EXPECT_EQ(2, popup->property("tickCount").toInt());
+    // Alice's photo arrived with her results; Alina has none.
+    EXPECT_EQ("false,true",
+              orvtest::evalIn(popup, "rows.map(function(r) { return photoKnown(r.photoGuid) }).join(',')").toString());
+    orvtest::evalIn(popup, "toggle(1)");
+    EXPECT_EQ("k-alina", orvtest::evalIn(popup, "(function() { var got; applied.connect(function(k) { got = k });"
+                                                " apply(); return got.join(',') })()")
+                             .toString());
+    orvtest::evalIn(popup, "open(); toggle(0)");
+    EXPECT_EQ(0, popup->property("tickCount").toInt());
+    orvtest::evalIn(popup, "apply()");
+    EXPECT_TRUE(popup->property("visible").toBool());
+    orvtest::evalIn(popup, "cancel()");
+    EXPECT_EQ("true,false", orvtest::evalIn(popup, "ticked.join(',')").toString());
+    orvtest::evalIn(popup, "toggleAll()");
+    EXPECT_EQ(2, popup->property("tickCount").toInt());
+}
+
+TEST_F(FacePopups, SearchPhotoOpensAfterHoverAndStacksForSeveral)
+{
+    QmlWarnings warnings("facePopups");
+    auto holder = make("FaceSearchPhotoPopup");
+    ASSERT_TRUE(holder);
+    QObject* popup = holder->property("popup").value<QObject*>();
+    EXPECT_FALSE(popup->property("hasPhoto").toBool());
+    searchKey("k-alice");
+    EXPECT_TRUE(popup->property("hasPhoto").toBool());
+    EXPECT_EQ("image://qProvider/faceSearchPhoto", popup->property("photoUrl").toString());
+    popup->setProperty("anchorHovered", true);
+    QTest::qWait(100);
+    EXPECT_FALSE(popup->property("visible").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("visible").toBool(); }, 2000));
+    // The pointer away from the pop-up too.
+    QTest::mouseMove(qobject_cast<QQuickWindow*>(holder.get()), QPoint(390, 390));
+    popup->setProperty("anchorHovered", false);
+    QTest::qWait(100);
+    EXPECT_TRUE(popup->property("visible").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }, 2000));
+    EXPECT_FALSE(popup->property("stacked").toBool());
+    face()->removeAllSearchResult();
+    searchKey(QString(), Face::Stranger);
+    EXPECT_EQ(2u, face()->resultPersonCount());
+    face()->setFaceSerachType(Face::ByPhoto);
+    EXPECT_TRUE(popup->property("stacked").toBool());
 }
 
 } // namespace
