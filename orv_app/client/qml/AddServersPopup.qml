@@ -59,8 +59,12 @@ Item {
     property string selectedSource: "manual"  // history, searchLan, zid, manual
     property string chosenServiceName: ""
 
-    property bool accountsLoading: false
-    readonly property bool accountSignInAvailable: globalData.isZIDEnabled === true
+    // The account tab's loading of every signed-in account (ended by its
+    // watchdog if the manager never reports completion).
+    readonly property bool accountsLoading: accountTab.loading
+    readonly property bool accountSignInAvailable: accountTab.available
+    readonly property alias accountTab: accountTab
+    readonly property alias historyTab: historyTab
     readonly property var tabKeys: {
         var keys = []
         if (targetProfileGUID !== "")
@@ -89,6 +93,8 @@ Item {
     signal profileCreated(string profileGUID)
     // The member appended to the group being edited (group mode).
     signal memberAppended(var member)
+    // An account sign-out removed login profile rows.
+    signal profilesChanged()
     signal closed()
 
     // Pending test or add: "test" or "add"; "" when none runs.
@@ -100,11 +106,6 @@ Item {
         _resetForm()
         visible = true
         currentTab = targetProfileGUID !== "" ? "history" : "searchLan"
-        if (accountSignInAvailable) {
-            accountsLoading = true
-            accountWatchdog.restart()
-            oauthManager.loadAllZidAccounts()
-        }
         if (currentTab === "history")
             historyTab.reset()
         else
@@ -117,8 +118,6 @@ Item {
         _resetForm()
         lanTab.clear()
         historyTab.clear()
-        accountWatchdog.stop()
-        accountsLoading = false
         visible = false
         closed()
     }
@@ -235,51 +234,26 @@ Item {
         selectedRow = row === undefined ? -1 : row
     }
 
-    // Account devices as the sign-in announces them: one row per (device
-    // id, server type); a Center row is secure and locked.
-    ListModel { id: zidDevices }
-    readonly property alias accountDevices: zidDevices
+    // The account tab's row of a device (one per device id and server type).
     function _accountDevice(id, type) {
-        for (var i = 0; i < zidDevices.count; ++i) {
-            var d = zidDevices.get(i)
+        var rows = accountTab.deviceModel
+        for (var i = 0; i < rows.count; ++i) {
+            var d = rows.get(i)
             if (d.deviceID === id && (type === "" || d.serverType === type))
                 return d
         }
         return null
     }
-    function addAccountDevice(d) {
-        for (var i = 0; i < zidDevices.count; ++i)
-            if (zidDevices.get(i).deviceID === d.deviceID && zidDevices.get(i).serverType === d.serverType) {
-                zidDevices.set(i, d)
-                return
-            }
-        zidDevices.append(d)
-    }
-    Connections {
-        target: oauthManager
-        ignoreUnknownSignals: true
-        function onNewZidDeviceAdded(userID, userEmail, accessToken, refreshToken, deviceID, cloudDeviceName,
-                                     serverHostName, lanPort, lanSecurePort, serverType, deviceCategory,
-                                     zidLoginEnabled) {
-            var center = serverType === Rules.centerType
-            popup.addAccountDevice({ serverName: cloudDeviceName, ip: serverHostName, port: lanPort,
-                                     securePort: lanSecurePort, useSSL: center, user: "", pwd: "",
-                                     serverType: serverType, serverOSType: "", fwWebUiPrefix: "",
-                                     fwBuildDate: "", fwVersion: "", serverModel: "", category: "ZIDDevice",
-                                     deviceID: deviceID, cloudDeviceName: cloudDeviceName, userID: userID,
-                                     userEmail: userEmail, accessToken: accessToken, refreshToken: refreshToken,
-                                     zidLoginEnabled: zidLoginEnabled, forceSSL: false, lastActivedTime: 0,
-                                     deviceCategory: deviceCategory })
-        }
-        function onZidAccountsLoadingFinished() {
-            popup.accountsLoading = false
-            accountWatchdog.stop()
-        }
-    }
-    Timer {
-        id: accountWatchdog
-        interval: popup.accountLoadWatchdogMs
-        onTriggered: popup.accountsLoading = false
+    // What the account tab learnt anew of the device in the form.
+    function _accountDeviceUpdated(fields) {
+        if (!isAccountDevice)
+            return
+        if (fields.zidLoginEnabled !== undefined)
+            zidLoginEnabled = !!fields.zidLoginEnabled
+        if (fields.accessToken !== undefined)
+            accessToken = fields.accessToken
+        if (fields.cloudDeviceName !== undefined)
+            cloudDeviceName = fields.cloudDeviceName
     }
 
     // ---- Requests ----
@@ -730,19 +704,20 @@ Item {
                 visible: popup.currentTab === "searchLan"
                 onItemClicked: function (index, record) { popup.pick(record, "searchLan", index) }
             }
-            Item {
+            ZidAccountTab {
                 id: accountTab
                 objectName: "addServersAccountTab"
                 anchors.fill: parent
                 visible: popup.currentTab === "zid"
-                Text {
-                    objectName: "accountTabUnavailable"
-                    anchors.centerIn: parent
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: "#c0c4c8"
-                    text: qsTr("The ZOLT account tab is not available in this build.")
+                shown: popup.visible
+                watchdogMs: popup.accountLoadWatchdogMs
+                formRecord: ({ deviceID: popup.deviceID, serverType: popup.serverType })
+                onItemClicked: function (index, record) { popup.pick(record, "zid", index) }
+                onFormDeviceUpdated: function (fields) { popup._accountDeviceUpdated(fields) }
+                onSelectionCleared: if (popup.selectedSource === "zid") popup._resetForm()
+                onProfilesChanged: {
+                    historyTab.reset()
+                    popup.profilesChanged()
                 }
             }
             Text {

@@ -6,6 +6,7 @@
 #include "../controls/qmltestdoubles.h"
 
 #include "SimulatorFixture.h"
+#include "appstate/accountdevicestore.h"
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "discovery/discoverytypes.h"
@@ -65,6 +66,13 @@ public:
     {
         if (m_sim)
             m_sim->control("DELETE", "/requests");
+    }
+    // A signed-in account's stored row (tokens in the store's protected form).
+    Q_INVOKABLE bool storeAccount(const QString& userID, const QString& email) const
+    {
+        return GlobalData::instance()->accountDevices().writeZIDAccountToDB(userID, email, QString(),
+                                                                            QStringLiteral("access"),
+                                                                            QStringLiteral("refresh"));
     }
     // A port on 127.0.0.1 where nothing listens (bound, then closed).
     Q_INVOKABLE int closedPort() const;

@@ -324,6 +324,83 @@ TestCase {
         compare(globalData.loadLoginProfileMemberList(p.targetProfileGUID, "DESC").length, 0, "nothing stored yet")
     }
 
+    function test_accountDeviceFromAnotherTabTakesTheAccountRow() {
+        var p = openGroup()
+        verify(p.tabKeys.indexOf("zid") > 0)
+        p.accountTab.deviceModel.append({ serverName: "yard", ip: "192.0.2.20", port: "8080", securePort: "443",
+                                          useSSL: false, forceSSL: false, serverType: "ORV Pro", userID: "zid-user-1",
+                                          userEmail: "a@example.com", accessToken: "fresh-token", refreshToken: "r",
+                                          deviceID: "dev-7", cloudDeviceName: "yard-cloud", deviceCategory: "myDevice",
+                                          zidLoginEnabled: true })
+        // The history's row of the device: old token, no capability.
+        p.pick({ serverName: "yard", ip: "192.0.2.20", port: "8080", securePort: "443", serverType: "ORV Pro",
+                 category: "ZIDDevice", deviceID: "dev-7", cloudDeviceName: "old", accessToken: "old-token",
+                 zidLoginEnabled: false }, "history", -1)
+        compare([p.accessToken, p.cloudDeviceName, p.zidLoginEnabled, p.relayPort], ["fresh-token", "yard-cloud", true, 0])
+        // Switching tabs clears the selection and the auto-login choice;
+        // "Manual Entry" the form too.
+        p.autoLogin = true
+        p.switchTab("searchLan")
+        compare(p.selectedRow, -1)
+        verify(!p.autoLogin)
+        p.switchTab("manual")
+        compare([p.host, p.deviceID, p.category], ["", "", "normal"])
+    }
+
+    function test_accountSignOutRemovesItsMembers() {
+        var p = openGroup()
+        var both = globalData.createGUID(), only = globalData.createGUID()
+        verify(globalData.updateLoginProfile(both, "Mixed", true, ""))
+        verify(globalData.writeServerToLoginProfile(both, globalData.createGUID(), "10.1.0.1", "8080", "443", false,
+                                                    "", "", "cloud one", "linux", "ORV Pro", "", "", "", "", "",
+                                                    "dev-a", "cloud one", "zid-out", "out@example.com"))
+        verify(globalData.writeServerToLoginProfile(both, globalData.createGUID(), "10.1.0.2", "8080", "443", false,
+                                                    "admin", "pw", "by hand", "linux", "ORV Pro", "", "", "", "", ""))
+        verify(globalData.updateLoginProfile(only, "Cloud only", false, ""))
+        verify(globalData.writeServerToLoginProfile(only, globalData.createGUID(), "10.1.0.3", "8080", "443", false,
+                                                    "", "", "cloud two", "linux", "ORV Pro", "", "", "", "", "",
+                                                    "dev-b", "cloud two", "zid-out", "out@example.com"))
+        verify(sim.storeAccount("zid-out", "out@example.com"))
+        p.historyTab.reset()
+        var before = p.historyTab.recordCount
+        p.accountTab.accountModel.append({ userEmail: "out@example.com", userID: "zid-out", isLoading: false })
+        var changed = signalSpyOn(p, "profilesChanged")
+        p.accountTab.signOut("out@example.com")
+        compare(changed.count, 1)
+        compare(globalData.loadLoginProfileMemberList(both, "DESC").map(function (m) { return m.serverName }), ["by hand"])
+        compare(globalData.loadLoginProfileList("DESC").filter(function (x) { return x.profileGUID === only }).length, 0,
+                "the emptied profile went")
+        compare(globalData.getZIDAccessToken("zid-out"), "")
+        compare(p.historyTab.recordCount, before - 2, "the history shows what is left")
+        globalData.removeLoginProfileAndMembers(both)
+    }
+
+    function test_loginScreenOpensThePopupAndSignsInToTheNewProfile() {
+        var loader = createTemporaryObject(loginComponent, stage)
+        verify(loader.item, "the login screen loads")
+        var dialog = loader.item
+        dialog.openAddServers()
+        var p = dialog.addServersPopup
+        verify(p && p.visible)
+        compare(p.targetProfileGUID, "")
+        fill(p, "nvr1", false)
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testSuccess", p.testMessage)
+        p.add()
+        verify(!p.visible)
+        // The new profile's server is in the form and the sign-in runs.
+        compare(findChild(dialog, "addressField").text, "127.0.0.1")
+        compare(findChild(dialog, "portField").text, String(sim.httpPort("nvr1")))
+        compare(findChild(dialog, "userField").text, "admin")
+        compare(dataService.ip, "127.0.0.1")
+        compare(Number(dataService.port), sim.httpPort("nvr1"))
+        tryVerify(function () { return !dialog.pending }, 20000, "the sign-in ends")
+        compare(dialog.errorText, "")
+        dataService.logout()
+    }
+    Component { id: loginComponent; Loader { width: 1000; height: 700; source: "qrc:/LoginDialog.qml" } }
+
     // Helpers as components, made per test.
     Component { id: spyComponent; SignalSpy { } }
     function signalSpyOn(target, name) {
