@@ -868,7 +868,25 @@ TEST_F(AlarmPanel, CardMenuFollowsPictureLevelAndLimits)
     ASSERT_TRUE(orvtest::waitFor([&] { return toasts.size() == 2; }, 5000));
     EXPECT_EQ(toasts.at(1).at(0).toString(), "Copied the image to the Clipboard.");
     EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    // Where a preview goes: the client or the server folder by the setting;
+    // asked for ("") when the setting says so or the folder is empty.
+    struct {
+        int target;
+        bool confirm;
+        QString client, server, folder;
+    } folders[] = {{0, false, "/c", "/s", "/c"}, {1, false, "/c", "/s", "/s"}, {1, false, "/c", "", ""},
+                   {0, true, "/c", "/s", ""}};
+    for (const auto& f : folders) {
+        ZoltSetting::instance()->setSnapshotTarget(f.target);
+        ZoltSetting::instance()->setSnapshotTargetConfirm(f.confirm);
+        ZoltSetting::instance()->setSnapshotClientPath(f.client);
+        ZoltSetting::instance()->setSnapshotServerPath(f.server);
+        EXPECT_EQ(eval(scope, "previewFolder()").toString(), f.folder) << f.target << f.confirm;
+    }
+    ZoltSetting::instance()->setSnapshotTarget(0);
+    ZoltSetting::instance()->setSnapshotTargetConfirm(false);
     ZoltSetting::instance()->setSnapshotClientPath(QString());
+    ZoltSetting::instance()->setSnapshotServerPath(QString());
 }
 
 // With quick rules offered and none set up, the empty list's button leads
