@@ -118,6 +118,42 @@ Rectangle {
         liveModel.setChannelFilter(cameraFilterOn, cameraFilterIDs)
     }
 
+    // The camera filter's editor: the cameras checked while it is open.
+    property var editedCameraIDs: []
+    function cameraRows() {
+        var out = []
+        var m = dataService ? dataService.cameraModel : null
+        if (!m)
+            return out
+        for (var i = 0; i < m.rowCount(); ++i) {
+            var c = m.data(i)
+            if (c)
+                out.push({ id: c.channelID, name: c.channelName })
+        }
+        return out
+    }
+    function openCameraFilter() {
+        editedCameraIDs = cameraFilterOn ? cameraFilterIDs.slice() : cameraRows().map(function(r) { return r.id })
+        cameraFilterBox.visible = true
+    }
+    function toggleEditedCamera(id) {
+        var list = editedCameraIDs.slice()
+        var at = list.indexOf(id)
+        if (at >= 0)
+            list.splice(at, 1)
+        else
+            list.push(id)
+        editedCameraIDs = list
+    }
+    function closeCameraFilter(apply) {
+        cameraFilterBox.visible = false
+        if (!apply)
+            return
+        var rows = cameraRows()
+        var all = rows.every(function(r) { return editedCameraIDs.indexOf(r.id) >= 0 })
+        applyCameraFilter(editedCameraIDs, all)
+    }
+
     // ---- sounds ----
     function onEventArrived(guid) {
         var log = dataService.getLogByGuid(guid)
@@ -435,6 +471,67 @@ Rectangle {
                                                          : qsTr("Unmute sound notifications")
         Text { anchors.centerIn: parent; text: setting.enableBeep ? "\u266a" : "\u00d7"; color: "white" }
         MouseArea { anchors.fill: parent; onClicked: panel.toggleMute() }
+    }
+
+    Rectangle {
+        objectName: "cameraFilterButton"
+        anchors { right: parent.right; top: parent.top; rightMargin: 40; topMargin: 8 }
+        width: 26; height: 26; radius: 4
+        color: panel.cameraFilterOn ? "#3a7bd5" : "#3a3f45"
+        readonly property string tip: qsTr("Display event notifications by views and cameras")
+        Text { anchors.centerIn: parent; text: "\u25bd"; color: "white" }
+        MouseArea { anchors.fill: parent; onClicked: panel.openCameraFilter() }
+    }
+    Rectangle {
+        id: cameraFilterBox
+        objectName: "cameraFilterBox"
+        visible: false
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 10; topMargin: 40 }
+        height: Math.min(parent.height - 60, filterList.implicitHeight + 80)
+        radius: 6; color: "#1f2327"
+        z: 6
+        Text {
+            id: filterHeading
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 10 }
+            wrapMode: Text.Wrap
+            text: qsTr("Display event notifications by views and cameras")
+            color: "white"
+        }
+        Flickable {
+            anchors { left: parent.left; right: parent.right; top: filterHeading.bottom; bottom: filterButtons.top; margins: 10 }
+            contentHeight: filterList.implicitHeight
+            clip: true
+            Column {
+                id: filterList
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: cameraFilterBox.visible ? panel.cameraRows() : []
+                    delegate: Text {
+                        objectName: "cameraFilterCheck"
+                        text: (panel.editedCameraIDs.indexOf(modelData.id) >= 0 ? "\u2611 " : "\u2610 ") + modelData.name
+                        color: "white"
+                        MouseArea { anchors.fill: parent; onClicked: panel.toggleEditedCamera(modelData.id) }
+                    }
+                }
+            }
+        }
+        Row {
+            id: filterButtons
+            anchors { right: parent.right; bottom: parent.bottom; margins: 10 }
+            spacing: 8
+            Rectangle {
+                objectName: "cameraFilterApply"
+                width: 70; height: 26; radius: 4; color: "#3a7bd5"
+                Text { anchors.centerIn: parent; text: qsTr("Apply"); color: "white" }
+                MouseArea { anchors.fill: parent; onClicked: panel.closeCameraFilter(true) }
+            }
+            Rectangle {
+                width: 70; height: 26; radius: 4; color: "#3a3f45"
+                Text { anchors.centerIn: parent; text: qsTr("Cancel"); color: "white" }
+                MouseArea { anchors.fill: parent; onClicked: panel.closeCameraFilter(false) }
+            }
+        }
     }
 
     Flow {

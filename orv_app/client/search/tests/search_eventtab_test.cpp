@@ -679,6 +679,23 @@ TEST_F(AlarmPanel, CameraFilterCardsAndEmptyList)
         eval(panel, QStringLiteral("applyCameraFilter(%1, %2)").arg(c.checked).arg(c.all ? "true" : "false"));
         EXPECT_EQ(panel->property("count").toInt(), c.count) << c.checked.toStdString() << c.all;
     }
+    // The same through the filter's editor: every camera checked at first;
+    // one left checked shows its events; all checked again lifts it.
+    eval(panel, "openCameraFilter()");
+    orvtest::pump(50);
+    EXPECT_EQ(named(qobject_cast<QQuickItem*>(panel), "cameraFilterCheck").size(), 4);
+    eval(panel, QStringLiteral("toggleEditedCamera('%1'); toggleEditedCamera('%2'); toggleEditedCamera('%3'); "
+                               "closeCameraFilter(true)")
+                    .arg(channels[0], channels[2], channels[3]));
+    EXPECT_TRUE(panel->property("cameraFilterOn").toBool());
+    EXPECT_EQ(panel->property("count").toInt(), 1);
+    eval(panel, "openCameraFilter(); toggleEditedCamera('" + channels[0] + "'); closeCameraFilter(false)");
+    EXPECT_EQ(panel->property("count").toInt(), 1) << "cancelled";
+    eval(panel, QStringLiteral("openCameraFilter(); toggleEditedCamera('%1'); toggleEditedCamera('%2'); "
+                               "toggleEditedCamera('%3'); closeCameraFilter(true)")
+                    .arg(channels[0], channels[2], channels[3]));
+    EXPECT_FALSE(panel->property("cameraFilterOn").toBool());
+    EXPECT_EQ(panel->property("count").toInt(), 2);
     // The Search button opens the event tab.
     ds()->removeAllLog();
     ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("count").toInt() == 0; }, 3000));
