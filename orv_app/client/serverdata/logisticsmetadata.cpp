@@ -41,6 +41,27 @@ void ReadBox(const JsonValue* e, AiVendraDataObj& box)
 
 } // namespace
 
+void BeginLogisticsMerge(AiVendraResponseData& into)
+{
+    into.ret_code = 0;
+    into.mesg.clear();
+    into.total_count = 0;
+    into.query_count = 0;
+    into.data.clear();
+}
+
+void AddLogisticsAnswer(AiVendraResponseData& into, const AiVendraResponseData& one, const std::string& server,
+                        uint32_t code)
+{
+    // A server without an answer keeps its counts at -1: it adds nothing.
+    if (one.total_count > 0)
+        into.total_count += one.total_count;
+    if (one.query_count > 0)
+        into.query_count += one.query_count;
+    into.data.insert(into.data.end(), one.data.begin(), one.data.end());
+    into.mesg += "lid:" + server + " ret: " + std::to_string(code) + " " + one.mesg + ";";
+}
+
 uint32_t ParseLogisticsMetadataReply(const char* text, std::shared_ptr<AiVendraResponseData> reply)
 {
     if (!text || !reply)

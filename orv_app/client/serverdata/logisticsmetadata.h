@@ -58,6 +58,13 @@ struct AiVendraResponseData {
 
 // Both return 0, 0xD2202101 (no text or record), 0xD2202100 (not JSON) or
 // 0xD2018100 ("data" or "columns" missing; what came before it is stored).
+// Several servers' answers as one: `begin` empties `into` (ret_code 0, no
+// entries, counts 0); each `add` adds a server's counts (those it gave),
+// appends its entries and "lid:<server> ret: <code> <mesg>;" to "mesg".
+void BeginLogisticsMerge(AiVendraResponseData& into);
+void AddLogisticsAnswer(AiVendraResponseData& into, const AiVendraResponseData& one, const std::string& server,
+                        uint32_t code);
+
 uint32_t ParseLogisticsMetadataReply(const char* text, std::shared_ptr<AiVendraResponseData> reply);
 uint32_t ParseMetadataColumnsReply(const char* text, std::shared_ptr<AiVendraColumnResponseData> reply);
 

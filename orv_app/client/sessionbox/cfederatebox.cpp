@@ -372,7 +372,14 @@ IRuledServerEntity* CFederateBox::FindEntityByServerKey(const std::string& key) 
     if (it != m_autonomies.end())
         return it->second;
     auto s = m_spares.find(key);
-    return s != m_spares.end() ? s->second : nullptr;
+    if (s != m_spares.end())
+        return s->second;
+    // The Center's service lists name their servers by guid ("autonomy_id").
+    auto g = m_guidIndex.find(key);
+    if (g == m_guidIndex.end())
+        return nullptr;
+    it = m_autonomies.find(g->second);
+    return it != m_autonomies.end() ? it->second : nullptr;
 }
 
 IRuledServerEntity* CFederateBox::FindSpareEntity(const std::string& guid) const
@@ -687,8 +694,10 @@ uint32_t CFederateBox::AiVendraQuery(uint32_t requestId, std::shared_ptr<AiVendr
     CFederate* center = m_center.load();
     if (!center || !q || !r)
         return 0xD3100222;
-    // Every listed server answers into the caller's record; the search failed
-    // only when every server asked failed.
+    // Each listed server answers into its own record and the answers are
+    // merged (counts added, entries appended, a line per server); the search
+    // failed only when every server asked failed.
+    BeginLogisticsMerge(*r);
     bool asked = false, anyAnswered = false;
     uint32_t lastFailure = 0;
     for (const std::string& serial : center->GetVendraLogisticsServers()) {
@@ -696,12 +705,16 @@ uint32_t CFederateBox::AiVendraQuery(uint32_t requestId, std::shared_ptr<AiVendr
         if (!c)
             continue;
         asked = true;
-        const uint32_t ret = c->AiVendraQuery(requestId, q, r);
+        auto one = std::make_shared<AiVendraResponseData>();
+        const uint32_t ret = c->AiVendraQuery(requestId, q, one);
+        AddLogisticsAnswer(*r, *one, serial, ret);
         if (ret == 0)
             anyAnswered = true;
         else
             lastFailure = ret;
     }
+    if (asked && !anyAnswered)
+        r->ret_code = -1;
     return !asked || anyAnswered ? 0 : lastFailure;
 }
 

@@ -832,6 +832,10 @@ uint32_t CLocalMultiSeverManager::AiAskProviderList(uint32_t requestId,
 uint32_t CLocalMultiSeverManager::AiVendraQuery(uint32_t requestId, std::shared_ptr<AiVendraQueryData> q,
                                                 std::shared_ptr<AiVendraResponseData> r)
 {
+    if (!r)
+        return 0xD3100201;
+    // As a Center's: each member into its own record, the answers merged.
+    BeginLogisticsMerge(*r);
     bool asked = false, answered = false;
     uint32_t failure = 0;
     for (const auto& [key, e] : SnapshotEntities()) {
@@ -839,11 +843,15 @@ uint32_t CLocalMultiSeverManager::AiVendraQuery(uint32_t requestId, std::shared_
         if (!c)
             continue;
         asked = true;
-        const uint32_t ret = c->AiVendraQuery(requestId, q, r);
+        auto one = std::make_shared<AiVendraResponseData>();
+        const uint32_t ret = c->AiVendraQuery(requestId, q, one);
+        AddLogisticsAnswer(*r, *one, key, ret);
         answered |= ret == 0;
         if (ret != 0)
             failure = ret;
     }
+    if (asked && !answered)
+        r->ret_code = -1;
     return !asked || answered ? 0 : failure;
 }
 
