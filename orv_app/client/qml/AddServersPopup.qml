@@ -19,6 +19,12 @@ Item {
     // The group editor's member list (array of member records); a new
     // member is appended with an empty memberGUID.
     property var groupMembers: []
+    // Set by a host that edits the local multi-server mode's own member
+    // table (the mode entered without a profile): the server goes to that
+    // table and straight to the running mode through the control; its login
+    // result, or the ten-member limit, comes back as the control's
+    // localMultiServerNotify.
+    property bool toLocalServerList: false
 
     // Test seams, in ms.
     property int requestTimeoutMs: 30000
@@ -83,7 +89,7 @@ Item {
         && (!isAccountDevice || (port !== "" && securePort !== "" && serverType !== Rules.centerType))
     readonly property bool canTest: host !== "" && (useZidLogin || (user !== "" && password !== ""))
         && testState !== "testing" && !relayCoolingDown
-    readonly property bool autoLoginOffered: targetProfileGUID === "" && !useZidLogin
+    readonly property bool autoLoginOffered: targetProfileGUID === "" && !toLocalServerList && !useZidLogin
         && (currentTab === "manual" || currentTab === "zid")
     readonly property bool choosing: chooser.visible
     property string noticeText: ""
@@ -93,6 +99,8 @@ Item {
     signal profileCreated(string profileGUID)
     // The member appended to the group being edited (group mode).
     signal memberAppended(var member)
+    // The member handed to the local multi-server control (toLocalServerList).
+    signal localServerAdded(var member)
     // An account sign-out removed login profile rows.
     signal profilesChanged()
     signal closed()
@@ -605,6 +613,14 @@ Item {
 
     function _commitAdd() {
         var m = _member()
+        if (toLocalServerList) {
+            dataService.localMultiServerControl.addLocalMultiServer(
+                        m.ip, Number(m.ssl ? m.securePort : m.port), m.ssl, m.user, m.pwd, m.fwWebUiPrefix,
+                        m.fwBuildDate, m.fwVersion, m.serverModel, m.serverName, "", false)
+            localServerAdded(m)
+            close()
+            return
+        }
         if (targetProfileGUID !== "") {
             groupMembers = (groupMembers || []).concat([m])
             memberAppended(m)

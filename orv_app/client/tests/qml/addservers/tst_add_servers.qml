@@ -26,8 +26,8 @@ TestCase {
         stage.parent = tc.parent
     }
 
-    function make(props) {
-        var p = createTemporaryObject(popupComponent, stage, props || {})
+    function make() {
+        var p = createTemporaryObject(popupComponent, stage)
         verify(p, "the popup loads")
         return p.item
     }
@@ -399,6 +399,30 @@ TestCase {
         compare(dialog.errorText, "")
         dataService.logout()
     }
+    // The mode's own member table: the add goes to the running mode through
+    // the control and the member signs in.
+    function test_localServerListAddSignsTheMemberIn() {
+        var control = dataService.localMultiServerControl
+        verify(control.enterLocalMultiServerMode(), "the mode is entered on the (empty) member table")
+        tryVerify(function () { return control.isLocalMultiServer && dataService.isLoggedIn }, 10000)
+        var notices = signalSpyOn(control, "localMultiServerNotify")
+        var p = make()
+        p.toLocalServerList = true
+        p.open()
+        verify(!p.autoLoginOffered)
+        fill(p, "nvr1", false)
+        var added = signalSpyOn(p, "localServerAdded")
+        p.add()
+        tryCompare(added, "count", 1, 10000)
+        compare(added.signalArguments[0][0].serverName, "Front Desk", "the type and name the probe found")
+        tryVerify(function () { return notices.count > 0 }, 20000, "the member's login result")
+        compare(notices.signalArguments[0][0], "127.0.0.1")
+        compare(notices.signalArguments[0][1] >>> 0, 0xD2900000)
+        control.removeAllLocalMultiServerConfig()
+        dataService.logout()
+        tryVerify(function () { return !control.isLocalMultiServer }, 10000)
+    }
+
     Component { id: loginComponent; Loader { width: 1000; height: 700; source: "qrc:/LoginDialog.qml" } }
 
     // Helpers as components, made per test.
