@@ -268,12 +268,133 @@ def _answer(ctx, request, prefix: str) -> Response:
 # How the AI command endpoint answers a service's capability query, by
 # subject: "json" (the default; a v2 service), "404" (a "404…" text: the
 # command does not exist), "html" (a web server page), "fail" (HTTP 500),
-# "garbage" (no JSON).
+# "garbage" (no JSON), "silent" (never answered).
 def _ai_state(ctx) -> dict:
     return ctx.__dict__.setdefault("ai_supports", {"modes": {}, "queries": {}})
 
 
+def _ai_log(ctx) -> dict:
+    return ctx.__dict__.setdefault("ai_commands", {"commands": [], "uploads": [], "upload_answer": None})
+
+
+def _record_ai_request(ctx, request) -> None:
+    """Every request to the AI command endpoint, as sent: its Content-Type
+    and its body (base64), for the wire-form tests."""
+    import base64
+    _ai_log(ctx)["commands"].append({"content_type": request.headers.get("Content-Type") or "",
+                                     "body_b64": base64.b64encode(request.body).decode()})
+
+
+def _multipart_fields(content_type: str, body: bytes):
+    """The parts of a multipart/form-data body: [(headers text, bytes)], or
+    None when the body does not follow the form (each part's headers end
+    with a blank line, each part with CRLF before the next boundary)."""
+    m = re.search(r"boundary=([^;\s]+)", content_type)
+    if not m:
+        return None
+    delim = b"--" + m.group(1).encode()
+    if not body.startswith(delim + b"\r\n") or not body.endswith(delim + b"--\r\n"):
+        return None
+    parts = []
+    for chunk in body[len(delim) + 2:-(len(delim) + 4)].split(b"\r\n" + delim + b"\r\n"):
+        head, sep, data = chunk.partition(b"\r\n\r\n")
+        if not sep:
+            return None
+        parts.append((head.decode("utf-8", "replace"), data))
+    if parts:
+        last_head, last_data = parts[-1]
+        if not last_data.endswith(b"\r\n"):
+            return None
+        parts[-1] = (last_head, last_data[:-2])
+    return parts
+
+
+def _face_upload(ctx, request) -> Response:
+    """``/face/profiles/upload/local`` as a multipart form: the fields CMD,
+    sub_name and files are recorded; the answer is the face found (with
+    ``face_postion``, spelled as the service spells it) or, as control
+    /ai/commands set it, {"code": n}."""
+    log = _ai_log(ctx)
+    parts = _multipart_fields(request.headers.get("Content-Type") or "", request.body)
+    if parts is None:
+        return Response(400, "bad form\n")
+    fields = {}
+    for head, data in parts:
+        name = re.search(r'name="([^"]*)"', head)
+        filename = re.search(r'filename="([^"]*)"', head)
+        ctype = re.search(r"Content-Type: ([^\r\n]*)", head)
+        fields[name.group(1) if name else ""] = {
+            "head": head, "size": len(data), "filename": filename.group(1) if filename else None,
+            "content_type": ctype.group(1) if ctype else None,
+            "text": data.decode("utf-8", "replace") if not filename else None}
+    log["uploads"].append(fields)
+    answer = log["upload_answer"]
+    if isinstance(answer, dict) and answer.get("code"):
+        return _ok({"error_code": int(answer["code"]), "error_message": "no face in the photo"})
+    return _ok({"error_code": 0, "error_message": "",
+                "faces": [{"face_id": f"f{len(log['uploads'])}",
+                           "face_postion": {"x": 10, "y": 12, "w": 40, "h": 48}}]})
+
+
+def control_ai_commands(ctx, method: str, body: dict) -> dict:
+    """GET the AI command requests and uploads received; POST
+    {"upload_answer": {"code": n} | null} sets the upload's answer; DELETE
+    forgets all."""
+    log = _ai_log(ctx)
+    if method == "DELETE":
+        log.update({"commands": [], "uploads": [], "upload_answer": None})
+    elif method == "POST" and "upload_answer" in body:
+        log["upload_answer"] = body["upload_answer"]
+    return log
+
+
+def ai_command_silent(ctx, request) -> bool:
+    """Whether the server never answers this command: a face result whose
+    picture mode is "silent", a capability query of a subject in mode
+    "silent", a face task whose fisheye answer is "silent"."""
+    try:
+        envelope = json.loads(request.body.decode("utf-8"))
+    except (ValueError, UnicodeDecodeError):
+        return False
+    if not isinstance(envelope, dict) or not isinstance(envelope.get("cmd"), str):
+        return False
+    cmd = envelope["cmd"]
+    if cmd.startswith("/face/result_image"):
+        query = cmd.partition("?")[2]
+        rid = percent_decode(dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", ""))
+        return _ai_faces(ctx)["images"].get(rid) == "silent"
+    if cmd.startswith("/orv/supports"):
+        return _ai_state(ctx)["modes"].get(str(envelope.get("subject_name", ""))) == "silent"
+    m = re.match(r"^/stream_tasks/([^/?]+)\?from=non_mobile$", cmd)
+    if m:
+        return _ai_fisheye(ctx)["tasks"].get(percent_decode(m.group(1))) == "silent"
+    return False
+
+
+def _count_silent(ctx, request) -> None:
+    """A silent command still counts as asked (face results, capability
+    queries, fisheye queries)."""
+    envelope = json.loads(request.body.decode("utf-8"))
+    cmd = envelope["cmd"]
+    if cmd.startswith("/face/result_image"):
+        query = cmd.partition("?")[2]
+        rid = percent_decode(dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", ""))
+        faces = _ai_faces(ctx)
+        faces["requests"][rid] = faces["requests"].get(rid, 0) + 1
+    elif cmd.startswith("/orv/supports"):
+        subject = str(envelope.get("subject_name", ""))
+        state = _ai_state(ctx)
+        state["queries"][subject] = state["queries"].get(subject, 0) + 1
+    else:
+        task = percent_decode(cmd.split("/")[2].partition("?")[0])
+        state = _ai_fisheye(ctx)
+        state["requests"][task] = state["requests"].get(task, 0) + 1
+
+
 def _ai_command(ctx, request) -> Response:
+    _record_ai_request(ctx, request)
+    if (request.headers.get("Content-Type") or "").startswith("multipart/form-data"):
+        return _face_upload(ctx, request)
     envelope = request.json() if request.body else None
     if not isinstance(envelope, dict) or not isinstance(envelope.get("cmd"), str):
         return Response(400, "bad envelope\n")
@@ -297,7 +418,6 @@ def _ai_command(ctx, request) -> Response:
         # The picture of a recognition result, as set by control /ai/faces.
         query = envelope["cmd"].partition("?")[2]
         result_id = dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", "")
-        from .http import percent_decode
         result_id = percent_decode(result_id)
         faces = _ai_faces(ctx)
         faces["requests"][result_id] = faces["requests"].get(result_id, 0) + 1
@@ -306,7 +426,8 @@ def _ai_command(ctx, request) -> Response:
             return Response(404, "no such result\n")
         if answer == "fail":
             return Response(500, "internal error\n")
-        return Response(200, answer, "image/jpeg")
+        kind = "image/png" if answer.startswith(b"\x89PNG") else "image/jpeg"
+        return Response(200, answer, kind)
     if envelope["cmd"].startswith("/v2/preferences"):
         # The counting application's live-counter preference, one per server;
         # control /ai/preferences sets it or makes the answers fail.
@@ -326,7 +447,7 @@ def _ai_command(ctx, request) -> Response:
         return command
     m = re.match(r"^/stream_tasks/([^/?]+)\?from=non_mobile$", envelope["cmd"])
     if m and envelope.get("method") == "GET":
-        return _face_task_fisheye(ctx, m.group(1))
+        return _face_task_fisheye(ctx, percent_decode(m.group(1)))
     if envelope["cmd"].startswith("/v2/tasks"):
         # The AI tasks of the server with their area-stay thresholds, from the
         # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).
@@ -482,8 +603,9 @@ def _ai_faces(ctx) -> dict:
 
 
 def control_ai_faces(ctx, method: str, body: dict) -> dict:
-    """POST {"result_id", "base64"} sets a result's picture (any bytes),
-    {"result_id", "mode": "fail"} makes it fail; DELETE forgets all; the
+    """POST {"result_id", "base64"} sets a result's picture (any bytes; a
+    PNG is answered as image/png), {"result_id", "mode": "fail"} makes it
+    fail, "mode": "silent" leaves it unanswered; DELETE forgets all; the
     answer counts the requests per result id."""
     faces = _ai_faces(ctx)
     if method == "DELETE":
@@ -491,8 +613,8 @@ def control_ai_faces(ctx, method: str, body: dict) -> dict:
         faces["requests"].clear()
     elif method == "POST":
         rid = str(body.get("result_id", ""))
-        if body.get("mode") == "fail":
-            faces["images"][rid] = "fail"
+        if body.get("mode") in ("fail", "silent"):
+            faces["images"][rid] = body["mode"]
         else:
             import base64
             faces["images"][rid] = base64.b64decode(str(body.get("base64", "")))
@@ -540,6 +662,13 @@ def register(router, ctx, server) -> None:
             return await _live_image(ctx, request)
         if request.path == prefix + "/apis/fisheye.cgi":
             return agent_ops.answer_fisheye(ctx, request)
+        if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd" and ai_command_silent(ctx, request):
+            # A command the server never answers: the client's time-out ends
+            # it; the simulator gives up on its own after a while.
+            _record_ai_request(ctx, request)
+            _count_silent(ctx, request)
+            await asyncio.sleep(20)
+            return Response(504, "no answer\n")
         from . import faces
         rel = request.path[len(prefix):] if request.path.startswith(prefix) else request.path
         face = await faces.answer(ctx, request, rel)

@@ -333,6 +333,12 @@ def build_router(ctx) -> Router:
 
     r.add("/ai/faces", ai_faces, ("GET", "POST", "DELETE"))
 
+    async def ai_commands(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_ai_commands(ctx, request.method, _body(request)))
+
+    r.add("/ai/commands", ai_commands, ("GET", "POST", "DELETE"))
+
     async def face_search(ctx_, request, reader, writer):
         from . import faces
         return Response.json(faces.control(ctx, request.method, _body(request)))

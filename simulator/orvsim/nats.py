@@ -27,9 +27,11 @@ server a new token and makes nats-server reload it, so clients holding the
 old one are refused; ``GET /nats`` lists ports, whether a server runs and the
 pings received; ``POST /nats/publish {"server", "subject", "payload"}``
 publishes one message (payload text, or an object sent as compact JSON);
-``POST /nats/stream {"server", "subject", "rate", "count"}`` publishes
-HumanDetection events at a rate, each stamped with CLOCK_MONOTONIC in µs
-("timestamp"), for the event benchmark.
+``POST /nats/stream {"server", "subject", "rate", "count", "kind",
+"options"}`` publishes live frames of an AI task at a rate (HumanDetection
+by default; CrossLineCounting, DensityCounting, AreaStay, FaceRecognition:
+see ``ai_frames``), each stamped with CLOCK_MONOTONIC in µs ("timestamp"),
+for the event benchmarks and the AI frame tests.
 The READY line lists each server's ``nats`` and ``nats_ws`` ports under
 "servers".
 """
@@ -223,8 +225,11 @@ class ServerClient:
         await self.writer.drain()
         return True
 
-    async def stream(self, subject: str, rate: float, count: int) -> int:
-        """HumanDetection events at `rate` per second; returns how many went out."""
+    async def stream(self, subject: str, rate: float, count: int, kind: str = "HumanDetection",
+                     options: dict = None) -> int:
+        """Live frames of an AI task (`ai_frames.frame`, HumanDetection by
+        default) at `rate` per second; returns how many went out."""
+        from . import ai_frames
         sent = 0
         start = time.monotonic()
         while sent < count:
@@ -232,11 +237,7 @@ class ServerClient:
             now = time.monotonic()
             if due > now:
                 await asyncio.sleep(due - now)
-            msg = {"timestamp": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000, "outputFps": 15.0,
-                   "function": {"funcName": "HumanDetection", "settingData": [],
-                                "funcResult": {"objects": [{"position": [
-                                    {"x": 0.1, "y": 0.1}, {"x": 0.3, "y": 0.1},
-                                    {"x": 0.3, "y": 0.5}, {"x": 0.1, "y": 0.5}]}]}}}
+            msg = ai_frames.frame(kind, sent + int((options or {}).get("first_step", 0)), options)
             if not await self.publish(subject, json.dumps(msg, separators=(",", ":")).encode()):
                 break
             sent += 1
@@ -423,6 +424,7 @@ async def control_stream(ctx, body: dict) -> dict:
     rate = max(0.1, float(body.get("rate", 1)))
     count = max(0, min(int(body.get("count", 1)), 1000000))
     started = time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
-    sent = await c.stream(str(body.get("subject", "")), rate, count)
+    options = body.get("options") if isinstance(body.get("options"), dict) else {}
+    sent = await c.stream(str(body.get("subject", "")), rate, count, str(body.get("kind", "HumanDetection")), options)
     return {"published": sent, "started_us": started,
             "ended_us": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000}

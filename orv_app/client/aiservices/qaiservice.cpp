@@ -1,5 +1,6 @@
 #include "qaiservice.h"
 
+#include "appstate/globaldata.h"
 #include "appstate/zolthttp1nam.h"
 #include "dataservice/zoltdataservice.h"
 
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -72,20 +74,23 @@ void QAiDetectArea::setLine(const QList<QPointF>& v)
     emit lineChanged();
 }
 
-bool QAiDetectArea::applyAreaStaySettings(const QJsonArray& settings)
+bool QAiDetectArea::applyRttSettings(const QJsonArray& settings)
 {
     QStringList lines;
     QStringList keys;
     for (const QJsonValue& v : settings) {
         const QJsonObject o = v.toObject();
+        const QString id = o.value(QLatin1String("setting_id")).toString();
+        if (id.isEmpty())
+            continue;
         const QString name = o.value(QLatin1String("name")).toString();
-        lines << name + QStringLiteral(": ") + o.value(QLatin1String("summary")).toString();
-        keys << o.value(QLatin1String("setting_id")).toString() + QLatin1Char('|') + name;
+        keys << id + QLatin1Char('|') + name;
+        lines << name + QStringLiteral(": ") + QString::number(o.value(QLatin1String("summary")).toInteger(0));
     }
+    const QString key = keys.join(QLatin1Char(';'));
+    const bool changed = key != m_rttSettingsKey;
     setCounterLabel(lines.join(QLatin1Char('\n')));
-    const QString joined = keys.join(QLatin1Char(';'));
-    const bool changed = joined != m_settingKeys;
-    m_settingKeys = joined;
+    m_rttSettingsKey = key;
     return changed;
 }
 
@@ -291,6 +296,12 @@ QList<int> QAiService::parseVersion(const QString& text)
     return out;
 }
 
+bool QAiService::clientTooOld(const QString& client, const QString& minimum)
+{
+    const QList<int> c = parseVersion(client), m = parseVersion(minimum);
+    return !c.isEmpty() && !m.isEmpty() && compareVersions(c, m) < 0;
+}
+
 int QAiService::compareVersions(const QList<int>& a, const QList<int>& b)
 {
     for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
@@ -300,14 +311,98 @@ int QAiService::compareVersions(const QList<int>& a, const QList<int>& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope, qint64 maxBytes)
+namespace {
+int g_commandTimeoutMs = QAiService::CommandTimeoutMs;
+} // namespace
+
+void QAiService::setCommandTimeoutMs(int ms)
+{
+    g_commandTimeoutMs = ms;
+}
+
+QByteArray QAiService::aiEnvelope(const QString& cmd, const QString& subject, const QString& method,
+                                  const QJsonObject& body)
+{
+    const QJsonObject envelope{{QStringLiteral("cmd"), cmd},
+                               {QStringLiteral("subject_name"), subject},
+                               {QStringLiteral("method"), method},
+                               {QStringLiteral("body"), body}};
+    return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+}
+
+QString QAiService::imageTypeForPath(const QString& path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (lower.endsWith(QLatin1String(".bmp")))
+        return QStringLiteral("image/bmp");
+    if (lower.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg"); // .jpg, .jpeg and anything else
+}
+
+QByteArray QAiService::newUploadBoundary()
+{
+    QString guid = GlobalData::instance() ? GlobalData::instance()->createGUID() : QUuid::createUuid().toString();
+    guid.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
+    return "boundary_.oOo._" + guid.toUpper().toLatin1();
+}
+
+QAiService::UploadForm QAiService::uploadForm(const QString& cmd, const QString& subject, const QString& fileName,
+                                              const QString& imageType, const QByteArray& bytes,
+                                              const QByteArray& boundary)
+{
+    const QByteArray crlf("\r\n");
+    const QByteArray dashes = "--" + boundary + crlf;
+    UploadForm form;
+    form.contentType = "multipart/form-data; boundary=" + boundary;
+    QByteArray& b = form.body;
+    b += dashes;
+    b += "Content-Disposition: form-data; name=\"CMD\";" + crlf;
+    b += "Content-Type: text/plain" + crlf + crlf;
+    b += cmd.toUtf8() + crlf;
+    b += dashes;
+    b += "Content-Disposition: form-data; name=\"sub_name\";" + crlf;
+    b += "Content-Type: text/plain" + crlf + crlf;
+    b += subject.toUtf8() + crlf;
+    b += dashes;
+    b += "Content-Disposition: form-data; name=\"files\"; filename=\"" + fileName.toUtf8() + "\"" + crlf;
+    b += "Content-Type: " + imageType.toUtf8() + crlf + crlf;
+    b += bytes + crlf;
+    b += "--" + boundary + "--" + crlf;
+    return form;
+}
+
+void QAiService::networkLog(const QString& line) const
+{
+    if (ZoltDataService* ds = ZoltDataService::instance())
+        ds->writeNetworkLogByChannelID(m_channelID, line);
+}
+
+QString QAiService::replyErrorText(const QNetworkReply* reply)
+{
+    // Qt names the URL, session id and all, in its error texts.
+    QString text = reply->errorString();
+    const QUrl url = reply->request().url();
+    for (const QString& form : {url.toString(), url.toDisplayString(), url.toString(QUrl::FullyEncoded)}) {
+        if (!form.isEmpty())
+            text.replace(form, ZoltDataService::maskSecretsInUrl(form));
+    }
+    return text;
+}
+
+QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope, qint64 maxBytes, const QByteArray& contentType)
 {
     ZoltDataService* ds = ZoltDataService::instance();
     const QString url =
         ds ? ds->formatUrlWithChannelID(m_channelID, QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd"), QString())
            : QString();
     QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(contentType));
+    // A server that never answers must not hold a command (and a face
+    // picture's in-progress mark) for good.
+    request.setTransferTimeout(g_commandTimeoutMs);
     QNetworkReply* reply = m_network->post(request, envelope);
     // A reply far larger than any answer of the command is no answer.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
@@ -319,16 +414,13 @@ QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope, qint64 maxB
 
 void QAiService::fetchSupports(std::function<void(int)> done)
 {
-    const QJsonObject envelope{{QStringLiteral("cmd"), QStringLiteral("/orv/supports?from=non_mobile")},
-                               {QStringLiteral("subject_name"), m_subject},
-                               {QStringLiteral("method"), QStringLiteral("GET")},
-                               {QStringLiteral("body"), QJsonObject()}};
-    QNetworkReply* reply = postAiCommand(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    QNetworkReply* reply =
+        postAiCommand(aiEnvelope(QStringLiteral("/orv/supports?from=non_mobile"), m_subject, QStringLiteral("GET")));
     connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         reply->deleteLater();
         int result = 1;
         if (reply->error() != QNetworkReply::NoError) {
-            qDebug().noquote() << "/orv/supports network error," << reply->errorString();
+            qDebug().noquote() << "/orv/supports network error," << replyErrorText(reply);
             result = -1;
         } else {
             const QByteArray body = reply->readAll();
@@ -358,12 +450,11 @@ void QAiService::applySupports(const QJsonObject& reply)
     const QJsonValue codeValue = reply.value(QLatin1String("error_code"));
     const int code = codeValue.isDouble() ? codeValue.toInt() : -1;
     const QString minText = reply.value(QLatin1String("min_client_version")).toString().trimmed();
-    const QList<int> minimum = parseVersion(minText);
-    const QList<int> client = parseVersion(QLatin1String(ClientVersion));
-    const bool unsupported = !minimum.isEmpty() && !client.isEmpty() && compareVersions(client, minimum) < 0;
+    const QString client = QString::fromLatin1(GlobalData::kAppVersion);
+    const bool unsupported = clientTooOld(client, minText);
     if (unsupported)
         qWarning().noquote() << "/orv/supports min_client_version mismatch subject=" + m_subject << "min=" + minText
-                             << "cur=" + QLatin1String(ClientVersion);
+                             << "cur=" + client;
     const QString newMin = unsupported ? minText : QString();
     if (unsupported != m_unsupported || newMin != m_minClientVersion) {
         m_unsupported = unsupported;
@@ -414,13 +505,8 @@ QQmlListProperty<QAiStayObject> QAiService::stayObjectsList()
 
 void QAiService::fetchAreaStaySettings()
 {
-    // The server's command parser is given the envelope exactly as its own
-    // clients write it.
-    const QString envelope = QStringLiteral("{\n        \"cmd\":\"/v2/tasks?from=non_mobile\",\n        "
-                                            "\"subject_name\":\"%1\",\n        \"method\":\"GET\",\n        "
-                                            "\"body\":{}\n    }")
-                                 .arg(m_subject);
-    QNetworkReply* reply = postAiCommand(envelope.toUtf8());
+    QNetworkReply* reply =
+        postAiCommand(aiEnvelope(QStringLiteral("/v2/tasks?from=non_mobile"), m_subject, QStringLiteral("GET")));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
@@ -453,19 +539,13 @@ bool preferenceReplyOk(const QByteArray& body, QJsonObject* out)
     return out->value(QLatin1String("error_code")).toInt(0) == 0;
 }
 
-QString preferenceEnvelope(const QString& subject, const char* method, const QString& body)
-{
-    return QStringLiteral("{\n        \"cmd\":\"/v2/preferences\",\n        \"subject_name\":\"%1\",\n        "
-                          "\"method\":\"%2\",\n        \"body\":%3\n    }")
-        .arg(subject, QLatin1String(method), body);
-}
-
 } // namespace
 
 void QAiService::fetchLiveCounterPreferences()
 {
     ZoltDataService* ds = ZoltDataService::instance();
-    const QString text = preferenceEnvelope(m_subject, "GET", QStringLiteral("{}"));
+    const QString text =
+        QString::fromUtf8(aiEnvelope(QStringLiteral("/v2/preferences"), m_subject, QStringLiteral("GET")));
     if (ds)
         ds->writeNetworkLogByChannelID(m_channelID, QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences\r") + text);
     const qint64 generation = m_preferenceGeneration;
@@ -480,7 +560,7 @@ void QAiService::fetchLiveCounterPreferences()
         if (reply->error() != QNetworkReply::NoError) {
             log(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences error %1 %2")
                     .arg(int(reply->error()))
-                    .arg(reply->errorString()));
+                    .arg(replyErrorText(reply)));
             return;
         }
         const QByteArray body = reply->readAll();
@@ -503,8 +583,9 @@ void QAiService::setShowLiveCounterName(bool val)
     const bool previous = m_showLiveCounterName;
     setFlag(m_showLiveCounterName, val, &QAiService::showLiveCounterNameChanged);
     ZoltDataService* ds = ZoltDataService::instance();
-    const QString text = preferenceEnvelope(m_subject, "PATCH",
-                                            QStringLiteral("{\"show_live_counter_name\":%1}").arg(val ? "true" : "false"));
+    const QString text = QString::fromUtf8(aiEnvelope(QStringLiteral("/v2/preferences"), m_subject,
+                                                      QStringLiteral("PATCH"),
+                                                      QJsonObject{{QStringLiteral("show_live_counter_name"), val}}));
     if (ds)
         ds->writeNetworkLogByChannelID(m_channelID,
                                        QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences PATCH\r") + text);
@@ -519,7 +600,7 @@ void QAiService::setShowLiveCounterName(bool val)
                                                QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences PATCH "
                                                               "error %1 %2")
                                                    .arg(int(reply->error()))
-                                                   .arg(reply->errorString()));
+                                                   .arg(replyErrorText(reply)));
         } else {
             const QByteArray body = reply->readAll();
             if (ds)

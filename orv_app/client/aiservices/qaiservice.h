@@ -74,10 +74,10 @@ public:
     void setIsAlerted(bool v);
     void setCounterLabel(const QString& v);
     void setServiceName(const QString& v);
-    // The counter label from {"setting_id","name","summary"} rows ("name:
-    // summary" lines); true when the set of rows (ids and names) differs
-    // from the previous call's.
-    bool applyAreaStaySettings(const QJsonArray& settings);
+    // The counter label of a line from its {"setting_id","name","summary"}
+    // rows ("name: summary" lines; rows without an id are skipped); true when
+    // the set of counters (ids and names) differs from the previous call's.
+    bool applyRttSettings(const QJsonArray& settings);
     // Point lists compared with Qt's fuzzy equality.
     static bool sameLine(const QList<QPointF>& a, const QList<QPointF>& b);
 
@@ -106,7 +106,7 @@ private:
     QString m_counterLabel;
     QString m_serviceType;
     QString m_serviceName;
-    QString m_settingKeys;
+    QString m_rttSettingsKey;
 };
 
 // One object an area-stay service tracks: its box, how long it has stayed
@@ -205,8 +205,9 @@ class QAiService : public QObject {
     Q_PROPERTY(QString faceFisheyeInfoError READ faceFisheyeInfoError NOTIFY faceFisheyeInfoChanged)
 
 public:
-    // The client build's version, compared with a service's minimum.
-    static constexpr const char* ClientVersion = "2.9.0.1770";
+    // A command that gets no answer in this time fails (download retried,
+    // capability undetermined, fisheye error).
+    static constexpr int CommandTimeoutMs = 30000;
     // Time between two interest pings of a subscribed v2 service.
     static constexpr int PingIntervalMs = 480000;
 
@@ -329,6 +330,47 @@ public:
     // the shared ones are equal; a text without a leading number is empty.
     static QList<int> parseVersion(const QString& text);
     static int compareVersions(const QList<int>& a, const QList<int>& b);
+    // Whether a service asking for `minimum` refuses a client of `client`
+    // (both dotted; an empty or number-less text refuses nothing).
+    static bool clientTooOld(const QString& client, const QString& minimum);
+
+    // Crops a result picture that is a local file (the client runs on the
+    // server's machine) into the face cache; true when it is cached already,
+    // false when a crop started, one is under way or the id cannot name a
+    // file. Reported through faceImageDownloaded; a failed crop reports
+    // nothing and is not retried.
+    Q_INVOKABLE bool cropFaceImage(QString resultID, QString resultPath, QRectF box);
+    // Deletes the cached picture of a result; a missing file is no error.
+    Q_INVOKABLE void removeFaceImage(QString resultID);
+    // The oldest detection time (ms since the epoch) a face search still
+    // lists, for all services: cleanups drop pictures over a minute older.
+    // Every 101st call sweeps the whole face cache.
+    Q_INVOKABLE void updateEarliestTime(qlonglong t);
+    // Uploads a local photo to the service's face-profile store: the
+    // server's reply text through uploadImageSuccessed (whatever its
+    // error_code), or uploadImageFailed with an empty text.
+    Q_INVOKABLE void uploadImage(QString path);
+    // The face cache sweep of every service folder: pictures modified over a
+    // minute before the earliest time go. Returns how many went.
+    static int cleanFaceCacheRoot(const QString& rootPath, qint64 earliestMs);
+    // Lets tests shorten the command time-out and wait for the face worker.
+    static void setCommandTimeoutMs(int ms);
+    static void waitForFaceWork();
+
+    // ---- AI command interface wire forms ----
+    // The JSON command envelope of one command (compact).
+    static QByteArray aiEnvelope(const QString& cmd, const QString& subject, const QString& method,
+                                 const QJsonObject& body = QJsonObject());
+    struct UploadForm {
+        QByteArray contentType; // the request's Content-Type header
+        QByteArray body;
+    };
+    // The multipart form of a photo upload; `boundary` is new per upload.
+    static UploadForm uploadForm(const QString& cmd, const QString& subject, const QString& fileName,
+                                 const QString& imageType, const QByteArray& bytes, const QByteArray& boundary);
+    static QByteArray newUploadBoundary();
+    // The image type of a photo by its path's ending, in any letter case.
+    static QString imageTypeForPath(const QString& path);
 
 signals:
     void typeChanged();
@@ -364,15 +406,23 @@ signals:
     void gracePeriodChanged();
     void cooldownPeriodChanged();
     void stayObjectsChanged();
-    void faceImageDownloaded(QString resultID);
     void faceFisheyeInfoChanged();
+    void faceImageDownloaded(QString resultID);
+    void uploadImageSuccessed(QString response);
+    void uploadImageFailed(QString response);
 
 private:
     QQmlListProperty<QAiDetectArea> detectAreasList();
     QQmlListProperty<QAiStayObject> stayObjectsList();
     // Posts one command envelope to the server's AI command CGI; a reply
     // beyond `maxBytes` is aborted.
-    QNetworkReply* postAiCommand(const QByteArray& envelope, qint64 maxBytes = 1024 * 1024);
+    QNetworkReply* postAiCommand(const QByteArray& envelope, qint64 maxBytes = 1024 * 1024,
+                                 const QByteArray& contentType = "application/json;charset=UTF-8");
+    // Counts the stored picture of a folder; every 20th queues its cleanup.
+    static void scheduleFaceCacheCleanup(const QString& dirPath);
+    void networkLog(const QString& line) const;
+    // A failed reply's error text with the request URL's session masked.
+    static QString replyErrorText(const QNetworkReply* reply);
     void applyAreaStayTasks(const QJsonObject& reply);
     void retryFaceImage(const QString& resultID, const QRectF& box, int attempt);
     bool setStatus(const QString& status);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QJsonDocument>
+#include <QMetaEnum>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QPointer>
@@ -27,22 +28,23 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 int g_retryDelayMs = 1000;
 
-// Store tasks and cleanups run one at a time, in the order queued.
+// Store, crop and cleanup tasks of all services run one at a time, in the
+// order queued, on a pool that lives as long as the application.
 QThreadPool* facePool()
 {
-    static QThreadPool pool;
-    static const bool once = [] {
-        pool.setMaxThreadCount(1);
-        return true;
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
     }();
-    Q_UNUSED(once);
-    return &pool;
+    return pool;
 }
 
 // Images stored per folder since its last cleanup, and the folders whose
@@ -51,18 +53,17 @@ QMutex g_cleanupMutex;
 QHash<QString, int> g_storedSinceCleanup;
 QSet<QString> g_cleanupQueued;
 
+// The oldest detection time a face search still lists (ms since the epoch);
+// written on the GUI thread, read by the cleanups.
+std::atomic<qint64> g_earliestMs{0};
+int g_earliestCalls = 0; // GUI thread only
+
 // A text that can name a file or folder of the cache: no separators, not
 // "." or "..". Result ids and subjects come from the server.
 bool plainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            name != QLatin1String(".") && name != QLatin1String("..");
-}
-
-void networkLog(const QString& text)
-{
-    if (ZoltDataService* ds = ZoltDataService::instance())
-        ds->writeNetworkLog(QString(), text);
 }
 
 struct Payload {
@@ -99,7 +100,14 @@ Payload decodePayload(const QByteArray& bytes)
     return p;
 }
 
-void scheduleCleanup(const QString& dirPath)
+QString cachedPath(const QString& dirPath, const QString& resultID)
+{
+    return QStringLiteral("%1/%2.jpg").arg(dirPath, resultID);
+}
+
+} // namespace
+
+void QAiService::scheduleFaceCacheCleanup(const QString& dirPath)
 {
     {
         QMutexLocker lock(&g_cleanupMutex);
@@ -115,11 +123,14 @@ void scheduleCleanup(const QString& dirPath)
             QMutexLocker lock(&g_cleanupMutex);
             g_cleanupQueued.remove(dirPath);
         }
-        QAiService::cleanFaceCacheDir(dirPath, 0);
+        cleanFaceCacheDir(dirPath, g_earliestMs.load());
     });
 }
 
-} // namespace
+void QAiService::waitForFaceWork()
+{
+    facePool()->waitForDone();
+}
 
 void QAiService::setFaceRetryDelayMs(int ms)
 {
@@ -187,8 +198,7 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
     const QString dirPath = getFaceCacheDirPath();
     if (!plainName(resultID) || dirPath.isEmpty())
         return false;
-    const QString path = QStringLiteral("%1/%2.jpg").arg(dirPath, resultID);
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
         return true;
     if (m_faceDownloads.contains(resultID) && attmpt == 0)
         return false;
@@ -197,11 +207,7 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
 
     const QString cmd = QStringLiteral("/face/result_image?result_id=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(resultID));
-    const QJsonObject envelope{{QStringLiteral("cmd"), cmd},
-                               {QStringLiteral("subject_name"), m_subject},
-                               {QStringLiteral("method"), QStringLiteral("GET")},
-                               {QStringLiteral("body"), QJsonObject()}};
-    const QByteArray text = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    const QByteArray text = aiEnvelope(cmd, m_subject, QStringLiteral("GET"));
     networkLog(QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /face/result_image?result_id=%1 attempt=%2\r%3")
                    .arg(resultID)
                    .arg(attmpt)
@@ -217,11 +223,11 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
                                       "error=%2 (%3) HTTP=%4 elapsedMs=%5 attempt=%6")
                            .arg(resultID)
                            .arg(int(reply->error()))
-                           .arg(reply->errorString())
+                           .arg(replyErrorText(reply))
                            .arg(status)
                            .arg(clock.elapsed())
                            .arg(attmpt));
-            qDebug().noquote() << "downloadFaceImage: network error:" << reply->errorString();
+            qDebug().noquote() << "downloadFaceImage: network error:" << replyErrorText(reply);
             retryFaceImage(resultID, box, attmpt);
             return;
         }
@@ -239,7 +245,7 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
         facePool()->start([self, body, dirPath, resultID, box, attmpt] {
             const Payload payload = decodePayload(body);
             bool saved = false;
-            const QString path = QStringLiteral("%1/%2.jpg").arg(dirPath, resultID);
+            const QString path = cachedPath(dirPath, resultID);
             if (payload.valid) {
                 if (!payload.message.isEmpty())
                     qDebug().noquote() << "downloadFaceImage:" << payload.message;
@@ -265,7 +271,7 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
                 },
                 Qt::QueuedConnection);
             if (saved)
-                scheduleCleanup(dirPath);
+                scheduleFaceCacheCleanup(dirPath);
         });
     });
     return false;
@@ -285,4 +291,124 @@ void QAiService::retryFaceImage(const QString& resultID, const QRectF& box, int 
                               "image not cached after 3 attempts")
                    .arg(resultID));
     m_faceDownloads.remove(resultID);
+}
+
+bool QAiService::cropFaceImage(QString resultID, QString resultPath, QRectF box)
+{
+    const QString dirPath = getFaceCacheDirPath();
+    if (!plainName(resultID) || dirPath.isEmpty())
+        return false;
+    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
+        return true;
+    if (m_faceDownloads.contains(resultID))
+        return false;
+    m_faceDownloads.insert(resultID);
+    QPointer<QAiService> self(this);
+    facePool()->start([self, resultID, resultPath, box, dirPath] {
+        const QImage source(resultPath, "JPG");
+        if (source.isNull())
+            qDebug().noquote() << "cropFaceImage: source image empty" << resultPath;
+        QDir().mkpath(dirPath);
+        const bool saved = !source.isNull() &&
+                           source.copy(faceCropRect(box, source.size())).save(cachedPath(dirPath, resultID));
+        if (saved)
+            scheduleFaceCacheCleanup(dirPath);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, resultID, saved] {
+                if (!self)
+                    return;
+                self->m_faceDownloads.remove(resultID);
+                if (saved)
+                    emit self->faceImageDownloaded(resultID);
+            },
+            Qt::QueuedConnection);
+    });
+    return false;
+}
+
+void QAiService::removeFaceImage(QString resultID)
+{
+    const QString dirPath = getFaceCacheDirPath();
+    if (!plainName(resultID) || dirPath.isEmpty())
+        return;
+    QFile::remove(cachedPath(dirPath, resultID));
+}
+
+int QAiService::cleanFaceCacheRoot(const QString& rootPath, qint64 earliestMs)
+{
+    int deleted = 0;
+    const QFileInfoList dirs = QDir(rootPath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& d : dirs) {
+        QFileInfoList files = QDir(d.filePath()).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed); // oldest first
+        for (const QFileInfo& f : files) {
+            if (f.lastModified().toMSecsSinceEpoch() >= earliestMs - 60000)
+                break;
+            if (QFile::remove(f.filePath()))
+                ++deleted;
+        }
+    }
+    qDebug().noquote() << "clean up face image #:" << deleted;
+    return deleted;
+}
+
+void QAiService::updateEarliestTime(qlonglong t)
+{
+    g_earliestMs.store(t);
+    if (++g_earliestCalls <= 100)
+        return;
+    g_earliestCalls = 0;
+    const QString root = GlobalData::instance()->cacheDirPath() + QStringLiteral("/face/");
+    facePool()->start([root] { cleanFaceCacheRoot(root, g_earliestMs.load()); });
+}
+
+void QAiService::uploadImage(QString path)
+{
+    qDebug().noquote() << "uploadImage:" << path;
+    const QString type = imageTypeForPath(path);
+    const QByteArray boundary = newUploadBoundary();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "uploadImage: cannot open file" << path;
+        emit uploadImageFailed(QString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString fileName = QFileInfo(path).fileName();
+    const QString cmd = QStringLiteral("/face/profiles/upload/local");
+    const UploadForm form = uploadForm(cmd, m_subject, fileName, type, bytes, boundary);
+    networkLog(QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /face/profiles/upload/local filename=%1 "
+                              "contentType=%2 bytes=%3 sub_name=%4")
+                   .arg(fileName, type)
+                   .arg(bytes.size())
+                   .arg(m_subject));
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = postAiCommand(form.body, 1024 * 1024, form.contentType);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, clock] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError) {
+            networkLog(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /face/profiles/upload/local network "
+                                      "error=%1 (%2) HTTP=%3 elapsedMs=%4")
+                           .arg(int(reply->error()))
+                           .arg(replyErrorText(reply))
+                           .arg(status)
+                           .arg(clock.elapsed()));
+            qDebug().noquote() << "uploadImage:"
+                               << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+            emit uploadImageFailed(QString());
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        networkLog(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /face/profiles/upload/local HTTP=%1 bytes=%2 "
+                                  "elapsedMs=%3\r%4")
+                       .arg(status)
+                       .arg(body.size())
+                       .arg(clock.elapsed())
+                       .arg(QString::fromUtf8(body.left(2048))));
+        // The face-profile dialog reads the server's error_code itself.
+        emit uploadImageSuccessed(QString::fromUtf8(body));
+    });
 }

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkReply>
+#include <QUrl>
 
 #include <cmath>
 
@@ -47,11 +48,10 @@ void QAiService::fetchFaceTaskFisheyeInfo(bool force)
         return;
     if (!force && !m_fisheyeStale && m_fisheye.ready)
         return;
-    const QJsonObject envelope{{QStringLiteral("cmd"), QStringLiteral("/stream_tasks/%1?from=non_mobile").arg(m_taskID)},
-                               {QStringLiteral("subject_name"), m_subject},
-                               {QStringLiteral("method"), QStringLiteral("GET")},
-                               {QStringLiteral("body"), QJsonObject()}};
-    const QByteArray text = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    // The task id is a path segment of the command.
+    const QString cmd = QStringLiteral("/stream_tasks/%1?from=non_mobile")
+                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(m_taskID)));
+    const QByteArray text = aiEnvelope(cmd, m_subject, QStringLiteral("GET"));
     if (ZoltDataService* ds = ZoltDataService::instance())
         ds->writeNetworkLogByChannelID(m_channelID, QStringLiteral("[SEND] %1 /stream_tasks/%2\r%3")
                                                         .arg(kCmdPath, m_taskID, QString::fromUtf8(text)));

@@ -642,7 +642,12 @@ void QArdunAutonomy::onTaskMessageReceived(const QString& message, const QString
             if (ds)
                 emit ds->activeServiceFaceDetect(aiSubject, channelId, registered, id, name, key, resultId, score, box,
                                                  timestamp, json);
-            service->downloadFaceImage(resultId, box, 0);
+            // On the server's own machine the result picture is a local file.
+            const QString resultPath = tube.value(QLatin1String("resultPath")).toString();
+            if (service->sameMachine() && !resultPath.isEmpty())
+                service->cropFaceImage(resultId, resultPath, box);
+            else
+                service->downloadFaceImage(resultId, box, 0);
         }
     } else if (funcName == QLatin1String("DensityCounting") || funcName == QLatin1String("CrossLineCounting")) {
         const bool density = funcName == QLatin1String("DensityCounting");
@@ -659,7 +664,7 @@ void QArdunAutonomy::onTaskMessageReceived(const QString& message, const QString
                                          z.value(QLatin1String("out")).toInt(), 0);
             QAiDetectArea* area = service->detectArea(zoneId);
             const QJsonArray rtt = z.value(QLatin1String("rtt_settings")).toArray();
-            if (area && area->applyAreaStaySettings(rtt))
+            if (area && area->applyRttSettings(rtt))
                 networkLog(m_guid, QStringLiteral("[NATS_RECV][CrossLine] subject=%1 zone=%2 rtt_settings=%3")
                                        .arg(aiSubject, zoneId,
                                             QString::fromUtf8(QJsonDocument(rtt).toJson(QJsonDocument::Compact))));

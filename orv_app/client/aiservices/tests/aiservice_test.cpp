@@ -2,6 +2,7 @@
 // rules, detection areas, version order, and the face pictures' crop and
 // folder cleanup.
 #include "aiservices/aiserviceinfo.h"
+#include "appstate/globaldata.h"
 #include "aiservices/qaiservice.h"
 
 #include <QDateTime>
@@ -143,17 +144,29 @@ TEST(AiService, DetectAreasReportDrawingChangesAndGoWhenNotListed)
 TEST(AiDetectArea, CounterLabelAndSettingChanges)
 {
     QAiDetectArea a;
-    const QJsonArray one = QJsonDocument::fromJson(R"([{"setting_id":"s1","name":"Today","summary":"6"},
-        {"setting_id":"s2","name":"Week","summary":"40"}])").array();
-    EXPECT_TRUE(a.applyAreaStaySettings(one));
-    EXPECT_EQ("Today: 6\nWeek: 40", a.counterLabel().toStdString());
-    QJsonArray newSummary = one;
-    QJsonObject first = newSummary[0].toObject();
-    first["summary"] = "7";
-    newSummary[0] = first;
-    EXPECT_FALSE(a.applyAreaStaySettings(newSummary)) << "same settings, other figures";
+    QSignalSpy label(&a, &QAiDetectArea::counterLabelChanged);
+    const QJsonArray one = QJsonDocument::fromJson(R"([{"setting_id":"s1","name":"Today","summary":6},
+        {"setting_id":"","name":"Ghost","summary":1},
+        {"setting_id":"s2","name":"Week","summary":40}])").array();
+    EXPECT_TRUE(a.applyRttSettings(one)) << "the first set after creation";
+    EXPECT_EQ("Today: 6\nWeek: 40", a.counterLabel().toStdString()) << "rows without an id are skipped";
+    QJsonArray edited = one;
+    QJsonObject first = edited[0].toObject();
+    first["summary"] = 7;
+    edited[0] = first;
+    EXPECT_FALSE(a.applyRttSettings(edited)) << "same counters, other figures";
     EXPECT_EQ("Today: 7\nWeek: 40", a.counterLabel().toStdString());
-    EXPECT_TRUE(a.applyAreaStaySettings(QJsonArray{}));
+    EXPECT_FALSE(a.applyRttSettings(edited));
+    EXPECT_EQ(2, label.size()) << "an unchanged label is not signalled";
+    first["name"] = "Heute";
+    edited[0] = first;
+    EXPECT_TRUE(a.applyRttSettings(edited)) << "a renamed counter";
+    EXPECT_FALSE(a.applyRttSettings(QJsonDocument::fromJson(R"([{"setting_id":"s1","name":"Heute"},
+        {"setting_id":"s2","name":"Week","summary":40}])").array()))
+        << "a missing summary reads as 0";
+    EXPECT_EQ("Heute: 0\nWeek: 40", a.counterLabel().toStdString());
+    EXPECT_TRUE(a.applyRttSettings(QJsonArray{QJsonObject{{"name", "x"}}}));
+    EXPECT_EQ("", a.counterLabel().toStdString()) << "no usable row: empty label";
 }
 
 TEST(AiService, VersionOrder)
@@ -170,6 +183,28 @@ TEST(AiService, VersionOrder)
     for (const Row& r : rows)
         EXPECT_EQ(r.order, QAiService::compareVersions(QAiService::parseVersion(r.a), QAiService::parseVersion(r.b)))
             << r.a << " vs " << r.b;
+}
+
+TEST(AiService, MinimumClientVersionAgainstThisBuild)
+{
+    const QString client = QString::fromLatin1(GlobalData::kAppVersion);
+    QStringList parts = client.split('.');
+    ASSERT_GE(parts.size(), 3) << client.toStdString();
+    QStringList above = parts;
+    above.last() = QString::number(above.last().toInt() + 1);
+    struct Row {
+        QString minimum;
+        bool tooOld;
+    } rows[] = {
+        {above.join('.'), true},                  // one above in the last segment
+        {client, false},                          // equal
+        {parts.mid(0, 2).join('.'), false},       // only the two leading segments
+        {QString(), false},                       // no minimum
+        {client + QStringLiteral(".0"), true},    // an extra trailing zero orders higher
+        {QStringLiteral("  ") + client + QStringLiteral(" "), false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.tooOld, QAiService::clientTooOld(client, r.minimum.trimmed())) << r.minimum.toStdString();
 }
 
 TEST(FacePicture, CropGrowsTheBoxLessAlongItsLongerSideAndNotPastTheBorders)

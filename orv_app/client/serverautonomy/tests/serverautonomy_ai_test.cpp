@@ -682,7 +682,7 @@ TEST_F(AiServices, CameraLineAndCountingMessages)
     const QJsonObject counts{
         {"zones", QJsonArray{QJsonObject{{"zone_id", "c1"}, {"in", 4}, {"out", 2},
                                          {"rtt_settings", QJsonArray{QJsonObject{
-                                                              {"setting_id", "s1"}, {"name", "Today"}, {"summary", "6"}}}}},
+                                                              {"setting_id", "s1"}, {"name", "Today"}, {"summary", 6}}}}},
                              QJsonObject{{"zone_id", "nobody"}, {"in", 9}, {"out", 9}}}},
         {"function", QJsonObject{{"funcName", "CrossLineCounting"}, {"funcResult", QJsonObject{{"objects", QJsonArray{}}}}}}};
     publish("task.prov2.live.xc1", counts);
