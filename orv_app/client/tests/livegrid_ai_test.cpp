@@ -450,7 +450,7 @@ TEST_F(TileAiTest, CountingServicesLabelTheirAreasWithTheirCounts)
             countingFrame("CrossLineCounting",
                           {QJsonObject{{"zone_id", "door"}, {"in", 3}, {"out", 2},
                                        {"rtt_settings", QJsonArray{QJsonObject{
-                                                            {"setting_id", "s1"}, {"name", "Visitors"}, {"summary", "3 today"}}}}}}));
+                                                            {"setting_id", "s1"}, {"name", "Visitors"}, {"summary", 3}}}}}}));
     ASSERT_TRUE(waitFor([&] { return texts(labels("door")) == "In|Out|Door\nIn 3 / Out 2"; }, 10000))
         << texts(labels("door")).toStdString();
     // "In" on the right of the line's way (here below it), "Out" opposite,
@@ -466,7 +466,7 @@ TEST_F(TileAiTest, CountingServicesLabelTheirAreasWithTheirCounts)
     auto* counter = qobject_cast<QAiService*>(ds()->getChannel(kEntrance)->getAiService(kCounter));
     ASSERT_NE(counter, nullptr);
     counter->setShowLiveCounterName(true);
-    EXPECT_TRUE(waitFor([&] { return texts(labels("door")) == "In|Out|Door\nIn 3 / Out 2\nVisitors: 3 today"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return texts(labels("door")) == "In|Out|Door\nIn 3 / Out 2\nVisitors: 3"; }, 10000))
         << texts(labels("door")).toStdString();
     counter->setShowLiveCounterName(false);
     EXPECT_TRUE(waitFor([&] { return !texts(labels("door")).contains("Visitors"); }, 10000));

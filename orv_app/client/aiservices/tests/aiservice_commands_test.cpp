@@ -318,12 +318,18 @@ TEST_F(AiCommands, ASilentServerEndsEveryCommandByTheTimeOut)
     EXPECT_FALSE(face->downloadFaceImage("r-silent", QRectF(0.1, 0.1, 0.2, 0.2)));
     EXPECT_TRUE(orvtest::waitFor([&] { return faceRequests("r-silent") == 4; }, 5000));
 
-    // The time-outs' error texts name the URL: its session id stays out of
-    // every log.
+    // Error texts of HTTP failures name the URL: its session id stays out
+    // of every log.
+    control("POST", "/ai/faces", QJsonObject{{"result_id", "r-500"}, {"mode", "fail"}});
+    face->downloadFaceImage("r-500", QRectF(0.1, 0.1, 0.2, 0.2));
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] { return (log = settledLogs(logs().path())).contains("result_id=r-500 FAILED \u2014 image not cached"); },
+        5000));
     const QString url = ds()->formatUrlWithChannelID(kLobby, "/open_ai/orv_ai_cgi/iva/cmd", QString());
     const QString sid = QUrlQuery(QUrl(url)).queryItemValue("sid");
     ASSERT_FALSE(sid.isEmpty()) << url.toStdString();
-    EXPECT_TRUE(log.contains("network error=")) << "the time-outs are logged";
+    EXPECT_TRUE(log.contains("result_id=r-silent network error=5 (Operation canceled)")) << "the time-outs are logged";
+    EXPECT_TRUE(log.contains("result_id=r-500 network error=")) << "the failures are logged";
     EXPECT_FALSE(log.contains(sid));
     QMutexLocker lock(&g_messagesMutex);
     for (const QString& m : g_messages)
