@@ -723,6 +723,29 @@ TEST_F(PresenceScan, NothingRecordedAuthFailureAndPreconditions)
     EXPECT_EQ(c.presenceUnit(), 5) << "kept";
 }
 
+// Stopping a scan drops only the scan's requests: a preview asked meanwhile
+// still arrives.
+TEST_F(PresenceScan, StopSparesThePreview)
+{
+    ZoltObjectFinderController c;
+    const qint64 start = alignedStart(56, 60000);
+    prepare(c, start, 10, 1);
+    fault(R"({"kind":"slow","delay":1.5,"cmd":"snapshot","count":1})");
+    c.startPresenceScan();
+    ASSERT_TRUE(orvtest::waitFor([&] { return c.scanState() == ZoltObjectFinderController::ScanCollecting; }, 10000));
+    const qint64 preview = cycleStart(56) + 1000;
+    c.showPresencePreview(double(preview));
+    ASSERT_TRUE(orvtest::waitFor([&] { return c.probe()->queuedCount() == 10; }, 10000)) << "nine samples and the preview wait";
+    c.stopPresenceScan();
+    EXPECT_EQ(c.scanState(), ZoltObjectFinderController::ScanIdle);
+    EXPECT_TRUE(c.presenceResult().isEmpty());
+    EXPECT_EQ(c.probe()->queuedCount(), 0) << "the preview is the one request left";
+    EXPECT_TRUE(c.probe()->busy());
+    ASSERT_TRUE(orvtest::waitFor([&] { return state(c.presencePreview()) == ZoltObjectFinderController::FrameReady; },
+                                 20000));
+    EXPECT_EQ(frameNumber(stored(c, "presPreview")), 25);
+}
+
 int main(int argc, char** argv)
 {
     return orvtest::runDataServiceTests(argc, argv, writeScenario().c_str(), g_sim, [] {

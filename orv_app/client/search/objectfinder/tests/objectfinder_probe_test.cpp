@@ -277,7 +277,8 @@ TEST_F(SnapshotProbe, StallIsEndedByTheCompletionTimer)
     clock.start();
     probe.requestFrame(t, 320);
     ASSERT_TRUE(recorder.waitFor(1, 20000));
-    EXPECT_GE(clock.elapsed(), 3 * 1500);
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), 3 * 1500 * 95 / 100);
     const Answer& a = recorder.answers[0];
     EXPECT_FALSE(a.ready);
     EXPECT_EQ(a.reason, ZoltSnapshotProbe::Transient);
