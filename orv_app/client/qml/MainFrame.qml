@@ -89,7 +89,7 @@ Item {
         if (!tabs.some(function(t) { return t.key === key })) {
             tabs = tabs.concat([{ key: key, title: title !== undefined ? title : tabTitle(key) }])
             if (key !== "main" && key !== "cameraTab" && key !== "ruleTab" && key !== "eventTab" && key !== "humanTab"
-                    && webViewTabs.indexOf(key) < 0)
+                    && key !== "faceTab" && webViewTabs.indexOf(key) < 0)
                 console.log("[MainFrame] tab", key, "not built")
         }
         activeTab = key
@@ -230,6 +230,16 @@ Item {
         visible: main_root.activeTab === "humanTab"
         z: 1
         sourceComponent: HumanSearchTab {}
+    }
+    // The face search tab, loaded when it is first opened.
+    Loader {
+        id: faceSearchLoader
+        objectName: "faceSearchLoader"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        active: main_root.tabs.some(function(t) { return t.key === "faceTab" })
+        visible: main_root.activeTab === "faceTab"
+        z: 1
+        sourceComponent: FaceSearchTab {}
     }
     // The event rules tab, loaded when it is first opened and refreshed each
     // time it is shown; Add and Edit open the main window's rule wizard.

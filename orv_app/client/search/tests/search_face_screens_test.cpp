@@ -340,6 +340,143 @@ TEST_F(FacePopups, SearchPhotoOpensAfterHoverAndStacksForSeveral)
     EXPECT_TRUE(popup->property("stacked").toBool());
 }
 
+// The face tab over the simulator: the requests it sends (read back from the
+// request log), the name lookup and choice, paging under day headings, the
+// empty name list, a stale answer ignored and the 30 s abort (shortened).
+class FaceTab : public FaceNameChoice {
+protected:
+    void SetUp() override
+    {
+        FaceNameChoice::SetUp();
+        QQmlComponent c(g_program.engine());
+        c.setData("import QtQuick\nimport QtQuick.Window\n"
+                  "Window { width: 900; height: 600; visible: true; property alias tab: t\n"
+                  "  FaceSearchTab { id: t; anchors.fill: parent } }",
+                  QUrl("qrc:/faceTabTest.qml"));
+        window.reset(c.create());
+        ASSERT_TRUE(window) << c.errorString().toStdString();
+        tab = window->property("tab").value<QObject*>();
+        g_sim->control("DELETE", "/requests");
+    }
+    QJsonObject lastBody(const char* rel)
+    {
+        const QJsonArray r = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
+                                                         "GET", std::string("/requests?path=/orvpro") + rel)))
+                                 .array();
+        if (r.isEmpty())
+            return {};
+        return QJsonDocument::fromJson(r.last().toObject().value("body").toString().toUtf8())
+            .object()
+            .value("metadata")
+            .toObject();
+    }
+    int requests(const char* rel)
+    {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(
+                                           g_sim->control("GET", std::string("/requests?path=/orvpro") + rel)))
+            .array()
+            .size();
+    }
+    bool idle()
+    {
+        return orvtest::waitFor([this] { return !tab->property("searching").toBool(); }, 10000);
+    }
+    std::unique_ptr<QObject> window;
+    QObject* tab = nullptr;
+};
+
+TEST_F(FaceTab, NameLookupChoiceAndResults)
+{
+    QmlWarnings warnings("FaceSearchTab");
+    tab->setProperty("typedText", "ali");
+    ASSERT_TRUE(orvtest::evalIn(tab, "search()").toBool());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(QStringList{"ali"}, lastBody("/orvip/Metadata/query_face_person_name_group_list")
+                                      .value("person_name").toVariant().toStringList());
+    QObject* choice = orvtest::evalIn(tab, "nameChoice").value<QObject*>();
+    ASSERT_TRUE(choice);
+    EXPECT_TRUE(choice->property("visible").toBool());
+    QMetaObject::invokeMethod(choice, "search");
+    ASSERT_TRUE(idle());
+    const QJsonObject m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_EQ((QStringList{"Alice", "Alina"}), m.value("person_name").toVariant().toStringList());
+    EXPECT_TRUE(m.contains("start_time_stamp"));
+    EXPECT_EQ("", tab->property("typedText").toString());
+    EXPECT_EQ(2, tab->property("total").toInt());
+    // One day heading over the two results.
+    EXPECT_EQ(3, orvtest::evalIn(tab, "rows.length").toInt());
+    EXPECT_TRUE(orvtest::evalIn(tab, "rows[0].heading !== undefined").toBool());
+    EXPECT_EQ("Display item 1-2 / 2", tab->property("displayText").toString());
+    // Five chosen names hold the button.
+    tab->setProperty("chosenNames", QStringList{"a", "b", "c", "d", "e"});
+    EXPECT_FALSE(tab->property("searchEnabled").toBool());
+}
+
+TEST_F(FaceTab, EmptyNameListSendsNoResultsRequest)
+{
+    tab->setProperty("typedText", "zed");
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ("Found no match in the profile database. Make sure this person is recognized in ORV Face before "
+              "searching.",
+              tab->property("message").toString());
+    EXPECT_EQ(0, requests("/orvip/Metadata/Query_ai"));
+}
+
+TEST_F(FaceTab, UnregisteredFiltersAndPaging)
+{
+    tab->setProperty("searchType", "unregistered");
+    tab->setProperty("ageIndex", 5);
+    tab->setProperty("gender", "female");
+    tab->setProperty("typedText", "51");
+    tab->setProperty("periodSeconds", 0);
+    tab->setProperty("pageSize", 1);
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    QJsonObject m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_FALSE(m.value("registered").toBool(true));
+    EXPECT_EQ(65, m.value("start_age").toInt());
+    EXPECT_EQ("female", m.value("gender").toString());
+    EXPECT_EQ(51, m.value("stranger_num").toInt());
+    EXPECT_FALSE(m.contains("start_time_stamp"));
+    // Without the number: both strangers, one a page.
+    tab->setProperty("typedText", "");
+    tab->setProperty("gender", "");
+    tab->setProperty("ageIndex", 0);
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(2, tab->property("total").toInt());
+    orvtest::evalIn(tab, "goToPage(2)");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ("Display item 2-2 / 2", tab->property("displayText").toString());
+    const QJsonArray r = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                     g_sim->control("GET", "/requests?path=/orvpro/orvip/Metadata/Query_ai")))
+                             .array();
+    EXPECT_EQ("1", r.last().toObject().value("query").toObject().value("start").toString());
+}
+
+TEST_F(FaceTab, StaleAnswersIgnoredAndSlowRequestsAborted)
+{
+    tab->setProperty("searchType", "key");
+    g_sim->control("POST", "/ai/facesearch", R"({"query_delays_ms": [1500]})");
+    tab->setProperty("typedText", "k-alina");
+    orvtest::evalIn(tab, "search()");
+    // A newer search replaces the slow one; only its answer counts.
+    tab->setProperty("typedText", "k-alice");
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    QTest::qWait(1700);
+    ASSERT_EQ(1, orvtest::evalIn(tab, "results.length").toInt());
+    EXPECT_EQ("Alice", orvtest::evalIn(tab, "results[0].person_name").toString());
+    // A request past the limit (300 ms here) is aborted.
+    g_sim->control("POST", "/ai/facesearch", R"({"query_delays_ms": [1500]})");
+    tab->setProperty("requestTimeoutMs", 300);
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ("Unable to connect to the server.", tab->property("message").toString());
+    QTest::qWait(1400);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
