@@ -304,6 +304,12 @@ def build_router(ctx) -> Router:
 
     r.add("/exports", exports_state, ("GET", "POST", "DELETE"))
 
+    async def smartsearch_state(ctx_, request, reader, writer):
+        from . import smartsearch
+        return Response.json(smartsearch.control(request.method, _body(request)))
+
+    r.add("/smartsearch", smartsearch_state, ("GET", "POST", "DELETE"))
+
     async def event_log_state(ctx_, request, reader, writer):
         from . import rest
         return Response.json(rest.control_event_log(ctx, request.method, _body(request) or {}))

@@ -15,9 +15,8 @@ the plate), ``guid`` (channel ids, comma-separated), ``date_from``/``date_to``
 (``detect_time`` when absent, ``license_plate`` or ``source_camera``; another
 field is refused with ``success`` false) orders the hits, ascending;
 ``content_unlimited_size`` counts every hit.
-``<prefix>/apis/smartSearch.cgi?act=getIvaInfo`` answers ``error_code`` 0 with
-versions and functions while the server announces ``ai_search``/``SmartSearch``
-enabled, else ``error_code`` 0xC4000105.
+The smart-search CGI lives in ``smartsearch.py``; its queries are listed here
+too (kind ``smartsearch``).
 All need a valid session. Control ``POST /exports {"server": name, "tasks":
 […] | "raw": text, "plates": [read, …], "plate_delay": seconds, "plate_pad":
 bytes}`` replaces the answers (``raw`` is sent as it is, to test unreadable
@@ -150,28 +149,12 @@ def register(router, ctx, server) -> None:
             answer["padding"] = "x" * pad
         return Response.json(answer)
 
-    async def smart_search(ctx_, request, reader, writer) -> Response:
-        from .agent_rest import PASS, fault_response
-        r = await fault_response(ctx.faults.take_request(request))
-        if r is not PASS:
-            return r
-        if ctx.sessions.validate(request) is None:
-            return Response.json({"error_code": -1, "error_message": "no session"}, 401)
-        act = request.query.get("act", "")
-        _note(request.server, {"kind": "smartsearch", "act": act})
-        if act != "getIvaInfo":
-            return Response.json({"error_code": 0xC4000101, "error_message": "unknown act"})
-        fns = ((request.server.raw.get("services") or {}).get("ai_search") or {}).get("functions") or []
-        on = any(f.get("name") == "SmartSearch" and f.get("status") not in ("disable", "uninstall") for f in fns)
-        if not on:
-            return Response.json({"error_code": 0xC4000105, "error_message": "smart search is not running"})
-        return Response.json({"error_code": 0, "error_message": "", "current_version": "1.2.0",
-                              "latest_version": "1.3.0",
-                              "functions": [{"main_function": "motion_search"}]})
-
     router.add(prefix + "/recording/v1/func/export", tasks, ("GET",))
     router.add_prefix(plates_path + "/", plates, ("GET",))
-    router.add(prefix + "/apis/smartSearch.cgi", smart_search, ("GET",))
+
+
+def note_smart_search(server, act: str) -> None:
+    _note(server, {"kind": "smartsearch", "act": act})
 
 
 def control(method: str, body: dict) -> dict:

@@ -672,7 +672,7 @@ void QArdunAutonomy::resetConnection()
     dropPendingReply(m_exportTaskReply, this);
     dropPendingReply(m_alprReply, this);
     if (m_smartSearch)
-        m_smartSearch->dropPendingReply();
+        m_smartSearch->dropPendingReplies();
     dropPendingReply(m_pendingTokenReply, this);
     disconnect(m_rightConnection);
     disconnect(m_connectingConnection);

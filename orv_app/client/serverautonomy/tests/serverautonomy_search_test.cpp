@@ -375,8 +375,11 @@ TEST_F(Searches, SmartSearchIsCheckedWhenTheServerStartsOfferingIt)
     // The same table again changes nothing and asks nothing.
     ASSERT_TRUE(login->updateServiceSupport(&on));
     orvtest::pump(300);
-    EXPECT_EQ(1, received("smartsearch").size());
-    EXPECT_EQ("getIvaInfo", received("smartsearch").at(0).toObject().value("act").toString().toStdString());
+    // One status check, then the task list that the new availability asks for.
+    const QJsonArray asked = received("smartsearch");
+    ASSERT_EQ(2, asked.size());
+    EXPECT_EQ("getIvaInfo", asked.at(0).toObject().value("act").toString().toStdString());
+    EXPECT_EQ("getTaskList", asked.at(1).toObject().value("act").toString().toStdString());
 }
 
 TEST_F(Searches, APlateReplyOverTheCapIsRefusedNotDelivered)
