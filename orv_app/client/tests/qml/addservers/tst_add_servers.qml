@@ -84,6 +84,26 @@ TestCase {
         compare(p.shownPort, "65535")
     }
 
+    // A typed https URL with a bracketed IPv6 address reaches that server:
+    // the host goes back into the URLs in brackets.
+    function test_ipv6ServerOverHttps() {
+        var p = openGroup()
+        p.switchTab("manual")
+        p.setHostText("https://[::1]:" + sim.httpsPort("v6nvr"))
+        compare(p.host, "::1")
+        p.user = "admin"
+        p.password = tc.password
+        p.testConnection()
+        settle(p)
+        compare(p.testState, "testSuccess", p.testMessage)
+        compare(p.serverName, "Loopback Six")
+        var appended = signalSpyOn(p, "memberAppended")
+        p.add()
+        compare(appended.count, 1)
+        compare([appended.signalArguments[0][0].ip, appended.signalArguments[0][0].ssl,
+                 appended.signalArguments[0][0].securePort], ["::1", true, String(sim.httpsPort("v6nvr"))])
+    }
+
     function test_signInPerType_data() {
         return [
             { tag: "recording server", server: "nvr1", path: "/cgi-bin/authLogin.cgi", type: "ORV Pro", secure: false,
@@ -177,9 +197,21 @@ TestCase {
         settle(p)
         compare(p.testState, "testSuccess", p.testMessage)
         compare(sim.requests("/cgi-bin/authLogin.cgi").length, 1)
+        // The Center application of a server that has no Center token
+        // service: a reply that is no JSON.
         p.testConnection()
         tryVerify(function () { return p.choosing }, 10000)
         compare(p.chooserIndex, 0)
+        p.chooseService(1)
+        settle(p)
+        compare(p.testMessage, "An unexpected error has occurred.")
+        verify(p.secure && p.secureLocked, "the Center application is reached over HTTPS only")
+        p.secureLocked = false
+        p.secure = false
+        p.securePort = String(sim.httpsPort("both"))
+        p.testConnection()
+        tryVerify(function () { return p.choosing }, 10000)
+        compare(p.chooserIndex, 1)
         p.cancelChooser()
         // A pending add is abandoned by the cancel (HTTPS, so the add asks).
         p.secure = true
