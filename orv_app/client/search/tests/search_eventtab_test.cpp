@@ -262,6 +262,14 @@ TEST_F(EventTab, InformationPanelPictureRetriesOnceAndOpensThePlayer)
     EXPECT_EQ(player->property("fromMs").toLongLong(), kT0 + 1000 - 2000);
     EXPECT_EQ(player->property("toMs").toLongLong(), kT0 + 1000 - 2000 + 60000);
     EXPECT_TRUE(player->property("videoOpen").toBool());
+    // The mini timeline follows the user setting.
+    QQuickItem* mini = orvtest::itemInTree(player, "eventPreviewTimeline");
+    ASSERT_TRUE(mini);
+    for (bool on : {true, false}) {
+        ZoltSetting::instance()->setEnableEventPreviewTimeline(on);
+        EXPECT_EQ(player->property("timelineShown").toBool(), on);
+        EXPECT_EQ(mini->property("visible").toBool(), on);
+    }
     eval(tab.get(), "currentEvent = pageItems[3]");
     EXPECT_EQ(player->property("channelID").toString(), "");
     EXPECT_FALSE(player->property("videoOpen").toBool());
