@@ -3,6 +3,7 @@
 // asked, their answers merged into one list (counts added, a line per server),
 // the others not asked; the column names carry the server key asked.
 #include "dataservice_testsupport.h"
+#include "vendrarequests_testsupport.h"
 #include "search/qardunsearchcontrols.h"
 #include "search/qardunvendrametadata.h"
 #include "serverautonomy/qardunautonomy.h"
@@ -43,11 +44,8 @@ QJsonObject box(const QString& server, const QString& no, int channels)
 // The servers asked for a search (not for columns).
 QStringList serversAsked()
 {
-    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                                       "GET", "/requests?path=/orvproprojects/vendralogis/metadata")))
-                               .array();
     QStringList out;
-    for (const QJsonValue& v : all)
+    for (const QJsonValue& v : orvtest::logisticsRequests(*g_sim))
         if (!v.toObject().value("query").toObject().contains("act"))
             out << v.toObject().value("server").toString();
     out.sort();

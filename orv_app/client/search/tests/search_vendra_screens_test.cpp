@@ -8,6 +8,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "panel_testsupport.h"
+#include "vendrarequests_testsupport.h"
 
 #include "search/qardunsearchcontrols.h"
 #include "search/qardunvendrametadata.h"
@@ -33,16 +34,7 @@ QArdunVendraMetaDataControl* vd()
 
 QList<QJsonObject> searchesSent()
 {
-    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(
-                                                       g_sim->control("GET", "/requests?path=/orvproprojects/vendralogis/metadata")))
-                               .array();
-    QList<QJsonObject> out;
-    for (const QJsonValue& v : all) {
-        const QJsonObject q = v.toObject().value("query").toObject();
-        if (!q.contains("act"))
-            out << q;
-    }
-    return out;
+    return orvtest::logisticsSearches(*g_sim);
 }
 
 class VendraScreens : public ::testing::Test {

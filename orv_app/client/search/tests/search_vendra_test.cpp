@@ -4,6 +4,7 @@
 // channel, refusals, stalled answers, the column names, and the record's
 // snapshot file.
 #include "dataservice_testsupport.h"
+#include "vendrarequests_testsupport.h"
 #include "search/qardunsearchcontrols.h"
 #include "search/qardunvendrametadata.h"
 #include "settings/treemodel.h"
@@ -41,30 +42,14 @@ void agentOps(const QJsonObject& body)
     g_sim->control("POST", "/agent-ops", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
 }
 
-// The query keys of every search (not column) request, oldest first.
 QList<QJsonObject> searchesSent()
 {
-    const QJsonArray all =
-        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", std::string("/requests?path=") + kPath)))
-            .array();
-    QList<QJsonObject> out;
-    for (const QJsonValue& v : all) {
-        const QJsonObject q = v.toObject().value("query").toObject();
-        if (!q.contains("act"))
-            out << q;
-    }
-    return out;
+    return orvtest::logisticsSearches(*g_sim);
 }
 
 int columnRequests()
 {
-    const QJsonArray all =
-        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", std::string("/requests?path=") + kPath)))
-            .array();
-    int n = 0;
-    for (const QJsonValue& v : all)
-        n += v.toObject().value("query").toObject().value("act").toString() == "getdisplayname";
-    return n;
+    return orvtest::logisticsColumnRequests(*g_sim);
 }
 
 bool settled(QArdunVendraMetaDataControl* c, int ms = 15000)

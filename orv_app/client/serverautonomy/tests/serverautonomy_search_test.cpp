@@ -3,6 +3,7 @@
 // queries page by page into the licence-plate control, the server's metadata
 // types, the smart-search status check, and the reply size cap.
 #include "dataservice_testsupport.h"
+#include "search/tests/vendrarequests_testsupport.h"
 #include "aiservices/aiservicetypes.h"
 #include "search/qardunsearchcontrols.h"
 #include "search/qardunvendrametadata.h"
@@ -47,16 +48,9 @@ ServiceSupport table(const char* plateStatus, const char* smartStatus)
     return s;
 }
 
-// The logistics column requests the server has received.
 int columnRequests()
 {
-    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                                       "GET", "/requests?path=/orvproprojects/vendralogis/metadata")))
-                               .array();
-    int n = 0;
-    for (const QJsonValue& v : all)
-        n += v.toObject().value("query").toObject().value("act").toString() == "getdisplayname";
-    return n;
+    return orvtest::logisticsColumnRequests(*g_sim);
 }
 
 // True when the count settles at `expected` (a request goes out from the pool).
