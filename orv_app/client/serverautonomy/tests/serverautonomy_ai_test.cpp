@@ -852,6 +852,102 @@ TEST_F(AiServices, AreaStayTakesItsTaskThresholdsAndTracksObjectsFromLiveFrames)
     ASSERT_TRUE(waitFor([&] { return service(kEntrance, kStay) == nullptr; }, 5000));
 }
 
+// Streams `count` simulator frames of an AI task of `kind` on `subject`.
+void stream(const QString& subject, const char* kind, int count, const QJsonObject& options = {})
+{
+    const QJsonObject body{{"server", "nvr1"}, {"subject", subject}, {"kind", kind},
+                           {"rate", 50},       {"count", count},     {"options", options}};
+    const std::string reply = g_sim->control("POST", "/nats/stream", QJsonDocument(body).toJson().toStdString());
+    ASSERT_NE(std::string::npos, reply.find(QString("\"published\": %1").arg(count).toStdString())) << reply;
+}
+
+TEST_F(AiServices, SimulatorFramesOfCountingAndAreaStayTasksAndALocalFaceCrop)
+{
+    // A stay service of task-7 (dwell time 10 s) and a face service on the
+    // server's own machine join the list.
+    const char* const kStay = "iva.sub.prov5.st2";
+    const char* const kLocalFace = "iva.sub.prov6.fr6";
+    QJsonObject stay = entry(kStay, "AreaStay", kEntrance, "2.4.0",
+                             QJsonArray{QJsonObject{{"type", "zone"}, {"zone_id", "z1"}, {"name", "Desk"},
+                                                    {"side", "inside"}, {"points", corners({{0, 0}, {1, 0}, {1, 1}})}}});
+    QJsonObject data = stay["data"].toObject();
+    data["optional_identifier"] = "task-7";
+    stay["data"] = data;
+    QJsonObject localFace = entry(kLocalFace, "FaceRecognition", kEntrance, "2.2");
+    data = localFace["data"].toObject();
+    data["address"] = "127.0.0.1";
+    localFace["data"] = data;
+    QJsonArray list = serviceList();
+    list.append(stay);
+    list.append(localFace);
+    publish("update.subject", QJsonObject{{"iva_info_list", list}});
+    ASSERT_TRUE(waitFor([&] { return service(kEntrance, kStay) && service(kEntrance, kLocalFace); }, 5000));
+    QAiService* s = service(kEntrance, kStay);
+    ASSERT_TRUE(waitFor([&] { return s->dwellTime() == 10; }, 5000));
+    QAiDetectArea* desk = s->detectArea("z1");
+    ASSERT_NE(nullptr, desk);
+
+    // Counting: the counts and the named counters rise frame by frame; the
+    // label changes with every frame, the set of counters only once.
+    QAiService* counter = service(kParking, kCounter);
+    ASSERT_NE(nullptr, counter);
+    QAiDetectArea* hall = counter->detectArea("c1");
+    ASSERT_NE(nullptr, hall);
+    login()->subscribe(kCounter, true);
+    login()->subscribe(kStay, true);
+    barrier();
+    QSignalSpy labels(hall, &QAiDetectArea::counterLabelChanged);
+    stream("task.prov2.live.xc1", "CrossLineCounting", 3, QJsonObject{{"first_step", 1}});
+    ASSERT_TRUE(waitFor([&] { return hall->inbound() == 6; }, 5000)) << hall->inbound();
+    EXPECT_EQ(3, hall->outbound());
+    EXPECT_EQ("Today: 6\nWeek: 16", hall->counterLabel().toStdString());
+    EXPECT_EQ(3, labels.size());
+
+    // Area stay: o1 enters at frame 1, stays 4 s more a frame, passes the
+    // dwell time at frame 4 (alerted) and leaves at frame 6; o2 stays outside.
+    QSignalSpy detected(s, &QAiService::areaStayDetect);
+    QSignalSpy deskAlerts(desk, &QAiDetectArea::isAlertedChanged);
+    stream("task.prov5.live.st2", "AreaStay", 7,
+           QJsonObject{{"stay_step_ms", 4000}, {"dwell_ms", 10000}, {"leave_step", 6}, {"timestamp", 0}});
+    ASSERT_TRUE(waitFor([&] { return detected.size() == 5 && !desk->isAlerted() && deskAlerts.size() == 2; }, 5000))
+        << detected.size() << " " << deskAlerts.size();
+    const double progress[] = {0, 0.4, 0.8, 1.0, 1.0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ("o1", detected[i][0].toString().toStdString());
+        EXPECT_DOUBLE_EQ(progress[i], detected[i][3].toDouble()) << i;
+        EXPECT_EQ(i >= 3, detected[i][2].toBool()) << i;
+    }
+    ASSERT_EQ(2, s->stayObjects().size());
+    EXPECT_FALSE(s->stayObjects()[0]->isInsidePolygon());
+    EXPECT_EQ(0, s->stayObjects()[0]->accumulatedTimeMs());
+
+    // A recognition with a result path on the server's machine is cropped
+    // from the local file; nothing is asked of the server.
+    QAiService* local = service(kEntrance, kLocalFace);
+    ASSERT_TRUE(local->sameMachine());
+    QTemporaryDir dir;
+    const QString result = dir.filePath("result.jpg");
+    ASSERT_TRUE(QImage::fromData(encoded(QSize(1000, 1000), "JPG")).save(result));
+    QFile::remove(local->getFaceCacheDirPath() + "/bench-0.jpg");
+    ASSERT_TRUE(waitFor([&] { return record(kLocalFace).useV2; }, 10000));
+    login()->subscribe(kLocalFace, false);
+    barrier();
+    QSignalSpy pictures(local, &QAiService::faceImageDownloaded);
+    QSignalSpy starts(local, &QAiService::recognizedFaceDetectStart);
+    stream("task.prov6.event.fr6", "FaceRecognition", 1, QJsonObject{{"resultPath", result}});
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 1; }, 5000));
+    ASSERT_EQ(1, starts.size());
+    EXPECT_EQ(QAiService::faceCropRect(starts[0][6].toRectF(), QSize(1000, 1000)).size(),
+              QImage(local->getFaceCacheDirPath() + "/bench-0.jpg", "JPG").size());
+    EXPECT_EQ(0, faceRequests("bench-0"));
+
+    login()->unsubscribe(kLocalFace, false);
+    login()->unsubscribe(kStay, true);
+    login()->unsubscribe(kCounter, true);
+    publish("update.subject", QJsonObject{{"iva_info_list", serviceList()}});
+    ASSERT_TRUE(waitFor([&] { return service(kEntrance, kStay) == nullptr; }, 5000));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
