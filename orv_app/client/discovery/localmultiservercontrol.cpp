@@ -18,11 +18,10 @@
 #include <QJsonObject>
 #include <QThreadPool>
 #include <QUrl>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
+#include "videoplayer/threadhandoff.h"
 
 #include <optional>
+#include <thread>
 
 #include <map>
 
@@ -317,12 +316,28 @@ GlobalData* globalData()
 
 } // namespace
 
-QLocalMultiServerControl::QLocalMultiServerControl(QObject* parent) : QObject(parent)
+void QLocalMultiServerControl::Receiver::post(std::function<void()> f)
 {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (control)
+        videoplayer::postTo(control, std::move(f));
+}
+
+QLocalMultiServerControl::QLocalMultiServerControl(QObject* parent)
+    : QObject(parent), m_receiver(std::make_shared<Receiver>())
+{
+    m_receiver->control = this;
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &QLocalMultiServerControl::onResetRetryTimer);
     m_queryLogTimer.setSingleShot(true);
     connect(&m_queryLogTimer, &QTimer::timeout, this, &QLocalMultiServerControl::onQueryLogTimer);
+}
+
+QLocalMultiServerControl::~QLocalMultiServerControl()
+{
+    // A pass still on the pool hands nothing back to a deleted control.
+    std::lock_guard<std::mutex> lock(m_receiver->mutex);
+    m_receiver->control = nullptr;
 }
 
 std::string QLocalMultiServerControl::fixedField(const QString& text, int fieldBytes)
@@ -556,16 +571,15 @@ void QLocalMultiServerControl::runRelayPass(std::vector<MemberPtr> members, std:
         open = [](const QString& device, const QString& token, int remotePort, const QString& name) {
             return TethraP2PManager::instance()->createTethraP2PLocalPort(device, token, remotePort, name, false);
         };
-    auto* watcher = new QFutureWatcher<void>(this);
     const quint64 generation = m_generation;
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, generation, then] {
-        watcher->deleteLater();
+    auto back = [this, generation, then] {
         if (generation == m_generation)
             then();
-    });
+    };
     // Blocking calls of the account and relay managers: on the pool. The
-    // records are the GUI thread's again only after `finished`.
-    watcher->setFuture(QtConcurrent::run([members = std::move(members), refreshTokens, refresh, open]() mutable {
+    // records are the GUI thread's again once the pass has handed back.
+    videoplayer::startOnPool([members = std::move(members), refreshTokens, refresh, open, receiver = m_receiver,
+                              back = std::move(back)] {
         QHash<QString, QString> tokens;
         for (const MemberPtr& m : members) {
             const QString user = qs(m->zid_user_id);
@@ -585,7 +599,7 @@ void QLocalMultiServerControl::runRelayPass(std::vector<MemberPtr> members, std:
         }
         // The devices' tunnels are independent: built side by side, each
         // blocking until the relay library decided.
-        QtConcurrent::blockingMap(members, [&open](const MemberPtr& m) {
+        const auto openOne = [&open](const MemberPtr& m) {
             const int port = open(qs(m->device_id), qs(m->zid_access_token), m->zid_port, qs(m->cloud_device_name));
             if (port > 0)
                 m->autonomy_address = QStringLiteral("http%1://127.0.0.1:%2")
@@ -594,8 +608,16 @@ void QLocalMultiServerControl::runRelayPass(std::vector<MemberPtr> members, std:
                                           .toStdString();
             else
                 qWarning() << "[TethraP2PManager] no relay port for member" << qs(m->member_guid) << port;
-        });
-    }));
+        };
+        std::vector<std::thread> builders;
+        for (size_t i = 1; i < members.size(); ++i)
+            builders.emplace_back(openOne, members[i]);
+        if (!members.empty())
+            openOne(members.front());
+        for (std::thread& t : builders)
+            t.join();
+        receiver->post(back);
+    });
 }
 
 void QLocalMultiServerControl::probeMembersForHttpsRedirect(const QString& profileGUID, MemberList list,

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class IFederateBox;
 class IFederateBoxNotify;
@@ -111,6 +112,7 @@ public:
     static constexpr uint kMaxServerCount = 10;
 
     explicit QLocalMultiServerControl(QObject* parent = nullptr);
+    ~QLocalMultiServerControl() override;
 
     void setHost(Host host) { m_host = std::move(host); }
     // The log-query step (3000 ms; tests shorten it).
@@ -260,6 +262,13 @@ private:
     // left meanwhile.
     void runRelayPass(std::vector<MemberPtr> members, std::function<void()> then);
 
+    // Where pool passes hand their end back: this control while it lives.
+    struct Receiver {
+        std::mutex mutex;
+        QLocalMultiServerControl* control = nullptr;
+        void post(std::function<void()> f);
+    };
+    std::shared_ptr<Receiver> m_receiver;
     Host m_host;
     bool m_isLocalMultiServer = false;
     bool m_overMaxServerCount = false;
