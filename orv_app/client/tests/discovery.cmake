@@ -73,7 +73,7 @@ if(ORV_BUILD_TESTS)
     QUICK_TEST_DOUBLES_DIR="${CMAKE_CURRENT_LIST_DIR}/qml/controls/doubles"
     ORV_SIM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/simulator")
   target_link_libraries(discovery_addservers_qml_test PRIVATE orv_registry orv_dataservice orv_simfixture
-    Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
+    orv_client_testsupport Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
   orv_add_test(NAME discovery_addservers_qml_test COMMAND discovery_addservers_qml_test)
   set_tests_properties(discovery_addservers_qml_test PROPERTIES
     LABELS "client;discovery;simulator"

@@ -3,6 +3,7 @@
 // QML network factory), account sign-in manager and relay manager, against
 // the simulator's "addservers" scenario on 127.0.0.1. The LAN discovery is
 // the controls tests' double: the popup's tests send no broadcast.
+#include "../../dataservice_testsupport.h"
 #include "../controls/qmltestdoubles.h"
 
 #include "SimulatorFixture.h"
@@ -138,11 +139,7 @@ int AddServersTestSetup::closedPort() const
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
+    orvtest::usePrivateHome(home);
     AddServersTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "addservers", QUICK_TEST_SOURCE_DIR, &setup);
 }
