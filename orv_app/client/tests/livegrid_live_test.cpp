@@ -14,7 +14,9 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "search/qardunvendrametadata.h"
 #include "sessionbox/ifederatebox.h"
+#include "settings/zoltsetting.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
@@ -405,6 +407,42 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     QMetaObject::invokeMethod(small, "updateProperDownScale");
     small->setScale(1);
     EXPECT_EQ(small->property("proper_downScale").toInt(), settled.toInt()) << "shown " << shown << " px high";
+}
+
+// A playback cell opened from a logistics record saves its snapshot through
+// the record: the tile's snapshot name in the snapshot folder, the picture
+// with the record's panel beside it.
+TEST_F(LiveGridTest, ALogisticsTileSnapshotCarriesTheRecord)
+{
+    QQuickItem* tile = dropCamera(0);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !surfaceOf(tile)->getCurrentImage().isNull(); }, 20000));
+    QTemporaryDir folder;
+    g_session->settings.insert("snapshotClientPath", folder.path());
+    g_session->settings.insert("snapshotTargetConfirm", false);
+    g_session->settings.insert("snapshotFormat", "PNG");
+    ZoltSetting::instance()->setSnapshotFormat("PNG");
+    QArdunVendraMetaDataControl control;
+    ArdunAgentData::AiVendraDataObj record;
+    record.logisbox_no = "B9";
+    record.goods_name = "Goods";
+    auto* item = new QArdunVdMetaDataItem("{record}", "ch", record, &control);
+    tile->setProperty("vdData", QVariant::fromValue<QObject*>(item));
+    QSignalSpy finished(tile, SIGNAL(snapshotFinished(bool, QString, QString, QString)));
+    QMetaObject::invokeMethod(tile, "vendraSnapshot");
+    ASSERT_EQ(finished.count(), 1);
+    ASSERT_TRUE(finished.first().at(0).toBool());
+    const QString file = QDir(folder.path()).filePath(finished.first().at(2).toString());
+    EXPECT_TRUE(file.endsWith(".png")) << file.toStdString();
+    EXPECT_FALSE(file.endsWith(".png.png")) << file.toStdString();
+    const QImage written(file);
+    const QImage picture = surfaceOf(tile)->getCurrentImage();
+    ASSERT_FALSE(written.isNull()) << file.toStdString();
+    EXPECT_EQ(written.height(), picture.height());
+    EXPECT_GT(written.width(), picture.width());
+    EXPECT_EQ(written.pixel(picture.width() + 1, 1), qRgb(40, 41, 44)) << "the record's panel on the right";
+    tile->setProperty("vdData", QVariant());
+    ZoltSetting::instance()->setSnapshotFormat("JPG");
 }
 
 // One tile filling the window: the render thread draws every picture the
