@@ -423,6 +423,8 @@ def _ai_command(ctx, request) -> Response:
         faces["requests"][result_id] = faces["requests"].get(result_id, 0) + 1
         answer = faces["images"].get(result_id)
         if answer is None:
+            answer = next((b for p, b in faces["prefixes"].items() if result_id.startswith(p)), None)
+        if answer is None:
             return Response(404, "no such result\n")
         if answer == "fail":
             return Response(500, "internal error\n")
@@ -599,18 +601,23 @@ def control_ai_preferences(ctx, method: str, body: dict) -> dict:
 
 
 def _ai_faces(ctx) -> dict:
-    return ctx.__dict__.setdefault("ai_faces", {"images": {}, "requests": {}})
+    return ctx.__dict__.setdefault("ai_faces", {"images": {}, "requests": {}, "prefixes": {}})
 
 
 def control_ai_faces(ctx, method: str, body: dict) -> dict:
     """POST {"result_id", "base64"} sets a result's picture (any bytes; a
     PNG is answered as image/png), {"result_id", "mode": "fail"} makes it
-    fail, "mode": "silent" leaves it unanswered; DELETE forgets all; the
-    answer counts the requests per result id."""
+    fail, "mode": "silent" leaves it unanswered; {"prefix", "base64"} answers
+    every result id with that beginning (the benchmark's streams); DELETE
+    forgets all; the answer counts the requests per result id."""
     faces = _ai_faces(ctx)
     if method == "DELETE":
         faces["images"].clear()
         faces["requests"].clear()
+        faces["prefixes"].clear()
+    elif method == "POST" and "prefix" in body:
+        import base64
+        faces["prefixes"][str(body["prefix"])] = base64.b64decode(str(body.get("base64", "")))
     elif method == "POST":
         rid = str(body.get("result_id", ""))
         if body.get("mode") in ("fail", "silent"):
