@@ -247,6 +247,11 @@ TEST_F(LocalBoxTest, MembersSignInServeTheirCamerasAndFollowChanges)
     query->max_results = 10;
     auto found = std::make_shared<ArdunAgentData::AiVendraResponseData>();
     EXPECT_EQ(box.AiVendraQuery(2, query, found), 0u);
+    // The members' answers merged: a line per member, the counts added.
+    EXPECT_EQ(found->ret_code, 0);
+    EXPECT_EQ(found->mesg.rfind("lid:", 0), 0u) << found->mesg;
+    EXPECT_EQ(found->total_count, int(found->data.size()));
+    EXPECT_GE(found->data.size(), 3u);
     auto columns = std::make_shared<ArdunAgentData::AiVendraColumnResponseData>();
     EXPECT_EQ(box.AiVendraColumnQuery(3, "m-nas3", columns), 0u);
     int logistics = 0;
