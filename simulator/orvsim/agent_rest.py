@@ -273,6 +273,12 @@ def _ai_state(ctx) -> dict:
     return ctx.__dict__.setdefault("ai_supports", {"modes": {}, "queries": {}})
 
 
+def _result_id(cmd: str) -> str:
+    """The result id of a "/face/result_image?result_id=…" command."""
+    query = cmd.partition("?")[2]
+    return percent_decode(dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", ""))
+
+
 def _ai_log(ctx) -> dict:
     return ctx.__dict__.setdefault("ai_commands", {"commands": [], "uploads": [], "upload_answer": None})
 
@@ -360,9 +366,7 @@ def ai_command_silent(ctx, request) -> bool:
         return False
     cmd = envelope["cmd"]
     if cmd.startswith("/face/result_image"):
-        query = cmd.partition("?")[2]
-        rid = percent_decode(dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", ""))
-        return _ai_faces(ctx)["images"].get(rid) == "silent"
+        return _ai_faces(ctx)["images"].get(_result_id(cmd)) == "silent"
     if cmd.startswith("/orv/supports"):
         return _ai_state(ctx)["modes"].get(str(envelope.get("subject_name", ""))) == "silent"
     m = re.match(r"^/stream_tasks/([^/?]+)\?from=non_mobile$", cmd)
@@ -377,8 +381,7 @@ def _count_silent(ctx, request) -> None:
     envelope = json.loads(request.body.decode("utf-8"))
     cmd = envelope["cmd"]
     if cmd.startswith("/face/result_image"):
-        query = cmd.partition("?")[2]
-        rid = percent_decode(dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", ""))
+        rid = _result_id(cmd)
         faces = _ai_faces(ctx)
         faces["requests"][rid] = faces["requests"].get(rid, 0) + 1
     elif cmd.startswith("/orv/supports"):
@@ -416,9 +419,7 @@ def _ai_command(ctx, request) -> Response:
                     "image_search": {"human": True}})
     if envelope["cmd"].startswith("/face/result_image"):
         # The picture of a recognition result, as set by control /ai/faces.
-        query = envelope["cmd"].partition("?")[2]
-        result_id = dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", "")
-        result_id = percent_decode(result_id)
+        result_id = _result_id(envelope["cmd"])
         faces = _ai_faces(ctx)
         faces["requests"][result_id] = faces["requests"].get(result_id, 0) + 1
         answer = faces["images"].get(result_id)
