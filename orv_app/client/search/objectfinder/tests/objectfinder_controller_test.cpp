@@ -12,7 +12,7 @@
 
 #include "dataservice_testsupport.h"
 #include "enginetestsupport.h"
-#include "frame_counter_support.h"
+#include "objectfinder_testsupport.h"
 #include "registry/qmlregistry.h"
 #include "registry/serverobjecthostwiring.h"
 #include "serverobjects/qardunchannel.h"
@@ -32,35 +32,16 @@ std::unique_ptr<orvsim::Simulator> g_sim;
 orvtest::ZPlayerEngine* g_engine = nullptr;
 
 constexpr qint64 kDay = 86400 * 1000;
-constexpr int kClip = 7;
-constexpr int kNoRecording = int(0x93010503u);
-constexpr int kAuthFailed = int(0x93010006u);
+constexpr int kClip = findertest::kClipSeconds;
+using findertest::codeFault;
+using findertest::frameNumber;
+using findertest::kAuthFailed;
+using findertest::kNoRecording;
 const qint64 kSpanStart = (QDateTime::currentMSecsSinceEpoch() / kDay - 3) * kDay;
-
-std::string writeScenario()
-{
-    const std::string json = R"({"name": "finder", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [{"channel": 1, "name": "Gate", "recordings": [[)" +
-                             std::to_string(kSpanStart) + R"(, 0]],
-         "streams": [{"index": 0, "codec": "h264", "width": 224, "height": 160, "fps": 25, "gop": 25,
-                      "seconds": 7, "bframes": 2, "counter": true, "still": true}]}]}]})";
-    const std::string path = QDir::temp().filePath(QStringLiteral("objectfinder-ctrl-%1.json").arg(::getpid())).toStdString();
-    std::ofstream(path) << json;
-    return path;
-}
-
-int frameNumber(const QImage& image)
-{
-    return countertest::ReadFrameCounter(image.width(), image.height(), [&](int x, int y) {
-        const int luma = qGray(image.pixel(x, y));
-        return luma > 160 ? 1 : luma < 96 ? 0 : -1;
-    });
-}
 
 int expectedFrame(qint64 t)
 {
-    return int(((t - kSpanStart) / 1000) % kClip) * 25;
+    return findertest::expectedFrame(kSpanStart, t);
 }
 
 // The start of a cycle of the clip (frame 0) some hours back.
@@ -105,11 +86,6 @@ protected:
         channel = gate->channelID();
     }
     void fault(const std::string& json) { g_sim->control("POST", "/faults", json); }
-    std::string codeFault(int code, int count = 1)
-    {
-        return R"({"kind":"return_code","cmd":"snapshot","code":)" + std::to_string(code) + R"(,"count":)" +
-               std::to_string(count) + "}";
-    }
     bool waitState(ZoltObjectFinderController& c, int slot, int wanted, int ms = 20000)
     {
         return orvtest::waitFor(
@@ -674,11 +650,13 @@ TEST_F(PresenceScan, VerificationCorrectsTransients)
     ASSERT_TRUE(waitScan(c, ZoltObjectFinderController::ScanDone));
     EXPECT_EQ(states.count(), 4);
     const QVariantMap r = c.presenceResult();
-    EXPECT_EQ(r.value("transientCount").toInt(), occupied);
-    EXPECT_EQ(presentFrom(r), 0);
-    EXPECT_EQ(r.value("unverifiedBoundaries").toInt(), 0);
-    // Each occupied sample makes two boundaries of four verify frames (one at the range's end, one).
+    // The frames between two samples count for the earlier one, so an
+    // occupied last sample has none of its own and stays present.
     const bool last = occupiedAt(start + 11 * 300000LL), first = occupiedAt(start);
+    EXPECT_EQ(r.value("transientCount").toInt(), occupied - (last ? 1 : 0));
+    EXPECT_EQ(presentFrom(r), last ? 300000 : 0);
+    EXPECT_EQ(r.value("unverifiedBoundaries").toInt(), 0);
+    // Each occupied sample makes two boundaries of four verify frames (one at either end of the range).
     const int boundaries = 2 * occupied - (last ? 1 : 0) - (first ? 1 : 0);
     EXPECT_EQ(c.probe()->requestCount(), 2 + 12 + 4 * boundaries);
 }
@@ -748,7 +726,8 @@ TEST_F(PresenceScan, StopSparesThePreview)
 
 int main(int argc, char** argv)
 {
-    return orvtest::runDataServiceTests(argc, argv, writeScenario().c_str(), g_sim, [] {
+    const std::string scenario = findertest::writeScenario("controller", kSpanStart, {}, R"(, "still": true)");
+    return orvtest::runDataServiceTests(argc, argv, scenario.c_str(), g_sim, [] {
         orv::registry::installServerObjectHost();
         orv::registry::registerQmlTypes();
         g_engine = orvtest::ZPlayerEngine::startOrReport();

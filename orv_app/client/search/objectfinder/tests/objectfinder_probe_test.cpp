@@ -12,7 +12,7 @@
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
 #include "enginetestsupport.h"
-#include "frame_counter_support.h"
+#include "objectfinder_testsupport.h"
 #include "snapshot_testsupport.h"
 
 #include <QDateTime>
@@ -28,39 +28,17 @@
 namespace {
 
 constexpr qint64 kDay = 86400 * 1000;
-constexpr int kClipSeconds = 7;
-// Server return codes as the error-code line carries them (signed 32-bit).
-constexpr int kSessionFull = int(0x93010007u);
-constexpr int kNoRecording = int(0x93010503u);
-constexpr int kAuthFailed = int(0x93010006u);
+using findertest::codeFault;
+using findertest::frameNumber;
+using findertest::kAuthFailed;
+using findertest::kNoRecording;
+using findertest::kSessionFull;
 
 const qint64 kSpanStart = (QDateTime::currentMSecsSinceEpoch() / kDay - 400) * kDay;
 
-std::string writeScenario()
-{
-    const std::string json = R"({"name": "probe", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "gen1_clock": "local",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [{"channel": 1, "name": "Gate", "recordings": [[)" +
-                             std::to_string(kSpanStart) + R"(, 0]],
-         "streams": [{"index": 0, "codec": "h264", "width": 224, "height": 160, "fps": 25, "gop": 25,
-                      "seconds": 7, "bframes": 2, "counter": true}]}]}]})";
-    const std::string path = QDir::temp().filePath(QStringLiteral("objectfinder-probe-%1.json").arg(::getpid())).toStdString();
-    std::ofstream(path) << json;
-    return path;
-}
-
-int frameNumber(const QImage& image)
-{
-    return countertest::ReadFrameCounter(image.width(), image.height(), [&](int x, int y) {
-        const int luma = qGray(image.pixel(x, y));
-        return luma > 160 ? 1 : luma < 96 ? 0 : -1;
-    });
-}
-
 int expectedFrame(qint64 t)
 {
-    return int(((t - kSpanStart) / 1000) % kClipSeconds) * 25;
+    return findertest::expectedFrame(kSpanStart, t);
 }
 
 // A whole second some hours back.
@@ -131,7 +109,9 @@ protected:
     {
         try {
             s_engine = new orvtest::ZPlayerEngine;
-            s_sim = orvsim::Simulator::start(writeScenario(), {"--no-tls", "--live-speed", "0"}).release();
+            s_sim = orvsim::Simulator::start(findertest::writeScenario("probe", kSpanStart, R"(, "gen1_clock": "local")"),
+                                             {"--no-tls", "--live-speed", "0"})
+                        .release();
             s_sid = orvsim::adminSessionId(s_sim->httpPort());
         } catch (const std::exception& e) {
             s_failure = e.what();
@@ -158,11 +138,6 @@ protected:
         probe.setTimings(25000, 500, 400, 1000);
     }
     void fault(const std::string& json) { s_sim->control("POST", "/faults", json); }
-    std::string codeFault(int code, int count)
-    {
-        return R"({"kind":"return_code","cmd":"snapshot","code":)" + std::to_string(code) +
-               R"(,"count":)" + std::to_string(count) + "}";
-    }
 
     static inline orvtest::ZPlayerEngine* s_engine = nullptr;
     static inline orvsim::Simulator* s_sim = nullptr;
