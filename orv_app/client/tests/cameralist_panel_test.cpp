@@ -933,6 +933,132 @@ TEST_F(CameraPanelTest, CameraRowsUnfoldTheirAiServicesAndOpenTimeDividedPlaybac
 
 // The Group View button: the cameras in pages of a layout, the first page
 // handed to the grid, the list hidden and stopped again.
+TEST_F(CameraPanelTest, AiTaskEntriesShowTheirKindLockTheSwitchAndDragOntoTheGrid)
+{
+    g_sim->control("DELETE", "/ai/tasks");
+    const QString lobby = idOf("Lobby");
+    QArdunChannel* channel = ds()->getChannel(lobby);
+    ASSERT_NE(nullptr, channel);
+    QList<QAiService*> added;
+    const auto add = [&](const char* type, const char* task, const char* taskStatus, bool isArea) {
+        AiServiceInfo info;
+        info.subject = QStringLiteral("ai.%1.entry.subject").arg(task);
+        info.type = QString::fromLatin1(type);
+        info.channelID = lobby;
+        info.taskID = QString::fromLatin1(task);
+        info.name = QStringLiteral("Task %1").arg(task);
+        info.address = QStringLiteral("127.0.0.1");
+        info.provider = QStringLiteral("Counter (x86@127.0.0.1)");
+        info.status = QStringLiteral("enable");
+        info.isArea = isArea;
+        auto* svc = new QAiService(info, nullptr, nullptr);
+        AiServiceInfo state = info;
+        state.taskStatus = QString::fromLatin1(taskStatus);
+        svc->applyServiceInfo(state);
+        EXPECT_TRUE(channel->addAiService(svc));
+        emit channel->aiServicesChanged(info.subject, true);
+        added << svc;
+        return svc;
+    };
+    QAiService* iva = add("CrossLineDetection", "iva-1", "", false);
+    QAiService* counting = add("CrossLineCounting", "cl-1", "MS_CONNECTED", true);
+    QAiService* packaged = add("AreaDensity", "ad-1", "zpkg_disable", true);
+    const auto cleanup = qScopeGuard([&] {
+        for (QAiService* s : added)
+            channel->removeAiService(s->subject());
+        channel->setExpandAiService(true);
+        g_sim->control("DELETE", "/ai/tasks");
+    });
+    list->setProperty("sortOrder", 3);
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().indexOf("Lobby") == 1; }));
+    ASSERT_FALSE(rowCentre(1).isNull());
+    auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
+    QQuickItem* row = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+    ASSERT_NE(nullptr, row);
+    const auto entry = [&](QAiService* s) { return orvtest::itemInTree(row, "cameraAiServiceRow_" + s->subject()); };
+    // Unfolded: one 30-pixel row per service under the camera's own.
+    ASSERT_TRUE(orvtest::waitFor([&] { return row->height() == 120; })) << row->height();
+    ASSERT_TRUE(orvtest::waitFor([&] { return entry(iva) && entry(counting) && entry(packaged); }));
+    orvtest::pump(50);
+
+    // Icon by type as a table, through the row's own rule.
+    QQuickItem* e = entry(counting);
+    struct Icon {
+        const char* type;
+        bool isArea;
+        const char* file;
+    } icons[] = {{"CrossLineDetection", false, "ic_ai_line_crossing"}, {"CrossLineCounting", true, "ic_ai_line_crossing"},
+                 {"PeopleCounting", true, "ic_ai_line_crossing"},      {"PeopleCounting", false, "ic_ai_density"},
+                 {"AreaDensity", true, "ic_ai_density"},               {"AreaIntrusion", true, "ic_ai_intrusion"},
+                 {"AreaStay", true, "ic_ai_area_stay"},                {"FaceRecognition", true, "ic_ai_face"},
+                 {"SomethingNew", true, "ic_ai_line_crossing"}};
+    for (const Icon& i : icons) {
+        SCOPED_TRACE(std::string(i.type) + (i.isArea ? " area" : " line"));
+        EXPECT_EQ(QStringLiteral("qrc:/images/%1.svg").arg(i.file),
+                  eval(e, QStringLiteral("iconFor('%1', %2)").arg(i.type).arg(i.isArea ? "true" : "false")).toString());
+    }
+    EXPECT_EQ("qrc:/images/ic_ai_line_crossing.svg",
+              orvtest::itemInTree(e, "cameraAiServiceIcon")->property("source").toUrl().toString());
+    // The camera's own analytics: a fixed label and no switch.
+    EXPECT_EQ("Camera IVA - Cross Line Detection",
+              orvtest::itemInTree(entry(iva), "cameraAiServiceLabel")->property("text").toString());
+    EXPECT_FALSE(orvtest::itemInTree(entry(iva), "cameraAiServiceSwitch")->isVisible());
+    EXPECT_EQ("Task cl-1", orvtest::itemInTree(e, "cameraAiServiceLabel")->property("text").toString());
+
+    // "zpkg_disable" and an unknown task that is off cannot be switched.
+    EXPECT_FALSE(orvtest::itemInTree(entry(packaged), "cameraAiServiceSwitch")->isEnabled());
+    EXPECT_FALSE(eval(e, "switchUsable({taskStatus: 'unknown', enabled: false})").toBool());
+    EXPECT_TRUE(eval(e, "switchUsable({taskStatus: 'unknown', enabled: true})").toBool());
+
+    // Unsupported: the warning's tooltip with and without a minimum version.
+    const QString app = QCoreApplication::applicationName();
+    EXPECT_EQ(QStringLiteral("Requires %1 9.1.0 or later. Some features may not display correctly.").arg(app),
+              eval(e, "unsupportedText({minClientVersion: '9.1.0'})").toString());
+    EXPECT_EQ(QStringLiteral("Requires a newer %1. Some features may not display correctly.").arg(app),
+              eval(e, "unsupportedText({minClientVersion: ''})").toString());
+    EXPECT_FALSE(orvtest::itemInTree(e, "cameraAiServiceUnsupported")->isVisible());
+    EXPECT_EQ("Provider: Counter (x86@127.0.0.1)\nStatus: MS_CONNECTED", eval(e, "statusText(service)").toString());
+
+    // A click locks the switch until the lock runs out, whatever the server says.
+    e->setProperty("switchLockMs", 400);
+    QQuickItem* toggle = orvtest::itemInTree(e, "cameraAiServiceSwitch");
+    ASSERT_TRUE(toggle->isEnabled());
+    const auto centre = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); };
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(toggle));
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(e->property("switchLocked").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        e = entry(counting);
+        toggle = e ? orvtest::itemInTree(e, "cameraAiServiceSwitch") : nullptr;
+        return toggle && toggle->isEnabled() && !e->property("switchLocked").toBool();
+    }, 5000));
+
+    // An enabled entry dragged onto the empty grid (it takes the key "aiService") opens its camera there.
+    // The click's command turned the task off; on again, as the server would report it.
+    ASSERT_TRUE(orvtest::waitFor([&] { return !counting->enabled(); }, 10000));
+    counting->setEnabled(true);
+    orvtest::pump(50);
+    e = entry(counting);
+    ASSERT_NE(nullptr, e);
+    ASSERT_EQ(0, grid->getItemCount());
+    const QPoint from = e->mapToScene(QPointF(60, e->height() / 2)).toPoint();
+    const QPoint to(280 + 400, 300);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(window.get(), from + (to - from) * i / 10);
+        orvtest::pump(10);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(orvtest::waitFor([&] { return grid->getItemCount() == 1; }, 5000));
+    const QString dropped = grid->property("activeViewId").toString();
+    bool tileOfLobby = false;
+    for (QQuickItem* item : grid->findChildren<QQuickItem*>())
+        tileOfLobby |= item->property("channelID").toString() == lobby;
+    EXPECT_TRUE(tileOfLobby);
+    ds()->removeView(dropped);
+}
+
 TEST_F(CameraPanelTest, GroupViewPagesTheCamerasForTheGrid)
 {
     ZoltSetting* settings = ZoltSetting::instance();
