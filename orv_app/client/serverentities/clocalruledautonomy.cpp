@@ -905,8 +905,40 @@ uint32_t CLocalRuledAutonomy::HandleNotice(ArdunServerInfo* notice)
             q->RequestMetadataTypes();
         return 0;
     }
+    case 6: return deliverMetadataNotice(*notice);
     default: return CRuledAutonomy::HandleNotice(notice);
     }
+}
+
+// Metadata notices skip the box's merge (it has nothing to merge them into)
+// and go to the data service tagged with this member, so each member's types
+// and pages land in that member's own store: a page answering a search of
+// ours becomes 6002, the answer to the bookmark list stays 6000, and other
+// pages go on only when they carry records.
+uint32_t CLocalRuledAutonomy::deliverMetadataNotice(const ArdunServerInfo& notice)
+{
+    IFederateBoxNotify* data = m_dataNotify.load();
+    CArduneQueryProcess* q = queryProcess();
+    ArdunServerInfo rec;
+    rec.notice_reason = notice.notice_reason;
+    rec.metadata = notice.metadata;
+    rec.system_information.server.server_id = m_key.id;
+    const int32_t action = notice.notice_reason.action;
+    if (action == 6000) {
+        const int32_t kind = q ? q->TakePendingMetadataRequest(rec.notice_reason.command_id) : -1;
+        if (kind == 1) {
+            rec.notice_reason.action = 6002;
+            if (!q->HasPendingTimedSearch())
+                m_metadataTimer->stop();
+        } else if (kind != 0 && (!rec.metadata || rec.metadata->metadata_list.empty())) {
+            return 0;
+        }
+    } else if (action != 6001) {
+        return 0;
+    }
+    if (data && m_running.load())
+        data->OnFederateBoxDataReady(&rec);
+    return 0;
 }
 
 // ---- requests and records ---------------------------------------------------------

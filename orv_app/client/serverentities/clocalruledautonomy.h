@@ -108,6 +108,7 @@ private:
                 const QString& prefix = {});
     void scheduleExtend(int intervalMs);
     void checkSession();
+    uint32_t deliverMetadataNotice(const ArdunAgentData::ArdunServerInfo& notice);
     int64_t nowMs() const;
 
     std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> m_localEntry;
