@@ -7,6 +7,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -49,14 +50,34 @@ QThreadPool* facePool()
 
 // Images stored per folder since its last cleanup, and the folders whose
 // cleanup is queued.
-QMutex g_cleanupMutex;
-QHash<QString, int> g_storedSinceCleanup;
-QSet<QString> g_cleanupQueued;
+struct CleanupBook {
+    QMutex mutex;
+    QHash<QString, int> storedSinceCleanup;
+    QSet<QString> queued;
+};
+// Never destroyed: the worker may still touch it while the process exits.
+CleanupBook& cleanupBook()
+{
+    static CleanupBook* const book = new CleanupBook;
+    return *book;
+}
 
 // The oldest detection time a face search still lists (ms since the epoch);
 // written on the GUI thread, read by the cleanups.
 std::atomic<qint64> g_earliestMs{0};
 int g_earliestCalls = 0; // GUI thread only
+
+// Work for the face worker, and its results back to the GUI thread, carried
+// with an order of our own (see threadhandoff.h).
+template <class F> void runOnFaceWorker(F&& f)
+{
+    facePool()->start(new videoplayer::PoolJob<std::decay_t<F>>(std::forward<F>(f)));
+}
+
+template <class F> void toGuiThread(F&& f)
+{
+    videoplayer::postTo(QCoreApplication::instance(), std::forward<F>(f));
+}
 
 // A text that can name a file or folder of the cache: no separators, not
 // "." or "..". Result ids and subjects come from the server.
@@ -110,18 +131,19 @@ QString cachedPath(const QString& dirPath, const QString& resultID)
 void QAiService::scheduleFaceCacheCleanup(const QString& dirPath)
 {
     {
-        QMutexLocker lock(&g_cleanupMutex);
-        int& count = g_storedSinceCleanup[dirPath];
+        CleanupBook& book = cleanupBook();
+        QMutexLocker lock(&book.mutex);
+        int& count = book.storedSinceCleanup[dirPath];
         ++count;
-        if (count < 20 || g_cleanupQueued.contains(dirPath))
+        if (count < 20 || book.queued.contains(dirPath))
             return;
         count = 0;
-        g_cleanupQueued.insert(dirPath);
+        book.queued.insert(dirPath);
     }
-    facePool()->start([dirPath] {
+    runOnFaceWorker([dirPath] {
         {
-            QMutexLocker lock(&g_cleanupMutex);
-            g_cleanupQueued.remove(dirPath);
+            QMutexLocker lock(&cleanupBook().mutex);
+            cleanupBook().queued.remove(dirPath);
         }
         cleanFaceCacheDir(dirPath, g_earliestMs.load());
     });
@@ -242,7 +264,7 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
                        .arg(clock.elapsed())
                        .arg(attmpt));
         QPointer<QAiService> self(this);
-        facePool()->start([self, body, dirPath, resultID, box, attmpt] {
+        runOnFaceWorker([self, body, dirPath, resultID, box, attmpt] {
             const Payload payload = decodePayload(body);
             bool saved = false;
             const QString path = cachedPath(dirPath, resultID);
@@ -257,19 +279,16 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
             }
             // The result goes back to the GUI thread, to a service that may
             // be gone by then.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, resultID, box, attmpt, saved] {
-                    if (!self)
-                        return;
-                    if (saved) {
-                        self->m_faceDownloads.remove(resultID);
-                        emit self->faceImageDownloaded(resultID);
-                    } else {
-                        self->retryFaceImage(resultID, box, attmpt);
-                    }
-                },
-                Qt::QueuedConnection);
+            toGuiThread([self, resultID, box, attmpt, saved] {
+                if (!self)
+                    return;
+                if (saved) {
+                    self->m_faceDownloads.remove(resultID);
+                    emit self->faceImageDownloaded(resultID);
+                } else {
+                    self->retryFaceImage(resultID, box, attmpt);
+                }
+            });
             if (saved)
                 scheduleFaceCacheCleanup(dirPath);
         });
@@ -304,7 +323,7 @@ bool QAiService::cropFaceImage(QString resultID, QString resultPath, QRectF box)
         return false;
     m_faceDownloads.insert(resultID);
     QPointer<QAiService> self(this);
-    facePool()->start([self, resultID, resultPath, box, dirPath] {
+    runOnFaceWorker([self, resultID, resultPath, box, dirPath] {
         const QImage source(resultPath, "JPG");
         if (source.isNull())
             qDebug().noquote() << "cropFaceImage: source image empty" << resultPath;
@@ -313,16 +332,13 @@ bool QAiService::cropFaceImage(QString resultID, QString resultPath, QRectF box)
                            source.copy(faceCropRect(box, source.size())).save(cachedPath(dirPath, resultID));
         if (saved)
             scheduleFaceCacheCleanup(dirPath);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, resultID, saved] {
-                if (!self)
-                    return;
-                self->m_faceDownloads.remove(resultID);
-                if (saved)
-                    emit self->faceImageDownloaded(resultID);
-            },
-            Qt::QueuedConnection);
+        toGuiThread([self, resultID, saved] {
+            if (!self)
+                return;
+            self->m_faceDownloads.remove(resultID);
+            if (saved)
+                emit self->faceImageDownloaded(resultID);
+        });
     });
     return false;
 }
@@ -359,7 +375,7 @@ void QAiService::updateEarliestTime(qlonglong t)
         return;
     g_earliestCalls = 0;
     const QString root = GlobalData::instance()->cacheDirPath() + QStringLiteral("/face/");
-    facePool()->start([root] { cleanFaceCacheRoot(root, g_earliestMs.load()); });
+    runOnFaceWorker([root] { cleanFaceCacheRoot(root, g_earliestMs.load()); });
 }
 
 void QAiService::uploadImage(QString path)
