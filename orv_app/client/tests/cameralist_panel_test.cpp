@@ -116,6 +116,17 @@ protected:
         }
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
+    // The flat-list row of "Lobby", second in the order by name, once laid out.
+    QQuickItem* lobbyRow()
+    {
+        list->setProperty("sortOrder", 3);
+        if (!orvtest::waitFor([&] { return shownNames().indexOf("Lobby") == 1; }) || rowCentre(1).isNull())
+            return nullptr;
+        auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+        return row;
+    }
     void click(int row, Qt::KeyboardModifiers mods = {})
     {
         const QPoint at = rowCentre(row);
@@ -862,12 +873,7 @@ TEST_F(CameraPanelTest, CameraRowsUnfoldTheirAiServicesAndOpenTimeDividedPlaybac
         channel->setExpandAiService(true);
         g_sim->control("DELETE", "/ai/tasks");
     });
-    list->setProperty("sortOrder", 3);
-    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().indexOf("Lobby") == 1; }));
-    ASSERT_FALSE(rowCentre(1).isNull());
-    auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
-    QQuickItem* row = nullptr;
-    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+    QQuickItem* row = lobbyRow();
     ASSERT_NE(nullptr, row);
     // Unfolded: one 30-pixel row per service under the camera's own.
     ASSERT_TRUE(orvtest::waitFor([&] { return row->height() == 90; })) << row->height();
@@ -969,12 +975,7 @@ TEST_F(CameraPanelTest, AiTaskEntriesShowTheirKindLockTheSwitchAndDragOntoTheGri
         channel->setExpandAiService(true);
         g_sim->control("DELETE", "/ai/tasks");
     });
-    list->setProperty("sortOrder", 3);
-    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().indexOf("Lobby") == 1; }));
-    ASSERT_FALSE(rowCentre(1).isNull());
-    auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
-    QQuickItem* row = nullptr;
-    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+    QQuickItem* row = lobbyRow();
     ASSERT_NE(nullptr, row);
     const auto entry = [&](QAiService* s) { return orvtest::itemInTree(row, "cameraAiServiceRow_" + s->subject()); };
     // Unfolded: one 30-pixel row per service under the camera's own.
