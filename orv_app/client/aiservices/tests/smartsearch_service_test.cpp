@@ -8,6 +8,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "timeline/backgroundtaskobject.h"
 
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -295,6 +296,39 @@ TEST_F(SmartSearch, AvailabilityFollowsTheServersConnection)
     EXPECT_FALSE(smart->available());
     smart->checkStatus(); // a successful reply makes it available again
     ASSERT_TRUE(orvtest::waitFor([this] { return smart->available(); }, 10000));
+}
+
+TEST_F(SmartSearch, JavaScriptCallbacksGetTheirArgumentsAsNumbersListsAndMaps)
+{
+    QJSEngine engine;
+    QJSEngine::setObjectOwnership(smart, QJSEngine::CppOwnership);
+    engine.globalObject().setProperty("smart", engine.newQObject(smart));
+    control({{"gpu", QJsonObject{{"data", QJsonObject{{"gpu_count", 2}}}}}});
+    QJSValue out = engine.evaluate(R"(
+        var out = {};
+        smart.getIvaInfo(function(info, code, message) { out.iva = [info.latest_version, code, typeof code]; });
+        smart.taskAction("no-such", "cancelTask", function(code, message, http) { out.action = [code, message, http]; });
+        smart.getTaskResult("no-such", function(items, code, message) { out.result = [Array.isArray(items), items.length, code]; });
+        smart.requestGpuStatus(function(n) { out.gpu = n; });
+        smart.createTask({}, "not a function");
+        out)");
+    ASSERT_FALSE(out.isError()) << out.toString().toStdString();
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        return out.hasProperty("iva") && out.hasProperty("action") && out.hasProperty("result") && out.hasProperty("gpu");
+    }, 10000));
+    EXPECT_EQ("1.3.0", out.property("iva").property(0).toString().toStdString());
+    EXPECT_EQ(0, out.property("iva").property(1).toInt());
+    EXPECT_EQ("number", out.property("iva").property(2).toString().toStdString());
+    // An error code stays the unsigned number it is.
+    EXPECT_EQ(double(0xC4000104u), out.property("action").property(0).toNumber());
+    EXPECT_EQ("no such task", out.property("action").property(1).toString().toStdString());
+    EXPECT_EQ(200, out.property("action").property(2).toInt());
+    EXPECT_TRUE(out.property("result").property(0).toBool());
+    EXPECT_EQ(0, out.property("result").property(1).toInt());
+    EXPECT_EQ(double(0xC4000104u), out.property("result").property(2).toNumber());
+    EXPECT_EQ(2, out.property("gpu").toInt());
+    orvtest::pump(300);
+    EXPECT_EQ(1, received("createTask").size()); // sent, its callback ignored
 }
 
 TEST_F(SmartSearch, WithoutAJsEngineTheCallsAreDroppedWithAWarning)
