@@ -218,7 +218,21 @@ Item {
             quickFilter: main_root.eventTabFilter !== null ? main_root.eventTabFilter
                          : main_root.mainFrameQuickFilterListModel[2]
             onPlaybackRequested: function(chID, timeMs) { rightPanel.eventPlaybackRequested(chID, timeMs) }
+            onPopupViewRequested: function(chID, timeMs) { main_root.openPopupView(chID, timeMs) }
         }
+    }
+    // Pop-up views of a camera at an event's time, asked by the event tab and
+    // the event cards, come out as one request of the frame; the client has
+    // no pop-up view window to open yet.
+    signal popupViewRequested(string channelID, var timeMs)
+    function openPopupView(channelID, timeMs) {
+        console.log("[MainFrame] pop-up views not built", channelID, timeMs)
+        popupViewRequested(channelID, timeMs)
+    }
+    // A short notice at the foot of the window, for the panels' copy actions.
+    function showToast(text) {
+        if (mainWin && typeof mainWin.showToast === "function")
+            mainWin.showToast(text, 2000)
     }
     property alias eventSearchLoader: eventSearchLoader
     // The people search tab, loaded when it is first opened.

@@ -84,7 +84,27 @@ Rectangle {
                     root.mainFrame.createEventTab(filter)
             }
             onEventPlayback: function(chID, timeMs) { root.eventPlaybackRequested(chID, timeMs) }
+            onExportRecordings: function(chID, startMs, endMs) { root.showExportPopup(chID, startMs, endMs) }
+            onAddTimestamp: function(chID, timeMs) { root.showBookmarkPopup(chID, timeMs) }
+            onPopupView: function(chID, timeMs) {
+                if (root.mainFrame && typeof root.mainFrame.openPopupView === "function")
+                    root.mainFrame.openPopupView(chID, timeMs)
+            }
+            onToast: function(text) {
+                if (root.mainFrame && typeof root.mainFrame.showToast === "function")
+                    root.mainFrame.showToast(text)
+            }
         }
+    }
+    // The timeline panel's export and timestamp popups, for the event cards
+    // and the result panels alike.
+    function showExportPopup(chID, startMs, endMs) {
+        if (timelinePanel)
+            timelinePanel.showExportPopup(chID, startMs, endMs)
+    }
+    function showBookmarkPopup(chID, timeMs) {
+        if (timelinePanel)
+            timelinePanel.showBookmarkPopup(chID, new Date(timeMs))
     }
 
     // The search dialog, made on first use and kept.
@@ -107,14 +127,8 @@ Rectangle {
             type: parent ? parent.panelType : QArdunSearchManager.MetaDataSearch
             preferredWidth: root.width
             onEventPlayback: function(chID, timeMs) { root.eventPlaybackRequested(chID, timeMs) }
-            onExportRecordings: function(chID, startMs, endMs) {
-                if (root.timelinePanel)
-                    root.timelinePanel.showExportPopup(chID, startMs, endMs)
-            }
-            onAddTimestamp: function(chID, timeMs) {
-                if (root.timelinePanel)
-                    root.timelinePanel.showBookmarkPopup(chID, new Date(timeMs))
-            }
+            onExportRecordings: function(chID, startMs, endMs) { root.showExportPopup(chID, startMs, endMs) }
+            onAddTimestamp: function(chID, timeMs) { root.showBookmarkPopup(chID, timeMs) }
             onToggleMetadDataSearch: function(tabName) { root.openSearchDialog(tabName) }
         }
     }

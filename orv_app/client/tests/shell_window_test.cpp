@@ -958,6 +958,76 @@ TEST(ShellWindow, ServerPageTabsJoinTheTabRow)
     EXPECT_EQ(closed.count(), 0) << "no page was open";
 }
 
+// The event screens' requests reach what the main window has for them: the
+// event tab's playback and pop-up view, and the event cards' timestamp,
+// export, pop-up view and toast.
+TEST(ShellWindow, EventScreensRequestsReachTheirHosts)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QQuickItem* right = item(frame, "rightPanel");
+    QQuickItem* timeline = item(frame, "timelinePanel");
+    ASSERT_TRUE(frame && right && timeline);
+    auto js = [](QObject* o, const QString& e) {
+        QQmlExpression x(qmlContext(o), o, e);
+        const QVariant v = x.evaluate();
+        EXPECT_FALSE(x.hasError()) << x.error().toString().toStdString();
+        return v;
+    };
+    QSignalSpy played(right, SIGNAL(eventPlaybackRequested(QString, QVariant)));
+    QSignalSpy popups(frame, SIGNAL(popupViewRequested(QString, QVariant)));
+
+    // The event tab.
+    QMetaObject::invokeMethod(frame, "createEventTab", Q_ARG(QVariant, QVariant()));
+    QQuickItem* tabLoader = item(frame, "eventSearchLoader");
+    ASSERT_TRUE(tabLoader);
+    ASSERT_TRUE(waitFor([&] { return tabLoader->property("item").value<QObject*>() != nullptr; }, 10000));
+    QObject* tab = tabLoader->property("item").value<QObject*>();
+    js(tab, QStringLiteral("playbackRequested('ch-1', 1700000000000)"));
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.at(0).at(0).toString(), QStringLiteral("ch-1"));
+    EXPECT_EQ(played.at(0).at(1).toLongLong(), 1700000000000);
+    js(tab, QStringLiteral("popupViewRequested('ch-2', 1700000001000)"));
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups.at(0).at(0).toString(), QStringLiteral("ch-2"));
+    EXPECT_EQ(popups.at(0).at(1).toLongLong(), 1700000001000);
+    QMetaObject::invokeMethod(frame, "removeTab", Q_ARG(QVariant, QStringLiteral("eventTab")));
+
+    // The live notification panel of the right-hand panel.
+    right->setProperty("currentTab", QStringLiteral("alarm"));
+    QQuickItem* alarmLoader = item(right, "alarmTab");
+    ASSERT_TRUE(alarmLoader);
+    ASSERT_TRUE(waitFor([&] { return alarmLoader->property("item").value<QObject*>() != nullptr; }, 10000));
+    QObject* alarm = alarmLoader->property("item").value<QObject*>();
+    js(alarm, QStringLiteral("eventPlayback('ch-3', 1700000002000)"));
+    ASSERT_EQ(played.size(), 2);
+    EXPECT_EQ(played.at(1).at(0).toString(), QStringLiteral("ch-3"));
+    js(alarm, QStringLiteral("popupView('ch-4', 1700000003000)"));
+    ASSERT_EQ(popups.size(), 2);
+    EXPECT_EQ(popups.at(1).at(0).toString(), QStringLiteral("ch-4"));
+    EXPECT_EQ(popups.at(1).at(1).toLongLong(), 1700000003000);
+
+    QQuickItem* toast = item(win, "toast");
+    ASSERT_TRUE(toast);
+    js(alarm, QStringLiteral("toast('Copied the log to the Clipboard.')"));
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->property("text").toString(), QStringLiteral("Copied the log to the Clipboard."));
+
+    QObject* bookmark = timeline->findChild<QObject*>(QStringLiteral("bookmarkPopup"));
+    ASSERT_TRUE(bookmark);
+    js(alarm, QStringLiteral("addTimestamp('ch-5', 1700000004000)"));
+    EXPECT_TRUE(waitFor([&] { return bookmark->property("visible").toBool(); }, 3000));
+    QMetaObject::invokeMethod(bookmark, "close");
+
+    QObject* exporting = timeline->findChild<QObject*>(QStringLiteral("exportPopup"));
+    ASSERT_TRUE(exporting);
+    js(alarm, QStringLiteral("exportRecordings('ch-6', 1700000005000, 1700000065000)"));
+    EXPECT_TRUE(waitFor([&] { return exporting->property("visible").toBool(); }, 3000));
+    EXPECT_EQ(exporting->property("channelID").toString(), QStringLiteral("ch-6"));
+    QMetaObject::invokeMethod(exporting, "close");
+}
+
 // The event-rule wizard is the main window's, made once on first use: the
 // rule list's Add and Edit, the camera panel's "Add Rule" and native rule
 // Edit, and the data service's editEvent (native rules on) all open that one
