@@ -163,6 +163,8 @@ Item {
             return
         currentTab = key
         selectedRow = -1
+        lanTab.selectedIndex = -1
+        accountTab.selectedIndex = -1
         autoLogin = false
         if (key === "manual") {
             _resetForm()

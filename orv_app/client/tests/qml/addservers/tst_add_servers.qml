@@ -372,8 +372,10 @@ TestCase {
         // Switching tabs clears the selection and the auto-login choice;
         // "Manual Entry" the form too.
         p.autoLogin = true
+        p.accountTab.selectedIndex = 0
         p.switchTab("searchLan")
         compare(p.selectedRow, -1)
+        compare(p.accountTab.selectedIndex, -1)
         verify(!p.autoLogin)
         p.switchTab("manual")
         compare([p.host, p.deviceID, p.category], ["", "", "normal"])
