@@ -9,7 +9,9 @@
 #include "cardunagent.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunview.h"
 #include "sessionbox/cardunreleaser.h"
+#include "settings/treemodel.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -53,6 +55,16 @@ inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, c
     if (!waitFor([&] { return s->quickDataReady() && s->channelTable().size() == cameras; }, ms))
         return ::testing::AssertionFailure() << s->channelTable().size() << " cameras";
     return ::testing::AssertionSuccess();
+}
+
+// The id of the signed-in session's view named `name`, empty when none is.
+inline QString viewIdByName(const QString& name)
+{
+    TreeModel* m = ZoltDataService::instance()->viewModel();
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        if (auto* v = qobject_cast<QArdunView*>(m->data(r).value<QObject*>()); v && v->viewName() == name)
+            return v->viewID();
+    return QString();
 }
 
 inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, int ms = 20000)

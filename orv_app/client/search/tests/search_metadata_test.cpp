@@ -70,11 +70,7 @@ QString channel(int n)
 
 QString viewId(const QString& name)
 {
-    TreeModel* m = ds()->viewModel();
-    for (int r = 0; r < m->rowCount(); ++r)
-        if (auto* v = qobject_cast<QArdunView*>(m->data(r).value<QObject*>()); v && v->viewName() == name)
-            return v->viewID();
-    return QString();
+    return orvtest::viewIdByName(name);
 }
 
 QString emapId(const QString& name)
