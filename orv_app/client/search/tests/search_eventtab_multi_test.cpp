@@ -5,7 +5,7 @@
 // own session.
 #include "eventlog_testsupport.h"
 #include "panel_testsupport.h"
-#include "discovery/localmultiservercontrol.h"
+#include "localmulti_testsupport.h"
 #include "serverautonomy/qardunautonomy.h"
 
 #include <QJsonArray>
@@ -33,22 +33,7 @@ QArdunAutonomy* member()
 // service enters the local multi-server mode with it.
 ::testing::AssertionResult enterMultiServerMode(orvsim::Simulator& sim)
 {
-    auto* c = qobject_cast<QLocalMultiServerControl*>(ds()->localMultiServerControl());
-    if (!c)
-        return ::testing::AssertionFailure() << "no local multi-server control";
-    GlobalData* gd = GlobalData::instance();
-    const QString profile = gd->createGUID();
-    const QString port = QString::number(sim.httpPort("nvr1"));
-    if (!gd->loginProfiles().updateLoginProfile(profile, "Events", true) ||
-        !gd->loginProfiles().writeServerToLoginProfile(profile, gd->createGUID(), "127.0.0.1", port, port, false,
-                                                       "admin", "admin", "nvr1", "linux", "ORV Pro", "orvpro",
-                                                       "20240601", "2.1.0.0", "ORV-SIM", "nvr1"))
-        return ::testing::AssertionFailure() << "profile not written";
-    if (!c->enterLocalMultiServerMode(profile))
-        return ::testing::AssertionFailure() << "mode not entered";
-    if (ds()->federateBox()->Start(-1) != 0)
-        return ::testing::AssertionFailure() << "box not started";
-    return ::testing::AssertionSuccess();
+    return orvtest::enterLocalMultiServerMode(sim, "Events", {"nvr1"});
 }
 
 TEST(MultiServerEventTab, NothingIsAskedUntilAServerIsChosen)

@@ -5,7 +5,7 @@
 // reaches the metadata control once, the page of the server shown becomes
 // its results and the other server's page stays in that server's own store.
 #include "panel_testsupport.h"
-#include "discovery/localmultiservercontrol.h"
+#include "localmulti_testsupport.h"
 #include "metadatarequests_testsupport.h"
 #include "search/qardunsearchcontrols.h"
 #include "serverobjects/qardunchannel.h"
@@ -59,25 +59,7 @@ std::pair<QStringList, int> stored(const QString& server)
 
 ::testing::AssertionResult enterMultiServerMode(orvsim::Simulator& sim)
 {
-    auto* c = qobject_cast<QLocalMultiServerControl*>(ds()->localMultiServerControl());
-    if (!c)
-        return ::testing::AssertionFailure() << "no local multi-server control";
-    GlobalData* gd = GlobalData::instance();
-    const QString profile = gd->createGUID();
-    if (!gd->loginProfiles().updateLoginProfile(profile, "Metadata", true))
-        return ::testing::AssertionFailure() << "profile not written";
-    for (const char* name : {"nvr1", "nvr2"}) {
-        const QString port = QString::number(sim.httpPort(name));
-        if (!gd->loginProfiles().writeServerToLoginProfile(profile, gd->createGUID(), "127.0.0.1", port, port, false,
-                                                           "admin", "admin", name, "linux", "ORV Pro", "orvpro",
-                                                           "20240601", "2.1.0.0", "ORV-SIM", name))
-            return ::testing::AssertionFailure() << "server " << name << " not written";
-    }
-    if (!c->enterLocalMultiServerMode(profile))
-        return ::testing::AssertionFailure() << "mode not entered";
-    if (ds()->federateBox()->Start(-1) != 0)
-        return ::testing::AssertionFailure() << "box not started";
-    return ::testing::AssertionSuccess();
+    return orvtest::enterLocalMultiServerMode(sim, "Metadata", {"nvr1", "nvr2"});
 }
 
 TEST(MultiServerMetaDataSearch, EachMembersPageReachesItsOwnStoreOnce)
