@@ -200,9 +200,7 @@ void CLocalRuledAutonomy::checkORVPlatform()
         QMutexLocker lock(&m_mutex);
         own = m_own;
     }
-    const QString url = QStringLiteral("http%1://%2:%3/orventry")
-                            .arg(own.useSSL ? QStringLiteral("s") : QString(), QString::fromStdString(own.host))
-                            .arg(own.port);
+    const QString url = PlatformProbeUrl(own.useSSL, QString::fromStdString(own.host), own.port);
     QNetworkReply* reply = m_network->get(QNetworkRequest(QUrl(url)));
     connect(reply, &QNetworkReply::finished, this, &CLocalRuledAutonomy::onCheckORVPlatform);
 }
@@ -256,8 +254,25 @@ void CLocalRuledAutonomy::onCheckORVPlatform()
     }
 }
 
-QString CLocalRuledAutonomy::PackageProbeUrl(bool ssl, const QString& host, int port, const QString& sid)
+namespace {
+
+// An IPv6 address goes into a URL in brackets ("http://::1:8080" has no host).
+QString urlHost(const QString& host)
 {
+    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host + QLatin1Char(']')
+                                                                                  : host;
+}
+
+} // namespace
+
+QString CLocalRuledAutonomy::PlatformProbeUrl(bool ssl, const QString& host, int port)
+{
+    return QStringLiteral("http%1://%2:%3/orventry").arg(ssl ? QStringLiteral("s") : QString(), urlHost(host)).arg(port);
+}
+
+QString CLocalRuledAutonomy::PackageProbeUrl(bool ssl, const QString& rawHost, int port, const QString& sid)
+{
+    const QString host = urlHost(rawHost);
     const QString scheme = ssl ? QStringLiteral("s") : QString();
     const QString tail = QStringLiteral("/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=") +
                          QString::fromLatin1(QUrl::toPercentEncoding(sid));

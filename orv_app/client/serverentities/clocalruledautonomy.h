@@ -70,6 +70,8 @@ public:
 
     // The package-probe address; the scheme's default port is left out.
     static QString PackageProbeUrl(bool ssl, const QString& host, int port, const QString& sid);
+    // The platform probe's address ("/orventry"), an IPv6 host in brackets.
+    static QString PlatformProbeUrl(bool ssl, const QString& host, int port);
     // The walk over the package document: 0xD2900000 when an ORV package is
     // enabled, else 0xD2900006.
     static uint32_t PackageResult(const QByteArray& xml, const QString& host);

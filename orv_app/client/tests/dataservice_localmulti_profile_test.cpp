@@ -252,6 +252,13 @@ TEST_F(ProfileTest, AnIpv6MemberIsProbedAndUpgradedInBrackets)
         },
         10000));
     EXPECT_EQ((std::tuple{info.host, info.port, info.useSSL}), (std::tuple{std::string("::1"), securePort, true}));
+    // And it signs in there: its platform probe goes to the bracketed address.
+    ASSERT_EQ(localBox()->Start(-1), 0u);
+    EXPECT_TRUE(waitFor([&] { return notices.count(Control::ARDCLT_MULTI_SERVER_LOGIN_OK) >= 1; }, 30000))
+        << "the ::1 member never signed in";
+    c->leaveLocalMultiServerMode();
+    ds()->releaseFederateBox();
+    pump(1500);
     EXPECT_EQ(Control::httpsUrl("::1", 443), "https://[::1]:443");
     EXPECT_EQ(Control::httpsUrl("fe80::1%eth0", 8443), "https://[fe80::1%eth0]:8443");
     EXPECT_EQ(Control::httpsUrl("10.0.0.5", 443), "https://10.0.0.5:443");

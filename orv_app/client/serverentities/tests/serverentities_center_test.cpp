@@ -957,16 +957,25 @@ TEST_F(CenterTest, LocalServerSignInResultRows)
         EXPECT_EQ(CLocalRuledAutonomy::PackageResult(p.xml, "h"), p.code) << p.xml;
     const struct {
         bool ssl;
+        const char* host;
         int port;
         const char* url;
     } urls[] = {
-        {true, 443, "https://h/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
-        {false, 80, "http://h/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
-        {true, 80, "https://h:80/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
-        {false, 8080, "http://h:8080/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {true, "h", 443, "https://h/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {false, "h", 80, "http://h/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {true, "h", 80, "https://h:80/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {false, "h", 8080, "http://h:8080/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {false, "::1", 8080, "http://[::1]:8080/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {true, "fe80::1", 443, "https://[fe80::1]/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {true, "[::1]", 8443, "https://[::1]:8443/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
     };
     for (const auto& u : urls)
-        EXPECT_EQ(CLocalRuledAutonomy::PackageProbeUrl(u.ssl, "h", u.port, "a&b").toStdString(), u.url);
+        EXPECT_EQ(CLocalRuledAutonomy::PackageProbeUrl(u.ssl, u.host, u.port, "a&b").toStdString(), u.url);
+    // The platform probe: an IPv6 member's address in brackets, or the
+    // member is never probed (and never signs in).
+    EXPECT_EQ(CLocalRuledAutonomy::PlatformProbeUrl(false, "10.0.0.5", 8080), "http://10.0.0.5:8080/orventry");
+    EXPECT_EQ(CLocalRuledAutonomy::PlatformProbeUrl(true, "::1", 8443), "https://[::1]:8443/orventry");
+    EXPECT_TRUE(QUrl(CLocalRuledAutonomy::PlatformProbeUrl(false, "::1", 8080)).host() == "::1");
 
     // A server whose package is disabled, and a package query that fails.
     for (const char* fault : {"", R"({"kind":"status","status":500,"path":"/cgi-bin/application/appRequest.cgi"})"}) {
