@@ -205,6 +205,9 @@ class QAiService : public QObject {
     Q_PROPERTY(QString faceFisheyeInfoError READ faceFisheyeInfoError NOTIFY faceFisheyeInfoChanged)
 
 public:
+    // A failed reply's error text with the request URL's session masked
+    // (Qt names the whole URL in it).
+    static QString replyErrorText(const QNetworkReply* reply);
     // A command that gets no answer in this time fails (download retried,
     // capability undetermined, fisheye error).
     static constexpr int CommandTimeoutMs = 30000;
@@ -421,8 +424,6 @@ private:
     // Counts the stored picture of a folder; every 20th queues its cleanup.
     static void scheduleFaceCacheCleanup(const QString& dirPath);
     void networkLog(const QString& line) const;
-    // A failed reply's error text with the request URL's session masked.
-    static QString replyErrorText(const QNetworkReply* reply);
     void applyAreaStayTasks(const QJsonObject& reply);
     void retryFaceImage(const QString& resultID, const QRectF& box, int attempt);
     bool setStatus(const QString& status);

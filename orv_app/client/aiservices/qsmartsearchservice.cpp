@@ -1,4 +1,5 @@
 #include "qsmartsearchservice.h"
+#include "qaiservice.h"
 
 #include "dataservice/zoltdataservice.h"
 
@@ -184,8 +185,8 @@ void QSmartSearchService::handleReply(QNetworkReply* reply, const ReplyCallback&
                                .arg(verb)
                                .arg(int(reply->error()))
                                .arg(http)
-                               .arg(reply->errorString()));
-        done(qint64(reply->error()), reply->errorString(), {}, http);
+                               .arg(QAiService::replyErrorText(reply)));
+        done(qint64(reply->error()), QAiService::replyErrorText(reply), {}, http);
         return;
     }
     const QByteArray body = reply->readAll();
@@ -454,7 +455,7 @@ void QSmartSearchService::requestGpuStatus(std::function<void(int)> done)
             writeLog(serverId, QStringLiteral("[RECV] %1 %2 error %3 %4")
                                    .arg(kCmdV2Path, kGpuCommand)
                                    .arg(int(reply->error()))
-                                   .arg(reply->errorString()));
+                                   .arg(QAiService::replyErrorText(reply)));
         } else {
             const QByteArray body = reply->readAll();
             writeLog(serverId, QStringLiteral("[RECV] %1 %2\r").arg(kCmdV2Path, kGpuCommand) + QString::fromUtf8(body));

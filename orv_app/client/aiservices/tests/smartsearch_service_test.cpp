@@ -177,6 +177,8 @@ TEST_F(SmartSearch, RefusedAndMalformedRepliesReachTheCallback)
             EXPECT_EQ(c.message, r.message.toStdString());
         }
         EXPECT_EQ(c.http, r.http);
+        // Qt's text of an HTTP failure names the URL: its session id stays out.
+        EXPECT_FALSE(r.message.contains(ZoltDataService::instance()->getSessionId())) << r.message.toStdString();
     }
 }
 
