@@ -106,7 +106,7 @@ BaseDialog {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         spacing: 10
-        DialogButton { objectName: "searchButton"; primary: true; text: qsTr("Search"); enabled: dlg.tickCount > 0; onClicked: dlg.search() }
+        DialogButton { objectName: "nameSearchButton"; primary: true; text: qsTr("Search"); enabled: dlg.tickCount > 0; onClicked: dlg.search() }
         DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.cancel() }
     }
 }

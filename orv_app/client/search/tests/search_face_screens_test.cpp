@@ -227,7 +227,7 @@ TEST_F(FaceNameChoice, TickedNamesAreSearched)
     EXPECT_EQ(Face::Searching, face()->searchStatus());
     // Untick Alina, then search: only Alice's results.
     QMetaObject::invokeMethod(dialog.get(), "toggle", Q_ARG(QVariant, 1));
-    click("searchButton");
+    click("nameSearchButton");
     ASSERT_TRUE(orvtest::waitFor([] { return face()->searchStatus() == Face::Finished; }, 10000));
     EXPECT_FALSE(dialog->property("visible").toBool());
     TreeModel* m = face()->faceSearchModel();
@@ -241,7 +241,7 @@ TEST_F(FaceNameChoice, CancelEndsTheSearch)
     ASSERT_TRUE(dialog->property("visible").toBool());
     QMetaObject::invokeMethod(dialog.get(), "toggle", Q_ARG(QVariant, 0));
     QMetaObject::invokeMethod(dialog.get(), "toggle", Q_ARG(QVariant, 1));
-    QQuickItem* button = item("searchButton");
+    QQuickItem* button = item("nameSearchButton");
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->property("enabled").toBool());
     click("cancelButton");
