@@ -133,12 +133,16 @@ Item {
             }
             ZoltText { text: qsTr("Stream recording and auto snapshot"); font.bold: true }
             ZoltText { objectName: "recordingText"; text: qsTr("Recording") + ": " + page.onOff(page.record ? (page.record.video_enabled === undefined ? true : page.record.video_enabled) : false) }
+            // The schedule names the settings page put into the record from
+            // its lists (built-in ones already translated).
+            ZoltText { objectName: "recordingScheduleText"; text: qsTr("Recording schedule") + ": " + page.text(page.record && page.record.recording_time_profile_name) }
             ZoltText { text: qsTr("Continuous recording") + ": " + page.recordingStreams(page.record && page.record.normal_enabled_streams) }
             ZoltText { text: qsTr("Event recording") + ": " + page.recordingStreams(page.record && page.record.alarm_enabled_streams) }
             ZoltText { text: qsTr("Enable audio recording (your camera must support audio)") + ": " + page.onOff(page.record && page.record.audio_enabled) }
             ZoltText { text: qsTr("Pre-recording time (seconds)") + ": " + page.text(page.record && page.record.pre_recording_time) }
             ZoltText { text: qsTr("Post-recording time (seconds)") + ": " + page.text(page.record && page.record.post_recording_time) }
             ZoltText { text: qsTr("Auto snapshot") + ": " + page.onOff(page.record && page.record.auto_snapshot_enabled) }
+            ZoltText { objectName: "snapshotScheduleText"; text: qsTr("Snapshot schedule") + ": " + page.text(page.record && page.record.snapshot_time_profile_name) }
             ZoltText { text: qsTr("Snapshot stream") + ": " + qsTr("Stream") + " " + (Number(page.record && page.record.auto_snapshot_stream_id || 0) + 1) }
             ZoltText { text: qsTr("Take an Autosnap every ") + page.text(page.record && page.record.take_snapshot_each_min) + " " + qsTr("minute(s)") }
             ZoltText {

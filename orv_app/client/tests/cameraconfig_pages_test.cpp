@@ -414,8 +414,9 @@ TEST_F(AddWizard, AddSendsAllCamerasAndAFailureKeepsEveryRow)
 }
 
 // Step 3's "View details" opens the schedule editor over the wizard: a
-// saved schedule is selected on the settings page's reload, a taken name
-// reports -6 with the server's code and keeps the editor open.
+// saved schedule is selected on the settings page's reload and named on the
+// summary, a taken name reports -6 with the server's code and keeps the
+// editor open.
 TEST_F(AddWizard, StepThreeHostsTheScheduleEditor)
 {
     ASSERT_NO_FATAL_FAILURE(showAndScan());
@@ -450,6 +451,27 @@ TEST_F(AddWizard, StepThreeHostsTheScheduleEditor)
     EXPECT_EQ(guid.size(), 32) << guid.toStdString();
     EXPECT_EQ(text("configCameraPage.recordingScheduleList[configCameraPage.recordingScheduleIndex].text"), "Wizard nights");
     EXPECT_TRUE(events().isEmpty()) << events().join(' ').toStdString();
+
+    // The summary names both chosen schedules: the saved one, and a built-in
+    // one (not the list's first entry) under its translated name.
+    const int workdays = eval("configCameraPage.snapshotScheduleList.findIndex(function(s) {"
+                              " return s.value === 'C3015293E2D046C1FA4858AC66C3922F' })").toInt();
+    ASSERT_GT(workdays, 0) << text("JSON.stringify(configCameraPage.snapshotScheduleList)").toStdString();
+    eval(QStringLiteral("configCameraPage.chooseSnapshotSchedule(%1)").arg(workdays));
+    eval("next()");
+    ASSERT_EQ(text("stepStatus"), "reviewCamera");
+    struct Row {
+        const char* name;
+        const char* shown;
+    } const rows[] = {{"recordingScheduleText", "Recording schedule: Wizard nights"},
+                      {"snapshotScheduleText", "Snapshot schedule: Workdays"}};
+    for (const Row& r : rows) {
+        QObject* row = orvtest::itemInTree(qobject_cast<QQuickItem*>(eval("reviewCameraPage").value<QObject*>()), r.name);
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_EQ(row->property("text").toString(), r.shown);
+    }
+    eval("back()");
+    ASSERT_EQ(text("stepStatus"), "configCamera");
 
     eval("configCameraPage.viewScheduleDetails('recording')");
     ASSERT_TRUE(orvtest::waitFor([&] { return !editor->property("loading").toBool(); }, 20000));
