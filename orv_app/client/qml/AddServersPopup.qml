@@ -92,6 +92,12 @@ Item {
     readonly property bool autoLoginOffered: targetProfileGUID === "" && !toLocalServerList && !useZidLogin
         && (currentTab === "manual" || currentTab === "zid")
     readonly property bool choosing: chooser.visible
+    // The Local Network tab's scan button: "refresh" once the scan ran its
+    // course, "pause" while it runs, else "start" (after a pause, or before
+    // any scan).
+    readonly property string lanScanAction: lanTab.searchProgress >= lanTab.searchMaxProgress ? "refresh"
+        : lanTab.searching ? "pause" : "start"
+    readonly property int lanScanPercent: Math.round(100 * lanTab.searchProgress / lanTab.searchMaxProgress)
     property string noticeText: ""
 
     // The new profile (new-profile mode): the login screen selects it and
@@ -120,12 +126,21 @@ Item {
             lanTab.beginSearch()
     }
 
+    // Pause while the scan runs, else a rescan (held off by its cool-down).
+    function pressLanScanButton() {
+        if (lanTab.searching)
+            lanTab.stop()
+        else
+            lanTab.restart()
+    }
+
     function close() {
         lanTab.stop()
         _abortAll()
         _resetForm()
         lanTab.clear()
         historyTab.clear()
+        searchField.text = ""
         visible = false
         closed()
     }
@@ -705,9 +720,56 @@ Item {
             TextField {
                 id: searchField
                 objectName: "addServersSearch"
-                width: parent.width
-                visible: popup.currentTab === "history"
+                width: popup.currentTab === "searchLan" ? parent.width - lanRefresh.width - 8 : parent.width
+                visible: popup.currentTab === "history" || popup.currentTab === "searchLan"
                 placeholderText: qsTr("Search by server name or IP...")
+            }
+            Button {
+                id: lanRefresh
+                objectName: "lanRefreshButton"
+                anchors.right: parent.right
+                visible: popup.currentTab === "searchLan"
+                text: qsTr("Refresh")
+                enabled: !lanTab.restartCoolingDown
+                onClicked: lanTab.restart()
+            }
+            // The scan's progress line, bar and its one button.
+            Row {
+                objectName: "lanScanChrome"
+                y: 44
+                width: parent.width
+                height: lanScanButton.implicitHeight
+                spacing: 8
+                visible: popup.currentTab === "searchLan"
+                Text {
+                    objectName: "lanScanProgressText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: lanTab.searching
+                    color: "#c0c4c8"
+                    text: qsTr("Scanning") + "... " + popup.lanScanPercent + "%"
+                }
+                ProgressBar {
+                    objectName: "lanScanProgressBar"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 120
+                    visible: lanTab.searching
+                    from: 0
+                    to: lanTab.searchMaxProgress
+                    value: lanTab.searchProgress
+                }
+                Button {
+                    id: lanScanButton
+                    objectName: "lanScanButton"
+                    text: popup.lanScanAction === "refresh" ? qsTr("Refresh")
+                        : popup.lanScanAction === "pause" ? qsTr("Pause") : "\u25B6"
+                    // The start action is a bare glyph; its name is the tooltip.
+                    readonly property string tip: popup.lanScanAction === "start" ? qsTr("Search LAN NAS") : ""
+                    Accessible.name: tip !== "" ? tip : text
+                    ToolTip.text: tip
+                    ToolTip.visible: tip !== "" && hovered
+                    enabled: lanTab.searching || !lanTab.restartCoolingDown
+                    onClicked: popup.pressLanScanButton()
+                }
             }
             ConnectionHistoryTab {
                 id: historyTab
@@ -718,8 +780,9 @@ Item {
             }
             SearchLanTab {
                 id: lanTab
-                anchors.fill: parent
+                y: 88; width: parent.width; height: parent.height - 88
                 visible: popup.currentTab === "searchLan"
+                searchText: searchField.text
                 onItemClicked: function (index, record) { popup.pick(record, "searchLan", index) }
             }
             ZidAccountTab {

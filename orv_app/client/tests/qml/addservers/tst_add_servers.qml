@@ -6,7 +6,8 @@ import "qrc:/addservers.js" as Rules
 // "addservers" scenario: the host field, the probes and the sign-in of each
 // application with the bodies the servers received, the service chooser,
 // forced HTTPS, an unreachable server, a tunnel that cannot be opened, and
-// what an add stores (a new profile with auto login, a group member).
+// what an add stores (a new profile with auto login, a group member), and
+// the Local Network tab's scan chrome and search field.
 TestCase {
     id: tc
     name: "AddServersPopup"
@@ -460,6 +461,130 @@ TestCase {
     Component { id: loginComponent; Loader { width: 1000; height: 700; source: "qrc:/LoginDialog.qml" } }
 
     // Helpers as components, made per test.
+    // The Local Network tab's chrome on the discovery double: the progress
+    // line and bar while the scan runs, the scan button through running,
+    // paused and done, and the Refresh button with its cool-down.
+    function test_localNetworkScanChrome() {
+        var p = make()
+        var lan = findChild(p, "searchLanTab")
+        lan.stepMs = 600000
+        lan.coolDownMs = 400
+        searchLanManager.reset()
+        p.open()
+        var chrome = findChild(p, "lanScanChrome"), line = findChild(p, "lanScanProgressText")
+        var bar = findChild(p, "lanScanProgressBar"), button = findChild(p, "lanScanButton")
+        var refresh = findChild(p, "lanRefreshButton")
+        compare(searchLanManager.starts, 1)
+        // Scanning: the line and the bar follow the count, the button pauses.
+        lan.searchProgress = 42
+        verify(chrome.visible && line.visible && bar.visible)
+        compare(line.text, "Scanning... 42%")
+        compare(bar.position, 0.42)
+        compare(button.text, "Pause")
+        compare(button.tip, "")
+        verify(button.enabled)
+        verify(refresh.visible && refresh.enabled, "a scan begun by opening arms no cool-down")
+        // Paused: no line, no bar, the start action.
+        var stops = searchLanManager.stops
+        mouseClick(button)
+        verify(!lan.searching)
+        compare(searchLanManager.stops, stops + 1)
+        compare(searchLanManager.starts, 1)
+        verify(!line.visible && !bar.visible)
+        compare(p.lanScanAction, "start")
+        compare(button.text, "\u25B6")
+        compare(button.tip, "Search LAN NAS")
+        verify(button.enabled)
+        // The start action scans at once and arms the cool-down, which holds
+        // the Refresh button off but not Pause.
+        mouseClick(button)
+        compare(searchLanManager.starts, 2)
+        verify(lan.searching)
+        compare(lan.searchProgress, 0)
+        compare(button.text, "Pause")
+        verify(lan.restartCoolingDown)
+        verify(!refresh.enabled)
+        verify(button.enabled)
+        mouseClick(refresh)
+        compare(searchLanManager.starts, 2)
+        tryVerify(function () { return refresh.enabled }, 3000)
+        mouseClick(refresh)
+        compare(searchLanManager.starts, 3)
+        verify(!refresh.enabled)
+        // Done: the count ran to 100; the button rescans.
+        tryVerify(function () { return refresh.enabled }, 3000)
+        lan.stepMs = 5
+        tryVerify(function () { return !lan.searching }, 5000)
+        compare(lan.searchProgress, 100)
+        verify(!line.visible && !bar.visible)
+        compare(button.text, "Refresh")
+        verify(button.enabled)
+        lan.coolDownMs = 600000
+        mouseClick(button)
+        compare(searchLanManager.starts, 4)
+        compare(button.text, "Pause")
+        // A scan that runs its course within the cool-down leaves both
+        // buttons held off.
+        tryVerify(function () { return !lan.searching }, 5000)
+        compare(button.text, "Refresh")
+        verify(!button.enabled)
+        verify(!refresh.enabled)
+        mouseClick(button)
+        compare(searchLanManager.starts, 4)
+        // Only on the Local Network tab.
+        p.switchTab("manual")
+        verify(!chrome.visible && !refresh.visible)
+        p.switchTab("searchLan")
+        verify(chrome.visible && refresh.visible)
+        p.close()
+        verify(!lan.searching && !lan.restartCoolingDown)
+    }
+
+    // The properties of the manager's SearchLanNasObject.
+    Component { id: lanServerComponent; QtObject {
+        property string hostName; property string lanIP; property string port: "8080"
+        property string securePort: "443"; property string serverType: "ORV Pro"; property bool useSsl: false } }
+
+    // The search field filters the Local Network rows by name or address.
+    function test_localNetworkSearchField() {
+        var p = make()
+        var lan = findChild(p, "searchLanTab")
+        lan.stepMs = 600000
+        p.open()
+        var field = findChild(p, "addServersSearch")
+        verify(field.visible)
+        var servers = [["Yard", "10.0.0.7"], ["front desk", "192.168.1.20"], ["Lobby", "192.168.10.3"]]
+        for (var i = 0; i < servers.length; ++i)
+            searchLanManager.nasObjectAdded(createTemporaryObject(lanServerComponent, tc,
+                                                                  { hostName: servers[i][0], lanIP: servers[i][1] }))
+        function names() {
+            var out = []
+            for (var j = 0; j < lan.rows.count; ++j)
+                out.push(lan.rows.get(j).record.serverName)
+            return out
+        }
+        compare(names(), ["front desk", "Lobby", "Yard"])
+        mouseClick(field)
+        keyClick(Qt.Key_1)
+        keyClick(Qt.Key_0)
+        compare(lan.searchText, "10")
+        compare(names(), ["Lobby", "Yard"])
+        field.text = "FRONT"
+        compare(names(), ["front desk"])
+        field.text = "nothing"
+        compare(names(), [])
+        lan.stop()
+        compare(findChild(lan, "lanList").emptyTitle, "No servers match your search")
+        field.text = ""
+        compare(names(), ["front desk", "Lobby", "Yard"])
+        p.switchTab("manual")
+        verify(!field.visible)
+        // A closed popup forgets the filter.
+        field.text = "yard"
+        p.close()
+        compare(field.text, "")
+    }
+
     Component { id: spyComponent; SignalSpy { } }
     function signalSpyOn(target, name) {
         return createTemporaryObject(spyComponent, tc, { target: target, signalName: name })
