@@ -143,7 +143,6 @@ Item {
     onSortColumnChanged: _refresh()
     onSortAscChanged: _refresh()
     onAlreadyAddedFnChanged: _refresh()
-    onVisibleChanged: if (!visible) _begun = false
 
     Connections {
         target: searchLanManager

@@ -585,6 +585,25 @@ TestCase {
         compare(field.text, "")
     }
 
+    // Tab switches never start a scan again: once per opening of the popup.
+    function test_tabSwitchesStartOneScanPerOpening() {
+        var p = make()
+        var lan = findChild(p, "searchLanTab")
+        lan.stepMs = 600000
+        searchLanManager.reset()
+        p.open()
+        compare(searchLanManager.starts, 1)
+        for (var i = 0; i < 3; ++i) {
+            p.switchTab("manual")
+            p.switchTab("searchLan")
+        }
+        compare(searchLanManager.starts, 1)
+        p.close()
+        p.open()
+        compare(searchLanManager.starts, 2, "a new opening scans again")
+        p.close()
+    }
+
     Component { id: spyComponent; SignalSpy { } }
     function signalSpyOn(target, name) {
         return createTemporaryObject(spyComponent, tc, { target: target, signalName: name })
