@@ -387,6 +387,42 @@ Item {
             showAtCenter()
         }
     }
+    // ---- Local multi-server mode: the one reload prompt of a login ----
+    // The first time after a login that a member server behind a shown tile
+    // comes up, the main screen offers, 3 s later, to reload the view so its
+    // tiles pick up the member's connection. The control's flag keeps it to
+    // once per login; logout clears the flag, which also drops a pending one.
+    readonly property var localMultiControl: dataService.localMultiServerControl
+    function onLocalMultiMemberConnected() {
+        const c = localMultiControl
+        if (isSubWindowFrame || !c || c.isAlreadyAutoReloadedView === true)
+            return
+        c.isAlreadyAutoReloadedView = true
+        reloadPromptTimer.restart()
+    }
+    Timer {
+        id: reloadPromptTimer
+        objectName: "reloadPromptTimer"
+        interval: 3000
+        onTriggered: reloadViewPrompt.showAtCenter()
+    }
+    Connections {
+        target: main_root.localMultiControl
+        ignoreUnknownSignals: true
+        function onIsAlreadyAutoReloadedViewChenged() {
+            if (main_root.localMultiControl.isAlreadyAutoReloadedView)
+                return
+            reloadPromptTimer.stop()
+            reloadViewPrompt.close()
+        }
+    }
+    MessageDialog {
+        id: reloadViewPrompt
+        objectName: "reloadViewPrompt"
+        text: qsTr("The camera connection information has changed. Please reload to update the view.")
+        strCloseBtnText: qsTr("Reload")
+        onAccept: dynamicGridView.reloadActivedView()
+    }
     // ---- Camera deletion: the rule check and its confirmations ----
     // Filled by the camera tab before it runs the check for each camera.
     property var noRightDeleteChList: []
@@ -688,6 +724,7 @@ Item {
                         event.accepted = timelinePanel.playbackHotKey(event.key) === true
                 }
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
+                onLocalMutliAutonomyConnected: main_root.onLocalMultiMemberConnected()
                 onShowCameraPage: function(channelID) { Ardun.ZoltCameraWebPage.openCameraWebPage(channelID) }
                 // not over a full-screen grid
                 onShowFisheyeDewarpHint: function(pos, target) {

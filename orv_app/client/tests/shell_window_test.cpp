@@ -10,6 +10,7 @@
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "discovery/localmultiservercontrol.h"
 #include "serverobjects/qardunview.h"
 #include "registry/qmlregistry.h"
 #include "settings/zoltsetting.h"
@@ -377,6 +378,71 @@ TEST(ShellWindow, AllCameraOfferMakesTheViewsAndOpensTheFirst)
     for (const QString& id : made)
         ds->removeView(id);
     waitFor([] { return false; }, 50);
+}
+
+// In the local multi-server mode the first member coming up behind a shown
+// tile marks the login and, 3 s later, offers to reload the view; "Reload"
+// reloads the active view. Later members ask nothing; a logout in between
+// drops the pending prompt, and the next login asks again.
+TEST(ShellWindow, LocalMultiServerReloadPromptOncePerLogin)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QObject* offer = frame ? frame->findChild<QObject*>(QStringLiteral("allCameraOffer")) : nullptr;
+    QQuickItem* grid = item(win, "dynamicGridView");
+    auto* control = qobject_cast<QLocalMultiServerControl*>(ZoltDataService::instance()->localMultiServerControl());
+    auto* prompt = frame ? frame->findChild<QQuickWindow*>(QStringLiteral("reloadViewPrompt")) : nullptr;
+    ASSERT_TRUE(offer && grid && control && prompt);
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QStringList before = ds->getViewIdList();
+    offer->setProperty("cameras", QStringList{QStringLiteral("mcam0"), QStringLiteral("mcam1")});
+    QMetaObject::invokeMethod(offer, "accepted");
+    const QString viewId = grid->property("activeViewId").toString();
+    ASSERT_FALSE(viewId.isEmpty());
+    auto cleanup = qScopeGuard([&] {
+        control->setIsAlreadyAutoReloadedView(false);
+        for (const QString& id : ds->getViewIdList())
+            if (!before.contains(id))
+                ds->removeView(id);
+    });
+    control->setIsAlreadyAutoReloadedView(false);
+    auto memberUp = [&] { QMetaObject::invokeMethod(grid, "localMutliAutonomyConnected"); };
+
+    // The first member marks the login at once and asks 3 s later.
+    QElapsedTimer clock;
+    clock.start();
+    memberUp();
+    EXPECT_TRUE(control->isAlreadyAutoReloadedView());
+    EXPECT_FALSE(prompt->isVisible());
+    ASSERT_TRUE(waitFor([&] { return prompt->isVisible(); }, 6000));
+    EXPECT_GE(clock.elapsed(), 2900);
+    QQuickItem* button = orvtest::itemInTree(prompt->contentItem(), QStringLiteral("closeButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(prompt->property("text").toString(),
+              QStringLiteral("The camera connection information has changed. Please reload to update the view."));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Reload"));
+
+    // "Reload" empties the grid and loads the same view again.
+    QSignalSpy viewChanges(grid, SIGNAL(activeViewIdChanged()));
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_TRUE(waitFor([&] { return !prompt->isVisible(); }, 5000));
+    EXPECT_GE(viewChanges.count(), 2) << "the view was not unloaded and loaded again";
+    EXPECT_EQ(grid->property("activeViewId").toString(), viewId);
+
+    // Another member of the same login asks nothing.
+    memberUp();
+    waitFor([] { return false; }, 3500);
+    EXPECT_FALSE(prompt->isVisible());
+    EXPECT_TRUE(control->isAlreadyAutoReloadedView());
+
+    // A new login asks again; a logout before the prompt is due drops it.
+    control->setIsAlreadyAutoReloadedView(false);
+    memberUp();
+    EXPECT_TRUE(control->isAlreadyAutoReloadedView());
+    control->setIsAlreadyAutoReloadedView(false); // the logout clean-up
+    waitFor([] { return false; }, 3500);
+    EXPECT_FALSE(prompt->isVisible());
 }
 
 // The view panel's "Customize" answer opens an empty area of width x height
