@@ -5,6 +5,7 @@
 #include "dataservice/centeroauthsetting.h"
 #include "dataservice/federateboxnotifygate.h"
 #include "dataservice/federateboxreleaser.h"
+#include "videoplayer/threadhandoff.h"
 
 #include "agentpinlookup.h"
 #include "appstate/globaldata.h"
@@ -387,21 +388,29 @@ IFederateBox* ZoltDataService::createFederateBox(int boxType)
             qDebug().noquote() << QStringLiteral("[Failover] drop %1 from a released federate box").arg(QLatin1String(what));
             return false;
         };
+        // The box answers on a pool thread: each answer travels to the GUI
+        // thread in our own hand-off, so its record is read after what the
+        // pool thread wrote (a queued signal's argument copy is made and read
+        // inside Qt, unordered for the thread checker).
         auto groupStatus = [this, current](std::shared_ptr<ArdunAgentData::FailOverGroup> status) {
-            if (current("group status"))
-                onQueryFailoverGroupStatusCompleted(std::move(status));
+            videoplayer::postTo(this, [this, current, status = std::move(status)]() mutable {
+                if (current("group status"))
+                    onQueryFailoverGroupStatusCompleted(std::move(status));
+            });
         };
         if (auto* center = dynamic_cast<CFederateBox*>(box)) {
             connect(
                 center, &CFederateBox::queryFailOverHistoryCompleted, this,
                 [this, current](std::shared_ptr<ArdunAgentData::FailoverHistroyData> result) {
-                    if (current("failover history"))
-                        onQueryFailOverHistoryCompleted(std::move(result));
+                    videoplayer::postTo(this, [this, current, result = std::move(result)]() mutable {
+                        if (current("failover history"))
+                            onQueryFailOverHistoryCompleted(std::move(result));
+                    });
                 },
-                Qt::QueuedConnection);
-            connect(center, &CFederateBox::queryFailoverGroupStatusCompleted, this, groupStatus, Qt::QueuedConnection);
+                Qt::DirectConnection);
+            connect(center, &CFederateBox::queryFailoverGroupStatusCompleted, this, groupStatus, Qt::DirectConnection);
         } else if (auto* direct = dynamic_cast<CAutonomy*>(box)) {
-            connect(direct, &CAutonomy::queryFailoverGroupStatusCompleted, this, groupStatus, Qt::QueuedConnection);
+            connect(direct, &CAutonomy::queryFailoverGroupStatusCompleted, this, groupStatus, Qt::DirectConnection);
         }
     }
     m_agentCreating = false;
