@@ -833,6 +833,11 @@ TEST_F(CenterTest, SpareAndBackOff)
     server.SetInitialLoading(true);
     server.UpdateAutonomy(dead);
     ASSERT_TRUE(waitFor([&] { return !server.IsInitialLoading(); })) << "a failed connect ends the initial load";
+    // The lost link's own follow-up is queued behind the end of the load; it
+    // runs here, while the server is offline, and not in the first step
+    // below, where it would start a wait of its own (a loaded machine
+    // leaves it in the queue past the wait above).
+    QCoreApplication::sendPostedEvents(&server);
     // Going offline stopped the timers; the Center says it is back.
     server.SetOnline(true);
     ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 2; }));
