@@ -676,6 +676,9 @@ Item {
             onEventPlaybackRequested: function(chID, timeMs) {
                 console.log("[MainFrame] event playback tabs not built", chID, timeMs)
             }
+            onOpenVdChannelPlayback: function(chID, seekms, vdData) {
+                console.log("[MainFrame] event playback tabs not built", chID, seekms, vdData ? vdData.logisbox_no : "")
+            }
             Accessible.role: Accessible.Pane
             Accessible.name: qsTr("Right Panel")
         }

@@ -5,13 +5,34 @@ import com.zolt.ardundata 1.0
 // the bookmark, metadata and licence-plate searches.
 Rectangle {
     id: root
-    readonly property var tabs: ["alarm", "face", "human", "bookmark", "meta", "alpr", "vdMeta"]
+    // The logistics-box results only for a user with the log-management
+    // right where the login server (in the local multi-server mode: any
+    // server) offers the logistics service; re-read when the rights, the
+    // servers or their services change.
+    property int supportTick: 0
+    readonly property bool vdMetaShown: {
+        const tick = supportTick
+        if (!dataService || dataService.isLoggedIn !== true)
+            return false
+        const rights = dataService.accessright
+        if (!rights || rights.hasAnyLogManagementRight() !== true)
+            return false
+        const multi = dataService.localMultiServerControl
+        return dataService.isServiceSupported("vendra", "vendra", "logistics")
+               || (!!multi && multi.isLocalMultiServer === true
+                   && dataService.isAnyAutonomyServiceSupported("vendra", "vendra", "logistics"))
+    }
+    readonly property var tabs: ["alarm", "face", "human", "bookmark", "meta", "alpr"].concat(vdMetaShown ? ["vdMeta"] : [])
     property string currentTab: "alarm"
+    onVdMetaShownChanged: if (!vdMetaShown && currentTab === "vdMeta") currentTab = "alarm"
     // The timeline panel that adds timestamps and opens the export popup.
     property var timelinePanel: null
     // The main frame: quick filters and the event tab of the live events.
     property var mainFrame: null
     signal eventPlaybackRequested(string channelID, var timeMs)
+    // A logistics-box result's playback, with its record for the cell's
+    // captioned snapshot.
+    signal openVdChannelPlayback(string channelID, var seekms, var vdData)
     color: "#2b3035"
     width: Math.min(400, Math.max(295, 45 * tabs.length))
 
@@ -34,7 +55,7 @@ Rectangle {
             if (type === QArdunSearchManager.Bookmark)
                 root.latestBookmarksRan = true
             const tab = root.tabOfSearch(type)
-            if (tab !== "")
+            if (tab !== "" && root.tabs.indexOf(tab) >= 0)
                 root.currentTab = tab
         }
     }
@@ -68,7 +89,13 @@ Rectangle {
         function onIsLoggedInChanged() {
             if (dataService.isLoggedIn !== true)
                 root.latestBookmarksRan = false
+            root.supportTick++
         }
+        function onSupportServicesChanged() { root.supportTick++ }
+        function onAutonomySupportServiceChanged() { root.supportTick++ }
+        function onAutonomyListChanged() { root.supportTick++ }
+        function onNotifyAccessRightUpdate() { root.supportTick++ }
+        function onAccessrightChanged() { root.supportTick++ }
     }
 
     Loader {
@@ -165,11 +192,11 @@ Rectangle {
         id: vdMetaTab
         objectName: "vdMetaTab"
         anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-        active: root.currentTab === "vdMeta"
+        active: root.currentTab === "vdMeta" && root.vdMetaShown
         visible: active
         sourceComponent: VdMetaDataPanel {
             preferredWidth: root.width
-            onOpenVdChannelPlayback: function(chID, seekms, vdData) { root.eventPlaybackRequested(chID, seekms) }
+            onOpenVdChannelPlayback: function(chID, seekms, vdData) { root.openVdChannelPlayback(chID, seekms, vdData) }
             onShowExportPopup: function(chID, targetTime) {
                 if (root.timelinePanel)
                     root.timelinePanel.showExportPopup(chID, targetTime, targetTime + 600000)

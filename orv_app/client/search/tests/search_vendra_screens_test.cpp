@@ -233,6 +233,41 @@ TEST_F(VendraScreens, PanelListsNewestFirstWithDetailAndClipboard)
     EXPECT_EQ("Box B200", lines[13].toStdString());
 }
 
+// The right panel shows the logistics results to this administrator on a
+// server with the logistics service: a logistics search brings its tab
+// forward, and the panel's playback reaches the frame with the record.
+TEST_F(VendraScreens, RightPanelShowsTheLogisticsTabAndForwardsItsPlayback)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\nimport \"qrc:/\"\n"
+                      "Window { width: 400; height: 700; visible: true\n"
+                      "  property alias right: right\n  RightPanel { id: right; height: 700 } }",
+                      QUrl("qrc:/rightpanel_vdmeta_test.qml"));
+    std::unique_ptr<QQuickWindow> host(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(host) << component.errorString().toStdString();
+    QObject* right = host->property("right").value<QObject*>();
+    EXPECT_TRUE(right->property("vdMetaShown").toBool());
+    EXPECT_TRUE(right->property("tabs").toStringList().contains("vdMeta"));
+    auto* manager = qobject_cast<QArdunSearchManager*>(ds()->searchManager());
+    manager->setSearchType(QArdunSearchManager::VdMetaDataSearch);
+    emit manager->startQuery();
+    EXPECT_EQ("vdMeta", right->property("currentTab").toString());
+    QQuickItem* loader = orvtest::itemInTree(host->contentItem(), "vdMetaTab");
+    ASSERT_TRUE(loader);
+    QObject* hosted = loader->property("item").value<QObject*>();
+    ASSERT_TRUE(hosted);
+
+    vd()->queryMetaData("", "", "", "", "", "", QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(0), -1,
+                        false, true, false);
+    ASSERT_TRUE(orvtest::waitFor([&] { return hosted->property("results").toList().size() == 6; }, 10000));
+    QObject* first = hosted->property("results").toList().first().value<QObject*>();
+    QSignalSpy forwarded(right, SIGNAL(openVdChannelPlayback(QString, QVariant, QVariant)));
+    QMetaObject::invokeMethod(hosted, "openPlayback", Q_ARG(QVariant, QVariant::fromValue(first)));
+    ASSERT_EQ(1, forwarded.size());
+    EXPECT_EQ(first, forwarded[0][2].value<QObject*>());
+    EXPECT_EQ(first->property("picking_time_utc").toLongLong() - 5000, forwarded[0][1].toLongLong());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
