@@ -84,6 +84,8 @@ PACKAGES=(
   # fonts-symbola: the play, pause and skip glyphs (U+23E9, U+23EA, U+23F5,
   # U+23F8) of SealVerify's playback buttons; no other installed font has U+23F5
   fonts-symbola
+  # libtinygltf-dev: the glTF parser of the 3-D e-map's model loader
+  libtinygltf-dev
 )
 
 # One query for the whole list (CI runs this script before every build).

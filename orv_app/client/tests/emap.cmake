@@ -1,0 +1,21 @@
+# The 3-D e-map: the orbit camera, matrices and mesh data (no GL), and its GL
+# pieces (the glTF loader on the program's models and on GLBs the tests
+# write, the generated meshes) on Mesa under a private Xvfb, once on desktop
+# OpenGL and once on OpenGL ES through EGL.
+orv_add_gtest(emap_geometry_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_geometry_test.cpp
+  LIBS orv_emap
+  TIMEOUT 60)
+
+find_package(TinyGLTF REQUIRED)
+orv_add_gtest(emap_gl_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_gl_test.cpp
+  LIBS orv_emap orv_registry orv_client_testsupport TinyGLTF::TinyGLTF
+  LABELS emap xvfb mesa
+  ENV "LIBGL_ALWAYS_SOFTWARE=1"
+  TIMEOUT 180)
+if(TARGET emap_gl_test)
+  orv_add_test(NAME emap_gl_es_test COMMAND emap_gl_test)
+  set_tests_properties(emap_gl_es_test PROPERTIES TIMEOUT 180 LABELS "emap;xvfb;mesa;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
+endif()
