@@ -68,6 +68,46 @@ QStringList methodEntries(const DeviceFacts& f, bool relay, bool ddns)
     return out;
 }
 
+// Watches one reply of the device check on the thread that waits for it: the
+// certificate decision and the size bound. The reply's connections are made by
+// name, so Qt makes and frees them itself: the HTTP thread of the access
+// manager can be the one that frees a dead reply's connections, and a functor
+// connection's slot object, made here, would be freed there in an order the
+// thread checker cannot see inside Qt.
+class CloudCheckWatch : public QObject {
+    Q_OBJECT
+public:
+    CloudCheckWatch(QNetworkReply* reply, const CertificatePinStore& pins, const QUrl& url)
+        : m_reply(reply), m_pins(pins), m_url(url)
+    {
+        connect(reply, SIGNAL(sslErrors(QList<QSslError>)), this, SLOT(onSslErrors(QList<QSslError>)));
+        connect(reply, SIGNAL(downloadProgress(qint64, qint64)), this, SLOT(onProgress(qint64, qint64)));
+    }
+    bool oversized() const { return m_oversized; }
+
+private slots:
+    void onSslErrors(const QList<QSslError>& errors)
+    {
+        const auto decision = TlsPeerTrust::decide(m_pins, m_url.host(), m_url.port(443),
+                                                   m_reply->sslConfiguration().peerCertificate(), errors);
+        if (decision == TlsPeerTrust::Decision::AcceptedByPin)
+            m_reply->ignoreSslErrors(errors);
+    }
+    void onProgress(qint64 received, qint64 total)
+    {
+        if (received > kMaxCloudReplyBytes || total > kMaxCloudReplyBytes) {
+            m_oversized = true;
+            m_reply->abort();
+        }
+    }
+
+private:
+    QNetworkReply* m_reply;
+    const CertificatePinStore& m_pins;
+    const QUrl m_url;
+    bool m_oversized = false;
+};
+
 // One blocking GET of the device's network resources on the calling thread.
 // A certificate that does not verify is accepted only when pinned for that
 // host and port; the pins are read through `pins`, a connection of this
@@ -83,33 +123,21 @@ bool checkWithPins(const CertificatePinStore& pins, const QUrl& base, const QStr
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     req.setTransferTimeout(kCloudCheckTimeoutMs);
     QNetworkReply* reply = nam.get(req);
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, &pins, url](const QList<QSslError>& errors) {
-        const auto decision =
-            TlsPeerTrust::decide(pins, url.host(), url.port(443), reply->sslConfiguration().peerCertificate(), errors);
-        if (decision == TlsPeerTrust::Decision::AcceptedByPin)
-            reply->ignoreSslErrors(errors);
-    });
-    bool oversized = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, &oversized](qint64 received, qint64 total) {
-                         if (received > kMaxCloudReplyBytes || total > kMaxCloudReplyBytes) {
-                             oversized = true;
-                             reply->abort();
-                         }
-                     });
+    CloudCheckWatch watch(reply, pins, url);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, SIGNAL(finished()), &loop, SLOT(quit()));
     // Quitting ends the wait: the answer no longer matters.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+        QObject::connect(app, SIGNAL(aboutToQuit()), &loop, SLOT(quit()));
     timer.start(kCloudCheckTimeoutMs);
     if (!reply->isFinished())
         loop.exec();
     const QByteArray body = reply->readAll();
     const auto error = reply->error();
+    const bool oversized = watch.oversized();
     delete reply;
     if (oversized) {
         qDebug().noquote() << "[oauthManager] checkIsEnabled reply larger than" << kMaxCloudReplyBytes << "bytes";
@@ -726,3 +754,5 @@ bool AccountDeviceStore::removeZIDAccountHistory(const QString& userID)
     }
     return true;
 }
+
+#include "accountdevicestore.moc"
