@@ -453,8 +453,9 @@ Item {
         if (start !== undefined)
             seekMs(start)
     }
-    // Smart search is not part of this build: its entries stay hidden.
-    function showSmartSearchForChannel(chID) { log("smart search not built", chID) }
+    // The smart-search popup of a channel (the tile's entry and the button).
+    function showSmartSearchForChannel(chID) { return smartSearchButton.openFor(chID) }
+    readonly property alias smartSearch: smartSearchButton
 
     // ---- the strip -----------------------------------------------------------------
 
@@ -535,6 +536,14 @@ Item {
                       + " " + Qt.formatDate(calendarPopup.selectedDate, dataService.dateFormat)
                 fontSize: 12
                 MouseArea { anchors.fill: parent; onClicked: panel.toggleCalendar() }
+            }
+            SmartSearchButton {
+                id: smartSearchButton
+                anchors.verticalCenter: parent.verticalCenter
+                channelID: panel.channelID
+                view: panel.videoItem
+                timelinePanel: panel
+                enabled: panel.playbackRight
             }
             GlyphButton {
                 objectName: "timelineCalendarButton"

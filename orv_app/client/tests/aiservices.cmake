@@ -4,3 +4,21 @@ orv_add_gtest(aiservices_storecatalog_test
   LIBS orv_aiservices
   LABELS aiservices
   TIMEOUT 60)
+# The smart-search button and popup (Qt Quick Test, offscreen) on the real
+# smart-search service of the data service signed in to the simulator's
+# "demo_lpr" server.
+if(ORV_BUILD_TESTS)
+  set(_smartsearch_tests ${CMAKE_CURRENT_LIST_DIR}/qml/smartsearch)
+  add_executable(smartsearch_screens_qml_test ${_smartsearch_tests}/smartsearch_test_main.cpp)
+  set_target_properties(smartsearch_screens_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(smartsearch_screens_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_smartsearch_tests}")
+  target_include_directories(smartsearch_screens_qml_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(smartsearch_screens_qml_test PRIVATE orv_registry orv_dataservice orv_aiservices
+    orv_serverautonomy orv_simfixture orv_client_testsupport GTest::gtest Qt6::QuickTest Qt6::Quick Qt6::Qml
+    Qt6::Network)
+  orv_add_test(NAME smartsearch_screens_qml_test COMMAND smartsearch_screens_qml_test)
+  set_tests_properties(smartsearch_screens_qml_test PROPERTIES
+    LABELS "client;aiservices;simulator"
+    TIMEOUT 240
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+endif()
