@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtqml-workerscript qml6-module-qtquick-shapes qml6-module-qtqml-models
   qml6-module-qt5compat-graphicaleffects qml6-module-qtwebengine qml6-module-qtwebchannel qml6-module-qtmultimedia
   qml6-module-qtqml-xmllistmodel qml6-module-qttest qml6-module-qtwebsockets
-  qml6-module-qtqml qml6-module-qt-labs-settings qml6-module-qt-labs-platform
+  qml6-module-qtqml qml6-module-qt-labs-settings qml6-module-qt-labs-platform qml6-module-qtcharts
 
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev ffmpeg
   libboost1.81-dev libboost-system1.81-dev libboost-filesystem1.81-dev libboost-thread1.81-dev
