@@ -9,8 +9,12 @@ NATS, one frame per step of a schedule (``frame(kind, step)``):
   growing by ``stay_step_ms`` a step) past the dwell time, where the server
   alerts it, and leaves at ``leave_step``; object "o2" stays outside;
 * "FaceRecognition": a recognition start per step with the distinct result
-  id "<prefix><step>" (and a local "resultPath" when one is given), for the
-  face-picture benchmark.
+  id "<prefix><step>" (and a local "resultPath" when one is given: on every
+  step, or with ``local_every`` N on the steps divisible by N only), for the
+  face-picture benchmark and the demo.
+
+Option ``zone`` names the zone of the counting and area-stay frames instead
+(the zone ids of a scenario's setting data).
 """
 
 from __future__ import annotations
@@ -28,20 +32,20 @@ def frame(kind: str, step: int, options: dict = None) -> dict:
     result: dict = {"objects": []}
     msg = {"timestamp": stamp, "outputFps": 15.0}
     if kind == "CrossLineCounting":
-        msg["zones"] = [{"zone_id": "c1", "in": 2 * step, "out": step,
+        msg["zones"] = [{"zone_id": o.get("zone", "c1"), "in": 2 * step, "out": step,
                          "rtt_settings": [{"setting_id": "s1", "name": "Today", "summary": 2 * step},
                                           {"setting_id": "s2", "name": "Week", "summary": 10 + 2 * step}]}]
     elif kind == "DensityCounting":
         most = int(o.get("max", 10))
         num = min(step, most)
-        msg["zones"] = [{"zone_id": "d1", "num": num, "max": most, "percentage": num * 100 // max(most, 1)}]
+        msg["zones"] = [{"zone_id": o.get("zone", "d1"), "num": num, "max": most, "percentage": num * 100 // max(most, 1)}]
     elif kind == "AreaStay":
         stay_ms = int(o.get("stay_step_ms", 1000))
         dwell_ms = int(o.get("dwell_ms", 3000))
         leave = int(o.get("leave_step", 6))
         inside = 1 <= step < leave
         spent = max(0, step - 1) * stay_ms if inside else 0
-        zones = [{"zoneId": "z1", "accumulatedTimeMs": spent, "isAlerted": spent >= dwell_ms}] if inside else []
+        zones = [{"zoneId": o.get("zone", "z1"), "accumulatedTimeMs": spent, "isAlerted": spent >= dwell_ms}] if inside else []
         result["objects"] = [
             {"objectId": "o1", "position": _box(0.2 + 0.01 * step, 0.3, 0.1, 0.3), "isInsidePolygon": inside,
              "insideZones": zones},
@@ -50,7 +54,7 @@ def frame(kind: str, step: int, options: dict = None) -> dict:
     elif kind == "FaceRecognition":
         tube = {"status": "start", "resultId": f"{o.get('prefix', 'bench-')}{step}",
                 "position": _box(0.4, 0.4, 0.2, 0.1), "profileId": "", "score": 0.9}
-        if o.get("resultPath"):
+        if o.get("resultPath") and step % max(1, int(o.get("local_every", 1))) == 0:
             tube["resultPath"] = o["resultPath"]
         result["tubes"] = [tube]
     else:

@@ -39,6 +39,7 @@ The READY line lists each server's ``nats`` and ``nats_ws`` ports under
 from __future__ import annotations
 
 import asyncio
+import base64
 import json
 import logging
 import os
@@ -265,10 +266,49 @@ class ServerClient:
             await asyncio.sleep(1.0 / rate)
 
 
+    async def demo_frames(self, subject: str, rate: float, kind: str, options: dict, cycle: int) -> None:
+        """Live frames of an AI task of `kind` (`ai_frames.frame`) at `rate`
+        per second for as long as the simulator runs, the schedule starting
+        over every `cycle` steps (never when 0). Waits for the link while it
+        is down."""
+        from . import ai_frames
+        step = 0
+        while True:
+            msg = ai_frames.frame(kind, step % cycle if cycle > 0 else step, options)
+            if self.writer is not None:
+                try:
+                    await self.publish(subject, json.dumps(msg, separators=(",", ":")).encode())
+                except OSError:
+                    pass
+            step += 1
+            await asyncio.sleep(1.0 / rate)
+
+
+async def _demo_face_frames(ctx, client: "ServerClient", subject: str, rate: float, options: dict) -> None:
+    """A face service's recognitions: their result picture (a test pattern of
+    `picture` [width, height]) is answered by the AI command interface for
+    every result id of the stream's prefix and, for a client on the server's
+    own machine, lies in the state folder as the local result file."""
+    from . import agent_rest, live
+    width, height = (list(options.get("picture") or [640, 480]) + [480])[:2]
+    picture = (await asyncio.to_thread(live.media_cache(ctx).jpegs, int(width), int(height), 1))[0]
+    prefix = str(options.get("prefix", "demo-face-"))
+    agent_rest.control_ai_faces(ctx, "POST", {"prefix": prefix, "base64": base64.b64encode(picture).decode()})
+    folder = os.path.join(ctx.state_dir or ".", "ai_results")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    path = os.path.join(folder, re.sub(r"[^A-Za-z0-9_-]", "_", prefix) + "result.jpg")
+    with open(path, "wb") as f:
+        f.write(picture)
+    await client.demo_frames(subject, rate, "FaceRecognition", dict(options, prefix=prefix, resultPath=path), 0)
+
+
 def start_clients(ctx) -> None:
     """Starts each NATS server's own client (call from the event loop), and
-    the steady event streams a server's "nats" options name in
-    "demo_events" ([{"subject", "rate"}])."""
+    the steady streams a server's "nats" options name in "demo_events"
+    ([{"subject", "rate"}]: a walking person's HumanDetection events; with
+    "kind" and "options" the live frames of that AI task (`ai_frames`), its
+    schedule starting over every "cycle" steps; a "FaceRecognition" stream's
+    result pictures are served as `_demo_face_frames` says)."""
     ctx.nats_clients = {}
     loop = asyncio.get_running_loop()
     for name, ns in getattr(ctx, "nats", {}).items():
@@ -279,8 +319,17 @@ def start_clients(ctx) -> None:
         for stream in server.raw.get("nats", {}).get("demo_events", []):
             subject = str(stream.get("subject", ""))
             rate = min(max(float(stream.get("rate", 1)), 0.1), 50.0)
-            if re.fullmatch(r"[^\s]+", subject):
-                c.demo_tasks.append(loop.create_task(c.demo_events(subject, rate)))
+            kind = str(stream.get("kind", ""))
+            options = stream.get("options") if isinstance(stream.get("options"), dict) else {}
+            if not re.fullmatch(r"[^\s]+", subject):
+                continue
+            if kind == "FaceRecognition":
+                task = _demo_face_frames(ctx, c, subject, rate, options)
+            elif kind:
+                task = c.demo_frames(subject, rate, kind, options, max(0, int(stream.get("cycle", 0))))
+            else:
+                task = c.demo_events(subject, rate)
+            c.demo_tasks.append(loop.create_task(task))
         ctx.nats_clients[name] = c
 
 

@@ -1,6 +1,6 @@
 // AI detections of a camera reach its tile: the data service signed in to the
 // simulator's "demo_ai" scenario (the demo server with its nats-server, four AI
-// services on Entrance and a steady stream of people), the real
+// services on Entrance, two more on Lobby, and a steady stream of people), the real
 // DynamicGridView.qml in an offscreen scene, Entrance dropped on it. The tile
 // subscribes its first AI service live on the server, the demo's stream and
 // events the test publishes over NATS become boxes on the tile's detection
@@ -604,13 +604,13 @@ int main(int argc, char** argv)
         QArdunAutonomy::setNatsTiming(timing);
         return true;
     };
-    // The rights and the AI list arrive with their own notices.
+    // The rights and the AI list (Lobby's two services too) arrive with their own notices.
     run.ready = [] {
         QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(kEntrance);
         QArdunChannel* c = ds()->getChannel(kEntrance);
         return r && r->videoRight() && c && c->getAiService(kHuman) && c->getAiService(kCamLine) &&
                c->getAiService(kCounter) && c->getAiService(kDensity) && login() && login()->natsClient() &&
-               login()->aiSubjects().size() == 4;
+               login()->aiSubjects().size() == 6;
     };
     run.notReady = "no rights, AI services or NATS link";
     return livegridtest::runTests(argc, argv, run);
