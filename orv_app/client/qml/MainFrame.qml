@@ -243,8 +243,27 @@ Item {
         active: main_root.tabs.some(function(t) { return t.key === "humanTab" })
         visible: main_root.activeTab === "humanTab"
         z: 1
-        sourceComponent: HumanSearchTab {}
+        // The automation's deep search and a search by image open the tab
+        // and run there.
+        function searchByAutomation(question, attributes, channelIDs, startMs, endMs) {
+            main_root.openTab("humanTab")
+            return item ? item.searchByAutomation(question, attributes, channelIDs, startMs, endMs) : false
+        }
+        function searchByImage(aiService, imageId, position, channelIDs) {
+            main_root.openTab("humanTab")
+            if (item)
+                item.pendingImageSearchContext = { aiService: aiService, imageId: imageId, position: position,
+                                                   channelIDs: channelIDs }
+            return !!item
+        }
+        sourceComponent: HumanSearchTab {
+            onPopupViewRequested: function(chID, timeMs) { main_root.openPopupView(chID, timeMs) }
+            onAddTimestamp: function(chID, timeMs) { rightPanel.showBookmarkPopup(chID, timeMs) }
+            onExportRecordings: function(chID, startMs, endMs) { rightPanel.showExportPopup(chID, startMs, endMs) }
+            onToast: function(text) { main_root.showToast(text) }
+        }
     }
+    property alias humanSearchLoader: humanSearchLoader
     // The face search tab, loaded when it is first opened.
     Loader {
         id: faceSearchLoader

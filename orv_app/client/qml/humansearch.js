@@ -42,25 +42,29 @@ function clamp01(v) {
     return isNaN(n) ? 0 : Math.max(0, Math.min(1, n))
 }
 
-// One result row as the screen keeps it. The position is clamped to 0..1 and
-// kept only when it has a size and the row names its object.
-function rowOf(raw) {
+// One result row as the screen keeps it, from a row of the job set or of a
+// search by image ("channel_id", "timestamp" in ms, "similarity",
+// "confidence", "position", "object_id", "frame_id" or "id", "thumb_path",
+// "last_detected_ts"); `subject` is the service that found it. The position
+// is clamped to 0..1 and kept only when it has a size and the row names its
+// object.
+function rowOf(raw, subject) {
     var p = raw.position || {}
     var pos = { x: clamp01(p.x), y: clamp01(p.y), w: clamp01(p.w), h: clamp01(p.h) }
     var hasBox = pos.w > 0 && pos.h > 0 && raw.object_id !== undefined && raw.object_id !== null && raw.object_id !== ""
-    var number = function (v) { return v === undefined || v === null || isNaN(Number(v)) ? -1 : Number(v) }
+    var number = function (v) { return v === undefined || v === null || v === "" || isNaN(Number(v)) ? -1 : Number(v) }
+    var id = raw.frame_id !== undefined && raw.frame_id !== null ? raw.frame_id : raw.id
     return {
-        subject: raw.subject || "",
-        channelID: raw.channelID || raw.channel_id || "",
-        detected_timestamp: Number(raw.detected_timestamp) || 0,
-        score: number(raw.score),
+        subject: subject || "",
+        channelID: raw.channel_id !== undefined && raw.channel_id !== null ? String(raw.channel_id) : "",
+        detected_timestamp: Number(raw.timestamp) || 0,
+        score: number(raw.similarity),
         confidence: number(raw.confidence),
         position: hasBox ? pos : { x: 0, y: 0, w: 0, h: 0 },
         hasBox: hasBox,
-        result_id: raw.result_id || "",
-        result_path: raw.result_path || "",
-        last_detected_ts: Number(raw.last_detected_ts) || 0,
-        thumb_path: raw.thumb_path || ""
+        result_id: id !== undefined && id !== null ? String(id) : "",
+        result_path: raw.thumb_path || "",
+        last_detected_ts: Number(raw.last_detected_ts) || 0
     }
 }
 
@@ -186,4 +190,63 @@ function bodyOf(range, question, questionEn, attributes) {
         body.attributes = attributes
     }
     return body
+}
+
+// ---- service, cameras and thumbnails ----
+
+// The AI service types whose cameras a search covers when none is chosen.
+var searchedTypes = ["HumanDetection", "AreaIntrusion", "CrossLineCounting", "PeopleCounting", "AreaDensity"]
+
+// A people-search service answers searches when it does conditions or
+// semantics and has results.
+function searches(service) {
+    return !!service && (service.humanSearchCondition === true || service.humanSearchSemantics === true)
+           && service.humanSearchHasResult === true
+}
+
+// The subject a camera is searched under, of its AI services (a list of
+// {type, subject, enabled}): the first enabled AreaIntrusion, then
+// CrossLineCounting, else the first searched type; "" for none.
+function subjectOfCamera(services) {
+    var first = ""
+    for (var pass = 0; pass < 2; ++pass) {
+        var wanted = pass === 0 ? "AreaIntrusion" : "CrossLineCounting"
+        for (var i = 0; i < services.length; ++i) {
+            var s = services[i]
+            if (s && s.type === wanted && s.enabled === true)
+                return s.subject
+        }
+    }
+    for (var j = 0; j < services.length; ++j) {
+        if (services[j] && searchedTypes.indexOf(services[j].type) >= 0) {
+            first = services[j].subject
+            break
+        }
+    }
+    return first
+}
+
+// The thumbnail address of a result relative to its server: the AI command
+// form where the server fetches result pictures by address (`byUrl`), else
+// the deep-search results path (the session id added by the caller).
+function thumbnailArg(row, searchType) {
+    return "act=get_result_image&sub_name=%1&get_img_url=/deepsearch/results/%2?&type=%3&object_type=frame"
+        .arg(encodeURIComponent(row.subject)).arg(encodeURIComponent(row.result_id)).arg(searchType)
+}
+function thumbnailPath(row, searchType, sid) {
+    return "/zavuzora/apis/v2/deepsearch/results/%1?type=%2&sid=%3&object_type=frame&from=non_mobile"
+        .arg(encodeURIComponent(row.result_id)).arg(searchType).arg(encodeURIComponent(sid))
+}
+
+// ---- the waiting view ----
+
+function thinkingText(dots, tr) {
+    return tr("Thinking") + ".".repeat(Math.max(1, Math.min(3, dots)))
+}
+function waitingHint(elapsedMs, tr) {
+    if (elapsedMs >= 60000)
+        return tr("Almost there, please wait a little longer.")
+    if (elapsedMs >= 30000)
+        return tr("This may take a while.")
+    return ""
 }
