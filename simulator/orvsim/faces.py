@@ -34,6 +34,13 @@ Paths (under the server prefix):
   ``name``), a stranger's (``stranger_id``) or a result's (``result_id``);
   without face data one fixed picture for any.
 - ``/open_ai/orv_ai_cgi/services`` GET: the provider list.
+- ``/open_ai/orv_ai_cgi/iva/cmd`` GET ``act=get_result_image&result_id=``
+  (a detection's photo) or ``act=get_profile_image&profile_id=`` (a person's,
+  by key or "id-" and the key): the picture's bytes; 404 when there is none.
+  Other iva/cmd requests go on to the AI command interface.
+
+Hourly counts are keyed "yyyy-MM-dd hh:00" in the simulator's local time, as
+a server counts in its own.
 
 Control ``GET /ai/facesearch`` answers the data and the photo uploads
 received (command id, photo length, type); ``DELETE`` returns to the
@@ -207,7 +214,7 @@ async def _query_ai(ctx, request, data: dict) -> Response:
     if request.query.get("need_timeline") == "1":
         hours: dict = {}
         for d in found:
-            t = time.gmtime(int(d.get("time", 0)) // 1000)
+            t = time.localtime(int(d.get("time", 0)) // 1000)
             hour = time.strftime("%Y-%m-%d %H:00", t)
             hours[hour] = hours.get(hour, 0) + 1
         extra["timeline"] = [{k: v} for k, v in sorted(hours.items(), reverse=True)]
@@ -310,9 +317,29 @@ def _services(data: dict) -> Response:
                                   for p in data["providers"]]})
 
 
+def _picture(request, data: dict) -> Optional[Response]:
+    q = request.query
+    photo = None
+    if q.get("act") == "get_result_image":
+        photo = next((d.get("photo") for d in data["detections"]
+                      if str(d.get("result_id", "")) == q.get("result_id")), None)
+    elif q.get("act") == "get_profile_image":
+        pid = q.get("profile_id", "")
+        photo = next((p.get("photo") for p in data["persons"] if pid in (p.get("key"), "id-" + str(p.get("key")))),
+                     None)
+    else:
+        return None
+    if not photo:
+        return Response(404, "no such picture\n")
+    raw = base64.b64decode(photo)
+    return Response(200, raw, "image/png" if raw.startswith(b"\x89PNG") else "image/jpeg")
+
+
 async def answer(ctx, request, rel: str) -> Optional[Response]:
     """The face search paths (``rel`` without the server prefix), else None."""
     data = _data(ctx, request.server)
+    if rel == "/open_ai/orv_ai_cgi/iva/cmd" and request.method == "GET":
+        return _picture(request, data)
     if rel == "/orvip/Metadata/Query_ai":
         return await _query_ai(ctx, request, data)
     if rel == "/orvip/Metadata/query_face_person_name_group_list":

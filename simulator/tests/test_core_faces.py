@@ -66,6 +66,24 @@ class FacesTest(SimulatorTestCase):
         providers = self.get("/open_ai/orv_ai_cgi/services", "x=1")["provider_list"]
         self.assertEqual([p["provider"]["service_provider_id"] for p in providers], ["p1"])
 
+    def test_result_and_profile_pictures_of_the_command_interface(self):
+        def picture(query):
+            target = "/orvpro/open_ai/orv_ai_cgi/iva/cmd?sid=" + urllib.parse.quote(self.sid, safe="") + "&" + query
+            st, _, data = self.sim.request("GET", target)
+            return st, data
+        self.assertEqual(picture("act=get_result_image&result_id=r3&sub_name=s"), (200, b"RES"))
+        self.assertEqual(picture("act=get_profile_image&profile_id=id-a%5Cb&sub_name=s"), (200, b"PHOTO"))
+        self.assertEqual(picture("act=get_profile_image&profile_id=a%5Cb&sub_name=s"), (200, b"PHOTO"))
+        self.assertEqual(picture("act=get_result_image&result_id=nope&sub_name=s")[0], 404)
+        self.assertEqual(picture("act=get_profile_image&profile_id=c&sub_name=s")[0], 404)
+
+    def test_hours_of_the_timeline_in_local_time(self):
+        import time
+        t = int(time.mktime((2026, 12, 30, 10, 5, 0, 0, 0, -1))) * 1000
+        self.sim.control("POST", "/ai/facesearch", {"detections": [{"person": "c", "channel": 1, "time": t}]})
+        timeline = self.query({"registered": True}, "&limit=50&dir=DESC&need_timeline=1")["timeline"]
+        self.assertEqual(timeline, [{"2026-12-30 10:00": 1}])
+
     def test_photo_search_refused_or_answered_by_notice(self):
         self.sim.control("POST", "/ai/facesearch", {"photo_search": {"mode": "refuse", "error_code": 7}})
         answer = self.post("/open_ai/orv_ai_cgi/search/name", {"command_id": "cmd-1", "photo": "QUJD"})

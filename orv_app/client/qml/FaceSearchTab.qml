@@ -1,17 +1,23 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import "qrc:/component"
 import "qrc:/dialog"
 import "qrc:/facesearch.js" as FaceSearch
+import "qrc:/resultpanel.js" as ResultPanel
 
-// The face search tab (the main frame's "faceTab"), paging mode: search by
-// person name (the names the server knows are asked first and chosen),
-// profile key or among the unregistered, over a time choice, newest or
-// oldest first, one page at a time under day headings. The results come from
-// the login server's "/orvip/Metadata/Query_ai" through the engine's network
-// factory, each request and answer written to the network log. Only one
-// request runs: a new one aborts the running one, one that takes 30 s is
-// aborted, and answers of older requests are ignored.
+// The face search tab (the main frame's "faceTab"): search by person name
+// (the names the server knows are asked first and chosen), profile key or
+// among the unregistered, over a time choice, newest or oldest first. In a
+// multi-server session the operator chooses the server asked; with one, the
+// login server. Paging mode shows one page at a time under day headings
+// (consecutive duplicates merged on request); timeline mode, on servers that
+// count results per hour, shows every result as a slot of its hour and
+// fetches the pending slots hour by hour. The results come from the
+// server's "/orvip/Metadata/Query_ai" through the engine's network factory,
+// each request and answer written to the network log. Only one request
+// runs: a new one aborts the running one, one that takes 30 s is aborted,
+// and answers of older requests are ignored.
 Item {
     id: tab
     objectName: "faceSearchTab"
@@ -39,22 +45,82 @@ Item {
     property var clock: function() { return Date.now() }
     property int requestTimeoutMs: 30000
     property alias nameChoice: nameChoice
+    readonly property var faceControl: dataService && dataService.searchManager
+                                       ? dataService.searchManager.faceSearchControl : null
+
+    // ---- server choice ----
+    readonly property bool multiServer: dataService.isFederate === true
+        || (!!dataService.localMultiServerControl && dataService.localMultiServerControl.isLocalMultiServer === true)
+    // The autonomy list's Pro, Vodiz and Surveillance servers (tests set
+    // their own list).
+    property var serverList: multiServer ? FaceSearch.serverChoices(dataService.autonomyList) : []
+    // The chosen server's guid; "" for the login server (one server) or none.
+    property string serverId: ""
+    onServerListChanged: serverId = FaceSearch.pickServer(serverList, serverId)
+    onServerIdChanged: serverChanged()
+    readonly property string serverText: {
+        for (var i = 0; i < serverList.length; ++i)
+            if (serverList[i].id === serverId)
+                return serverList[i].text
+        return qsTr("None")
+    }
+    // The channels the search is limited to ([] for all).
+    property var scopeChannels: []
+    function serverChanged() {
+        scopeChannels = []
+        if (faceControl) {
+            faceControl.removeAllSearchResult()
+            // A late photo-search notice of the earlier server is not paired.
+            faceControl.clearSearchCommandID()
+        }
+        timelineMode = timelineCapable()
+    }
+    function chosenAutonomy() {
+        if (multiServer)
+            return serverId !== "" ? dataService.getAutonomy(serverId) : null
+        return dataService.getLoginAutonomy()
+    }
+    function timelineCapable() {
+        var a = chosenAutonomy()
+        return !!a && FaceSearch.timelineSupported(a.type, a.isServiceSupported("metadata", "FaceRecognition",
+                                                                                 "query_provides_timeline"))
+    }
+    property bool timelineMode: false
+    Component.onCompleted: timelineMode = timelineCapable()
+    readonly property string queryingText: searching && multiServer
+        ? qsTr("Querying data from server: %1").arg(serverText) : ""
+
+    // ---- merge ----
+    property bool mergeDuplicates: false
+    readonly property bool mergeShown: !timelineMode && (mergeDuplicates || globalData.enableDebug === true)
+
+    // ---- timeline mode ----
+    property var hours: []
+    property var timelineRows: []
+    property int timelineFetchDelayMs: 1000
+    readonly property string timelineLevel: hours.length > 0
+        ? FaceSearch.timelineLabelLevel(hours[0].startMs, hours[hours.length - 1].startMs) : "hour"
 
     readonly property bool rangeValid: periodSeconds !== -1 || specifyEndMs >= specifyStartMs
     readonly property bool searchEnabled: rangeValid && FaceSearch.canSearchWithNames(chosenNames.length)
+                                          && !(multiServer && serverId === "")
 
-    // Results under day headings: {heading} and {result} rows.
+    // Results under day headings: {heading} and {result, count} rows; with
+    // the merge on, one row per group of consecutive duplicates.
     readonly property var rows: {
         var out = []
         var day = ""
-        for (var i = 0; i < results.length; ++i) {
-            var d = new Date(Number(results[i].date))
+        var groups = mergeDuplicates && !timelineMode ? FaceSearch.mergeResults(results.map(FaceSearch.mergeKey))
+                                                      : results.map(function(r) { return {first: {result: r}, count: 1} })
+        for (var i = 0; i < groups.length; ++i) {
+            var r = groups[i].first.result
+            var d = new Date(Number(r.date))
             var text = Qt.formatDate(d, "yyyy/MM/dd")
             if (text !== day) {
                 out.push({heading: text})
                 day = text
             }
-            out.push({result: results[i]})
+            out.push({result: r, count: groups[i].count})
         }
         return out
     }
@@ -62,8 +128,9 @@ Item {
         ? qsTr("Display item") + " " + ((page - 1) * pageSize + 1) + "-" + Math.min(page * pageSize, total) + " / " + total
         : ""
 
+    function logId() { return multiServer ? serverId : "" }
     function url(path, query) {
-        return dataService.formatUrlWithAutonomyID("", path, query)
+        return dataService.formatUrlWithAutonomyID(multiServer ? serverId : "", path, query)
     }
     // Posts `body`; `done(ok, answer, status)` runs for the newest request
     // only. A running request is aborted first.
@@ -75,7 +142,7 @@ Item {
         running = xhr
         var text = JSON.stringify(body)
         var target = url(path, query)
-        dataService.writeNetworkLog("", "[SEND] POST " + dataService.maskUrlSecrets(target) + " " + text)
+        dataService.writeNetworkLog(logId(), "[SEND] POST " + dataService.maskUrlSecrets(target) + " " + text)
         timeout.serial = serial
         timeout.restart()
         xhr.onreadystatechange = function() {
@@ -83,7 +150,7 @@ Item {
                 return
             timeout.stop()
             running = null
-            dataService.writeNetworkLog("", "[RECV] " + path + " " + xhr.status + " " + xhr.responseText)
+            dataService.writeNetworkLog(logId(), "[RECV] " + path + " " + xhr.status + " " + xhr.responseText)
             var answer = null
             try { answer = JSON.parse(xhr.responseText) } catch (e) { answer = null }
             done(xhr.status === 200 && answer !== null && typeof answer === "object", answer, xhr.status)
@@ -103,6 +170,12 @@ Item {
             tab.running = null
             ++tab.requestSerial
             xhr.abort()
+            if (tab.fetching) {
+                // A slow hour is given up and the chain goes on.
+                tab.fetching = null
+                tab.giveUpFetch()
+                return
+            }
             tab.searching = false
             tab.message = qsTr("Unable to connect to the server.")
         }
@@ -130,10 +203,16 @@ Item {
             if (/^-?\d+$/.test(typedText.trim()))
                 m.stranger_num = parseInt(typedText.trim(), 10)
         }
+        if (scopeChannels.length > 0)
+            m.channel_guid_list = scopeChannels.slice()
         return m
     }
     // The results of the current conditions, page `page`.
     function askResults() {
+        tlFetch.stop()
+        fetching = null
+        if (timelineMode)
+            return askTimeline()
         searching = true
         message = ""
         var query = "start=" + ((page - 1) * pageSize) + "&limit=" + pageSize + "&sort_column=date&dir="
@@ -154,6 +233,241 @@ Item {
                 message = qsTr("No result.")
         })
     }
+    // Timeline mode: the first 50 results with the hourly counts; the other
+    // slots are fetched hour by hour.
+    function askTimeline() {
+        searching = true
+        message = ""
+        hours = []
+        timelineRows = []
+        var query = "sort_column=date&limit=50&dir=" + (newestFirst ? "DESC" : "ASC") + "&need_timeline=1"
+        post("/orvip/Metadata/Query_ai", query, {metadata: metadata()}, timelineAnswered)
+        return true
+    }
+    function timelineAnswered(ok, answer, status) {
+        searching = false
+        if (!ok) {
+            results = []
+            total = 0
+            message = status === 0 ? qsTr("Unable to connect to the server.")
+                                   : qsTr("A remote server error has occurred.")
+            return
+        }
+        var extra = answer.ReturnStatus && answer.ReturnStatus.extra ? answer.ReturnStatus.extra : {}
+        var list = extra.metadatalist || []
+        var h = FaceSearch.timelineHours(extra.timeline, newestFirst)
+        results = list
+        total = Number(extra.count || 0)
+        if (list.length > 0 && (!h || h.length === 0)) {
+            console.warn("[FaceSearchTab] a timeline answer without hourly counts")
+            message = qsTr("An unexpected error has occurred.")
+            return
+        }
+        if (list.length === 0) {
+            message = qsTr("No result.")
+            return
+        }
+        FaceSearch.fillSlots(h, 0, 0, list, true)
+        hours = h
+        timelineRows = FaceSearch.timelineRows(h)
+        if (FaceSearch.pendingCount(h) > 0)
+            tlFetch.restart()
+    }
+    function pendingSlots() { return FaceSearch.pendingCount(hours) }
+    // The fetch under way ({hour, start, limit, serial}) or null.
+    property var fetching: null
+    function fetchPending() {
+        var f = FaceSearch.nextPendingFetch(hours, 100)
+        if (!f)
+            return false
+        var serial = requestSerial
+        fetching = f
+        var m = metadata()
+        // The hour within the search's window.
+        var start = f.startMs, end = f.startMs + 3600000
+        if (m.start_time_stamp !== undefined) {
+            start = Math.max(start, Number(m.start_time_stamp))
+            end = Math.min(end, Number(m.end_time_stamp))
+        }
+        m.start_time_stamp = String(start)
+        m.end_time_stamp = String(end)
+        var query = "start=" + f.start + "&limit=" + f.limit + "&sort_column=date&dir=" + (newestFirst ? "DESC" : "ASC")
+        post("/orvip/Metadata/Query_ai", query, {metadata: m}, function(ok, answer) {
+            if (fetching !== f)
+                return
+            fetching = null
+            var extra = ok && answer.ReturnStatus && answer.ReturnStatus.extra ? answer.ReturnStatus.extra : {}
+            FaceSearch.fillSlots(hours, f.hour, f.start, extra.metadatalist || [], false)
+            settleFetch(f)
+        })
+        return true
+    }
+    // The fetched span's slots still empty hold nothing more to ask.
+    function settleFetch(f) {
+        var slots = hours[f.hour].slots
+        for (var i = f.start; i < Math.min(slots.length, f.start + f.limit); ++i)
+            if (slots[i] === null)
+                slots[i] = false
+        timelineRows = FaceSearch.timelineRows(hours)
+        if (FaceSearch.pendingCount(hours) > 0)
+            tlFetch.restart()
+    }
+    function giveUpFetch() {
+        var f = FaceSearch.nextPendingFetch(hours, 100)
+        if (f)
+            settleFetch(f)
+    }
+    Timer { id: tlFetch; objectName: "timelineFetchTimer"; interval: tab.timelineFetchDelayMs; onTriggered: tab.fetchPending() }
+
+    // ---- the result menu ----
+    property int playbackTabCount: 0
+    property int maxPlaybackTabs: 8
+    property int popupViewCount: 0
+    readonly property int maxPopupViews: 10
+    signal eventPlayback(string channelID, var timeMs)
+    signal popupView(string channelID, var timeMs)
+    signal exportRecordings(string channelID, var startMs, var endMs)
+    signal addTimestamp(string channelID, var timeMs)
+    signal openProfile(var result, string action)
+    readonly property var menuTexts: ({
+        save: qsTr("Save Event Preview Screen"), copyImage: qsTr("Copy Image to Clipboard"),
+        timestamp: qsTr("Timestamp"), export: qsTr("Export Recordings"), playback: qsTr("Event Playback"),
+        popup: qsTr("Pop-up View"), profile: qsTr("Profile"), createProfile: qsTr("Create Profile"),
+        addToProfile: qsTr("Add to profile")
+    })
+    function channelOf(result) {
+        return result.channel_sid ? dataService.getChannel(String(result.channel_sid)) : null
+    }
+    function channelIdOf(result) {
+        var ch = channelOf(result)
+        return ch ? ch.channelID : String(result.channel_sid || "")
+    }
+    function menuKeys(result) {
+        var ch = channelIdOf(result)
+        return FaceSearch.resultMenuKeys(result, {
+            kdx: globalData.isKDX === true, exportRight: ResultPanel.hasExportRight(ch),
+            playbackTabs: playbackTabCount, maxPlaybackTabs: maxPlaybackTabs, popupViews: popupViewCount,
+            maxPopupViews: maxPopupViews, channelRight: !!dataService.accessright && dataService.accessright.channelManagementRight === true
+        })
+    }
+    function resultTimeMs(result) {
+        return Number(result.date !== undefined ? result.date : Number(result.timestamp) * 1000)
+    }
+    function previewFileName(result) {
+        var ch = channelOf(result)
+        var a = chosenAutonomy()
+        return FaceSearch.previewFileName(a ? (a.name || a.serverName || a.ip) : "", ch ? ch.channelIndex : 0,
+                                          ch ? ch.channelName : "", resultTimeMs(result), dataService.dateFormat,
+                                          function(ms, format) { return globalData.printTime(new Date(ms), format) })
+    }
+    // The folder of saved pictures, "" when the operator is to be asked.
+    function previewFolder() {
+        var folder = setting.snapshotTarget === 1 ? setting.snapshotServerPath : setting.snapshotClientPath
+        return setting.snapshotTargetConfirm === true ? "" : String(folder || "")
+    }
+    function resultPictureUrl(result) {
+        return url("/open_ai/orv_ai_cgi/iva/cmd", "act=get_result_image&result_id=" + encodeURIComponent(result.resultId || "")
+                   + "&sub_name=" + encodeURIComponent(result.app_name || ""))
+    }
+    property var menuResult: null
+    function openMenu(result, target) {
+        menuResult = result
+        var keys = menuKeys(result)
+        ResultPanel.openMenu(resultMenu, keys.map(function(k) { return {key: k, text: menuTexts[k]} }), target)
+    }
+    function runMenu(key, result) {
+        if (!result || menuKeys(result).indexOf(key) < 0)
+            return false
+        var ch = channelIdOf(result)
+        var t = resultTimeMs(result)
+        if (key === "save") {
+            var folder = previewFolder()
+            if (folder === "") {
+                saveDialog.faceResult = result
+                saveDialog.selectedFile = "file://" + previewFileName(result)
+                saveDialog.open()
+            } else {
+                capture.run(resultPictureUrl(result), "", folder + "/" + previewFileName(result))
+            }
+        } else if (key === "copyImage") {
+            var c = channelOf(result)
+            var a = chosenAutonomy()
+            capture.run(resultPictureUrl(result), [a ? a.name : "", c ? c.channelName : "",
+                        globalData.printTime(new Date(t), dataService.dateFormat + " hh:mm:ss")].join(" "), "")
+        } else if (key === "timestamp") {
+            addTimestamp(ch, t)
+        } else if (key === "export") {
+            var w = FaceSearch.exportWindow(t)
+            exportRecordings(ch, w.start, w.end)
+        } else if (key === "playback") {
+            eventPlayback(ch, FaceSearch.playbackStart(t))
+        } else if (key === "popup") {
+            popupView(ch, FaceSearch.playbackStart(t))
+        } else {
+            openProfile(result, key)
+        }
+        return true
+    }
+    ListMenu {
+        id: resultMenu
+        objectName: "faceResultMenu"
+        onTriggered: function(index) {
+            var entry = resultMenu.model[index]
+            if (entry)
+                tab.runMenu(entry.key, tab.menuResult)
+        }
+    }
+    FileDialog {
+        id: saveDialog
+        property var faceResult: null
+        title: qsTr("Choose snapshot save path")
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["*.jpg"]
+        onAccepted: capture.run(tab.resultPictureUrl(faceResult), "", String(selectedFile).replace(/^file:\/\//, ""))
+    }
+    // Draws the result picture (captioned when copied) and copies it or
+    // saves it to `path`.
+    Item {
+        id: capture
+        objectName: "faceCapture"
+        x: -width - 10
+        width: 640; height: 360
+        property var pending: null
+        signal finished(bool ok, string path)
+        function run(picture, caption, path) {
+            pending = {caption: caption, path: path}
+            captureText.text = caption
+            captureImage.source = ""
+            captureImage.source = picture
+        }
+        function grabbed(ok, result) {
+            var p = pending
+            pending = null
+            var done = ok && (p.path === "" ? (globalData.imageToClipboard(result.image), true) : result.saveToFile(p.path))
+            finished(done, p.path)
+        }
+        Image {
+            id: captureImage
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectFit
+            cache: false
+            onStatusChanged: {
+                if (!capture.pending)
+                    return
+                if (status === Image.Ready)
+                    capture.grabToImage(function(r) { capture.grabbed(true, r) })
+                else if (status === Image.Error)
+                    capture.grabbed(false, null)
+            }
+        }
+        Text {
+            id: captureText
+            anchors { left: parent.left; top: parent.top; margins: 8 }
+            color: Qt.rgba(1, 1, 0, 150 / 255)
+            font.pixelSize: 20
+        }
+    }
+
     // The search button: a typed name asks the names first.
     function search() {
         if (!searchEnabled)
@@ -197,7 +511,7 @@ Item {
         page = Math.max(1, Math.min(last, p))
         askResults()
     }
-    onPageSizeChanged: if (total > 0) goToPage(1)
+    onPageSizeChanged: if (total > 0 && !timelineMode) goToPage(1)
 
     FaceNameChoiceDialog {
         id: nameChoice
@@ -210,6 +524,25 @@ Item {
         anchors.fill: parent
         anchors.margins: 12
         spacing: 8
+        Row {
+            spacing: 8
+            visible: tab.multiServer
+            ZoltText { text: qsTr("Server"); fontSize: 13 }
+            ComboBox {
+                objectName: "serverChoice"
+                width: 260
+                model: tab.serverList.length > 0 ? tab.serverList : [{id: "", text: qsTr("None"), available: false}]
+                textRole: "text"
+                currentIndex: Math.max(0, tab.serverList.findIndex(function(s) { return s.id === tab.serverId }))
+                onActivated: function(i) { if (tab.serverList[i]) tab.serverId = tab.serverList[i].id }
+                delegate: ItemDelegate {
+                    required property var modelData
+                    width: ListView.view ? ListView.view.width : 260
+                    text: modelData.text + (modelData.available ? "" : " " + qsTr("(Disconnected)"))
+                    enabled: modelData.available
+                }
+            }
+        }
         Row {
             spacing: 8
             PanelTextField {
@@ -225,22 +558,62 @@ Item {
                 enabled: tab.searchEnabled && !tab.searching
                 onClicked: tab.search()
             }
-            ZoltText { objectName: "displayText"; text: tab.displayText; fontSize: 13 }
+            ZoltText { objectName: "displayText"; text: tab.timelineMode ? "" : tab.displayText; fontSize: 13 }
+            CheckBox {
+                objectName: "mergeSwitch"
+                visible: tab.mergeShown
+                text: qsTr("Merge consecutive duplicate faces")
+                checked: tab.mergeDuplicates
+                onToggled: tab.mergeDuplicates = checked
+            }
         }
+        ZoltText { objectName: "queryingText"; text: tab.queryingText; visible: text !== ""; fontSize: 13 }
         ZoltText { objectName: "messageText"; text: tab.message; visible: text !== ""; fontSize: 13 }
         ListView {
             objectName: "resultList"
             width: parent.width
-            height: parent.height - 80
+            height: parent.height - 110
             clip: true
+            visible: !tab.timelineMode
             model: tab.rows
             delegate: ZoltText {
                 width: ListView.view.width
                 height: 28
                 fontSize: modelData.heading ? 14 : 13
                 text: modelData.heading ? modelData.heading
-                                        : (modelData.result.person_name || qsTr("Unregistered")) + "  "
+                                        : (modelData.result.person_name || qsTr("Unregistered"))
+                                          + (modelData.count > 1 ? " (" + modelData.count + ")" : "") + "  "
                                           + Qt.formatDateTime(new Date(Number(modelData.result.date)), "hh:mm:ss")
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    enabled: !modelData.heading
+                    onClicked: tab.openMenu(modelData.result, parent)
+                }
+            }
+        }
+        ListView {
+            objectName: "timelineList"
+            width: parent.width
+            height: parent.height - 110
+            clip: true
+            visible: tab.timelineMode
+            model: tab.timelineRows
+            delegate: ZoltText {
+                width: ListView.view.width
+                height: 24
+                fontSize: modelData.level === "hour" ? 13 : 14
+                text: {
+                    var d = new Date(modelData.startMs)
+                    if (modelData.level === "year")
+                        return Qt.formatDate(d, "yyyy")
+                    if (modelData.level === "month")
+                        return Qt.formatDate(d, "MM")
+                    if (modelData.level === "day")
+                        return Qt.formatDate(d, "dd")
+                    var filled = modelData.slots.filter(function(s) { return !!s.result }).length
+                    return Qt.formatTime(d, "hh:00") + "  " + filled + " / " + modelData.slots.length
+                }
             }
         }
     }

@@ -272,7 +272,12 @@ Item {
         active: main_root.tabs.some(function(t) { return t.key === "faceTab" })
         visible: main_root.activeTab === "faceTab"
         z: 1
-        sourceComponent: FaceSearchTab {}
+        sourceComponent: FaceSearchTab {
+            onEventPlayback: function(chID, timeMs) { rightPanel.eventPlaybackRequested(chID, timeMs) }
+            onPopupView: function(chID, timeMs) { main_root.openPopupView(chID, timeMs) }
+            onExportRecordings: function(chID, startMs, endMs) { rightPanel.showExportPopup(chID, startMs, endMs) }
+            onAddTimestamp: function(chID, timeMs) { rightPanel.showBookmarkPopup(chID, timeMs) }
+        }
     }
     // The event rules tab, loaded when it is first opened and refreshed each
     // time it is shown; Add and Edit open the main window's rule wizard.

@@ -162,3 +162,211 @@ function addLiveDetection(cards, det, merge, maxCards) {
 function cardTitle(card) {
     return card.count > 1 ? card.name + " (" + card.count + ")" : card.name
 }
+
+// ---- the face tab's server choice ----
+// The servers a face search can ask in a multi-server session: every Pro,
+// Vodiz and Surveillance server (plain or centralized), as "name (ip)";
+// `available` false for one that is not available or whose client
+// connection is down (2).
+function serverChoices(autonomies) {
+    var out = []
+    var list = autonomies || []
+    for (var i = 0; i < list.length; ++i) {
+        var a = list[i]
+        if (!a || a.type === undefined || a.type < 0 || a.type > 5)
+            continue
+        out.push({id: String(a.guid), text: (a.name || a.serverName || "") + " (" + a.ip + ")",
+                  available: a.available !== false && a.clientConnectStatus !== 2})
+    }
+    return out
+}
+// The chosen server kept while it is listed, else the first available one,
+// else "" (shown as "None").
+function pickServer(choices, current) {
+    var i
+    for (i = 0; i < choices.length; ++i)
+        if (choices[i].id === current)
+            return current
+    for (i = 0; i < choices.length; ++i)
+        if (choices[i].available)
+            return choices[i].id
+    return ""
+}
+// Timeline mode: a server that offers the hourly counts and is no Pro
+// server (plain or centralized).
+function timelineSupported(type, capable) {
+    return capable === true && type !== 0 && type !== 1
+}
+
+// ---- timeline mode ----
+// One hour of the timeline reply's counts: its key "yyyy-MM-dd hh:mm" read
+// as local time.
+function hourStartMs(key) {
+    var m = /^(\d{4})-(\d{1,2})-(\d{1,2})\s+(\d{1,2}):(\d{2})/.exec(String(key))
+    if (!m)
+        return NaN
+    return new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5])).getTime()
+}
+// The hours of a timeline reply ([{key: count}]) in the search's order, each
+// with one slot per result (null: pending). Null for a reply that cannot be
+// read.
+function timelineHours(timeline, newestFirst) {
+    if (!Array.isArray(timeline))
+        return null
+    var hours = []
+    for (var i = 0; i < timeline.length; ++i) {
+        var entry = timeline[i]
+        if (!entry || typeof entry !== "object")
+            return null
+        for (var key in entry) {
+            var start = hourStartMs(key)
+            var count = Math.max(0, Math.floor(Number(entry[key]) || 0))
+            if (isNaN(start))
+                return null
+            var slots = []
+            for (var s = 0; s < count; ++s)
+                slots.push(null)
+            hours.push({key: key, startMs: start, count: count, slots: slots})
+        }
+    }
+    hours.sort(function(a, b) { return newestFirst ? b.startMs - a.startMs : a.startMs - b.startMs })
+    return hours
+}
+// Fills slots from `items` in the search's order, starting at slot `from`
+// of hour `hourIndex`; items past the hour's slots go to the next hours when
+// `spill` (the first answer), else they are dropped. Returns how many filled.
+function fillSlots(hours, hourIndex, from, items, spill) {
+    var filled = 0
+    var h = hourIndex, s = from
+    for (var i = 0; i < items.length && h < hours.length; ++i) {
+        while (h < hours.length && s >= hours[h].slots.length) {
+            if (!spill)
+                return filled
+            ++h
+            s = 0
+        }
+        if (h >= hours.length)
+            break
+        hours[h].slots[s] = items[i]
+        ++filled
+        ++s
+    }
+    return filled
+}
+// The next fetch of pending slots: the first hour (in the search's order,
+// so the latest for newest first) with a pending slot, from its first
+// pending index over the span of pending indexes, at most `maxLimit` (100).
+// Null when nothing is pending.
+function nextPendingFetch(hours, maxLimit) {
+    var cap = maxLimit === undefined ? 100 : maxLimit
+    for (var h = 0; h < hours.length; ++h) {
+        var slots = hours[h].slots
+        var first = -1, last = -1
+        for (var s = 0; s < slots.length; ++s) {
+            if (slots[s] === null) {
+                if (first < 0)
+                    first = s
+                last = s
+            }
+        }
+        if (first >= 0)
+            return {hour: h, startMs: hours[h].startMs, start: first, limit: Math.min(cap, last - first + 1)}
+    }
+    return null
+}
+function pendingCount(hours) {
+    var n = 0
+    for (var h = 0; h < hours.length; ++h)
+        for (var s = 0; s < hours[h].slots.length; ++s)
+            if (hours[h].slots[s] === null)
+                ++n
+    return n
+}
+// The label level of the timeline rows: "yearMonth" when the results span
+// more than 12 months across years, "monthDay" across months, "dayHour"
+// across days, else "hour".
+function timelineLabelLevel(firstMs, lastMs) {
+    var a = new Date(Math.min(firstMs, lastMs)), b = new Date(Math.max(firstMs, lastMs))
+    var months = (b.getFullYear() - a.getFullYear()) * 12 + b.getMonth() - a.getMonth()
+    if (a.getFullYear() !== b.getFullYear() && months > 12)
+        return "yearMonth"
+    if (a.getFullYear() !== b.getFullYear() || a.getMonth() !== b.getMonth())
+        return "monthDay"
+    if (a.getDate() !== b.getDate())
+        return "dayHour"
+    return "hour"
+}
+// The timeline's rows: one per year, month, day and hour (the levels below
+// the label level collapse into their hour rows), each hour row with its
+// slots; a slot's time is the hour start plus its index.
+function timelineRows(hours) {
+    var rows = []
+    var year = -1, month = -1, day = -1
+    for (var h = 0; h < hours.length; ++h) {
+        var d = new Date(hours[h].startMs)
+        if (d.getFullYear() !== year) {
+            year = d.getFullYear(); month = -1
+            rows.push({level: "year", startMs: hours[h].startMs})
+        }
+        if (d.getMonth() !== month) {
+            month = d.getMonth(); day = -1
+            rows.push({level: "month", startMs: hours[h].startMs})
+        }
+        if (d.getDate() !== day) {
+            day = d.getDate()
+            rows.push({level: "day", startMs: hours[h].startMs})
+        }
+        var slots = []
+        for (var s = 0; s < hours[h].slots.length; ++s)
+            slots.push({time: hours[h].startMs + s, result: hours[h].slots[s]})
+        rows.push({level: "hour", startMs: hours[h].startMs, slots: slots})
+    }
+    return rows
+}
+
+// ---- results ----
+// A result of the server's list in the form the merge reads.
+function mergeKey(r) {
+    return {time: Number(r.date !== undefined ? r.date : Number(r.timestamp) * 1000), personId: r.person_id || "",
+            strangerId: r.stranger_id || "", channel: r.channel_sid || "", provider: r.provider_id || "", result: r}
+}
+// The saved picture of a result: host, "_Ch", the camera's number (index
+// plus 1), "_", its name, "_", the date in the user's format with slashes
+// and full stops as hyphens, "_hh-mm-ss", ".jpg". `dateText(ms, format)`
+// formats a date.
+function previewFileName(host, channelIndex, channelName, timeMs, dateFormat, dateText) {
+    var date = dateText(timeMs, dateFormat).replace(/[\/.]/g, "-")
+    return host + "_Ch" + (channelIndex + 1) + "_" + channelName + "_" + date + "_" + dateText(timeMs, "hh-mm-ss")
+           + ".jpg"
+}
+// The result menu's entries (keys) for a result: `ctx` says kdx,
+// exportRight, playbackTabs/maxPlaybackTabs, popupViews/maxPopupViews
+// (10) and channelRight (the channel management right).
+function resultMenuKeys(result, ctx) {
+    var out = ["save"]
+    if (!ctx.kdx)
+        out.push("copyImage")
+    out.push("timestamp")
+    if (ctx.exportRight)
+        out.push("export")
+    if (ctx.playbackTabs < ctx.maxPlaybackTabs)
+        out.push("playback")
+    if (ctx.popupViews < (ctx.maxPopupViews === undefined ? 10 : ctx.maxPopupViews))
+        out.push("popup")
+    var registered = !!(result && (result.person_id || result.person_key))
+    if (registered)
+        out.push("profile")
+    else if (ctx.channelRight) {
+        out.push("createProfile")
+        out.push("addToProfile")
+    }
+    return out
+}
+// The windows a result opens (ms): the export 180 s before to 120 s after
+// the detection, playback and pop-up view from 5 s before.
+function exportWindow(timeMs) {
+    return {start: timeMs - 180000, end: timeMs + 120000}
+}
+function playbackStart(timeMs) {
+    return timeMs - 5000
+}

@@ -21,6 +21,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -157,6 +160,118 @@ TEST(FaceSearchRules, LiveCardsMergeWithinAMinute)
                                " FaceSearch.addLiveDetection(cards, {channel: 'c' + i, registered: false,"
                                " strangerId: 'x', time: i}, true, 2); return cards.length })()")
                      .toInt());
+}
+
+TEST(FaceSearchRules, ServersTimelineSupportAndMenus)
+{
+    auto r = rules();
+    ASSERT_TRUE(r);
+    // Pro to Surveillance (0-5) listed as "name (ip)"; a Center (7) not; one
+    // disconnected (2) or unavailable is marked.
+    const char* list = "[{guid: 'a', type: 0, name: 'A', ip: '10.0.0.1', available: true, clientConnectStatus: 0},"
+                       " {guid: 'c', type: 7, name: 'C', ip: '10.0.0.3', available: true, clientConnectStatus: 0},"
+                       " {guid: 'b', type: 5, name: 'B', ip: '10.0.0.2', available: true, clientConnectStatus: 2},"
+                       " {guid: 'd', type: 4, name: '', serverName: 'D', ip: '10.0.0.4', available: false}]";
+    EXPECT_EQ("a:A (10.0.0.1):true|b:B (10.0.0.2):false|d:D (10.0.0.4):false",
+              eval(r.get(), QStringLiteral("FaceSearch.serverChoices(%1).map(function(s) { return s.id + ':' + s.text"
+                                           " + ':' + s.available }).join('|')")
+                                .arg(QLatin1String(list)))
+                  .toString());
+    const struct {
+        const char* current;
+        const char* chosen;
+    } picks[] = {{"b", "b"}, {"gone", "a"}, {"", "a"}};
+    for (const auto& p : picks)
+        EXPECT_EQ(p.chosen, eval(r.get(), QStringLiteral("FaceSearch.pickServer(FaceSearch.serverChoices(%1), '%2')")
+                                              .arg(QLatin1String(list), QLatin1String(p.current)))
+                                .toString())
+            << p.current;
+    EXPECT_EQ("", eval(r.get(), "FaceSearch.pickServer([{id: 'x', available: false}], 'y')").toString());
+    EXPECT_EQ("false,false,true,true,false",
+              eval(r.get(), "[[0, true], [1, true], [2, true], [5, true], [4, false]].map(function(c) {"
+                            " return FaceSearch.timelineSupported(c[0], c[1]) }).join(',')")
+                  .toString());
+    // The labels by the span of the hours.
+    const struct {
+        const char* a;
+        const char* b;
+        const char* level;
+    } spans[] = {{"2026,0,5,10", "2026,0,5,14", "hour"},
+                 {"2026,0,5,10", "2026,0,6,1", "dayHour"},
+                 {"2026,0,5,10", "2026,3,6,1", "monthDay"},
+                 {"2025,11,30,10", "2026,0,2,1", "monthDay"},
+                 {"2024,0,5,10", "2026,0,5,10", "yearMonth"}};
+    for (const auto& sp : spans)
+        EXPECT_EQ(sp.level, eval(r.get(), QStringLiteral("FaceSearch.timelineLabelLevel(new Date(%1).getTime(),"
+                                                         " new Date(%2).getTime())")
+                                              .arg(QLatin1String(sp.a), QLatin1String(sp.b)))
+                                .toString())
+            << sp.a << " " << sp.b;
+    // The saved picture's name, with the date's separators as hyphens.
+    EXPECT_EQ("nvr1_Ch3_Door_30-12-2026_14-05-09.jpg",
+              eval(r.get(), "FaceSearch.previewFileName('nvr1', 2, 'Door', new Date(2026, 11, 30, 14, 5, 9).getTime(),"
+                            " 'dd/MM/yyyy', function(ms, f) { return f === 'hh-mm-ss' ? '14-05-09' : '30/12.2026' })")
+                  .toString());
+    // The menu by rights, limits and registration.
+    const struct {
+        const char* result;
+        const char* ctx;
+        const char* keys;
+    } menus[] = {
+        {"{person_id: 'p'}", "{exportRight: true, playbackTabs: 0, maxPlaybackTabs: 8, popupViews: 0}",
+         "save,copyImage,timestamp,export,playback,popup,profile"},
+        {"{stranger_id: '5'}",
+         "{kdx: true, exportRight: false, playbackTabs: 8, maxPlaybackTabs: 8, popupViews: 10, channelRight: true}",
+         "save,timestamp,createProfile,addToProfile"},
+        {"{stranger_id: '5'}", "{playbackTabs: 1, maxPlaybackTabs: 8, popupViews: 9}",
+         "save,copyImage,timestamp,playback,popup"},
+    };
+    for (const auto& m : menus)
+        EXPECT_EQ(m.keys, eval(r.get(), QStringLiteral("FaceSearch.resultMenuKeys(%1, %2).join(',')")
+                                            .arg(QLatin1String(m.result), QLatin1String(m.ctx)))
+                              .toString())
+            << m.result << " " << m.ctx;
+}
+
+TEST(FaceSearchRules, TimelineSlotsAndPendingFetches)
+{
+    auto r = rules();
+    ASSERT_TRUE(r);
+    // 230 results in one hour and 3 in the hour before, newest first: the
+    // first answer's 50 fill the latest hour; its pending slots go in
+    // fetches of at most 100, then the earlier hour's.
+    const char* setup = "var h = FaceSearch.timelineHours([{'2026-12-30 09:00': 3}, {'2026-12-30 10:00': 230}], true);"
+                        " var first = []; for (var i = 0; i < 50; ++i) first.push({n: i});"
+                        " FaceSearch.fillSlots(h, 0, 0, first, true);";
+    auto run = [&](const QString& body) {
+        return eval(r.get(), QStringLiteral("(function() { %1 %2 })()").arg(QLatin1String(setup), body));
+    };
+    EXPECT_EQ("2026-12-30 10:00:230,2026-12-30 09:00:3",
+              run("return h.map(function(x) { return x.key + ':' + x.count }).join(',')").toString());
+    EXPECT_EQ(183, run("return FaceSearch.pendingCount(h)").toInt());
+    EXPECT_EQ("0:50:100", run("var f = FaceSearch.nextPendingFetch(h); return [f.hour, f.start, f.limit].join(':')")
+                              .toString());
+    // An answer of 100 fills 50..149; one longer than asked is cut.
+    EXPECT_EQ("100|0:150:80|80|1:0:3",
+              run("var a = []; for (var i = 0; i < 100; ++i) a.push({});"
+                  " var n1 = FaceSearch.fillSlots(h, 0, 50, a, false);"
+                  " var f = FaceSearch.nextPendingFetch(h);"
+                  " var more = []; for (var j = 0; j < 120; ++j) more.push({});"
+                  " var n2 = FaceSearch.fillSlots(h, 0, 150, more, false);"
+                  " var g = FaceSearch.nextPendingFetch(h);"
+                  " return [n1, [f.hour, f.start, f.limit].join(':'), n2, [g.hour, g.start, g.limit].join(':')]"
+                  ".join('|')")
+                  .toString());
+    // Oldest first the earlier hour comes first; rows of year, month, day
+    // and hours, a slot's time the hour start plus its index.
+    EXPECT_EQ("2026-12-30 09:00", eval(r.get(), "FaceSearch.timelineHours([{'2026-12-30 10:00': 1},"
+                                                " {'2026-12-30 09:00': 1}], false)[0].key")
+                                      .toString());
+    EXPECT_EQ("year,month,day,hour,hour",
+              run("return FaceSearch.timelineRows(h).map(function(x) { return x.level }).join(',')").toString());
+    EXPECT_EQ(1, run("var rows = FaceSearch.timelineRows(h); return rows[3].slots[1].time - rows[3].startMs").toInt());
+    EXPECT_TRUE(eval(r.get(), "FaceSearch.timelineHours([{'garbage': 3}], true) === null").toBool());
+    EXPECT_TRUE(eval(r.get(), "FaceSearch.timelineHours(undefined, true) === null").toBool());
 }
 
 class FaceNameChoice : public ::testing::Test {
@@ -475,6 +590,148 @@ TEST_F(FaceTab, StaleAnswersIgnoredAndSlowRequestsAborted)
     ASSERT_TRUE(idle());
     EXPECT_EQ("Unable to connect to the server.", tab->property("message").toString());
     QTest::qWait(1400);
+}
+
+// Timeline mode over the simulator: 230 results in one hour; after the first
+// 50 the pending slots are fetched in requests of at most 100.
+TEST_F(FaceTab, TimelineFetchesPendingSlots)
+{
+    QmlWarnings warnings("FaceSearchTab");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    const qint64 start = hour.addSecs(-2 * 3600).toMSecsSinceEpoch();
+    QJsonArray detections;
+    for (int i = 0; i < 230; ++i)
+        detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(start + i * 15000)}});
+    detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(start - 600000)}});
+    g_sim->control("POST", "/ai/facesearch",
+                   QJsonDocument(QJsonObject{{"detections", detections}}).toJson(QJsonDocument::Compact).toStdString());
+    tab->setProperty("timelineMode", true);
+    tab->setProperty("timelineFetchDelayMs", 20);
+    tab->setProperty("searchType", "key");
+    tab->setProperty("typedText", "k-alice");
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(orvtest::waitFor([this] { return requests("/orvip/Metadata/Query_ai") >= 4 &&
+                                                 orvtest::evalIn(tab, "pendingSlots()").toInt() == 0
+                                                 && orvtest::evalIn(tab, "fetching === null").toBool(); },
+                                 20000));
+    const QJsonArray r = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
+                                                     "GET", "/requests?path=/orvpro/orvip/Metadata/Query_ai")))
+                             .array();
+    QStringList asked;
+    for (const auto& v : r) {
+        const QJsonObject q = v.toObject().value("query").toObject();
+        asked << (q.value("need_timeline").toString() == "1" ? QStringLiteral("timeline:") + q.value("limit").toString()
+                                                            : q.value("start").toString() + ":" + q.value("limit").toString());
+    }
+    EXPECT_EQ((QStringList{"timeline:50", "50:100", "150:80", "0:1"}), asked);
+    // The fetches ask their hour only.
+    const QJsonObject m = QJsonDocument::fromJson(r.at(1).toObject().value("body").toString().toUtf8())
+                              .object().value("metadata").toObject();
+    EXPECT_EQ(QString::number(start), m.value("start_time_stamp").toString());
+    EXPECT_EQ(QString::number(start + 3600000), m.value("end_time_stamp").toString());
+    EXPECT_EQ(231, tab->property("total").toInt());
+    EXPECT_EQ(230, orvtest::evalIn(tab, "hours[0].slots.filter(function(s) { return !!s }).length").toInt());
+    EXPECT_EQ("hour", tab->property("timelineLevel").toString());
+    // The tab's rows: one year, month and day over the two hours.
+    EXPECT_EQ("year,month,day,hour,hour",
+              orvtest::evalIn(tab, "timelineRows.map(function(x) { return x.level }).join(',')").toString());
+}
+
+// A timeline answer without counts while results exist is an error.
+TEST_F(FaceTab, TimelineAnswerWithoutCounts)
+{
+    tab->setProperty("timelineMode", true);
+    orvtest::evalIn(tab, "timelineAnswered(true, {ReturnStatus: {extra: {count: 1, metadatalist: [{date: '1'}]}}}, 200)");
+    EXPECT_EQ("An unexpected error has occurred.", tab->property("message").toString());
+    EXPECT_EQ(0, orvtest::evalIn(tab, "timelineRows.length").toInt());
+    orvtest::evalIn(tab, "timelineAnswered(true, {ReturnStatus: {extra: {count: 0, metadatalist: []}}}, 200)");
+    EXPECT_EQ("No result.", tab->property("message").toString());
+}
+
+// The merge of consecutive duplicates, the server choice clearing the
+// control's results, and the result menu's windows and saved picture.
+TEST_F(FaceTab, MergeServerChoiceAndMenu)
+{
+    QmlWarnings warnings("FaceSearchTab");
+    const qint64 t = QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch();
+    QJsonArray detections;
+    for (qint64 dt : {0, 10000, 20000, 60000})
+        detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(t + dt)},
+                                      {"result_id", QStringLiteral("r%1").arg(dt)},
+                                      {"photo", orvtest::pngBase64(Qt::green)}});
+    g_sim->control("POST", "/ai/facesearch",
+                   QJsonDocument(QJsonObject{{"detections", detections}}).toJson(QJsonDocument::Compact).toStdString());
+    tab->setProperty("searchType", "key");
+    tab->setProperty("typedText", "k-alice");
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(4, orvtest::evalIn(tab, "rows.filter(function(r) { return !!r.result }).length").toInt());
+    EXPECT_FALSE(tab->property("mergeShown").toBool());
+    tab->setProperty("mergeDuplicates", true);
+    EXPECT_TRUE(tab->property("mergeShown").toBool());
+    EXPECT_EQ("1,3", orvtest::evalIn(tab, "rows.filter(function(r) { return !!r.result })"
+                                          ".map(function(r) { return r.count }).join(',')")
+                         .toString());
+
+    // A server dropped from the list: the next available one, and the
+    // control's results and command id cleared.
+    face()->setFaceSerachType(Face::ByKey);
+    face()->queryFaceSearch(QString(), "k-alice", false, QDateTime::currentDateTime().addDays(-1),
+                            QDateTime::currentDateTime(), 0, true, QString(), {}, -1, QStringLiteral("none"), 0, 100,
+                            QString());
+    ASSERT_GT(face()->faceSearchModel()->rowCount(), 0);
+    orvtest::evalIn(tab, "serverList = [{id: 's1', text: 'A (1)', available: true},"
+                         " {id: 's2', text: 'B (2)', available: true}]");
+    EXPECT_EQ("s1", tab->property("serverId").toString());
+    EXPECT_EQ(0, face()->faceSearchModel()->rowCount());
+    orvtest::evalIn(tab, "serverList = [{id: 's2', text: 'B (2)', available: true}]");
+    EXPECT_EQ("s2", tab->property("serverId").toString());
+    EXPECT_EQ("B (2)", tab->property("serverText").toString());
+    orvtest::evalIn(tab, "serverList = []");
+    EXPECT_EQ("None", tab->property("serverText").toString());
+
+    // The menu: the export and playback windows around the detection.
+    const QString first = "results[results.length - 1]";
+    EXPECT_EQ(QStringLiteral("%1:%2|%3").arg(t - 180000).arg(t + 120000).arg(t - 5000),
+              orvtest::evalIn(tab, QStringLiteral("(function() { var got = [];"
+                                                  " exportRecordings.connect(function(c, a, b) { got.push(a + ':' + b) });"
+                                                  " eventPlayback.connect(function(c, a) { got.push(a) });"
+                                                  " runMenu('export', %1); runMenu('playback', %1);"
+                                                  " return got.join('|') })()").arg(first))
+                  .toString());
+    tab->setProperty("playbackTabCount", 8);
+    EXPECT_FALSE(orvtest::evalIn(tab, QStringLiteral("runMenu('playback', %1)").arg(first)).toBool());
+    // Saved into the snapshot folder under the result's file name.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    orvtest::evalIn(tab, QStringLiteral("setting.snapshotTarget = 0; setting.snapshotTargetConfirm = false;"
+                                        " setting.snapshotClientPath = '%1'").arg(dir.path()));
+    const QString name = orvtest::evalIn(tab, QStringLiteral("previewFileName(%1)").arg(first)).toString();
+    const int number = orvtest::evalIn(tab, QStringLiteral("dataService.getChannel(%1.channel_sid).channelIndex + 1")
+                                                .arg(first)).toInt();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("nvr1_Ch%1_Front_").arg(number))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QDateTime::fromMSecsSinceEpoch(t).toString("_hh-mm-ss") + ".jpg")) << name.toStdString();
+    ASSERT_TRUE(orvtest::evalIn(tab, QStringLiteral("runMenu('save', %1)").arg(first)).toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return QFile::exists(dir.filePath(name)); }, 10000));
+    EXPECT_FALSE(QImage(dir.filePath(name)).isNull());
+}
+
+// The main frame's face tab loads the tab, and its result menu reaches the
+// frame's playback request.
+TEST(FaceFrame, FaceTabOpensInTheMainFrame)
+{
+    QmlWarnings warnings("Face");
+    auto window = openMainFrame("qrc:/faceFrameTest.qml");
+    ASSERT_TRUE(window);
+    QObject* frame = window->property("frame").value<QObject*>();
+    orvtest::evalIn(frame, "openTab('faceTab')");
+    QObject* loader = orvtest::findItem(window->contentItem(), QStringLiteral("faceSearchLoader"));
+    ASSERT_TRUE(loader);
+    ASSERT_TRUE(orvtest::waitFor([&] { return loader->property("item").value<QObject*>() != nullptr; }, 5000));
+    QObject* tab = loader->property("item").value<QObject*>();
+    EXPECT_EQ("faceSearchTab", tab->objectName());
+    EXPECT_TRUE(loader->property("visible").toBool());
 }
 
 } // namespace
