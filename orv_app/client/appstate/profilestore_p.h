@@ -3,6 +3,7 @@
 // profiles, history, account devices, local server list, migrations, export).
 // Internal to orv_appstate.
 
+#include "urlhost.h"
 #include "localdatabase.h"
 
 #include <QByteArray>
@@ -82,12 +83,10 @@ inline QString historyOrder(const QString& clause)
     return QString();
 }
 
-// A stored host as the host part of a URL: an IPv6 address in brackets.
+// A stored host as the host part of a URL.
 inline QString urlHost(const QString& host)
 {
-    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
-               ? QLatin1Char('[') + host + QLatin1Char(']')
-               : host;
+    return hostForUrl(host);
 }
 
 inline qint64 nowMs()

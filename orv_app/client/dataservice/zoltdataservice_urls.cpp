@@ -4,6 +4,7 @@
 // view and e-map checks the main window asks before it closes.
 
 #include "dataservice/zoltdataservice.h"
+#include "urlhost.h"
 
 #include "appstate/globaldata.h"
 #include "dataservice/centeroauthsetting.h"
@@ -48,19 +49,7 @@ QString managingCenterId(const AutonomyConnectInfo& info)
 
 QString ZoltDataService::formatHostForUrl(const QString& host) const
 {
-    if (host.isEmpty())
-        return host;
-    auto escapeZone = [](QString h) {
-        const qsizetype pct = h.indexOf(QLatin1Char('%'));
-        if (pct >= 0 && h.mid(pct, 3) != QLatin1String("%25"))
-            h.replace(pct, 1, QStringLiteral("%25"));
-        return h;
-    };
-    if (host.startsWith(QLatin1Char('[')))
-        return escapeZone(host);
-    if (host.indexOf(QLatin1Char(':')) == host.lastIndexOf(QLatin1Char(':')))
-        return host;
-    return QLatin1Char('[') + escapeZone(host) + QLatin1Char(']');
+    return hostForUrl(host);
 }
 
 QVariantMap ZoltDataService::centerOAuthClient() const

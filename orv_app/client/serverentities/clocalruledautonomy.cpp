@@ -1,6 +1,7 @@
 #include "clocalruledautonomy.h"
 
 #include "autonomyentry.h"
+#include "urlhost.h"
 #include "videoplayer/threadhandoff.h"
 
 #include <QDateTime>
@@ -254,25 +255,14 @@ void CLocalRuledAutonomy::onCheckORVPlatform()
     }
 }
 
-namespace {
-
-// An IPv6 address goes into a URL in brackets ("http://::1:8080" has no host).
-QString urlHost(const QString& host)
-{
-    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host + QLatin1Char(']')
-                                                                                  : host;
-}
-
-} // namespace
-
 QString CLocalRuledAutonomy::PlatformProbeUrl(bool ssl, const QString& host, int port)
 {
-    return QStringLiteral("http%1://%2:%3/orventry").arg(ssl ? QStringLiteral("s") : QString(), urlHost(host)).arg(port);
+    return QStringLiteral("http%1://%2:%3/orventry").arg(ssl ? QStringLiteral("s") : QString(), hostForUrl(host)).arg(port);
 }
 
 QString CLocalRuledAutonomy::PackageProbeUrl(bool ssl, const QString& rawHost, int port, const QString& sid)
 {
-    const QString host = urlHost(rawHost);
+    const QString host = hostForUrl(rawHost);
     const QString scheme = ssl ? QStringLiteral("s") : QString();
     const QString tail = QStringLiteral("/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=") +
                          QString::fromLatin1(QUrl::toPercentEncoding(sid));
