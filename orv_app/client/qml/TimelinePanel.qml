@@ -457,6 +457,50 @@ Item {
     function showSmartSearchForChannel(chID) { return smartSearchButton.openFor(chID) }
     readonly property alias smartSearch: smartSearchButton
 
+    // The object finder: its dialog is loaded once, on the first click, and
+    // reused; it opens on the time control's active channel, and a found
+    // moment comes back as playback of that channel from there.
+    function openObjectFinder() {
+        const chID = String(timeControl.activeChannelID !== undefined && timeControl.activeChannelID !== ""
+                            ? timeControl.activeChannelID : channelID)
+        if (chID === "")
+            return
+        const ch = dataService.getChannel(chID)
+        objectFinderLoader.pending = { id: chID, name: ch && ch.channelName ? ch.channelName : chID }
+        if (objectFinderLoader.status === Loader.Ready)
+            objectFinderLoader.openPending()
+        else
+            objectFinderLoader.active = true
+    }
+    function playObjectFinderResult(chID, ms) {
+        objectFinderPlayback(chID, ms)
+        if (chID !== channelID || !player || !playbackRight)
+            return
+        seekMs(ms)
+        applyRange(defaultRangeSeconds(), Math.floor(ms / 1000) - timeControl.startTime)
+    }
+    Loader {
+        id: objectFinderLoader
+        objectName: "timelineObjectFinderLoader"
+        property var pending: null
+        function openPending() {
+            if (!pending || !item)
+                return
+            item.topLevelWindow = panel.Window.window
+            item.openForChannel(pending.id, pending.name)
+            pending = null
+        }
+        active: false
+        asynchronous: true
+        source: "dialog/ObjectFinderDialog.qml"
+        onLoaded: openPending()
+    }
+    Connections {
+        target: objectFinderLoader.item
+        ignoreUnknownSignals: true
+        function onPlaybackRequested(chID, ms) { panel.playObjectFinderResult(chID, ms) }
+    }
+
     // ---- the strip -----------------------------------------------------------------
 
     Rectangle { anchors.fill: parent; color: "#2b3035" }
@@ -572,6 +616,15 @@ Item {
         Row {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             spacing: 4
+            GlyphButton {
+                objectName: "timelineObjectFinderButton"
+                glyph: "\u2b1a"
+                tooltip: qsTr("Object Change Finder")
+                visible: setting.enableObjectFinder === true
+                enabled: !!panel.player && panel.playbackRight && !(panel.videoItem && panel.videoItem.isRemoved === true)
+                opacity: enabled ? 1 : 0.4
+                onClicked: if (enabled) panel.openObjectFinder()
+            }
             GlyphButton {
                 objectName: "timelineBookmarkButton"
                 glyph: "\u2691"

@@ -14,6 +14,7 @@
 #include "appstate/globaldata.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
+#include "settings/zoltsetting.h"
 #include "timeline/qexportcontrol.h"
 #include "timeline/qexportobject.h"
 #include "videoplayer/zoltplayerwencodec.h"
@@ -442,6 +443,50 @@ TEST_F(TimelinePanel, BarColoursAndTheLockWithoutThePlaybackRight)
 
 // The event playback tile plays its span and stops at its end; "Next 5
 // seconds" near the end goes to the end.
+// The object finder's button: shown with its setting, it opens the dialog
+// (loaded once) on the active channel with the channel's name; a found
+// moment comes back as playback of the tile from there.
+TEST_F(TimelinePanel, TheObjectFinderButtonOpensTheDialogAndItsPlaybackSeeksTheTile)
+{
+    ZoltSetting* settings = ZoltSetting::instance();
+    const bool was = settings->enableObjectFinder();
+    settings->setEnableObjectFinder(false);
+    QQuickItem* button = item("timelineObjectFinderButton");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !button->isVisible(); }));
+    settings->setEnableObjectFinder(true);
+    ASSERT_TRUE(orvtest::waitFor([&] { return button->isVisible() && button->isEnabled(); }));
+    QObject* loader = panel->findChild<QObject*>(QStringLiteral("timelineObjectFinderLoader"));
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(nullptr, loader->property("item").value<QObject*>()) << "nothing is loaded before the first click";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(button, button->width() / 2, button->height() / 2));
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        dialog = loader->property("item").value<QObject*>();
+        return dialog && dialog->property("visible").toBool();
+    }, 10000));
+    EXPECT_EQ(cam, dialog->property("channelID").toString());
+    EXPECT_EQ(QStringLiteral("Lobby"), dialog->property("channelName").toString());
+    EXPECT_EQ(QStringLiteral("Object Change Finder - Lobby"), dialog->property("title").toString());
+    QObject* controller = dialog->property("ctl").value<QObject*>();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(cam, controller->property("channelID").toString());
+    // The dialog is reused.
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !dialog->property("visible").toBool(); }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, scenePoint(button, button->width() / 2, button->height() / 2));
+    ASSERT_TRUE(orvtest::waitFor([&] { return dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog, loader->property("item").value<QObject*>());
+    // "Playback" of a found moment: yesterday 10:20 on the tile.
+    QSignalSpy forwarded(panel, SIGNAL(objectFinderPlayback(QString, double)));
+    const qint64 target = (yesterdayStart() + 10 * 3600 + 20 * 60) * 1000;
+    QMetaObject::invokeMethod(dialog, "playbackRequested", Q_ARG(QString, cam), Q_ARG(double, double(target)));
+    EXPECT_EQ(1, forwarded.count());
+    EXPECT_TRUE(waitPlayingNear(target, 3000));
+    QMetaObject::invokeMethod(dialog, "close");
+    settings->setEnableObjectFinder(was);
+}
+
 TEST_F(TimelinePanel, EventPlaybackPausesAtTheSpansEnd)
 {
     QQmlComponent component(g_program.engine());

@@ -72,6 +72,9 @@ QtObject {
         isZIDEnabled = false; zidAccounts = []; zidAccountOrders = []
     }
 
+    // Times in the process's own zone (the real object uses the display zone).
+    function printTime(date, format) { return Qt.formatDateTime(date, format) }
+    function getTime(y, M, d, h, m, s) { return new Date(y, M, d, h, m, s) }
     function globalMousePos() { return mousePos }
 
     function screenIndexAt(x, y) {
