@@ -1,8 +1,9 @@
 #pragma once
 
 // Server AI QML types: AI services and areas (qaiservice.h), smart search
-// (qsmartsearchservice.h), face profiles and deep search. Each class defined
-// in this header is a stand-in with only what the QML registry needs: the documents can create it and read the
+// (qsmartsearchservice.h), face profiles (zoltfaceprofileoperationcontroller.h)
+// and deep search. Each class defined in this header is a stand-in with only
+// what the QML registry needs: the documents can create it and read the
 // members they use. The owning subsystem fills it in.
 
 #include <QDebug>
@@ -17,28 +18,7 @@
 
 #include "qaiservice.h"
 #include "qsmartsearchservice.h"
-
-class QFaceProfileOperationController : public QObject {
-    Q_OBJECT
-public:
-    explicit QFaceProfileOperationController(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class ZoltFaceProfileOperationController : public QFaceProfileOperationController {
-    Q_OBJECT
-public:
-    explicit ZoltFaceProfileOperationController(QObject* parent = nullptr) : QFaceProfileOperationController(parent) {}
-};
-
-class QFaceProfileTargetModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit QFaceProfileTargetModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-    enum TargetState { Pending, Running, Succeeded, Failed };
-    Q_ENUM(TargetState)
-    int rowCount(const QModelIndex& = {}) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-};
+#include "zoltfaceprofileoperationcontroller.h"
 
 class QDeepSearchJob : public QObject {
     Q_OBJECT

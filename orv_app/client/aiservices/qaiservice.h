@@ -320,6 +320,8 @@ public:
     Q_INVOKABLE bool downloadFaceImage(QString resultID, QRectF box, int attmpt = 0);
     // The service's face cache folder; empty when its subject cannot name one.
     Q_INVOKABLE QString getFaceCacheDirPath() const;
+    // The face cache folder of a subject's service (empty as above).
+    static QString faceCacheDirPathOf(const QString& subject);
     // The part of a result image kept for a face box (fractions of the
     // image): the box grown about its centre, less near the borders.
     static QRect faceCropRect(const QRectF& box, const QSize& image);

@@ -161,9 +161,14 @@ void QAiService::setFaceRetryDelayMs(int ms)
 
 QString QAiService::getFaceCacheDirPath() const
 {
-    if (!plainName(m_subject))
+    return faceCacheDirPathOf(m_subject);
+}
+
+QString QAiService::faceCacheDirPathOf(const QString& subject)
+{
+    if (!plainName(subject))
         return QString();
-    return QDir(GlobalData::instance()->cacheDirPath() + QStringLiteral("/face/") + m_subject).absolutePath();
+    return QDir(GlobalData::instance()->cacheDirPath() + QStringLiteral("/face/") + subject).absolutePath();
 }
 
 QRect QAiService::faceCropRect(const QRectF& box, const QSize& image)

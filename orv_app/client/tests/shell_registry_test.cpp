@@ -176,7 +176,7 @@ TEST(ShellRegistry, UncreatableTypesFailWithTheirReasonButKeepTheirEnums)
     Created e = create(engine, "import QtQuick\nimport com.zolt.ardundata 1.0\n"
                                "QtObject { property int p: FaceProfileTargetModel.Pending + 7 }\n");
     ASSERT_TRUE(e.object) << e.errors.toStdString();
-    EXPECT_EQ(e.object->property("p").toInt(), 7);
+    EXPECT_EQ(e.object->property("p").toInt(), 9); // Pending is 2
 }
 
 TEST(ShellRegistry, AutoCruisingPresetStartsUnset)
