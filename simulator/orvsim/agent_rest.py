@@ -270,7 +270,7 @@ def _answer(ctx, request, prefix: str) -> Response:
 # command does not exist), "html" (a web server page), "fail" (HTTP 500),
 # "garbage" (no JSON), "silent" (never answered).
 def _ai_state(ctx) -> dict:
-    return ctx.__dict__.setdefault("ai_supports", {"modes": {}, "queries": {}})
+    return ctx.__dict__.setdefault("ai_supports", {"modes": {}, "queries": {}, "human_search": {}})
 
 
 def _result_id(cmd: str) -> str:
@@ -414,9 +414,10 @@ def _ai_command(ctx, request) -> Response:
             return Response(500, "internal error\n")
         if mode == "garbage":
             return Response(200, "{oops", "application/json")
+        human = {"condition": True, "semantics": False, "has_result": True}
+        human.update(state["human_search"].get(subject, {}))
         return _ok({"error_code": 0, "error_message": "", "min_client_version": "2.0.0",
-                    "human_search": {"condition": True, "semantics": False, "has_result": True},
-                    "image_search": {"human": True}})
+                    "human_search": human, "image_search": {"human": True}})
     if envelope["cmd"].startswith("/face/result_image"):
         # The picture of a recognition result, as set by control /ai/faces.
         result_id = _result_id(envelope["cmd"])
@@ -634,6 +635,10 @@ def control_ai_supports(ctx, method: str, body: dict) -> dict:
     if method == "DELETE":
         state["modes"].clear()
         state["queries"].clear()
+        state["human_search"].clear()
+    elif method == "POST" and isinstance(body.get("human_search"), dict):
+        # The people-search flags answered for one subject, over the defaults.
+        state["human_search"][str(body.get("subject", ""))] = dict(body["human_search"])
     elif method == "POST":
         state["modes"][str(body.get("subject", ""))] = str(body.get("mode", "json"))
     return state

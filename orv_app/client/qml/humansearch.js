@@ -228,14 +228,15 @@ function subjectOfCamera(services) {
 
 // The thumbnail address of a result relative to its server: the AI command
 // form where the server fetches result pictures by address (`byUrl`), else
-// the deep-search results path (the session id added by the caller).
+// the deep-search results path. Joined, not filled in with arg(): an
+// encoded id holds "%2"-like escapes.
 function thumbnailArg(row, searchType) {
-    return "act=get_result_image&sub_name=%1&get_img_url=/deepsearch/results/%2?&type=%3&object_type=frame"
-        .arg(encodeURIComponent(row.subject)).arg(encodeURIComponent(row.result_id)).arg(searchType)
+    return "act=get_result_image&sub_name=" + encodeURIComponent(row.subject) + "&get_img_url=/deepsearch/results/"
+        + encodeURIComponent(row.result_id) + "?&type=" + searchType + "&object_type=frame"
 }
 function thumbnailPath(row, searchType, sid) {
-    return "/zavuzora/apis/v2/deepsearch/results/%1?type=%2&sid=%3&object_type=frame&from=non_mobile"
-        .arg(encodeURIComponent(row.result_id)).arg(searchType).arg(encodeURIComponent(sid))
+    return "/zavuzora/apis/v2/deepsearch/results/" + encodeURIComponent(row.result_id) + "?type=" + searchType
+        + "&sid=" + encodeURIComponent(sid) + "&object_type=frame&from=non_mobile"
 }
 
 // ---- the waiting view ----

@@ -568,13 +568,13 @@ TEST_F(HumanSearch, SearchByImageAsksTheServiceAndTakesOnlyTheNewestAnswer)
 
 TEST_F(HumanSearch, ThumbnailsByTheAiCommandOrTheDeepSearchPath)
 {
-    const char* row = "({ subject: 'iva.sub.alpha.h1', result_id: 'r 1', channelID: 'c1' })";
+    const char* row = "({ subject: 'iva.sub.alpha.h1', result_id: 'r/1', channelID: 'c1' })";
     EXPECT_EQ("https://login/open_ai/orv_ai_cgi/iva/cmd?sid=x&act=get_result_image&sub_name=iva.sub.alpha.h1"
-              "&get_img_url=/deepsearch/results/r%201?&type=conditions&object_type=frame",
+              "&get_img_url=/deepsearch/results/r%2F1?&type=conditions&object_type=frame",
               eval(tab(), QString("thumbnailUrl(%1)").arg(row)).toString().toStdString());
     eval(window.get(), "ds.byUrl = false");
     eval(tab(), "description = 'x'");
-    EXPECT_EQ("https://10.0.0.1/zavuzora/apis/v2/deepsearch/results/r%201?type=semantics&sid=sid%20s1&object_type=frame&from=non_mobile",
+    EXPECT_EQ("https://10.0.0.1/zavuzora/apis/v2/deepsearch/results/r%2F1?type=semantics&sid=sid%20s1&object_type=frame&from=non_mobile",
               eval(tab(), QString("thumbnailUrl(%1)").arg(row)).toString().toStdString());
     // The cell asks for its picture when it is made.
     eval(tab(), "search()");

@@ -1,0 +1,160 @@
+// The people search tab over the data service signed in to the simulator's
+// "demo_ai" scenario: the service it picks from the server's people-search
+// services and their capability answers (the door's HumanDetection task has
+// no results here, so the CrossLineCounting task with description search
+// answers), the controls its flags show, the cameras searched and their
+// subject, the thumbnail address on the server, a search by image refused
+// without the version-2 command, and the right panel keeping the logistics
+// tab from an administrator on a server without that service.
+#undef QT_WIDGETS_LIB
+
+#include "panel_testsupport.h"
+
+#include "aiservices/qaiservice.h"
+#include "nats/natsclient.h"
+#include "search/qardunsearchcontrols.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverautonomy/qardunautonomy.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+using namespace paneltest;
+using orvtest::waitFor;
+
+const char* const kEntrance = "b99c8455-aabf-5d92-9790-93001326b918";
+const char* const kHuman = "iva.sub.demo.hd1";
+const char* const kCounter = "iva.sub.demo.lc1";
+
+QAiService* service(const char* channel, const char* subject)
+{
+    QArdunChannel* ch = ds()->getChannel(QString::fromLatin1(channel));
+    return ch ? qobject_cast<QAiService*>(ch->getAiService(QString::fromLatin1(subject))) : nullptr;
+}
+
+class HumanSearchLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        warnings = std::make_unique<QmlWarnings>(QStringLiteral("HumanSearch"));
+        QQmlComponent c(g_program.engine());
+        c.setData("import QtQuick\nimport QtQuick.Window\nimport \"qrc:/\"\n"
+                  "Window { width: 900; height: 600; visible: true\n"
+                  "  property alias tab: tab\n  property alias right: right\n"
+                  "  HumanSearchTab { id: tab; width: 600; height: 600 }\n"
+                  "  RightPanel { id: right; x: 600; height: 600 } }",
+                  QUrl("qrc:/humansearch_live_test.qml"));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        ASSERT_TRUE(window) << c.errorString().toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        orvtest::pump(20);
+        warnings.reset();
+    }
+    QObject* tab() const { return window->property("tab").value<QObject*>(); }
+    QQuickItem* item(const char* name) const
+    {
+        return orvtest::itemInTree(window->contentItem(), QString::fromLatin1(name));
+    }
+    QVariant eval(const QString& e) const { return orvtest::evalIn(tab(), e); }
+    std::unique_ptr<QmlWarnings> warnings;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(HumanSearchLive, TheTabSearchesWithTheServiceThatHasResults)
+{
+    QAiService* counter = service(kEntrance, kCounter);
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter, tab()->property("service").value<QObject*>());
+    EXPECT_TRUE(tab()->property("searchEnabled").toBool());
+    // Semantics and captioning on: the description field and the precise search.
+    EXPECT_TRUE(item("humanDescription")->isVisible());
+    EXPECT_FALSE(item("humanFilterButton")->isVisible());
+    EXPECT_TRUE(item("humanPreciseButton")->isVisible());
+    EXPECT_FALSE(item("humanServer")->isVisible()) << "one server";
+    // The Entrance under its line counter; Lobby has no searched type.
+    EXPECT_EQ(QString(R"([{"subject":"iva.sub.demo.lc1","channelIDs":["%1"]}])").arg(kEntrance),
+              eval("JSON.stringify(camerasOf([]).map(function (c) { return { subject: c.subject, channelIDs: [c.channelID] } }))")
+                  .toString());
+}
+
+TEST_F(HumanSearchLive, ThumbnailsComeFromTheServersDeepSearchResults)
+{
+    const QUrl url(eval(QString("thumbnailUrl({ subject: '%1', result_id: 'f/1', channelID: '%2' })").arg(kCounter, kEntrance))
+                       .toString());
+    QArdunAutonomy* server = ds()->loginAutonomy();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(QUrl(server->urlWoPrefix()).port(), url.port());
+    EXPECT_EQ("/zavuzora/apis/v2/deepsearch/results/f%2F1", url.path(QUrl::FullyEncoded).toStdString());
+    const QUrlQuery query(url);
+    EXPECT_EQ(server->sid(), query.queryItemValue("sid", QUrl::FullyDecoded));
+    EXPECT_EQ("frame", query.queryItemValue("object_type").toStdString());
+    EXPECT_EQ("conditions", query.queryItemValue("type").toStdString());
+}
+
+TEST_F(HumanSearchLive, SearchByImageNeedsTheVersionTwoCommand)
+{
+    QAiService* human = service(kEntrance, kHuman);
+    ASSERT_TRUE(human);
+    tab()->setProperty("pendingImageSearchContext",
+                       QVariantMap{{"aiService", QVariant::fromValue<QObject*>(human)},
+                                   {"imageId", "img"},
+                                   {"channelIDs", QStringList{kEntrance}}});
+    EXPECT_FALSE(tab()->property("loading").toBool());
+    EXPECT_EQ("A remote server error has occurred. (0x1)", tab()->property("emptyMessage").toString().toStdString());
+}
+
+TEST_F(HumanSearchLive, RightPanelKeepsTheLogisticsTabWithoutTheService)
+{
+    QObject* right = window->property("right").value<QObject*>();
+    ASSERT_TRUE(ds()->accessright() && ds()->accessright()->hasAnyLogManagementRight());
+    EXPECT_FALSE(right->property("vdMetaShown").toBool());
+    EXPECT_FALSE(right->property("tabs").toStringList().contains("vdMeta"));
+    auto* manager = qobject_cast<QArdunSearchManager*>(ds()->searchManager());
+    manager->setSearchType(QArdunSearchManager::VdMetaDataSearch);
+    emit manager->startQuery();
+    EXPECT_EQ("alarm", right->property("currentTab").toString());
+    EXPECT_FALSE(orvtest::itemInTree(window->contentItem(), "vdMetaTab")->property("item").value<QObject*>());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    orvtest::PanelSession session;
+    session.name = "search_humansearch_live_test";
+    session.scenario = "demo_ai";
+    session.signIn = [](orvsim::Simulator& sim) -> ::testing::AssertionResult {
+        const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(sim.readyJson())).object();
+        const int port = ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt();
+        if (port <= 0)
+            return ::testing::AssertionFailure() << "the simulator runs no nats-server";
+        NatsTiming timing;
+        timing.backoffBaseMs = 100;
+        timing.backoffMaxMs = 2000;
+        timing.tcpPort = quint16(port);
+        QArdunAutonomy::setNatsTiming(timing);
+        // The door's detector finds nobody in recordings; its counter
+        // searches by description too.
+        sim.control("POST", "/ai/supports",
+                    R"({"subject":"iva.sub.demo.hd1","human_search":{"has_result":false}})");
+        sim.control("POST", "/ai/supports",
+                    R"({"subject":"iva.sub.demo.lc1","human_search":{"semantics":true,"captioning":true}})");
+        return orvtest::signInDataService(sim.httpPort(), 4);
+    };
+    session.ready = [] {
+        QAiService* human = service(kEntrance, kHuman);
+        QAiService* counter = service(kEntrance, kCounter);
+        return ds()->accessright() && human && counter && !human->humanSearchHasResult() &&
+               counter->humanSearchSemantics() && counter->humanSearchCaptioning();
+    };
+    session.readyMs = 30000;
+    session.testsNeedReady = true;
+    return orvtest::runPanelTests(argc, argv, g_program, g_sim, session);
+}
