@@ -682,11 +682,20 @@ def register(router, ctx, server) -> None:
             _count_silent(ctx, request)
             await asyncio.sleep(20)
             return Response(504, "no answer\n")
+        if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd":
+            from . import deepsearch
+            job = await deepsearch.answer(ctx, request)
+            if job is not None:
+                return job
         if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd_v2":
             from .smartsearch import answer_gpu
             gpu = await answer_gpu(request)
             if gpu is not None:
                 return gpu
+            from . import deepsearch
+            image = await deepsearch.answer_v2(ctx, request)
+            if image is not None:
+                return image
         from . import faces
         rel = request.path[len(prefix):] if request.path.startswith(prefix) else request.path
         face = await faces.answer(ctx, request, rel)

@@ -48,6 +48,9 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
                                     knows besides its scenario's (edits of
                                     unknown ids are refused)
 DELETE /agent-ops                   reset them
+GET|POST|DELETE /ai/deepsearch     deep-search job engines (rate, matches, faults,
+                                    other clients' jobs), search-by-image answers;
+                                    the commands and forms received (deepsearch.py)
 GET|POST|DELETE /ai/facesearch     face recognition data, photo-search answers,
                                     query delays; the photo uploads (faces.py)
 GET|POST|DELETE /camera-config    cameras' connection records, added and
@@ -392,6 +395,12 @@ def build_router(ctx) -> Router:
         return Response.json(agent_rest.control_ai_preferences(ctx, request.method, _body(request)))
 
     r.add("/ai/preferences", ai_preferences, ("GET", "POST"))
+
+    async def ai_deepsearch(ctx_, request, reader, writer):
+        from . import deepsearch
+        return Response.json(deepsearch.control(request.method, _body(request)))
+
+    r.add("/ai/deepsearch", ai_deepsearch, ("GET", "POST", "DELETE"))
 
     async def agent_ops_state(ctx_, request, reader, writer):
         from . import agent_ops
