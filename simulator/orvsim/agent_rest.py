@@ -337,8 +337,16 @@ def _face_upload(ctx, request) -> Response:
     answer = log["upload_answer"]
     if isinstance(answer, dict) and answer.get("code"):
         return _ok({"error_code": int(answer["code"]), "error_message": "no face in the photo"})
+    face_id = f"f{len(log['uploads'])}"
+    # The photo joins the face-profile store of the form's service.
+    from . import faceprofiles
+    photo = next(((head, data) for head, data in parts if 'name="files"' in head), None)
+    if photo is not None:
+        files = fields.get("files", {})
+        faceprofiles.note_upload(ctx, (fields.get("sub_name") or {}).get("text") or "", face_id,
+                                 files.get("filename") or "", files.get("content_type") or "", photo[1])
     return _ok({"error_code": 0, "error_message": "",
-                "faces": [{"face_id": f"f{len(log['uploads'])}",
+                "faces": [{"face_id": face_id,
                            "face_postion": {"x": 10, "y": 12, "w": 40, "h": 48}}]})
 
 
@@ -675,6 +683,12 @@ def register(router, ctx, server) -> None:
             return await _live_image(ctx, request)
         if request.path == prefix + "/apis/fisheye.cgi":
             return agent_ops.answer_fisheye(ctx, request)
+        if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd":
+            from . import faceprofiles
+            profile = await faceprofiles.answer(ctx, request)
+            if profile is not None:
+                _record_ai_request(ctx, request)
+                return profile
         if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd" and ai_command_silent(ctx, request):
             # A command the server never answers: the client's time-out ends
             # it; the simulator gives up on its own after a while.

@@ -51,6 +51,8 @@ DELETE /agent-ops                   reset them
 GET|POST|DELETE /ai/deepsearch     deep-search job engines (rate, matches, faults,
                                     other clients' jobs), search-by-image answers;
                                     the commands and forms received (deepsearch.py)
+GET|POST|DELETE /ai/faceprofiles    face-profile stores per face service: codes,
+                                    faults, stores, the request log (faceprofiles.py)
 GET|POST|DELETE /ai/facesearch     face recognition data, photo-search answers,
                                     query delays; the photo uploads (faces.py)
 GET|POST|DELETE /camera-config    cameras' connection records, added and
@@ -347,6 +349,12 @@ def build_router(ctx) -> Router:
         return Response.json(agent_rest.control_ai_commands(ctx, request.method, _body(request)))
 
     r.add("/ai/commands", ai_commands, ("GET", "POST", "DELETE"))
+
+    async def ai_face_profiles(ctx_, request, reader, writer):
+        from . import faceprofiles
+        return Response.json(faceprofiles.control(ctx, request.method, _body(request)))
+
+    r.add("/ai/faceprofiles", ai_face_profiles, ("GET", "POST", "DELETE"))
 
     async def face_search(ctx_, request, reader, writer):
         from . import faces
