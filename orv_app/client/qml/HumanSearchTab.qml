@@ -113,6 +113,19 @@ Item {
     property double toMs: 0
     property int sortMode: 0
     property bool descriptionMarked: false
+    // A specified range starts as the last day.
+    onPeriodChanged: if (period === -1 && fromMs === 0 && toMs === 0) { toMs = now(); fromMs = toMs - 86400000 }
+    function withDay(ms, day) {
+        var d = new Date(ms)
+        var out = new Date(day)
+        out.setHours(d.getHours(), d.getMinutes(), 0, 0)
+        return out.getTime()
+    }
+    function withTime(ms, h, m) {
+        var d = new Date(ms)
+        d.setHours(h, m, 0, 0)
+        return d.getTime()
+    }
     // Channel ids chosen to search; empty: every camera of the server.
     property var chosenCameras: []
 
@@ -600,6 +613,31 @@ Item {
                         { text: qsTr("Oldest first"), value: 2 }]
                 currentIndex: tab.sortMode
                 onActivated: function (index) { tab.sortMode = index }
+            }
+        }
+        Row {
+            objectName: "humanTimeRange"
+            visible: tab.period === -1
+            spacing: 6
+            ZoltText { text: qsTr("From"); fontSize: 13; anchors.verticalCenter: parent.verticalCenter }
+            DateEdit {
+                calDate: new Date(tab.fromMs)
+                dateFormat: tab.ds ? tab.ds.dateFormat : "yyyy/MM/dd"
+                onDateChanged: function (day) { tab.fromMs = tab.withDay(tab.fromMs, day) }
+            }
+            MetaDataSearchPage.TimeFields {
+                hour: new Date(tab.fromMs).getHours(); minute: new Date(tab.fromMs).getMinutes()
+                onEdited: function (h, m) { tab.fromMs = tab.withTime(tab.fromMs, h, m) }
+            }
+            ZoltText { text: qsTr("To"); fontSize: 13; anchors.verticalCenter: parent.verticalCenter }
+            DateEdit {
+                calDate: new Date(tab.toMs)
+                dateFormat: tab.ds ? tab.ds.dateFormat : "yyyy/MM/dd"
+                onDateChanged: function (day) { tab.toMs = tab.withDay(tab.toMs, day) }
+            }
+            MetaDataSearchPage.TimeFields {
+                hour: new Date(tab.toMs).getHours(); minute: new Date(tab.toMs).getMinutes()
+                onEdited: function (h, m) { tab.toMs = tab.withTime(tab.toMs, h, m) }
             }
         }
         // The task bar while a search runs.

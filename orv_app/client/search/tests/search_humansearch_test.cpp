@@ -390,9 +390,15 @@ TEST_F(HumanSearch, TheButtonWaitsFiveSecondsWhileASearchLoads)
     EXPECT_FALSE(tab()->property("searchEnabled").toBool());
     step(1);
     EXPECT_TRUE(tab()->property("searchEnabled").toBool());
-    // A specified range that ends before it starts.
-    eval(tab(), "period = -1; fromMs = 2000; toMs = 1000");
+    // A specified range starts as the last day; one that ends before it
+    // starts is refused.
+    eval(tab(), "period = -1");
+    EXPECT_TRUE(item("humanTimeRange")->isVisible());
+    EXPECT_EQ(86400000, eval(tab(), "toMs - fromMs").toLongLong());
+    eval(tab(), "fromMs = 2000; toMs = 1000");
     EXPECT_FALSE(tab()->property("searchEnabled").toBool());
+    eval(tab(), "toMs = withTime(fromMs, 23, 59)");
+    EXPECT_TRUE(tab()->property("searchEnabled").toBool());
 }
 
 TEST_F(HumanSearch, ADescriptionIsTranslatedFirstAndStaleAnswersAreDropped)
