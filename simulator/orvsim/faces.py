@@ -5,7 +5,7 @@ Face data (a server entry's ``"faces"``, replaced or extended by control
 ``POST /ai/facesearch``):
 
     {"persons":    [{"name", "key", "group", "provider", "description",
-                     "photo" (Base64 of any picture)}],
+                     "photo" (Base64 of any picture), "created", "updated"}],
      "strangers":  [{"id", "num", "provider", "photo"}],
      "detections": [{"person": key | "stranger": id, "channel" (number or
                      guid), "time" (ms), "age", "gender", "confidence",
@@ -37,7 +37,8 @@ Paths (under the server prefix):
 - ``/open_ai/orv_ai_cgi/iva/cmd`` GET ``act=get_result_image&result_id=``
   (a detection's photo) or ``act=get_profile_image&profile_id=`` (a person's,
   by key or "id-" and the key): the picture's bytes; 404 when there is none.
-  Other iva/cmd requests go on to the AI command interface.
+  Other iva/cmd requests (the profile commands: faceprofiles.py) go on to
+  the AI command interface.
 
 Hourly counts are keyed "yyyy-MM-dd hh:00" in the simulator's local time, as
 a server counts in its own.

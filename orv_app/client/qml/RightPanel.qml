@@ -160,6 +160,17 @@ Rectangle {
         }
     }
     Loader {
+        id: faceTab
+        objectName: "faceTab"
+        anchors.fill: parent
+        // Kept once shown: the live cards go on collecting behind other tabs.
+        property bool shown: false
+        active: shown || root.currentTab === "face"
+        visible: root.currentTab === "face"
+        onLoaded: shown = true
+        sourceComponent: FacePanel {}
+    }
+    Loader {
         id: metaTab
         objectName: "metaTab"
         anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }

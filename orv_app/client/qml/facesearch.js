@@ -148,11 +148,16 @@ function addLiveDetection(cards, det, merge, maxCards) {
         var card = cards.splice(at, 1)[0]
         card.count += 1
         card.lastTime = det.time
+        // The newest picture and score stand for the card.
+        if (det.resultId !== undefined)
+            card.resultId = det.resultId
+        if (det.score !== undefined)
+            card.score = det.score
         cards.unshift(card)
         return cards
     }
-    cards.unshift({channel: det.channel, registered: det.registered, profileId: det.profileId, name: det.name,
-                   strangerId: det.strangerId, trackId: det.trackId, lastTime: det.time, count: 1})
+    var fresh = Object.assign({}, det, {lastTime: det.time, count: 1})
+    cards.unshift(fresh)
     if (maxCards > 0 && cards.length > maxCards)
         cards.length = maxCards
     return cards
@@ -369,4 +374,107 @@ function exportWindow(timeMs) {
 }
 function playbackStart(timeMs) {
     return timeMs - 5000
+}
+
+// ---- the face panel ----
+// A live detection of the data service's face signal as a card reads it;
+// the tube's JSON gives the tracking number, age, gender and mask.
+function liveDetection(subject, channelID, isRegistered, profileID, name, key, resultID, score, time, json) {
+    var tube = {}
+    try { tube = JSON.parse(json) || {} } catch (e) { tube = {} }
+    return {subject: subject, channel: channelID, registered: isRegistered === true,
+            profileId: isRegistered ? profileID : "", strangerId: isRegistered ? "" : profileID, name: name || "",
+            key: key || "", resultId: resultID, score: Number(score), time: Number(time),
+            trackId: tube.trackId !== undefined ? tube.trackId : tube.objectId,
+            age: tube.age !== undefined ? Number(tube.age) : -1, gender: tube.gender || "", mask: tube.mask}
+}
+// Whether a card passes the panel's filters: {registered, unregistered,
+// ageFrom, ageTo, gender ("" any), mask ("" any, "mask", "noMask")}.
+function liveCardShown(card, f) {
+    if (!f)
+        return true
+    if (card.registered ? f.registered === false : f.unregistered === false)
+        return false
+    if (card.age >= 0 && ((f.ageFrom !== undefined && card.age < f.ageFrom)
+                          || (f.ageTo !== undefined && card.age > f.ageTo)))
+        return false
+    if (f.gender && card.gender && card.gender !== f.gender)
+        return false
+    if (f.mask === "mask" && card.mask !== true && card.mask !== "mask")
+        return false
+    if (f.mask === "noMask" && (card.mask === true || card.mask === "mask"))
+        return false
+    return true
+}
+// The time of a card: "Just now" under a minute, minutes under an hour,
+// hours the same day, "Yesterday" and the time, else the date. `texts`
+// holds the translated forms, `format(ms, f)` formats.
+function liveTimeText(ms, nowMs, texts, format) {
+    var age = nowMs - ms
+    if (age < 60000)
+        return texts.justNow
+    if (age < 3600000)
+        return texts.mins.arg(Math.floor(age / 60000))
+    if (sameDay(ms, nowMs))
+        return texts.hrs.arg(Math.floor(age / 3600000))
+    var y = new Date(nowMs)
+    y.setDate(y.getDate() - 1)
+    if (sameDay(ms, y.getTime()))
+        return texts.yesterday.arg(format(ms, "hh:mm"))
+    return format(ms, texts.dateFormat)
+}
+// The profile list command of a face service: `page` from 1, "DESC" newest
+// update first; a filter text (URL-encoded) with its field; only profiles
+// without a photo on request.
+function profilesCommand(limit, page, direction, filter, field, withoutPhoto, groupId) {
+    var head = groupId ? "/face/groups/" + groupId + "?from=non_mobile" : "/face/profiles?from=non_mobile"
+    var cmd = head + "&limit=" + limit + "&page=" + page + "&sort_field=update_time&direction=" + direction
+    if (filter)
+        cmd += "&filter=" + encodeURIComponent(filter) + "&filter_field=" + field
+    if (withoutPhoto)
+        cmd += "&without_valid_photo=true"
+    return cmd
+}
+// The body of an AI command.
+function aiCommand(cmd, subject) {
+    return {cmd: cmd, subject_name: subject, method: "GET", body: {}}
+}
+
+// The picture of a live result: "<result id>.jpg" in the subject's folder
+// of the face cache.
+function facePictureUrl(cacheDir, subject, resultId) {
+    return "file://" + cacheDir + "/face/" + subject + "/" + resultId + ".jpg"
+}
+
+// ---- the live face bar under a video cell ----
+// How many entries the bar holds: its width times the cell's scale over the
+// aspect ratio over 100, rounded.
+function faceBarCapacity(width, scale, aspect) {
+    return Math.max(0, Math.round(width * scale / aspect / 100))
+}
+// A start event: the entry of the same registered profile id or the same
+// tracking number is updated and moved to the end, else one is appended;
+// past `capacity` the oldest go.
+function faceBarStart(entries, det, capacity) {
+    for (var i = 0; i < entries.length; ++i) {
+        var e = entries[i]
+        if ((det.registered && e.registered && e.profileId === det.profileId && det.profileId !== "")
+                || (det.trackId !== undefined && e.trackId === det.trackId)) {
+            entries.splice(i, 1)
+            break
+        }
+    }
+    entries.push(Object.assign({}, det, {seen: det.time}))
+    while (capacity >= 0 && entries.length > capacity)
+        entries.shift()
+    return entries
+}
+// An end event removes the entry of that profile id.
+function faceBarEnd(entries, profileId) {
+    return entries.filter(function(e) { return e.profileId !== profileId || profileId === "" })
+}
+// Entries not seen for more than `ageMs` (60000) go.
+function faceBarSweep(entries, nowMs, ageMs) {
+    var limit = ageMs === undefined ? 60000 : ageMs
+    return entries.filter(function(e) { return nowMs - e.seen <= limit })
 }

@@ -274,6 +274,67 @@ TEST(FaceSearchRules, TimelineSlotsAndPendingFetches)
     EXPECT_TRUE(eval(r.get(), "FaceSearch.timelineHours(undefined, true) === null").toBool());
 }
 
+TEST(FaceSearchRules, LivePanelAndFaceBar)
+{
+    auto r = rules();
+    ASSERT_TRUE(r);
+    // Times of the cards against noon of 30 December 2026.
+    const char* times = "(function(ms) { var now = new Date(2026, 11, 30, 12, 0, 0).getTime();"
+                        " return FaceSearch.liveTimeText(now - ms, now, {justNow: 'now', mins: '%1m', hrs: '%1h',"
+                        " yesterday: 'y %1', dateFormat: 'D'}, function(t, f) { return f === 'hh:mm'"
+                        " ? new Date(t).getHours() + ':' + new Date(t).getMinutes() : 'date' }) })";
+    const struct {
+        qint64 ago;
+        const char* text;
+    } rows[] = {{59000, "now"},       {60000, "1m"},         {3599000, "59m"}, {3600000, "1h"},
+                {11 * 3600000, "11h"}, {13 * 3600000, "y 23:0"}, {37 * 3600000, "date"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.text, eval(r.get(), QLatin1String(times) + "(" + QString::number(row.ago) + ")").toString())
+            << row.ago;
+    // A tube's JSON gives tracking number, age, gender and mask; the filters.
+    EXPECT_EQ("7,34,female,true",
+              eval(r.get(), "(function() { var d = FaceSearch.liveDetection('s', 'c', false, 'x', '', '', 'r', 0.5, 9,"
+                            " '{\"trackId\": 7, \"age\": 34, \"gender\": \"female\", \"mask\": true}');"
+                            " return [d.trackId, d.age, d.gender, d.mask].join(',') })()")
+                  .toString());
+    const struct {
+        const char* card;
+        const char* filter;
+        bool shown;
+    } filters[] = {{"{registered: true, age: 30}", "{registered: false}", false},
+                   {"{registered: false, age: 30}", "{registered: false}", true},
+                   {"{registered: false, age: 30}", "{ageFrom: 46, ageTo: 64}", false},
+                   {"{registered: false, age: -1}", "{ageFrom: 46, ageTo: 64}", true},
+                   {"{registered: false, age: 30, gender: 'male'}", "{gender: 'female'}", false},
+                   {"{registered: false, age: 30, mask: true}", "{mask: 'noMask'}", false},
+                   {"{registered: false, age: 30, mask: true}", "{mask: 'mask'}", true}};
+    for (const auto& f : filters)
+        EXPECT_EQ(f.shown, eval(r.get(), QStringLiteral("FaceSearch.liveCardShown(%1, %2)")
+                                             .arg(QLatin1String(f.card), QLatin1String(f.filter)))
+                               .toBool())
+            << f.card << " " << f.filter;
+    EXPECT_EQ("/face/profiles?from=non_mobile&limit=30&page=2&sort_field=update_time&direction=DESC"
+              "&filter=a%20b&filter_field=name&without_valid_photo=true",
+              eval(r.get(), "FaceSearch.profilesCommand(30, 2, 'DESC', 'a b', 'name', true)").toString());
+    EXPECT_EQ("/face/groups/g1?from=non_mobile&limit=30&page=1&sort_field=update_time&direction=ASC",
+              eval(r.get(), "FaceSearch.profilesCommand(30, 1, 'ASC', '', 'name', false, 'g1')").toString());
+    // The face bar: capacity, a start of a known profile or tracking number
+    // moving its entry to the end, the oldest dropped, end and sweep.
+    EXPECT_EQ(3, eval(r.get(), "FaceSearch.faceBarCapacity(480, 1, 16 / 10)").toInt());
+    EXPECT_EQ("t2,p1|p1|t2",
+              eval(r.get(), "(function() { var e = [];"
+                            " FaceSearch.faceBarStart(e, {registered: true, profileId: 'p1', trackId: 1, time: 0,"
+                            " id: 'p1'}, 2);"
+                            " FaceSearch.faceBarStart(e, {registered: false, profileId: '', trackId: 2, time: 10,"
+                            " id: 't2'}, 2);"
+                            " FaceSearch.faceBarStart(e, {registered: true, profileId: 'p1', trackId: 3, time: 20,"
+                            " id: 'p1'}, 2);"
+                            " var ids = function(l) { return l.map(function(x) { return x.id }).join(',') };"
+                            " return [ids(e), ids(FaceSearch.faceBarSweep(e, 60015)), ids(FaceSearch.faceBarEnd(e, 'p1'))]"
+                            ".join('|') })()")
+                  .toString());
+}
+
 class FaceNameChoice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -717,8 +778,122 @@ TEST_F(FaceTab, MergeServerChoiceAndMenu)
     EXPECT_FALSE(QImage(dir.filePath(name)).isNull());
 }
 
-// The main frame's face tab loads the tab, and its result menu reaches the
-// frame's playback request.
+// The face panel over the data service's face signal and the simulator's
+// face-profile store.
+class FacePanelTest : public FaceNameChoice {
+protected:
+    void SetUp() override
+    {
+        FaceNameChoice::SetUp();
+        QQmlComponent c(g_program.engine());
+        c.setData("import QtQuick\nimport QtQuick.Window\n"
+                  "Window { width: 400; height: 700; visible: true; property alias panel: p\n"
+                  "  FacePanel { id: p; anchors.fill: parent } }",
+                  QUrl("qrc:/facePanelTest.qml"));
+        window.reset(c.create());
+        ASSERT_TRUE(window) << c.errorString().toStdString();
+        panel = window->property("panel").value<QObject*>();
+        const QString front = orvtest::evalIn(panel, "dataService.getChannelIdList()[0]").toString();
+        orvtest::evalIn(panel, QStringLiteral("tasks = [{subject: 'fr1', channelID: '%1', name: 'Face', status: 'running'},"
+                                              " {subject: 'fr2', channelID: '%1', name: 'Face 2', status: 'running'}];"
+                                              " profileSubject = 'fr1'").arg(front));
+        // The face service's profile store.
+        g_sim->control("POST", "/ai/faceprofiles",
+                       R"({"subject": "fr1", "profiles": [
+                           {"profile_id": "p1", "key": "k-alice", "name": "Alice", "group_id": "g-default"},
+                           {"profile_id": "p2", "key": "k-alina", "name": "Alina", "group_id": "g-default"}]})");
+        g_sim->control("DELETE", "/requests");
+    }
+    void TearDown() override { g_sim->control("DELETE", "/ai/faceprofiles"); }
+    void detect(const char* subject, bool registered, const char* id, const char* name, double time,
+                const char* json = "{}")
+    {
+        emit ds()->activeServiceFaceDetect(subject, "ch", registered, id, name, "", QStringLiteral("r%1").arg(time), 0.9,
+                                           QRectF(0, 0, 0.1, 0.1), time, json);
+    }
+    QString titles()
+    {
+        return orvtest::evalIn(panel, "shownCards.map(function(c) { return cardTitle(c) }).join('|')").toString();
+    }
+    std::unique_ptr<QObject> window;
+    QObject* panel = nullptr;
+};
+
+TEST_F(FacePanelTest, LiveCardsMergeWithinAMinute)
+{
+    QmlWarnings warnings("FacePanel");
+    EXPECT_EQ("2 tasks", panel->property("taskText").toString());
+    EXPECT_EQ("No data", panel->property("emptyText").toString());
+    // The same stranger 59 s apart: one card "(2)"; 61 s later a new card.
+    detect("fr1", false, "s9", "", 1000);
+    detect("fr1", false, "s9", "", 60000);
+    EXPECT_EQ("Unregistered (2)", titles());
+    detect("fr1", false, "s9", "", 121001);
+    EXPECT_EQ("Unregistered|Unregistered (2)", titles());
+    // A registered person merges by profile id and comes to the top.
+    detect("fr1", true, "p7", "Ann", 122000);
+    detect("fr1", false, "s9", "", 123000);
+    detect("fr1", true, "p7", "Ann", 124000);
+    EXPECT_EQ("Ann (2)|Unregistered (2)|Unregistered (2)", titles());
+    // A task taken out of the list adds nothing.
+    orvtest::evalIn(panel, "toggleTask('fr2')");
+    EXPECT_EQ("1 task", panel->property("taskText").toString());
+    detect("fr2", true, "p8", "Bo", 125000);
+    EXPECT_EQ(3, orvtest::evalIn(panel, "cards.length").toInt());
+    // Without the merge each detection is a card; at the limit the oldest goes.
+    panel->setProperty("mergeDuplicates", false);
+    orvtest::evalIn(panel, "globalData.maxLogCount = 4");
+    detect("fr1", true, "p7", "Ann", 126000);
+    detect("fr1", true, "p7", "Ann", 127000);
+    EXPECT_EQ("Ann|Ann|Ann (2)|Unregistered (2)", titles());
+    orvtest::evalIn(panel, "globalData.maxLogCount = 99");
+    // The filter of registered results.
+    orvtest::evalIn(panel, "filter = {registered: false, unregistered: true}");
+    EXPECT_EQ("Unregistered (2)", titles());
+}
+
+TEST_F(FacePanelTest, ProfilesPagedAndFiltered)
+{
+    QmlWarnings warnings("FacePanel");
+    panel->setProperty("mode", "profile");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !panel->property("profileBusy").toBool() &&
+                                              panel->property("profileTotal").toInt() == 2; }, 10000));
+    EXPECT_EQ("2 Profiles", panel->property("profileCountText").toString());
+    const QJsonArray sent = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
+                                                        "GET", "/requests?path=/orvpro/open_ai/orv_ai_cgi/iva/cmd")))
+                                .array();
+    ASSERT_EQ(1, sent.size());
+    const QJsonObject body = QJsonDocument::fromJson(sent[0].toObject().value("body").toString().toUtf8()).object();
+    EXPECT_EQ("/face/profiles?from=non_mobile&limit=30&page=1&sort_field=update_time&direction=DESC",
+              body.value("cmd").toString());
+    EXPECT_EQ("fr1", body.value("subject_name").toString());
+    EXPECT_EQ("GET", body.value("method").toString());
+    // Page changes are applied once, 500 ms after the last (shortened here).
+    panel->setProperty("pageDelayMs", 200);
+    panel->setProperty("profilePage", 2);
+    panel->setProperty("profilePage", 3);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !panel->property("profileBusy").toBool() &&
+                                              panel->property("profileMessage").toString() == "No result."; }, 10000));
+    EXPECT_EQ(2, QJsonDocument::fromJson(QByteArray::fromStdString(
+                     g_sim->control("GET", "/requests?path=/orvpro/open_ai/orv_ai_cgi/iva/cmd"))).array().size());
+    // A new filter starts from page 1.
+    panel->setProperty("profileFilter", "lin");
+    EXPECT_EQ(1, panel->property("profilePage").toInt());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !panel->property("profileBusy").toBool() &&
+                                              panel->property("profileTotal").toInt() == 1; }, 10000));
+    EXPECT_EQ("Alina", orvtest::evalIn(panel, "profiles[0].name").toString());
+    EXPECT_EQ("", panel->property("emptyText").toString());
+}
+
+TEST_F(FacePanelTest, TargetsForgottenWhenASearchStarts)
+{
+    orvtest::evalIn(panel, "appliedTargets = ['k-alice']");
+    search("ali");
+    EXPECT_EQ(0, orvtest::evalIn(panel, "appliedTargets.length").toInt());
+    face()->userCancelSearch();
+}
+
+// The main frame's face tab and the right panel's face panel load.
 TEST(FaceFrame, FaceTabOpensInTheMainFrame)
 {
     QmlWarnings warnings("Face");
@@ -732,6 +907,19 @@ TEST(FaceFrame, FaceTabOpensInTheMainFrame)
     QObject* tab = loader->property("item").value<QObject*>();
     EXPECT_EQ("faceSearchTab", tab->objectName());
     EXPECT_TRUE(loader->property("visible").toBool());
+    // The right panel's "face" key shows the face panel, kept behind the
+    // other tabs once loaded.
+    QQuickItem* face = orvtest::findItem(window->contentItem(), QStringLiteral("faceTab"));
+    ASSERT_TRUE(face);
+    QQuickItem* right = face->parentItem();
+    EXPECT_FALSE(face->property("active").toBool());
+    right->setProperty("currentTab", "face");
+    QObject* panel = face->property("item").value<QObject*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ("facePanel", panel->objectName());
+    right->setProperty("currentTab", "alarm");
+    EXPECT_EQ(panel, face->property("item").value<QObject*>());
+    EXPECT_FALSE(face->property("visible").toBool());
 }
 
 } // namespace
