@@ -1,8 +1,9 @@
 #pragma once
 
 // 3-D e-map QML types: the surface, homography calibration, people projection and marker model.
-// Each class is a stand-in with only what the QML registry needs: the documents
-// can create it and read the members they use. The owning subsystem fills it in.
+// HomographyController, HumanMapProjector and HumanMarkerModel are still
+// stand-ins with only what the QML registry needs: the documents can create
+// them and read the members they use.
 
 #include <QDebug>
 #include <QObject>
@@ -11,21 +12,9 @@
 #include <QVariant>
 #include <QQuickFramebufferObject>
 #include <QAbstractListModel>
-#include <QOpenGLFramebufferObject>
 
-class ZoltEmapSurface : public QQuickFramebufferObject {
-    Q_OBJECT
-public:
-    explicit ZoltEmapSurface(QQuickItem* parent = nullptr) : QQuickFramebufferObject(parent) {}
-    Renderer* createRenderer() const override
-    {
-        // Draws nothing until the scene is loaded; the item stays transparent.
-        struct EmptyRenderer : Renderer {
-            void render() override {}
-        };
-        return new EmptyRenderer;
-    }
-};
+#include "zoltemapsurface.h"
+#include <QOpenGLFramebufferObject>
 
 class HomographyController : public QObject {
     Q_OBJECT

@@ -19,3 +19,24 @@ if(TARGET emap_gl_test)
   set_tests_properties(emap_gl_es_test PROPERTIES TIMEOUT 180 LABELS "emap;xvfb;mesa;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
 endif()
+
+# The surface item's logic offscreen (no GL), and the software scene graph.
+orv_add_gtest(emap_surface_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_surface_test.cpp
+  LIBS orv_emap orv_client_testsupport Qt6::Quick
+  LABELS emap
+  TIMEOUT 60)
+
+# The surface item in a real scene on Mesa under a private Xvfb, pixels read
+# back: desktop OpenGL and OpenGL ES (EGL).
+orv_add_gtest(emap_scene_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_scene_test.cpp
+  LIBS orv_emap orv_registry orv_client_testsupport Qt6::Quick
+  LABELS emap xvfb mesa
+  ENV "LIBGL_ALWAYS_SOFTWARE=1"
+  TIMEOUT 240)
+if(TARGET emap_scene_test)
+  orv_add_test(NAME emap_scene_es_test COMMAND emap_scene_test)
+  set_tests_properties(emap_scene_es_test PROPERTIES TIMEOUT 240 LABELS "emap;xvfb;mesa;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
+endif()

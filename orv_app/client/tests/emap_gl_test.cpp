@@ -7,7 +7,8 @@
 #include "emap/emapmesh.h"
 #include "emap_glbwriter.h"
 #include "clienttestsupport.h"
-#include "xvfbdisplay.h"
+#include "emap_gltestsupport.h"
+#include "emap/emapscenerenderer.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -30,8 +32,6 @@ using emaptest::GlbWriter;
 QString g_skip;
 QOpenGLContext* g_context = nullptr;
 QOffscreenSurface* g_surface = nullptr;
-
-bool wantES() { return qgetenv("ORV_EMAP_GL") == "es"; }
 
 class EmapGl : public ::testing::Test {
 protected:
@@ -533,40 +533,66 @@ TEST_F(EmapGl, MeshesBuildAndRebuild)
     EXPECT_FALSE(empty.ready);
 }
 
+// The scene's models as it loads them: every event key resolves to its own
+// model, a key that could not load falls back to "camera".
+TEST_F(EmapGl, SceneResolvesEventModels)
+{
+    orvtest::LogCapture log(QtWarningMsg);
+    EmapSceneRenderer::overrideModelPath(QStringLiteral("view"), QStringLiteral(":/images/glb/absent.glb"));
+    EmapSceneRenderer scene;
+    scene.initialize();
+    EmapSceneRenderer::clearOverrides();
+    ASSERT_TRUE(scene.initialized());
+    EXPECT_EQ(log.count("EmapSceneRenderer: failed to load :/images/glb/absent.glb for key view"), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(scene.peopleModelLoaded());
+    const EmapGLTFModel* camera = scene.model(QStringLiteral("camera"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(scene.model(QStringLiteral("view")), nullptr);
+    std::set<const EmapGLTFModel*> seen{camera};
+    ASSERT_EQ(EmapSceneRenderer::eventModelKeys().size(), 18);
+    for (const QString& key : EmapSceneRenderer::eventModelKeys()) {
+        EmapIconState icon;
+        icon.alarm = true;
+        icon.eventModelKey = key;
+        const EmapGLTFModel* m = scene.resolveModel(icon);
+        ASSERT_NE(m, nullptr) << key.toStdString();
+        EXPECT_EQ(m, scene.model(key)) << key.toStdString();
+        EXPECT_TRUE(seen.insert(m).second) << key.toStdString() << " has a model of its own";
+        icon.alarm = false;
+        EXPECT_EQ(scene.resolveModel(icon), camera) << "out of alarm the icon's own model";
+    }
+    EmapIconState view;
+    view.modelKey = QStringLiteral("view");
+    EXPECT_EQ(scene.resolveModel(view), camera) << "an unloadable model falls back to camera";
+    EmapIconState fisheye;
+    fisheye.modelKey = QStringLiteral("fisheye_camera");
+    fisheye.alarm = true;
+    fisheye.eventModelKey = QStringLiteral("evt_unknown");
+    EXPECT_EQ(scene.resolveModel(fisheye), scene.model(QStringLiteral("fisheye_camera")));
+    scene.cleanup();
+    EXPECT_FALSE(scene.initialized());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     orvtest::XvfbDisplay xvfb;
-    QString display;
-    if (!orvtest::XvfbDisplay::available())
-        g_skip = QStringLiteral("needs an X server with OpenGL: Xvfb is not installed");
-    else if ((display = xvfb.start()).isEmpty())
-        g_skip = QStringLiteral("needs an X server with OpenGL: Xvfb did not start");
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display.toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        if (wantES())
-            qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
-    }
+    g_skip = emaptest::startGlDisplay(xvfb);
     QGuiApplication app(argc, argv);
     std::unique_ptr<QOpenGLContext> context;
     std::unique_ptr<QOffscreenSurface> surface;
     if (g_skip.isEmpty()) {
-        QSurfaceFormat format;
-        if (wantES()) {
-            format.setRenderableType(QSurfaceFormat::OpenGLES);
-            format.setVersion(3, 2);
-        }
         context = std::make_unique<QOpenGLContext>();
-        context->setFormat(format);
+        context->setFormat(emaptest::glFormat());
         surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(format);
+        surface->setFormat(emaptest::glFormat());
         surface->create();
         if (!context->create() || !context->makeCurrent(surface.get()))
             g_skip = QStringLiteral("needs an X server with OpenGL: no context");
-        else if (wantES() != context->isOpenGLES())
+        else if (emaptest::wantES() != context->isOpenGLES())
             g_skip = QStringLiteral("needs an X server with OpenGL: the context is not of the form asked for");
         else {
             g_context = context.get();
