@@ -663,6 +663,29 @@ async def _live_image(ctx, request) -> Response:
     return await agent_ops.answer_live_image(ctx, request)
 
 
+def _png(width: int, height: int, rgb: Tuple[int, int, int]) -> bytes:
+    """A plain PNG picture of one colour."""
+    import struct
+    import zlib
+    raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def _deepsearch_result_picture(ctx, request) -> Response:
+    """``/zavuzora/apis/v2/deepsearch/results/<id>?type=&sid=&object_type=frame``:
+    the frame of a deep-search result, a 64 x 36 picture, for a valid session."""
+    if ctx.sessions.validate(request) is None:
+        return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
+    result_id = percent_decode(request.path.rsplit("/", 1)[-1])
+    if not result_id or request.query.get("object_type") != "frame":
+        return Response(404, "no such result\n")
+    return Response(200, _png(64, 36, (40, 120, 200)), "image/png")
+
+
 def register(router, ctx, server) -> None:
     prefix = server.prefix
 
@@ -724,3 +747,7 @@ def register(router, ctx, server) -> None:
         router.add(prefix + p, handler)
     router.add("/orvproprojects/vendralogis/metadata", handler, ("GET",))
     router.add_prefix("/orvfaceinsight/apis/stream_tasks/", handler)
+
+    async def results_handler(ctx_, request, reader, writer):
+        return _deepsearch_result_picture(ctx, request)
+    router.add_prefix("/zavuzora/apis/v2/deepsearch/results/", results_handler)

@@ -5,7 +5,9 @@
 // answers), the controls its flags show, the cameras searched and their
 // subject, the thumbnail address on the server, a search by image refused
 // without the version-2 command, and the right panel keeping the logistics
-// tab from an administrator on a server without that service.
+// tab from an administrator on a server without that service; a description
+// search run by the data service's deep-search job set against the
+// simulator's job engine.
 #undef QT_WIDGETS_LIB
 
 #include "panel_testsupport.h"
@@ -16,6 +18,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverautonomy/qardunautonomy.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -121,6 +124,57 @@ TEST_F(HumanSearchLive, RightPanelKeepsTheLogisticsTabWithoutTheService)
     emit manager->startQuery();
     EXPECT_EQ("alarm", right->property("currentTab").toString());
     EXPECT_FALSE(orvtest::itemInTree(window->contentItem(), "vdMetaTab")->property("item").value<QObject*>());
+}
+
+QJsonArray deepSearchCommands()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/deepsearch")))
+        .object()["received"]
+        .toArray();
+}
+
+// A description search runs as a job of the server's counter task: its rows
+// arrive, the search ends ordered by relevance, and closing the tab
+// deletes its job on the server.
+TEST_F(HumanSearchLive, ADescriptionSearchRunsAsAJobOnTheServer)
+{
+    g_sim->control("DELETE", "/ai/deepsearch");
+    g_sim->control("POST", "/ai/deepsearch", R"({"matches": 12})");
+    eval("description = 'person in a red coat'; period = 3600");
+    eval("search()");
+    ASSERT_TRUE(waitFor([&] { return !tab()->property("loading").toBool(); }, 30000));
+    EXPECT_FALSE(tab()->property("hadError").toBool()) << tab()->property("emptyMessage").toString().toStdString();
+    ASSERT_EQ(12, eval("rows.length").toInt());
+    EXPECT_EQ(kCounter, eval("rows[0].subject").toString().toStdString());
+    EXPECT_EQ(kEntrance, eval("rows[0].channelID").toString().toStdString());
+    EXPECT_TRUE(eval("rows.every(function (r, i) { return i === 0 || rows[i - 1].score >= r.score })").toBool());
+    EXPECT_TRUE(tab()->property("rangeText").toString().startsWith("Searched: "));
+    // The first cell's picture from the server's results path.
+    QQuickItem* cell = item(("humanResult_" + eval("rows[0].result_id").toString()).toLatin1().constData());
+    ASSERT_TRUE(cell);
+    QQuickItem* thumb = orvtest::itemInTree(cell, "humanThumb");
+    ASSERT_TRUE(thumb);
+    EXPECT_TRUE(waitFor([&] { return thumb->property("status").toInt() == 1; }, 10000)) << "Image.Ready";
+
+    QJsonObject create;
+    for (const QJsonValue& c : deepSearchCommands())
+        if (c["method"].toString() == "POST" && c["cmd"].toString().startsWith("/v2/deepsearch/semantics"))
+            create = c.toObject();
+    ASSERT_FALSE(create.isEmpty());
+    EXPECT_EQ(kCounter, create["subject"].toString().toStdString());
+    const QJsonObject body = create["body"].toObject();
+    EXPECT_EQ("person in a red coat", body["question"].toString().toStdString());
+    EXPECT_EQ(2000, body["limit"].toInt());
+    EXPECT_EQ(3600000.0, body["end_time"].toDouble() - body["start_time"].toDouble());
+    EXPECT_EQ(QJsonArray{kEntrance}, body["guids"].toArray());
+
+    window.reset();
+    EXPECT_TRUE(waitFor([] {
+        for (const QJsonValue& c : deepSearchCommands())
+            if (c["method"].toString() == "DELETE")
+                return true;
+        return false;
+    }, 10000)) << "the tab's job deleted when it closes";
 }
 
 } // namespace
