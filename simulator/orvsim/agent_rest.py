@@ -373,6 +373,9 @@ def ai_command_silent(ctx, request) -> bool:
     if not isinstance(envelope, dict) or not isinstance(envelope.get("cmd"), str):
         return False
     cmd = envelope["cmd"]
+    from . import peoplecounting
+    if peoplecounting.silent(cmd):
+        return True
     if cmd.startswith("/face/result_image"):
         return _ai_faces(ctx)["images"].get(_result_id(cmd)) == "silent"
     if cmd.startswith("/orv/supports"):
@@ -460,6 +463,10 @@ def _ai_command(ctx, request) -> Response:
     m = re.match(r"^/stream_tasks/([^/?]+)\?from=non_mobile$", envelope["cmd"])
     if m and envelope.get("method") == "GET":
         return _face_task_fisheye(ctx, percent_decode(m.group(1)))
+    from . import peoplecounting
+    counting = peoplecounting.answer(request.server, envelope)
+    if counting is not None:
+        return counting
     if envelope["cmd"].startswith("/v2/tasks"):
         # The AI tasks of the server with their area-stay thresholds, from the
         # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).

@@ -48,6 +48,10 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
                                     knows besides its scenario's (edits of
                                     unknown ids are refused)
 DELETE /agent-ops                   reset them
+GET|POST|DELETE /ai/counting       the people-counting tasks, counter captions
+                                    and count reports, silent or failing
+                                    reports, the commands received
+                                    (peoplecounting.py)
 GET|POST|DELETE /ai/deepsearch     deep-search job engines (rate, matches, faults,
                                     other clients' jobs), search-by-image answers;
                                     the commands and forms received (deepsearch.py)
@@ -367,6 +371,12 @@ def build_router(ctx) -> Router:
         return Response.json(agent_rest.control_ai_tasks(ctx, request.method, _body(request)))
 
     r.add("/ai/tasks", ai_tasks, ("GET", "POST", "DELETE"))
+
+    async def ai_counting(ctx_, request, reader, writer):
+        from . import peoplecounting
+        return Response.json(peoplecounting.control(request.method, _body(request)))
+
+    r.add("/ai/counting", ai_counting, ("GET", "POST", "DELETE"))
 
     async def ai_fisheye(ctx_, request, reader, writer):
         from . import agent_rest

@@ -123,6 +123,21 @@ Rectangle {
             }
         }
     }
+    // People counting of the servers' analytics applications.
+    Loader {
+        id: humanTab
+        objectName: "humanTab"
+        anchors.fill: parent
+        active: root.currentTab === "human"
+        visible: active
+        source: "qrc:/PeopleCountingPanel.qml"
+    }
+    // The people-counting report of a task (an AI entry's double click).
+    function showPeopleCounting(subject, taskID) {
+        currentTab = "human"
+        return humanTab.item ? humanTab.item.showTask(subject, taskID) : false
+    }
+
     // The timeline panel's export and timestamp popups, for the event cards
     // and the result panels alike.
     function showExportPopup(chID, startMs, endMs) {

@@ -1,7 +1,10 @@
-// Runner of the smart-search screens' Qt Quick tests: the data service
-// signed in to the simulator's "demo_lpr" server (its smart-search CGI and
-// GPU query, and the version-2 capabilities the processor choice needs),
-// the real `QSmartSearchService` of that server, QML offscreen.
+// Runner of the AI screens' Qt Quick tests (smart search, people counting):
+// the data service signed in to the simulator's "demo_lpr" server (its
+// smart-search CGI and GPU query, the version-2 capabilities the processor
+// choice needs, the people-counting commands of its AI command endpoint),
+// the real `QSmartSearchService` of that server, its network log in a
+// folder of the test's own, QML offscreen in a widget application (Qt
+// Charts draws through the graphics view).
 #include "../../dataservice_testsupport.h"
 
 #include "SimulatorFixture.h"
@@ -13,16 +16,22 @@
 #include "settings/zoltsetting.h"
 #include "timeline/backgroundtaskobject.h"
 
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonDocument>
+#include <QUuid>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QThreadPool>
 #include <QtQuickTest/quicktest.h>
 
+#include <spdlog/spdlog.h>
+
 #include <memory>
 
-class SmartSearchTestSetup : public QObject {
+class AiScreensTestSetup : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString skipReason READ skipReason CONSTANT)
 public:
@@ -66,6 +75,34 @@ public:
         return qobject_cast<MotionSearchTaskObject*>(ZoltDataService::instance()->backgroundTask(id));
     }
     Q_INVOKABLE QStringList taskIds() const { return ZoltDataService::instance()->getSearchTaskObjects(QString()); }
+    // The server's people services, as its service list would give them
+    // (elements of "iva_info_list").
+    Q_INVOKABLE void setHumanServices(const QVariantList& list) const
+    {
+        if (QArdunAutonomy* a = ZoltDataService::instance()->loginAutonomy())
+            a->setAiServiceLists({}, list);
+    }
+    // The network log with every line written so far.
+    Q_INVOKABLE QString networkLog() const
+    {
+        const QString marker = QStringLiteral("[TEST] settled %1").arg(QUuid::createUuid().toString(QUuid::Id128));
+        ZoltDataService::instance()->writeNetworkLog(QString(), marker);
+        QString all;
+        orvtest::waitFor(
+            [&] {
+                spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+                all.clear();
+                QDirIterator it(m_logs.path(), QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    QFile f(it.next());
+                    if (f.open(QIODevice::ReadOnly))
+                        all += QString::fromUtf8(f.readAll());
+                }
+                return all.contains(marker);
+            },
+            10000);
+        return all;
+    }
     Q_INVOKABLE QString channelNamed(const QString& name) const
     {
         for (QArdunChannel* c : ZoltDataService::instance()->channelTable())
@@ -102,6 +139,9 @@ public slots:
             m_skipReason = QStringLiteral("sign-in failed: ") + QString::fromUtf8(in.message());
             return;
         }
+        if (!m_logs.isValid()
+            || ZoltDataService::instance()->federateBox()->SetDumpLogPath(1, 1, m_logs.path().toStdWString(), true) != 0)
+            m_skipReason = QStringLiteral("the network log cannot be written");
         auto* s = qobject_cast<QSmartSearchService*>(service());
         if (!s || !orvtest::waitFor([s] { return s->available(); }, 10000))
             m_skipReason = QStringLiteral("the smart-search service did not become available");
@@ -129,6 +169,7 @@ public slots:
 private:
     std::unique_ptr<orvsim::Simulator> m_sim;
     QString m_skipReason;
+    QTemporaryDir m_logs;
 };
 
 int main(int argc, char** argv)
@@ -136,8 +177,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     orvtest::usePrivateHome(home);
     qunsetenv("ORVPROCLIENT_DATABASE_NAME");
-    SmartSearchTestSetup setup;
-    return quick_test_main_with_setup(argc, argv, "smartsearch", QUICK_TEST_SOURCE_DIR, &setup);
+    QApplication app(argc, argv);
+    AiScreensTestSetup setup;
+    return quick_test_main_with_setup(argc, argv, "aiscreens", QUICK_TEST_SOURCE_DIR, &setup);
 }
 
-#include "smartsearch_test_main.moc"
+#include "aiscreens_test_main.moc"
