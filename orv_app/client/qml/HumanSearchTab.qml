@@ -92,7 +92,7 @@ Item {
             rebuildServers()
         service = serviceFor(serverGuid)
     }
-    onServerGuidChanged: service = serviceFor(serverGuid)
+    onServerGuidChanged: { chosenCameras = []; service = serviceFor(serverGuid) }
     Connections {
         target: tab.ds
         ignoreUnknownSignals: true
@@ -155,6 +155,22 @@ Item {
                 out.push({ channelID: ch.channelID, subject: subject })
         }
         return out
+    }
+
+    // The cameras offered for choice: those searched when none is chosen.
+    readonly property var cameraChoices: {
+        var deps = [service, serverGuid]
+        return camerasOf([]).map(function (c) {
+            var ch = ds.getChannel(c.channelID)
+            return { text: ch ? ch.channelName : c.channelID, value: c.channelID,
+                     checked: chosenCameras.indexOf(c.channelID) >= 0 }
+        })
+    }
+    function chooseCamera(id, on) {
+        var out = chosenCameras.filter(function (c) { return c !== id })
+        if (on)
+            out.push(id)
+        chosenCameras = out
     }
 
     // ---- state of the last search ----
@@ -565,6 +581,13 @@ Item {
                 autoUpdate: false
                 currentIndex: Math.max(0, tab.serverEntries.map(function (e) { return e.value }).indexOf(tab.serverGuid))
                 onActivated: function (index) { tab.serverGuid = tab.serverEntries[index].value }
+            }
+            MultiComboBox {
+                objectName: "humanCameras"
+                width: 200
+                checkAllText: qsTr("All Cameras")
+                model: tab.cameraChoices
+                onCheckedChanged: function (index, checked) { tab.chooseCamera(tab.cameraChoices[index].value, checked) }
             }
             PanelComboBox {
                 objectName: "humanPeriod"

@@ -512,6 +512,11 @@ TEST_F(HumanSearch, TargetsTakeEachCamerasSubjectByTypeGroupedByProvider)
     eval(tab(), "description = 'x'; search()");
     EXPECT_EQ(R"([{"subject":"iva.sub.alpha.a1","channelIDs":["c1","c3"]},{"subject":"iva.sub.beta.l2","channelIDs":["c2"]}])",
               eval(window.get(), "JSON.stringify(jobs.started[0].targets)").toString().toStdString());
+    // The choice offers the cameras searched; choosing narrows the search.
+    EXPECT_EQ("c1,c2,c3", eval(tab(), "cameraChoices.map(function (c) { return c.value }).join(',')").toString().toStdString());
+    eval(tab(), "chooseCamera('c2', true); chooseCamera('c1', true); chooseCamera('c1', false)");
+    EXPECT_EQ(QStringList{"c2"}, tab()->property("chosenCameras").toStringList());
+    EXPECT_TRUE(eval(tab(), "cameraChoices[1].checked").toBool());
     step(6000);
     eval(tab(), "chosenCameras = ['c3', 'c4']; search()");
     EXPECT_EQ(R"([{"subject":"iva.sub.alpha.h3","channelIDs":["c3"]}])",
