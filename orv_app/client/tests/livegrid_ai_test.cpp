@@ -5,7 +5,8 @@
 // subscribes its first AI service live on the server, the demo's stream and
 // events the test publishes over NATS become boxes on the tile's detection
 // overlay, choosing another service moves the subscription, and a removed
-// tile unsubscribes; counting services label their lines and zones.
+// tile unsubscribes; counting services label their lines and zones; Lobby's
+// tile shows the demo's stay task's visitor with its stay time.
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
@@ -54,6 +55,10 @@ const char* const kCounter = "iva.sub.demo.lc1";
 const char* const kCounterLive = "task.demo.live.lc1";
 const char* const kDensity = "iva.sub.demo.dc1";
 const char* const kDensityLive = "task.demo.live.dc1";
+// Lobby (its own GUID) with the demo's area-stay task, whose desk visitor the
+// simulator streams.
+const char* const kLobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003";
+const char* const kStay = "iva.sub.demo.st1";
 
 using orvtest::waitFor;
 
@@ -484,6 +489,52 @@ TEST_F(TileAiTest, CountingServicesLabelTheirAreasWithTheirCounts)
     auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
     EXPECT_TRUE(waitFor([&] { return surface->framePresented() && canvas->isVisible() && painted.size() > 0; }, 30000));
     EXPECT_TRUE(errors.text().isEmpty()) << errors.text().toStdString();
+}
+
+// Lobby's stay task, streamed by the demo: its visitor shows on the tile as a
+// green box labelled with its stay time and carrying its progress towards
+// the 3 s dwell time, red once the server alerts it; the desk zone is drawn
+// alerted meanwhile.
+TEST_F(TileAiTest, TheDemoStayTaskShowsItsVisitorOnLobbysTile)
+{
+    QQuickItem* tile = orvtest::dropInMiddle(grid, QString::fromLatin1(kLobby));
+    ASSERT_NE(tile, nullptr);
+    auto* overlay = tile->findChild<DetectOverlay*>(QStringLiteral("video_detectOverlay"));
+    auto* canvas = tile->findChild<QQuickItem*>(QStringLiteral("video_aiDetectCanvas_") + kLobby);
+    ASSERT_TRUE(overlay && canvas);
+    recordStates(overlay);
+    bool deskAlerted = false;
+    auto watchDesk = [&] {
+        for (const QJsonValue& a : QJsonDocument::fromJson(canvas->property("areasJson").toString().toUtf8()).array())
+            if (a.toObject().value("id").toString() == "desk" && a.toObject().value("alerted").toBool())
+                deskAlerted = true;
+        return deskAlerted;
+    };
+    EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), kStay) << "the camera's first service";
+    auto visitor = [&](bool alerted) {
+        for (const QVariantList& state : shown)
+            for (const QVariant& d : state) {
+                const QVariantMap m = d.toMap();
+                if (m["objectId"].toString() == "o1" && m["alerted"].toBool() == alerted &&
+                    m["color"].toString() == (alerted ? "#ff0000" : "#00ff00") && m["progress"].toDouble() > 0)
+                    return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return watchDesk() && visitor(false) && visitor(true); }, 30000))
+        << shown.size() << " overlay states, desk alerted " << deskAlerted;
+    for (const QVariantList& state : shown)
+        for (const QVariant& d : state) {
+            const QVariantMap m = d.toMap();
+            if (m["objectId"].toString() != "o1")
+                continue;
+            // The label is the stay time; the progress its share of 3 s.
+            const QString label = m["label"].toString();
+            const double seconds = label.mid(3).toDouble();
+            EXPECT_TRUE(label.startsWith("00:")) << label.toStdString();
+            EXPECT_DOUBLE_EQ(std::min(seconds / 3.0, 1.0), m["progress"].toDouble()) << label.toStdString();
+            EXPECT_EQ(seconds >= 3.0, m["alerted"].toBool()) << label.toStdString();
+        }
 }
 
 // Live face blur follows its setting while the tile plays: on, the overlay is
