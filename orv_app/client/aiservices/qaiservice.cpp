@@ -5,6 +5,7 @@
 #include "dataservice/zoltdataservice.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QHash>
 #include <QMetaEnum>
 #include <QJsonArray>
@@ -127,6 +128,10 @@ QAiService::QAiService(const AiServiceInfo& info, QObject* creator, QObject* par
                 QMetaObject::invokeMethod(target, "pingAiService", Q_ARG(QString, m_subject));
         });
     }
+    // A face-recognition service keeps the pictures of its results in a
+    // folder of its own, there from the start for the screens that list it.
+    if (const QString faces = getFaceCacheDirPath(); !faces.isEmpty())
+        QDir().mkpath(faces);
     ZoltDataService* ds = ZoltDataService::instance();
     // Screens follow the face pictures of all services in one place.
     if (ds)

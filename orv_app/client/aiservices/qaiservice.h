@@ -318,9 +318,11 @@ public:
     // id cannot name a file. The picture (cropped to the face, JPEG) is
     // reported through faceImageDownloaded; up to three attempts 1 s apart.
     Q_INVOKABLE bool downloadFaceImage(QString resultID, QRectF box, int attmpt = 0);
-    // The service's face cache folder; empty when its subject cannot name one.
+    // The face cache folder of a face-recognition service (made with the
+    // service); empty for other types and when the subject cannot name one.
     Q_INVOKABLE QString getFaceCacheDirPath() const;
-    // The face cache folder of a subject's service (empty as above).
+    // The face cache folder of a subject's face-recognition service; empty
+    // when the subject cannot name one.
     static QString faceCacheDirPathOf(const QString& subject);
     // The part of a result image kept for a face box (fractions of the
     // image): the box grown about its centre, less near the borders.

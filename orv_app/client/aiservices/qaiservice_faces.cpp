@@ -161,11 +161,15 @@ void QAiService::setFaceRetryDelayMs(int ms)
 
 QString QAiService::getFaceCacheDirPath() const
 {
+    // Only face-recognition services have a folder.
+    if (m_type != QLatin1String("FaceRecognition"))
+        return QString();
     return faceCacheDirPathOf(m_subject);
 }
 
 QString QAiService::faceCacheDirPathOf(const QString& subject)
 {
+    // A subject that is no plain name gets none.
     if (!plainName(subject))
         return QString();
     return QDir(GlobalData::instance()->cacheDirPath() + QStringLiteral("/face/") + subject).absolutePath();

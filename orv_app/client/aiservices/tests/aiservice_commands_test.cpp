@@ -336,6 +336,29 @@ TEST_F(AiCommands, ASilentServerEndsEveryCommandByTheTimeOut)
         EXPECT_FALSE(m.contains(sid)) << m.toStdString();
 }
 
+TEST_F(AiCommands, OnlyAFaceServiceHasAFaceFolderAndItIsMadeWithTheService)
+{
+    const QString folder = face->getFaceCacheDirPath();
+    ASSERT_FALSE(folder.isEmpty());
+    face.reset();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    face = std::make_unique<QAiService>(info(kFaceSubject, "FaceRecognition", "t 1/ä"), nullptr, nullptr);
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "made before any picture arrives";
+    // Services of other types, and one made by QML, have none: their
+    // pictures are neither fetched nor cropped.
+    QAiService human(info("iva.sub.prov9.hd9", "HumanDetection", QString()), nullptr, nullptr);
+    for (const QAiService* s : {static_cast<const QAiService*>(&human), static_cast<const QAiService*>(odd.get())})
+        EXPECT_TRUE(s->getFaceCacheDirPath().isEmpty()) << s->type().toStdString();
+    EXPECT_TRUE(QAiService().getFaceCacheDirPath().isEmpty());
+    control("POST", "/ai/faces", QJsonObject{{"result_id", "r-human"}, {"base64", QString::fromLatin1(encoded(QSize(64, 64), "JPG").toBase64())}});
+    EXPECT_FALSE(human.downloadFaceImage("r-human", QRectF(0.1, 0.1, 0.2, 0.2)));
+    EXPECT_FALSE(human.cropFaceImage("r-human", folder + "/none.jpg", QRectF(0.1, 0.1, 0.2, 0.2)));
+    QAiService::waitForFaceWork();
+    orvtest::pump(200);
+    EXPECT_EQ(0, faceRequests("r-human"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder).absolutePath() + "/iva.sub.prov9.hd9"));
+}
+
 TEST_F(AiCommands, LocalResultFilesAreCroppedIntoTheCacheAndRemoved)
 {
     QTemporaryDir dir;
