@@ -425,7 +425,8 @@ void QAiService::fetchSupports(std::function<void(int)> done)
         reply->deleteLater();
         int result = 1;
         if (reply->error() != QNetworkReply::NoError) {
-            qDebug().noquote() << "/orv/supports network error," << replyErrorText(reply);
+            qDebug().noquote() << "/orv/supports network error,"
+                               << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
             result = -1;
         } else {
             const QByteArray body = reply->readAll();

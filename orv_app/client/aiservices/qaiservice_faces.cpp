@@ -282,7 +282,7 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
                     qDebug().noquote() << "downloadFaceImage:" << payload.message;
                 saved = payload.image.copy(faceCropRect(box, payload.image.size())).save(path);
                 if (!saved)
-                    qDebug().noquote() << "downloadFaceImage: save failed (" << path << "), treating as failure";
+                    qDebug().noquote() << QStringLiteral("downloadFaceImage: save failed (%1), treating as failure").arg(path);
             } else {
                 qDebug().noquote() << "downloadFaceImage: not a valid JPEG payload." << payload.message;
             }

@@ -309,6 +309,7 @@ TEST_F(AiCommands, ASilentServerEndsEveryCommandByTheTimeOut)
     ASSERT_TRUE(orvtest::waitFor([&] { return faceRequests("r-silent") == 3; }, 8000));
     ASSERT_TRUE(orvtest::waitFor([&] { return result != 99 && !face->faceFisheyeInfoError().isEmpty(); }, 5000));
     EXPECT_EQ(-1, result);
+    EXPECT_TRUE(sawMessage("/orv/supports network error, OperationCanceledError")) << "named by its enumerator";
     EXPECT_TRUE(face->faceFisheyeInfoError().startsWith("network error ")) << face->faceFisheyeInfoError().toStdString();
     EXPECT_FALSE(face->faceFisheyeInfoReady());
     QString log;
