@@ -40,3 +40,11 @@ if(TARGET emap_scene_test)
   set_tests_properties(emap_scene_es_test PROPERTIES TIMEOUT 240 LABELS "emap;xvfb;mesa;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
 endif()
+
+# Homography calibration, the people projector and the marker model (fake clock).
+find_package(Qt6 REQUIRED COMPONENTS Test)
+orv_add_gtest(emap_calibration_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_calibration_test.cpp
+  LIBS orv_emap orv_client_testsupport Qt6::Test
+  LABELS emap
+  TIMEOUT 60)
