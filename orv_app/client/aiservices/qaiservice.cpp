@@ -24,6 +24,17 @@
 
 // ---- QAiDetectArea ----
 
+namespace {
+// The types of an area's properties, known by their names from the start
+// (as the documents and queued calls may name them).
+void registerAreaTypes()
+{
+    qRegisterMetaType<QAiDetectArea::LineType>("QAiDetectArea::LineType");
+    qRegisterMetaType<QList<QPointF>>("QList<QPointF>");
+}
+Q_CONSTRUCTOR_FUNCTION(registerAreaTypes)
+} // namespace
+
 QAiDetectArea::QAiDetectArea(const QString& id, const QString& serviceType, QObject* parent)
     : QObject(parent), m_id(id), m_serviceType(serviceType)
 {

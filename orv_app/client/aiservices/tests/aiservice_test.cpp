@@ -263,3 +263,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+// The area's line type and point list are known to the meta-type system by
+// name from the start, before any area was made or read.
+TEST(AiDetectArea, TypesOfItsPropertiesAreKnownByName)
+{
+    EXPECT_EQ(QMetaType::fromType<QAiDetectArea::LineType>(), QMetaType::fromName("QAiDetectArea::LineType"));
+    EXPECT_EQ(QMetaType::fromType<QList<QPointF>>(), QMetaType::fromName("QList<QPointF>"));
+}
