@@ -389,7 +389,8 @@ Item {
     readonly property bool translatorUsable: !!translator && translator.available === true
     readonly property int modelState: translatorUsable && translator.modelState !== undefined ? translator.modelState : -1
     property bool downloadedOnce: false
-    property string laterVersion: ""
+    // The model version whose update offer was put off, kept in the settings.
+    readonly property string laterVersion: typeof setting !== "undefined" ? setting.deepSearchUpdateLaterVersion : ""
     readonly property bool descriptionMode: semantics && attributes.length === 0
     // "", "prepare", "downloading", "error", "ready" or "update".
     readonly property string modelPanel: {
@@ -711,7 +712,7 @@ Item {
                 PanelTextButton { objectName: "humanModelRetry"; visible: tab.modelPanel === "error"; primary: true; text: qsTr("Retry"); onClicked: tab.downloadModel() }
                 PanelTextButton { objectName: "humanModelStart"; visible: tab.modelPanel === "ready"; primary: true; text: qsTr("Start searching"); onClicked: tab.downloadedOnce = false }
                 PanelTextButton { objectName: "humanModelUpdate"; visible: tab.modelPanel === "update"; primary: true; text: qsTr("Update"); onClicked: tab.downloadModel() }
-                PanelTextButton { objectName: "humanModelLater"; visible: tab.modelPanel === "update"; text: qsTr("Later"); onClicked: tab.laterVersion = tab.translator.availableVersion }
+                PanelTextButton { objectName: "humanModelLater"; visible: tab.modelPanel === "update"; text: qsTr("Later"); onClicked: setting.deepSearchUpdateLaterVersion = tab.translator.availableVersion }
             }
         }
     }

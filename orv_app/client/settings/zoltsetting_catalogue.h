@@ -142,6 +142,8 @@
     X(bool, enableH264Watermark, setEnableH264Watermark, Experiment, "enableH264Watermark", "1", None, "") \
     X(bool, enableDeepSearch, setEnableDeepSearch, Experiment, "enableDeepSearch", "0", None, "") \
     X(bool, showDeepSearchConfidence, setShowDeepSearchConfidence, Experiment, "showDeepSearchConfidence", "0", None, "") \
+    /* the Deep Search model version whose update offer the user put off */ \
+    X(QString, deepSearchUpdateLaterVersion, setDeepSearchUpdateLaterVersion, Experiment, "deepSearchUpdateLaterVersion", "", None, "") \
     X(bool, hidePlaybackOsd, setHidePlaybackOsd, Experiment, "hidePlaybackOsd", "0", None, "") \
     X(bool, enableFaceProfileMultiServer, setEnableFaceProfileMultiServer, Experiment, "enableFaceProfileMultiServer", "0", None, "") \
     X(bool, enableObjectFinder, setEnableObjectFinder, Experiment, "enableObjectFinder", "0", None, "") \

@@ -8,6 +8,8 @@
 
 #include "panel_testsupport.h"
 
+#include "settings/zoltsetting.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -623,6 +625,7 @@ TEST_F(HumanSearch, LoadingViewThinksAndTellsTheWait)
 
 TEST_F(HumanSearch, ModelPreparationPanel)
 {
+    ZoltSetting::instance()->setDeepSearchUpdateLaterVersion(QString());
     QQuickItem* title = item("humanModelTitle");
     QQuickItem* text = item("humanModelText");
     EXPECT_EQ("Prepare Deep Search", title->property("text").toString().toStdString());
@@ -657,8 +660,14 @@ TEST_F(HumanSearch, ModelPreparationPanel)
     EXPECT_EQ("Deep Search update available", title->property("text").toString().toStdString());
     click(item("humanModelLater"));
     EXPECT_FALSE(item("humanModelPanel")->isVisible());
+    // Kept for the next tab (in the settings), until a newer version.
+    SetUp();
+    eval(window.get(), "translator.modelState = 2; translator.availableVersion = '2'; translator.updateAvailable = true");
+    EXPECT_FALSE(item("humanModelPanel")->isVisible());
     eval(window.get(), "translator.availableVersion = '3'");
     EXPECT_TRUE(item("humanModelPanel")->isVisible());
+    title = item("humanModelTitle");
+    text = item("humanModelText");
     // Not for an attribute search, nor without a usable translator.
     eval(tab(), "attributes = ['male']");
     EXPECT_FALSE(item("humanModelPanel")->isVisible());
