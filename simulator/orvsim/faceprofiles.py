@@ -185,9 +185,9 @@ def _list(store: dict, cmd: str) -> Response:
     return _ok({"total": len(rows), "profiles": [_public(store, p) for p in chosen]})
 
 
-def _faces_for(store: dict, faces) -> Optional[tuple]:
+def _faces_for(store: dict, faces, profile: Optional[dict]) -> Optional[tuple]:
     """The faces of a create or update with their photos; None when a local
-    face names no photo uploaded to this store."""
+    face names no photo uploaded to this store nor one the profile has."""
     out, photos = [], {}
     for f in faces if isinstance(faces, list) else []:
         if not isinstance(f, dict):
@@ -199,9 +199,10 @@ def _faces_for(store: dict, faces) -> Optional[tuple]:
             continue
         fid = str(f.get("face_id", ""))
         if f.get("source") == "local":
-            if fid not in store["uploaded"]:
+            if fid in store["uploaded"]:
+                photos[fid] = store["uploaded"][fid]
+            elif not profile or fid not in profile.get("photos", {}):
                 return None
-            photos[fid] = store["uploaded"][fid]
         out.append({k: v for k, v in f.items() if k in ("face_id", "source", "x", "y", "w", "h", "key_face")})
     return out, photos
 
@@ -219,7 +220,7 @@ def _write(ctx, store: dict, method: str, profile_id: str, body: dict) -> Respon
     key = str(body.get("key", ""))
     if any(p["key"] == key and p is not profile for p in store["profiles"]):
         return _error(KEY_EXISTS, "key exists")
-    faces = _faces_for(store, body.get("faces"))
+    faces = _faces_for(store, body.get("faces"), profile)
     if faces is None:
         return _error(FACE_GONE, "face not found")
     if profile is None:
