@@ -436,10 +436,23 @@ Item {
                 onActivated: function(i) { panel.setUnit(panel.units[i]) }
             }
         }
-        ZoltText {
+        Row {
+            objectName: "peopleCountingDates"
             visible: panel.periodChoice === 2
-            text: Qt.formatDate(panel.specStart, dataService.dateFormat) + " - " + Qt.formatDate(panel.specEnd, dataService.dateFormat)
-            fontSize: 12
+            spacing: 6
+            DateEdit {
+                width: 120
+                calDate: panel.specStart
+                dateFormat: dataService.dateFormat
+                onDateChanged: function(day) { panel.setSpecStart(day) }
+            }
+            ZoltText { text: "-"; fontSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            DateEdit {
+                width: 120
+                calDate: panel.specEnd
+                dateFormat: dataService.dateFormat
+                onDateChanged: function(day) { panel.setSpecEnd(day) }
+            }
         }
     }
     Loader {

@@ -101,6 +101,45 @@ BaseModalPopup {
         update({ vehicle: v })
     }
 
+    // A new start keeps a chosen duration.
+    function setStart(ms) {
+        const hours = Rules.DURATION_HOURS[s.duration]
+        update(hours > 0 ? { startMs: ms, endMs: ms + hours * 3600000 } : { startMs: ms })
+    }
+    function withDay(ms, day) {
+        const d = new Date(ms)
+        const out = new Date(day)
+        out.setHours(d.getHours(), d.getMinutes(), d.getSeconds(), 0)
+        return out.getTime()
+    }
+    // hh : mm : ss of a time (ms), edited in place.
+    component TimeFields: Row {
+        id: fields
+        property real value: 0
+        signal edited(real ms)
+        spacing: 2
+        function two(n) { return (n < 10 ? "0" : "") + n }
+        function with_(part, n) {
+            const d = new Date(value)
+            if (part === 0) d.setHours(n)
+            else if (part === 1) d.setMinutes(n)
+            else d.setSeconds(n)
+            return d.getTime()
+        }
+        Repeater {
+            model: 3
+            PanelTextField {
+                width: 36; height: 32
+                maximumLength: 2
+                validator: IntValidator { bottom: 0; top: index === 0 ? 23 : 59 }
+                readonly property var d: new Date(fields.value)
+                text: fields.two(index === 0 ? d.getHours() : index === 1 ? d.getMinutes() : d.getSeconds())
+                onTextEdited: if (text.length > 0)
+                                  fields.edited(fields.with_(index, Math.min(index === 0 ? 23 : 59, parseInt(text, 10) || 0)))
+            }
+        }
+    }
+
     // A dewarped fisheye view's lens and current view, or null.
     function fisheyeInfo() {
         const d = view && view.dewarper ? view.dewarper : null
@@ -213,11 +252,34 @@ BaseModalPopup {
             Column {
                 spacing: 8
                 width: 330
-                ZoltText {
-                    objectName: "smartSearchPeriod"
-                    text: globalData.printTime(new Date(popup.s.startMs), "yyyy/MM/dd hh:mm:ss") + " - "
-                          + globalData.printTime(new Date(popup.s.endMs), "yyyy/MM/dd hh:mm:ss")
-                    fontSize: 12
+                Row {
+                    objectName: "smartSearchFrom"
+                    spacing: 4
+                    DateEdit {
+                        width: 120
+                        calDate: new Date(popup.s.startMs)
+                        dateFormat: dataService.dateFormat
+                        onDateChanged: function(day) { popup.setStart(popup.withDay(popup.s.startMs, day)) }
+                    }
+                    TimeFields {
+                        value: popup.s.startMs
+                        onEdited: function(ms) { popup.setStart(ms) }
+                    }
+                }
+                Row {
+                    objectName: "smartSearchTo"
+                    visible: popup.s.duration === 0
+                    spacing: 4
+                    DateEdit {
+                        width: 120
+                        calDate: new Date(popup.s.endMs)
+                        dateFormat: dataService.dateFormat
+                        onDateChanged: function(day) { popup.setPeriod(popup.s.startMs, popup.withDay(popup.s.endMs, day)) }
+                    }
+                    TimeFields {
+                        value: popup.s.endMs
+                        onEdited: function(ms) { popup.setPeriod(popup.s.startMs, ms) }
+                    }
                 }
                 PanelComboBox {
                     objectName: "smartSearchDuration"

@@ -127,6 +127,18 @@ TestCase {
         compare(p.unit, data.after)
     }
 
+    function test_specifiedDatesStayInOrder() {
+        var p = make()
+        p.setPeriodChoice(2)
+        p.setSpecified(new Date(2026, 11, 1), new Date(2026, 11, 10))
+        p.setSpecStart(new Date(2026, 11, 20))
+        compare(p.specStart.getTime(), new Date(2026, 11, 10).getTime(), "a start after the end is the end")
+        p.setSpecStart(new Date(2026, 11, 2))
+        p.setSpecEnd(new Date(2026, 10, 1))
+        compare(p.specEnd.getTime(), new Date(2026, 11, 2).getTime(), "an end before the start is the start")
+        compare(p.days, 1)
+    }
+
     function test_drillDownSpans_data() {
         var d = function(y, m, day) { return new Date(y, m - 1, day) }
         var far = d(2030, 1, 1)

@@ -120,6 +120,12 @@ TestCase {
         p.setDuration(2)
         compare(p.s.endMs, now - 29000 + 2 * 3600000)
         verify(!p.durationHintShown)
+        // A new start keeps the chosen duration.
+        p.setStart(now - 7200000)
+        compare(p.s.endMs, now)
+        verify(!findChild(p, "smartSearchTo").visible)
+        p.setDuration(0)
+        verify(findChild(p, "smartSearchTo").visible)
     }
 
     function test_regionAndVehicleChecks() {
