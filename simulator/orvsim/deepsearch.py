@@ -41,7 +41,8 @@ and the ``boxes`` (control, default one person); ``image_search`` answers
 form is kept with its parts' headers for the tests.
 
 Control ``POST /ai/deepsearch {"server"?: name, "subject"?: s, ...}`` sets
-``rate``, ``startup``, ``matches``, ``cancel_delay``, ``job_error``,
+``rate``, ``rates`` (per subject), ``startup``, ``matches``,
+``cancel_delay``, ``job_error``,
 ``faults`` (appended), ``foreign`` (job ids listed as other clients'),
 ``boxes``, ``v2``; ``GET`` lists the commands received (server, subject,
 cmd, method, body), the v2 forms and the jobs per engine; ``DELETE`` resets.
@@ -182,7 +183,8 @@ def _new_job(request, envelope: dict, kind: str) -> dict:
     return {"job_id": "j-" + secrets.token_hex(8), "kind": kind, "body": body,
             "guids": [str(g) for g in body.get("guids", []) if isinstance(g, str)],
             "total": total, "truncated": total < matches, "born": time.monotonic(),
-            "rate": float(_cfg("rate", 5000)), "startup": float(_cfg("startup", 0)),
+            "rate": float((_cfg("rates", {}) or {}).get(str(envelope.get("subject_name", "")), _cfg("rate", 5000))),
+            "startup": float(_cfg("startup", 0)),
             "start": int(start) if isinstance(start, (int, float)) else None,
             "end": int(end) if isinstance(end, (int, float)) else None,
             "state": "running", "stopped": None, "cancel_at": None, "foreign": False,
@@ -345,7 +347,7 @@ def control(method: str, body: dict) -> dict:
             _forms.clear()
             _faults.clear()
         elif method == "POST":
-            for key in ("rate", "startup", "matches", "cancel_delay", "job_error", "boxes", "v2"):
+            for key in ("rate", "rates", "startup", "matches", "cancel_delay", "job_error", "boxes", "v2"):
                 if key in body:
                     _config[key] = body[key]
             _faults.extend(dict(f) for f in body.get("faults", []))

@@ -3,7 +3,7 @@
 // them, the life of a job from create to delete, retries, failures, the job
 // gone on the server, cancel and release in each state. Intervals are
 // shortened; waits are for conditions, never for a time.
-#include "aiservices/qdeepsearchjob.h"
+#include "aiservices/qdeepsearchjobset.h"
 #include "appstate/zolthttp1nam.h"
 #include "dataservice_testsupport.h"
 #include "deepsearch_testsupport.h"
@@ -503,6 +503,38 @@ TEST_F(DeepSearchJobTest, ALostDeleteOfAJobReleasedWhileCreatingLeavesItsRecord)
     EXPECT_EQ(run.job->jobId(), records[0].toObject()["job"].toString());
     EXPECT_EQ(kSubject, records[0].toObject()["subj"].toString().toStdString());
     EXPECT_EQ(kLobby, records[0].toObject()["ch"].toString().toStdString());
+}
+
+// The reconcile's lines in the server's network log (the Center test program
+// checks its commands across servers).
+TEST_F(DeepSearchJobTest, ReconcileLogsWhatItFoundAndDid)
+{
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    const QString a1 = "j-00000000000000d1", a2 = "j-00000000000000d2", stale = "j-00000000000000d3";
+    control({{"server", "nvr1"},
+             {"subject", kSubject},
+             {"foreign", QJsonArray{a1, a2, "j-00000000000000e1", "j-00000000000000e2", "j-00000000000000e3"}}});
+    QJsonArray records;
+    for (const QString& id : {a1, a2, stale})
+        records.append(QJsonObject{{"ch", kLobby}, {"subj", kSubject}, {"job", id}, {"ts", now}});
+    saveDeepSearchJobRecords(records);
+    QDeepSearchJobSet set;
+    set.reconcile();
+    ASSERT_TRUE(orvtest::waitFor([&] { return count("delete") == 2 && loadDeepSearchJobRecords().isEmpty(); }, 10000));
+    const QString log = cfgtest::settledLogs(logs().path());
+    EXPECT_TRUE(log.contains("[SEND] /open_ai/orv_ai_cgi/iva/cmd /v2/deepsearch/jobs reconcile (3 recorded)"));
+    EXPECT_TRUE(log.contains("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/deepsearch/jobs reconcile: 5 listed, 2 ours "
+                             "deleted, 1 records dropped, 3 foreign (untouched)"));
+    EXPECT_TRUE(log.contains(QString("[RECV] /open_ai/orv_ai_cgi/iva/cmd reconcile DELETE %1 -> 0x0").arg(a1)));
+
+    // A list that fails keeps the records.
+    saveDeepSearchJobRecords(records);
+    control({{"faults", QJsonArray{fault("list", {{"code", 3221490721.0}})}}});
+    set.reconcile();
+    ASSERT_TRUE(orvtest::waitFor([&] { return !set.reconcileInFlight(); }, 10000));
+    EXPECT_EQ(3, loadDeepSearchJobRecords().size());
+    EXPECT_TRUE(cfgtest::settledLogs(logs().path())
+                    .contains("/v2/deepsearch/jobs reconcile list failed 0xc0040c21, records kept"));
 }
 
 } // namespace
