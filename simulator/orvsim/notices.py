@@ -177,10 +177,13 @@ def _range(inp: Dict[str, Any]):
 def recordings(server, cam, start: int, end: int) -> List[Dict[str, Any]]:
     """Recorded intervals of a camera within [start, end] (ms). A camera's
     "recordings" list of [start, end, type] is used as given (an end of 0
-    reaching now); otherwise the
+    reaching now), a scene camera's schedule likewise (``scene.py``); otherwise the
     camera records 50 minutes of every hour, every sixth hour as an alarm
     recording (type 1). At most MAX_TIMELINE_INTERVALS intervals."""
     given = cam.raw.get("recordings")
+    if given is None and cam.raw.get("scene"):
+        from . import scene  # a scene camera records its schedule
+        given = scene.spans(cam)
     out: List[Dict[str, Any]] = []
     if isinstance(given, list):
         for rec in given:

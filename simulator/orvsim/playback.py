@@ -74,8 +74,9 @@ data after the picture), "p_frame" (the maker frame without its key flag),
 "no_start_code" (GOP video frame ``frame`` without its start code),
 "index_past" (GOP index entry ``frame`` sized past the payload),
 "no_picture" (the key frame without its slices: H.265 decodes no picture and no error), "jpeg_gop"
-(one JPEG picture as a "zJPG" GOP) and "jpeg_gop_cut" (the same without its
-FF D9 end).
+(one JPEG picture as a "zJPG" GOP), "jpeg_gop_cut" (the same without its
+FF D9 end) and "other_time" (the picture stamped ``shift`` ms, default 1000,
+from the group asked for).
 An announcement's GOP ends at the event's frame; its own faults are in
 ``announce.py``.
 
@@ -95,7 +96,7 @@ import time
 
 import logging
 
-from . import announce, media, recording
+from . import announce, media, recording, scene
 from .live import Refusal, _send, _status_line, _wait_for_peer_close, basic_user, find_camera, find_stream, \
     has_right, media_cache, plan_for, token_session
 
@@ -324,6 +325,8 @@ async def _recording(ctx, server, state):
     """The recording of a session's (or picture's) channel stream, or None."""
     camera = find_camera(server, str(state["channel"]))
     stream = find_stream(camera, state["stream"])
+    if scene.is_scene(camera):
+        return await _scene_recording(ctx, camera, stream)
     try:
         plan = plan_for(camera, stream)
         if not has_right(server, state["user"], "audio", camera.channel):
@@ -343,6 +346,17 @@ async def _recording(ctx, server, state):
                                media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[video.spec.codec]),
                                media.fourcc_bytes(plan.audio_fourcc or media.AUDIO_FOURCC[audio.spec.codec])
                                if audio else None, plan.video_extension, audio_after, stream)
+
+
+async def _scene_recording(ctx, camera, stream):
+    """The recording of a scene camera (``scene.py``), or None."""
+    try:
+        plan = plan_for(camera, stream)
+        fourcc = media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[plan.video.codec])
+        return await asyncio.to_thread(scene.SceneRecording, camera, media_cache(ctx), plan.video, fourcc, stream)
+    except (ValueError, media.MediaError) as e:
+        log.error("no scene recording for channel %s: %s", camera.channel, e)
+        return None
 
 
 def _jpeg_pictures(ctx, gop, gen1: bool, channel) -> list:
@@ -387,6 +401,9 @@ async def _picture(ctx, request, reader, writer, server, fault) -> None:
             gop = next((g for what, g in rec.gops(state["position"], True) if what == "gop"), None)
         if gop is None:
             return
+        if kind == "other_time":  # the picture stamped `shift` ms (default 1000) off the asked group
+            shift = int(fault.get("shift", 1000))
+            gop = dataclasses.replace(gop, start=gop.start + shift, video=[(t + shift, u) for t, u in gop.video])
         if kind == "no_start_code":  # video frame `frame` of the GOP without its start code
             n = int(fault.get("frame", 0))
             video = list(gop.video)

@@ -58,6 +58,9 @@ def spans(camera, stream=None) -> list[list[int]]:
     if own is not None:
         return sorted([[int(s), int(e)] for s, e in own])
     raw = (camera.raw or {}).get("recordings")
+    if not raw and (camera.raw or {}).get("scene"):
+        from . import scene  # a scene's schedule names its spans
+        return scene.spans(camera)
     if not raw:
         # From a midnight (UTC) 30 days back, so the GOP grid stays put.
         day = 86400 * 1000
@@ -143,11 +146,15 @@ class Recording:
             return next((k for k, s in enumerate(self.spans) if s[0] > t), None)
         return next((k for k in range(len(self.spans) - 1, -1, -1) if _end(self.spans[k]) <= t), None)
 
+    def units_for(self, span: list, k: int):
+        """The clip units of group k of a span and the index of its key frame."""
+        units = self.video.units
+        return units, (k * self.gop_frames) % len(units)
+
     def gop(self, span: list, k: int) -> Gop:
         recorded = span[0] + int(k * self.gop_ms)
         start = self.shifted(recorded)
-        units = self.video.units
-        first = (k * self.gop_frames) % len(units)
+        units, first = self.units_for(span, k)
         video = []
         base = units[first].order
         for i in range(self.gop_frames):

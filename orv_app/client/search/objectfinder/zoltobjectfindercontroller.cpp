@@ -311,6 +311,42 @@ void ZoltObjectFinderController::setSearchState(SearchState state)
     emit searchStateChanged();
 }
 
+double ZoltObjectFinderController::searchSeparation(const QImage& a, const QImage& b, const QRectF& region,
+                                                   bool chroma, std::function<bool(const QImage&)>* classifier)
+{
+    const QRectF rectA = regionToPixels(region, a.size());
+    const QRectF rectB = regionToPixels(region, b.size());
+    if (!chroma) {
+        const QByteArray patchA = regionPatch(a, rectA);
+        const QByteArray patchB = regionPatch(b, rectB);
+        if (classifier)
+            *classifier = [patchA, patchB, region](const QImage& p) {
+                const QByteArray patch = regionPatch(p, regionToPixels(region, p.size()));
+                return meanColourDifference(patch, patchA) < meanColourDifference(patch, patchB);
+            };
+        return meanColourDifference(patchA, patchB);
+    }
+    const ChromaContrast contrast = chromaContrast(chromaDescriptor(a, rectA), chromaDescriptor(b, rectB));
+    if (classifier)
+        *classifier = [contrast, region](const QImage& p) {
+            const QList<float> d = chromaDescriptor(p, regionToPixels(region, p.size()));
+            double m = 0;
+            if (contrast.weightSum > 0) {
+                const qsizetype n = std::min(d.size(), contrast.weights.size());
+                for (qsizetype i = 0; i < n; ++i)
+                    m += double(contrast.weights[i]) * d[i];
+                m /= contrast.weightSum;
+            }
+            return std::abs(m - contrast.meanA) < std::abs(m - contrast.meanB);
+        };
+    return contrast.separation;
+}
+
+bool ZoltObjectFinderController::searchAccepts(double separation, bool chroma)
+{
+    return separation >= (chroma ? kChromaThreshold : kColourThreshold);
+}
+
 bool ZoltObjectFinderController::startSearch(double x, double y, double w, double h)
 {
     if (m_searchState == SearchRunning)
@@ -323,41 +359,12 @@ bool ZoltObjectFinderController::startSearch(double x, double y, double w, doubl
     if (region.isEmpty())
         return false;
 
-    const QRectF rectA = regionToPixels(region, a.frame.size());
-    const QRectF rectB = regionToPixels(region, b.frame.size());
-    double separation = 0;
-    double threshold = 0;
     std::function<bool(const QImage&)> classifier;
-    if (!m_ignoreLighting) {
-        const QByteArray patchA = regionPatch(a.frame, rectA);
-        const QByteArray patchB = regionPatch(b.frame, rectB);
-        separation = meanColourDifference(patchA, patchB);
-        threshold = kColourThreshold;
-        classifier = [patchA, patchB, region](const QImage& p) {
-            const QByteArray patch = regionPatch(p, regionToPixels(region, p.size()));
-            return meanColourDifference(patch, patchA) < meanColourDifference(patch, patchB);
-        };
-    } else {
-        const ChromaContrast contrast =
-            chromaContrast(chromaDescriptor(a.frame, rectA), chromaDescriptor(b.frame, rectB));
-        separation = contrast.separation;
-        threshold = kChromaThreshold;
-        classifier = [contrast, region](const QImage& p) {
-            const QList<float> d = chromaDescriptor(p, regionToPixels(region, p.size()));
-            double m = 0;
-            if (contrast.weightSum > 0) {
-                const qsizetype n = std::min(d.size(), contrast.weights.size());
-                for (qsizetype i = 0; i < n; ++i)
-                    m += double(contrast.weights[i]) * d[i];
-                m /= contrast.weightSum;
-            }
-            return std::abs(m - contrast.meanA) < std::abs(m - contrast.meanB);
-        };
-    }
-    if (!(separation >= threshold)) {
+    const double separation = searchSeparation(a.frame, b.frame, region, m_ignoreLighting, &classifier);
+    if (!searchAccepts(separation, m_ignoreLighting)) {
         qDebug("ObjectFinder: search refused, region (%.3f,%.3f %.3fx%.3f) not discriminative (sep=%.3f < %.1f%s)",
-               region.x(), region.y(), region.width(), region.height(), separation, threshold,
-               m_ignoreLighting ? " chroma" : " colour");
+               region.x(), region.y(), region.width(), region.height(), separation,
+               m_ignoreLighting ? kChromaThreshold : kColourThreshold, m_ignoreLighting ? " chroma" : " colour");
         emit searchRefused();
         return false;
     }

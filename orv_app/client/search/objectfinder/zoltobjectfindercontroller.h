@@ -109,6 +109,15 @@ public:
         int violation = 0;
     };
     static QList<int> presenceUnitOptions();
+    // The calibration map of a reference and an occupied frame over a
+    // normalised region ("state", and "distance" / "changedFrac" once compared).
+    static QVariantMap calibrate(const QImage& reference, const QImage& occupied, const QRectF& region);
+    // How far apart the region of the two anchors is under the colour or the
+    // chroma metric, and the probe classifier it implies; a search starts
+    // only when searchAccepts (at least 6.0 for colour, 8.0 for chroma).
+    static double searchSeparation(const QImage& a, const QImage& b, const QRectF& region, bool chroma,
+                                   std::function<bool(const QImage&)>* classifier = nullptr);
+    static bool searchAccepts(double separation, bool chroma);
     static ScanPlan planPresenceScan(qint64 startMs, qint64 endMs, int unitMinutes);
 
     // Side 0 loads the "before" frame, side 1 the "after" frame; others are ignored.
@@ -144,6 +153,8 @@ public:
     ZoltSnapshotProbe* probe() const { return m_probe; }
     // How long a timeline query may take before frames are fetched unchecked.
     void setTimelineCheckTimeoutMs(int ms) { m_timelineTimeoutMs = ms; }
+    // How many requests one scan may send in all (1000; smaller in tests).
+    void setRequestReserve(int requests) { m_requestReserve = requests; }
 
 signals:
     void channelIDChanged();
@@ -258,6 +269,7 @@ private:
     QHash<qulonglong, int> m_verifyJobs;
     int m_inFlight = 0;
     qint64 m_requestCountAtStart = 0;
+    int m_requestReserve = 1000;
     int m_unverifiedBoundaries = 0;
     QElapsedTimer m_reclassifyTimer;
     QList<PresenceSeed> m_emptySeeds;

@@ -17,7 +17,6 @@ constexpr qint64 kMinuteMs = 60000;
 constexpr qint64 kUnitOneCapMs = 21'600'000;    // 6 hours at 1 minute
 constexpr qint64 kCapPerUnitMinuteMs = 48'000'000; // 800 minutes of range per minute of unit
 constexpr int kMaxSamples = 800;
-constexpr int kRequestReserve = 1000;
 constexpr int kMaxVerifyPerBoundary = 4;
 constexpr qint64 kEstimatePerRequestMs = 520;
 constexpr qint64 kReclassifyThrottleMs = 500;
@@ -193,59 +192,65 @@ void ZoltObjectFinderController::slotSettled(int slot)
         updateCalibration();
 }
 
+QVariantMap ZoltObjectFinderController::calibrate(const QImage& reference, const QImage& occupied,
+                                                  const QRectF& region)
+{
+    QVariantMap map;
+    if (reference.isNull() || occupied.isNull() || !(region.width() > 0 && region.height() > 0)) {
+        map.insert(QStringLiteral("state"), QStringLiteral("none"));
+        return map;
+    }
+    const QRectF refRect = regionToPixels(region, reference.size());
+    const QRectF occRect = regionToPixels(region, occupied.size());
+    if (!sameRegime(regimeFeature(reference, refRect), regimeFeature(occupied, occRect))) {
+        map.insert(QStringLiteral("state"), QStringLiteral("cross-regime"));
+        return map;
+    }
+    double distance = lumaDistance(lumaDescriptor(occupied, occRect), lumaDescriptor(reference, refRect));
+    const QByteArray a = regionPatch(occupied, occRect);
+    const QByteArray b = regionPatch(reference, refRect);
+    double changed = 0;
+    if (!a.isEmpty() && a.size() == b.size()) {
+        int count = 0;
+        for (qsizetype i = 0; i + 3 < a.size(); i += 4) {
+            int largest = 0;
+            for (int c = 0; c < 3; ++c)
+                largest = std::max(largest, std::abs(int(uchar(a[i + c])) - int(uchar(b[i + c]))));
+            if (largest > 24)
+                ++count;
+        }
+        changed = double(count) / double(a.size() / 4);
+    }
+    if (!std::isfinite(distance))
+        distance = 0;
+    map.insert(QStringLiteral("distance"), distance);
+    map.insert(QStringLiteral("changedFrac"), changed);
+    if (distance >= 0.02)
+        map.insert(QStringLiteral("state"),
+                   distance < 0.08 || changed < 0.15 ? QStringLiteral("weak") : QStringLiteral("ok"));
+    else
+        map.insert(QStringLiteral("state"), QStringLiteral("not-discriminable"));
+    return map;
+}
+
 void ZoltObjectFinderController::updateCalibration()
 {
     m_calibrated = false;
     m_referenceLuma.clear();
-    QVariantMap map;
     const QImage& reference = m_slots[2].frame;
-    const QImage& occupied = m_slots[3].frame;
     const bool hasRegion = m_presenceRegion.width() > 0 && m_presenceRegion.height() > 0;
-    if (reference.isNull() || !hasRegion) {
-        map.insert(QStringLiteral("state"), QStringLiteral("none"));
-    } else {
+    if (!reference.isNull() && hasRegion) {
         const QRectF refRect = regionToPixels(m_presenceRegion, reference.size());
         m_referenceLuma = lumaDescriptor(reference, refRect);
         m_referenceRegime = regimeFeature(reference, refRect);
-        if (occupied.isNull()) {
-            map.insert(QStringLiteral("state"), QStringLiteral("none"));
-        } else {
-            const QRectF occRect = regionToPixels(m_presenceRegion, occupied.size());
-            if (!sameRegime(m_referenceRegime, regimeFeature(occupied, occRect))) {
-                map.insert(QStringLiteral("state"), QStringLiteral("cross-regime"));
-            } else {
-                double distance = lumaDistance(lumaDescriptor(occupied, occRect), m_referenceLuma);
-                const QByteArray a = regionPatch(occupied, occRect);
-                const QByteArray b = regionPatch(reference, refRect);
-                double changed = 0;
-                if (!a.isEmpty() && a.size() == b.size()) {
-                    int count = 0;
-                    for (qsizetype i = 0; i + 3 < a.size(); i += 4) {
-                        int largest = 0;
-                        for (int c = 0; c < 3; ++c)
-                            largest = std::max(largest, std::abs(int(uchar(a[i + c])) - int(uchar(b[i + c]))));
-                        if (largest > 24)
-                            ++count;
-                    }
-                    changed = double(count) / double(a.size() / 4);
-                }
-                if (!std::isfinite(distance))
-                    distance = 0;
-                map.insert(QStringLiteral("distance"), distance);
-                map.insert(QStringLiteral("changedFrac"), changed);
-                if (distance >= 0.02) {
-                    map.insert(QStringLiteral("state"), distance < 0.08 || changed < 0.15 ? QStringLiteral("weak")
-                                                                                         : QStringLiteral("ok"));
-                    m_calibrated = true;
-                    m_calibrationDistance = distance;
-                    m_calibrationRegime = m_referenceRegime;
-                } else {
-                    map.insert(QStringLiteral("state"), QStringLiteral("not-discriminable"));
-                }
-            }
-        }
     }
-    m_calibration = map;
+    m_calibration = calibrate(reference, m_slots[3].frame, m_presenceRegion);
+    const QString state = m_calibration.value(QStringLiteral("state")).toString();
+    if (state == QLatin1String("ok") || state == QLatin1String("weak")) {
+        m_calibrated = true;
+        m_calibrationDistance = m_calibration.value(QStringLiteral("distance")).toDouble();
+        m_calibrationRegime = m_referenceRegime;
+    }
     emit calibrationChanged();
 }
 
@@ -348,7 +353,7 @@ void ZoltObjectFinderController::placeVerification()
     if (m_scanState != ScanCollecting)
         return;
     reclassify(true);
-    int reserve = kRequestReserve - int(m_probe->requestCount() - m_requestCountAtStart);
+    int reserve = m_requestReserve - int(m_probe->requestCount() - m_requestCountAtStart);
     QList<qint64> instants;
     for (const PresenceBoundary& b : findBoundaries(m_classifiedSamples)) {
         const qint64 gap = b.toMs - b.fromMs;

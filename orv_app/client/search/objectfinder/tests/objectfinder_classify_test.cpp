@@ -5,6 +5,7 @@
 // 1 - cos(t). Without calibration the normaliser is (0.2 - 0.09) / 0.6, so a
 // score s needs the distance s x 0.18333.
 #include "search/objectfinder/presenceclassify.h"
+#include "search/objectfinder/zoltobjectfindercontroller.h"
 
 #include <QColor>
 #include <QPainter>
@@ -498,4 +499,122 @@ TEST(PresenceClassification, KeptLabelsCalibrationAndVerification)
         EXPECT_EQ(r.transientCount, row.transients) << row.name;
         EXPECT_EQ(r.samples[1].corrected, row.transients > 0) << row.name;
     }
+}
+
+namespace {
+
+QImage flat(int r, int g, int b)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(r, g, b));
+    return image;
+}
+
+} // namespace
+
+// The boundary search's two metrics at their thresholds: the colour metric
+// starts from a mean channel difference of 6.0, the chroma metric from a
+// separation of 8.0 of the colour's spread; a lighting step that keeps the
+// colour is accepted by the first and refused by the second.
+TEST(SearchSeparation, ThresholdsOfTheColourAndChromaMetrics)
+{
+    struct Row {
+        const char* name;
+        QImage a, b;
+        bool chroma;
+        double separation;
+        bool accepted;
+    } rows[] = {
+        {"colour at 6", flat(100, 100, 100), flat(106, 106, 106), false, 6.0, true},
+        {"colour just below", flat(100, 100, 100), flat(106, 106, 105), false, 17.0 / 3.0, false},
+        {"colour at 5", flat(100, 100, 100), flat(105, 105, 105), false, 5.0, false},
+        {"chroma at 8", flat(100, 100, 100), flat(108, 100, 100), true, 8.0, true},
+        {"chroma at 7", flat(100, 100, 100), flat(107, 100, 100), true, 7.0, false},
+        {"the chroma step under colour", flat(100, 100, 100), flat(108, 100, 100), false, 8.0 / 3.0, false},
+        {"lighting under colour", flat(100, 120, 140), flat(130, 150, 170), false, 30.0, true},
+        {"lighting under chroma", flat(100, 120, 140), flat(130, 150, 170), true, 0.0, false},
+    };
+    const QRectF region(0.25, 0.25, 0.5, 0.5);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::function<bool(const QImage&)> classifier;
+        const double s = ZoltObjectFinderController::searchSeparation(r.a, r.b, region, r.chroma, &classifier);
+        EXPECT_NEAR(s, r.separation, 1e-9);
+        EXPECT_EQ(ZoltObjectFinderController::searchAccepts(s, r.chroma), r.accepted);
+        // The probe classifier puts each anchor on its own side when they differ.
+        ASSERT_TRUE(classifier);
+        if (s > 0) {
+            EXPECT_TRUE(classifier(r.a));
+            EXPECT_FALSE(classifier(r.b));
+        }
+    }
+}
+
+namespace {
+
+// A textured scene: dark surroundings (`cast` added to their red: light of
+// another colour), a patterned region in the middle.
+QImage calibrationScene(int cast, int change, int changedRows)
+{
+    QImage image(200, 120, QImage::Format_RGB32);
+    QPainter p(&image);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixel(x, y, qRgb(30 + cast + (x * 7 + y * 3) % 20, 30 + (x * 3) % 16, 30));
+    p.end();
+    // The region (80..120, 48..72): a diagonal texture; its first
+    // `changedRows` rows take another one, `change` = 0 none, 1 inverted,
+    // 2 faint noise.
+    for (int y = 48; y < 72; ++y)
+        for (int x = 80; x < 120; ++x) {
+            int v = 60 + ((x + y) * 9) % 140;
+            if (y - 48 < changedRows && change == 1)
+                v = 255 - v;
+            if (change == 2)
+                v += ((x * 31 + y * 17) % 3) - 1;
+            image.setPixel(x, y, qRgb(v, v / 2 + 40, 200 - v / 2));
+        }
+    return image;
+}
+
+} // namespace
+
+// The presence calibration by how far the occupied frame's region lies from
+// the reference's: none without both frames and a region; below 0.02 not
+// discriminable; "weak" while under 0.08 or less than 15 % of the region's
+// pixels changed clearly; else "ok"; surroundings lit differently first.
+TEST(PresenceCalibration, StatesByDistanceAndChangedShare)
+{
+    const QRectF region(80 / 200.0, 48 / 120.0, 40 / 200.0, 24 / 120.0);
+    const QImage reference = calibrationScene(0, 0, 0);
+    struct Row {
+        const char* name;
+        QImage occupied;
+        QRectF region;
+        const char* state;
+        double minDistance, maxDistance, minChanged, maxChanged;
+    } rows[] = {
+        {"no occupied frame", QImage(), region, "none", -1, -1, -1, -1},
+        {"no region", calibrationScene(0, 1, 24), QRectF(), "none", -1, -1, -1, -1},
+        {"the same frame", calibrationScene(0, 0, 0), region, "not-discriminable", 0, 0.02, 0, 0},
+        {"faint noise", calibrationScene(0, 2, 0), region, "not-discriminable", 0, 0.02, 0, 0.01},
+        {"two rows of 24 changed", calibrationScene(0, 1, 2), region, "weak", 0.02, 1, 0, 0.15},
+        {"the whole region changed", calibrationScene(0, 1, 24), region, "ok", 0.08, 3, 0.15, 1},
+        {"surroundings lit differently", calibrationScene(80, 1, 24), region, "cross-regime", -1, -1, -1, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QVariantMap m = ZoltObjectFinderController::calibrate(reference, r.occupied, r.region);
+        EXPECT_EQ(m.value("state").toString().toStdString(), r.state);
+        if (r.minDistance < 0) {
+            EXPECT_FALSE(m.contains("distance"));
+            continue;
+        }
+        const double d = m.value("distance").toDouble(), changed = m.value("changedFrac").toDouble();
+        EXPECT_GE(d, r.minDistance);
+        EXPECT_LT(d, r.maxDistance);
+        EXPECT_GE(changed, r.minChanged);
+        EXPECT_LE(changed, r.maxChanged);
+    }
+    EXPECT_EQ(ZoltObjectFinderController::calibrate(QImage(), reference, region).value("state"), "none");
 }
