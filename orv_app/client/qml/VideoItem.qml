@@ -3216,8 +3216,30 @@ BaseItem {
             console.warn("search-by-image: failed to write snapshot", channelID)
             return false
         }
-        console.log("search-by-image dialog not built", channelID, path)
+        imageSearchDialog.active = true
+        imageSearchDialog.item.openFor(service, path, channelID)
         return true
+    }
+    // The frame that hosts the people search, up the item tree.
+    function hostFrame() {
+        for (let p = parent; p; p = p.parent)
+            if (p.humanSearchLoader !== undefined)
+                return p
+        return null
+    }
+    Loader {
+        id: imageSearchDialog
+        objectName: "video_imageSearchDialog"
+        active: false
+        sourceComponent: Dlg.SearchByImageDialog {
+            onSearchRequested: function(aiService, imageId, position) {
+                const frame = videoItem.hostFrame()
+                if (frame)
+                    frame.humanSearchLoader.searchByImage(aiService, imageId, position, [videoItem.channelID])
+                else
+                    console.warn("search-by-image: no people search to hand the target to", videoItem.channelID)
+            }
+        }
     }
     Loader {
         id: imageSearchMenuLoader

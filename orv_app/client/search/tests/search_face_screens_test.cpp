@@ -893,6 +893,117 @@ TEST_F(FacePanelTest, TargetsForgottenWhenASearchStarts)
     face()->userCancelSearch();
 }
 
+// The timeline needs the server's hourly counts and a server that is no Pro
+// server: the scenario's Pro server offers the counts.
+TEST_F(FaceTab, TimelineModeNotOnAProServer)
+{
+    EXPECT_TRUE(orvtest::evalIn(tab, "dataService.getLoginAutonomy().isServiceSupported('metadata',"
+                                     " 'FaceRecognition', 'query_provides_timeline')").toBool());
+    EXPECT_EQ(0, orvtest::evalIn(tab, "dataService.getLoginAutonomy().type").toInt());
+    EXPECT_FALSE(orvtest::evalIn(tab, "timelineCapable()").toBool());
+    EXPECT_FALSE(tab->property("timelineMode").toBool());
+}
+
+// The search by image dialog over a scripted AI service (the detection
+// itself is the service's): the states and texts, a single person chosen at
+// once, the target handed on, a stale answer ignored, "Retry", the snapshot
+// removed on closing, a server without the command interface.
+class SearchByImage : public FaceNameChoice {
+protected:
+    void SetUp() override
+    {
+        FaceNameChoice::SetUp();
+        front = ds()->getChannelIdList().value(0);
+        QQmlComponent c(g_program.engine());
+        c.setData(QStringLiteral("import QtQuick\nimport \"qrc:/dialog\" as Dlg\n"
+                                 "Item { property alias dialog: d; property alias service: s\n"
+                                 "  property var handed: null\n"
+                                 "  QtObject { id: s; property string channelID: '%1'; property var asked: []\n"
+                                 "    property var removed: []\n"
+                                 "    signal imageDetectCompleted(int requestId, string imageId, var results,"
+                                 " string errorMessage)\n"
+                                 "    function detectImageHumanQml(id, path) { asked = asked.concat([id]) }\n"
+                                 "    function removeTempImage(p) { removed = removed.concat([p]) } }\n"
+                                 "  Dlg.SearchByImageDialog { id: d\n"
+                                 "    onSearchRequested: function(svc, id, box) { handed = {svc: svc, id: id, box: box} } } }")
+                      .arg(front)
+                      .toUtf8(),
+                  QUrl("qrc:/searchByImageTest.qml"));
+        holder.reset(c.create());
+        ASSERT_TRUE(holder) << c.errorString().toStdString();
+        dialog = holder->property("dialog").value<QObject*>();
+        service = holder->property("service").value<QObject*>();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("frame.png");
+        QImage frame(320, 240, QImage::Format_RGB32);
+        frame.fill(Qt::darkGray);
+        ASSERT_TRUE(frame.save(path));
+    }
+    void answer(int id, const char* imageId, const char* results, const char* error)
+    {
+        orvtest::evalIn(holder.get(), QStringLiteral("service.imageDetectCompleted(%1, '%2', %3, '%4')")
+                                          .arg(id)
+                                          .arg(QLatin1String(imageId), QLatin1String(results), QLatin1String(error)));
+    }
+    QString status() { return dialog->property("statusText").toString(); }
+    std::unique_ptr<QObject> holder;
+    QObject* dialog = nullptr;
+    QObject* service = nullptr;
+    QString front;
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(SearchByImage, DetectChooseAndHandOn)
+{
+    QmlWarnings warnings("SearchByImage");
+    orvtest::evalIn(holder.get(), QStringLiteral("dialog.openFor(service, '%1', '%2')").arg(path, front));
+    EXPECT_EQ("Detecting people in the image...", status());
+    EXPECT_EQ("1", orvtest::evalIn(holder.get(), "service.asked.join(',')").toString());
+    // Two people: none chosen until the operator picks one.
+    answer(1, "img-1", "[{type: 'person', rect: Qt.rect(0.1, 0.2, 0.3, 0.4)},"
+                       " {type: 'person', rect: Qt.rect(0.5, 0.1, 0.2, 0.5)}]", "");
+    EXPECT_EQ("Select a target to search.", status());
+    EXPECT_FALSE(orvtest::evalIn(holder.get(), "dialog.search()").toBool());
+    dialog->setProperty("chosen", 1);
+    EXPECT_EQ("", status());
+    // "Retry": a new request; the earlier one's late answer is ignored.
+    orvtest::evalIn(holder.get(), "dialog.detect()");
+    EXPECT_EQ("1,2", orvtest::evalIn(holder.get(), "service.asked.join(',')").toString());
+    answer(1, "img-old", "[]", "");
+    EXPECT_EQ("Detecting people in the image...", status());
+    answer(2, "img-2", "[{type: 'person', rect: Qt.rect(0.25, 0.5, 0.125, 0.25)}]", "");
+    EXPECT_EQ(0, dialog->property("chosen").toInt());
+    ASSERT_TRUE(orvtest::evalIn(holder.get(), "dialog.search()").toBool());
+    EXPECT_EQ("img-2:0.25,0.5,0.125,0.25",
+              orvtest::evalIn(holder.get(), "handed.id + ':' + [handed.box.x, handed.box.y, handed.box.w,"
+                                            " handed.box.h].join(',') + (handed.svc === service ? '' : ' other')")
+                  .toString());
+    // Closed: the snapshot is removed.
+    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_EQ(path, orvtest::evalIn(holder.get(), "service.removed.join(',')").toString());
+}
+
+TEST_F(SearchByImage, FailuresAndUnsupportedServers)
+{
+    orvtest::evalIn(holder.get(), QStringLiteral("dialog.openFor(service, '%1', '%2')").arg(path, front));
+    answer(1, "", "[]", "boom");
+    EXPECT_EQ("Detection failed. boom", status());
+    orvtest::evalIn(holder.get(), "dialog.detect()");
+    answer(2, "img", "[]", "");
+    EXPECT_EQ("No person detected. Try another frame.", status());
+    orvtest::evalIn(holder.get(), "dialog.dismiss()");
+    EXPECT_EQ(path, orvtest::evalIn(holder.get(), "service.removed.join(',')").toString());
+    // The scenario's server offers the command interface the detection
+    // needs; without a service nothing is asked.
+    EXPECT_TRUE(orvtest::evalIn(holder.get(), QStringLiteral("dataService.isServiceSupportedByChannelID('%1', 'open_ai',"
+                                                             " 'cmd', 'bypass_cmd_v2')").arg(front)).toBool());
+    orvtest::evalIn(holder.get(), QStringLiteral("dialog.openFor(null, '%1', '%2')").arg(path, front));
+    EXPECT_EQ("Search by Image is not supported on this server.", status());
+    EXPECT_EQ("1,2", orvtest::evalIn(holder.get(), "service.asked.join(',')").toString());
+    orvtest::evalIn(holder.get(), "dialog.dismiss()");
+}
+
 // The main frame's face tab and the right panel's face panel load.
 TEST(FaceFrame, FaceTabOpensInTheMainFrame)
 {
