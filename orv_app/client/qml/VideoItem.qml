@@ -1091,6 +1091,12 @@ BaseItem {
         y: videoItem.height - videoItem.resizeMargins - height
         visible: videoItem.showFaceList && videoItem.showsFaceRecognition && videoItem.height * videoItem.yScale > 200
         color: "#CC1F2329"
+        LiveFaceBar {
+            anchors.fill: parent
+            aiService: faceListBar.visible ? videoItem.activeAiService : null
+            cellScale: videoItem.yScale
+            aspectRatio: videoItem.ratio
+        }
     }
 
     // Live face blur: while on, the faces it finds lie under the overlay's

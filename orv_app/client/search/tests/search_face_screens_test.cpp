@@ -1004,6 +1004,70 @@ TEST_F(SearchByImage, FailuresAndUnsupportedServers)
     orvtest::evalIn(holder.get(), "dialog.dismiss()");
 }
 
+// The live face bar over a scripted face service: entries by profile or
+// tracking number, the capacity, end events, the minute's sweep, pictures
+// once downloaded.
+TEST(LiveFaceBar, EntriesFollowTheServiceEvents)
+{
+    QmlWarnings warnings("LiveFaceBar");
+    QQmlComponent c(g_program.engine());
+    c.setData("import QtQuick\n"
+              "Item { width: 480; height: 110; property alias bar: b; property alias service: s\n"
+              "  property double now: 0\n"
+              "  QtObject { id: s; property string subject: 'fr1'; property string channelID: 'c1'\n"
+              "    signal recognizedFaceDetectStart(bool isRegistered, string profileID, string profileName,"
+              " string profileKey, string resultID, real score, rect box, real time, string json)\n"
+              "    signal recognizedFaceDetectEnd(string profileID, string resultID, real time)\n"
+              "    signal faceImageDownloaded(string resultID)\n"
+              "    property string dir: ''; function getFaceCacheDirPath() { return dir } }\n"
+              "  LiveFaceBar { id: b; anchors.fill: parent; aiService: s; aspectRatio: 1.6; sweepIntervalMs: 50\n"
+              "    clock: function() { return now } } }",
+              QUrl("qrc:/liveFaceBarTest.qml"));
+    std::unique_ptr<QObject> holder(c.create());
+    ASSERT_TRUE(holder) << c.errorString().toStdString();
+    QObject* bar = holder->property("bar").value<QObject*>();
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    QImage face(40, 40, QImage::Format_RGB32);
+    face.fill(Qt::blue);
+    ASSERT_TRUE(face.save(cache.filePath("r5.jpg")));
+    holder->property("service").value<QObject*>()->setProperty("dir", cache.path());
+    auto start = [&](bool registered, const char* id, const char* name, const char* result, int track) {
+        orvtest::evalIn(holder.get(), QStringLiteral("service.recognizedFaceDetectStart(%1, '%2', '%3', '', '%4', 0.9,"
+                                                     " Qt.rect(0, 0, 1, 1), 0, '{\"trackId\": %5}')")
+                                          .arg(registered ? "true" : "false")
+                                          .arg(QLatin1String(id), QLatin1String(name), QLatin1String(result))
+                                          .arg(track));
+    };
+    auto names = [&] {
+        return orvtest::evalIn(bar, "entries.map(function(e) { return e.registered ? e.name : 'U' + e.trackId })"
+                                    ".join(',')").toString();
+    };
+    EXPECT_EQ(3, bar->property("capacity").toInt());
+    start(false, "s1", "", "r1", 1);
+    start(true, "p1", "Ann", "r2", 2);
+    start(false, "s3", "", "r3", 3);
+    EXPECT_EQ("U1,Ann,U3", names());
+    // The stranger of track 1 registered meanwhile: its entry becomes Bo's
+    // and moves to the end; Ann on a new track updates hers; a fourth face
+    // drops the oldest.
+    start(true, "p9", "Bo", "r4", 1);
+    EXPECT_EQ("Ann,U3,Bo", names());
+    start(true, "p1", "Ann", "r5", 7);
+    EXPECT_EQ("U3,Bo,Ann", names());
+    start(false, "s8", "", "r6", 8);
+    EXPECT_EQ("Bo,Ann,U8", names());
+    orvtest::evalIn(holder.get(), "service.recognizedFaceDetectEnd('p9', 'r4', 0)");
+    EXPECT_EQ("Ann,U8", names());
+    // The picture once downloaded.
+    EXPECT_EQ("", orvtest::evalIn(bar, "pictureOf(entries[0])").toString());
+    orvtest::evalIn(holder.get(), "service.faceImageDownloaded('r5')");
+    EXPECT_EQ("file://" + cache.filePath("r5.jpg"), orvtest::evalIn(bar, "pictureOf(entries[0])").toString());
+    // A minute later the sweep empties the bar.
+    holder->setProperty("now", 60001.0);
+    ASSERT_TRUE(orvtest::waitFor([&] { return names().isEmpty(); }, 5000));
+}
+
 // The main frame's face tab and the right panel's face panel load.
 TEST(FaceFrame, FaceTabOpensInTheMainFrame)
 {
