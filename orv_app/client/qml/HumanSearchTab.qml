@@ -247,7 +247,9 @@ Item {
         run(translated ? english : "")
     }
     function run(questionEn) {
-        imageRequest++ // an image search still running is no longer wanted
+        // An image search or a translation still on its way is no longer wanted.
+        imageRequest++
+        translateRequest++
         var targets = HumanSearch.targetsOf(camerasOf(chosenCameras))
         if (targets.length === 0 || (description === "" && attributes.length === 0)) {
             release()
@@ -346,6 +348,7 @@ Item {
         var p = c.position || { x: 0, y: 0, w: 1, h: 1 }
         var range = HumanSearch.timeRange(period, now(), fromMs, toMs)
         imageRequest++
+        translateRequest++
         imageService = svc
         if (typeof svc.searchImageHumanQml !== "function") {
             console.log("[HumanSearchTab] search by image not built")

@@ -422,10 +422,18 @@ TEST_F(HumanSearch, ADescriptionIsTranslatedFirstAndStaleAnswersAreDropped)
     const QVariantMap body = started[0].toMap().value("body").toMap();
     EXPECT_EQ("紅衣男子", body.value("question").toString().toStdString());
     EXPECT_EQ("man in red", body.value("question_en").toString().toStdString());
+    // A translation overtaken by a search by image starts nothing.
+    step(6000);
+    eval(tab(), "description = 'x'; search()");
+    const int overtaken = obj("translator")->property("asked").toList().last().toMap().value("id").toInt();
+    eval(tab(), "searchByImage({ aiService: ds.channels[0].aiServices[0], imageId: 'img', channelIDs: ['c1'] })");
+    eval(window.get(), QString("translator.translationReady(%1, 'x', 'x', 'en', false)").arg(overtaken));
+    EXPECT_EQ(1, jobs()->property("started").toList().size());
+    EXPECT_TRUE(tab()->property("loading").toBool()) << "the image search still waits for its answer";
     // Caption mode with precise search on a captioning service.
     step(6000);
     eval(window.get(), "translator.modelState = 0");
-    eval(tab(), "precise = true; search()");
+    eval(tab(), "description = 'y'; precise = true; search()");
     EXPECT_EQ("captions", jobs()->property("started").toList().last().toMap().value("type").toString().toStdString());
 }
 
