@@ -48,3 +48,10 @@ orv_add_gtest(emap_calibration_test
   LIBS orv_emap orv_client_testsupport Qt6::Test
   LABELS emap
   TIMEOUT 60)
+
+# Benchmark (built, not run by CI): frame times of the 3-D scene, syncIcon
+# batching and addMarker cost. See the program's head.
+if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
+  add_executable(emap_scene_bench ${CMAKE_CURRENT_LIST_DIR}/emap_scene_bench.cpp)
+  target_link_libraries(emap_scene_bench PRIVATE orv_emap orv_registry orv_client_testsupport Qt6::Quick)
+endif()
