@@ -383,6 +383,11 @@ void EmapSceneRenderer::rebuildZoneBuffers()
     }
 }
 
+EmapMat4 EmapSceneRenderer::iconFloor(const EmapIconState& icon, float height) const
+{
+    return place((icon.baseX - 0.5f) * m_mapWidth, height, (icon.baseY - 0.5f) * m_mapHeight);
+}
+
 void EmapSceneRenderer::blendOver()
 {
     // Colour blends by source alpha; the framebuffer's alpha only grows, so
@@ -471,7 +476,7 @@ void EmapSceneRenderer::drawIcons(const EmapMat4& viewProjection)
         const QString placementKey =
             icon.alarm && !icon.eventModelKey.isEmpty() ? icon.eventModelKey : icon.modelKey;
         const orv::constants::ModelPlacement p = orv::constants::modelPlacement(placementKey);
-        EmapMat4 m = place((icon.baseX - 0.5f) * m_mapWidth, 0.0f, (icon.baseY - 0.5f) * m_mapHeight);
+        EmapMat4 m = iconFloor(icon, 0.0f);
         if (p.followsIconDirection)
             m = multiply(m, rotationY(p.yawOffset - icon.rotation));
         else if (p.yawOffset != 0.0f)
@@ -507,6 +512,31 @@ void EmapSceneRenderer::drawMarkers(const EmapMat4& viewProjection)
     m_modelProgram.release();
 }
 
+void EmapSceneRenderer::drawMeshPerIcon(QOpenGLShaderProgram& program, EmapMesh& mesh, const std::array<float, 4>& colour,
+                                        int stride, int secondLocation, int secondComponents,
+                                        const std::function<bool(const EmapIconState&, EmapMat4&)>& placeIcon,
+                                        const EmapMat4& viewProjection)
+{
+    program.bind();
+    program.setUniformValue("u_color", colour[0], colour[1], colour[2], colour[3]);
+    mesh.vertexBuffer.bind();
+    mesh.indexBuffer.bind();
+    bindAttribute(0, 3, stride, 0);
+    bindAttribute(secondLocation, secondComponents, stride, 12);
+    for (const EmapIconState& icon : std::as_const(m_icons)) {
+        EmapMat4 model;
+        if (!placeIcon(icon, model))
+            continue;
+        program.setUniformValue("u_mvp", toQt(multiply(viewProjection, model)));
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(GLuint(secondLocation));
+    mesh.indexBuffer.release();
+    mesh.vertexBuffer.release();
+    program.release();
+}
+
 void EmapSceneRenderer::drawHighlights(const EmapMat4& viewProjection)
 {
     auto rotatableHighlight = [](const EmapIconState& icon) {
@@ -518,50 +548,22 @@ void EmapSceneRenderer::drawHighlights(const EmapMat4& viewProjection)
     glEnable(GL_BLEND);
     blendOver();
     glDepthMask(GL_FALSE);
-    if (m_wedgeMesh.ready && anyHighlight) {
-        m_shadowProgram.bind();
-        m_shadowProgram.setUniformValue("u_color", 80.0f / 255.0f, 112.0f / 255.0f, 149.0f / 255.0f, 0.55f);
-        m_wedgeMesh.vertexBuffer.bind();
-        m_wedgeMesh.indexBuffer.bind();
-        bindAttribute(0, 3, emapmeshdata::kAlphaStride, 0);
-        bindAttribute(2, 1, emapmeshdata::kAlphaStride, 12);
-        for (const EmapIconState& icon : std::as_const(m_icons)) {
-            if (!rotatableHighlight(icon))
-                continue;
-            const EmapMat4 m = multiply(place((icon.baseX - 0.5f) * m_mapWidth, 0.0f, (icon.baseY - 0.5f) * m_mapHeight),
-                                        rotationY(-icon.rotation));
-            m_shadowProgram.setUniformValue("u_mvp", toQt(multiply(viewProjection, m)));
-            glDrawElements(GL_TRIANGLES, m_wedgeMesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
-        }
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(2);
-        m_wedgeMesh.indexBuffer.release();
-        m_wedgeMesh.vertexBuffer.release();
-        m_shadowProgram.release();
-    }
+    if (m_wedgeMesh.ready && anyHighlight)
+        drawMeshPerIcon(m_shadowProgram, m_wedgeMesh, {80.0f / 255.0f, 112.0f / 255.0f, 149.0f / 255.0f, 0.55f},
+                        emapmeshdata::kAlphaStride, 2, 1,
+                        [&](const EmapIconState& icon, EmapMat4& m) {
+                            m = multiply(iconFloor(icon, 0.0f), rotationY(-icon.rotation));
+                            return rotatableHighlight(icon);
+                        },
+                        viewProjection);
     glDepthMask(GL_TRUE);
-    if (m_headingMesh.ready && !m_icons.isEmpty()) {
-        m_lineProgram.bind();
-        m_lineProgram.setUniformValue("u_color", 0.0f, 0.533f, 1.0f, 0.7f);
-        m_headingMesh.vertexBuffer.bind();
-        m_headingMesh.indexBuffer.bind();
-        bindAttribute(0, 3, emapmeshdata::kCylinderStride, 0);
-        bindAttribute(1, 3, emapmeshdata::kCylinderStride, 12);
-        for (const EmapIconState& icon : std::as_const(m_icons)) {
-            if (!rotatableHighlight(icon))
-                continue;
-            const EmapMat4 m =
-                multiply(place((icon.baseX - 0.5f) * m_mapWidth, 0.006f, (icon.baseY - 0.5f) * m_mapHeight),
-                         rotationY(-90.0f - icon.rotation));
-            m_lineProgram.setUniformValue("u_mvp", toQt(multiply(viewProjection, m)));
-            glDrawElements(GL_TRIANGLES, m_headingMesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
-        }
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(1);
-        m_headingMesh.indexBuffer.release();
-        m_headingMesh.vertexBuffer.release();
-        m_lineProgram.release();
-    }
+    if (m_headingMesh.ready && !m_icons.isEmpty())
+        drawMeshPerIcon(m_lineProgram, m_headingMesh, {0.0f, 0.533f, 1.0f, 0.7f}, emapmeshdata::kCylinderStride, 1, 3,
+                        [&](const EmapIconState& icon, EmapMat4& m) {
+                            m = multiply(iconFloor(icon, 0.006f), rotationY(-90.0f - icon.rotation));
+                            return rotatableHighlight(icon);
+                        },
+                        viewProjection);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
 }
@@ -627,22 +629,12 @@ void EmapSceneRenderer::draw(int width, int height)
         glEnable(GL_BLEND);
         blendOver();
         glDepthMask(GL_FALSE);
-        m_shadowProgram.bind();
-        m_shadowProgram.setUniformValue("u_color", 0.0f, 0.0f, 0.0f, 1.0f);
-        m_shadowMesh.vertexBuffer.bind();
-        m_shadowMesh.indexBuffer.bind();
-        bindAttribute(0, 3, emapmeshdata::kAlphaStride, 0);
-        bindAttribute(2, 1, emapmeshdata::kAlphaStride, 12);
-        for (const EmapIconState& icon : std::as_const(m_icons)) {
-            const EmapMat4 m = place((icon.baseX - 0.5f) * m_mapWidth, 0.0f, (icon.baseY - 0.5f) * m_mapHeight);
-            m_shadowProgram.setUniformValue("u_mvp", toQt(multiply(viewProjection, m)));
-            glDrawElements(GL_TRIANGLES, m_shadowMesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
-        }
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(2);
-        m_shadowMesh.indexBuffer.release();
-        m_shadowMesh.vertexBuffer.release();
-        m_shadowProgram.release();
+        drawMeshPerIcon(m_shadowProgram, m_shadowMesh, {0.0f, 0.0f, 0.0f, 1.0f}, emapmeshdata::kAlphaStride, 2, 1,
+                        [&](const EmapIconState& icon, EmapMat4& m) {
+                            m = iconFloor(icon, 0.0f);
+                            return true;
+                        },
+                        viewProjection);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

@@ -21,6 +21,7 @@
 #include <QOpenGLShaderProgram>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QOpenGLTexture;
@@ -88,6 +89,13 @@ private:
     void drawMarkers(const EmapMat4& viewProjection);
     void drawHighlights(const EmapMat4& viewProjection);
     void blendOver();
+    // The icon's spot on the map at a height.
+    EmapMat4 iconFloor(const EmapIconState& icon, float height) const;
+    // One draw of a generated mesh per icon that placeIcon accepts (it sets the model matrix).
+    void drawMeshPerIcon(QOpenGLShaderProgram& program, EmapMesh& mesh, const std::array<float, 4>& colour, int stride,
+                         int secondLocation, int secondComponents,
+                         const std::function<bool(const EmapIconState&, EmapMat4&)>& placeIcon,
+                         const EmapMat4& viewProjection);
     void bindAttribute(int location, int components, int stride, int offset);
 
     bool m_initialized = false;

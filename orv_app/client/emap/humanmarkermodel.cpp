@@ -111,6 +111,19 @@ void HumanMarkerModel::refresh(int row, QPointF p, double timestamp, double conf
     m.updatedAt = m_clock();
 }
 
+HumanMarkerModel::Marker HumanMarkerModel::newMarker(QPointF p, const QString& channelID, double timestamp,
+                                                     double confidence, int type)
+{
+    Marker m;
+    m.mapX = p.x();
+    m.mapY = p.y();
+    m.channelID = channelID;
+    m.timestamp = timestamp;
+    m.confidence = confidence;
+    m.markerType = type;
+    return m;
+}
+
 void HumanMarkerModel::append(Marker marker)
 {
     if (m_markers.size() >= kMaxMarkers) {
@@ -136,14 +149,7 @@ void HumanMarkerModel::addMarker(QPointF mapPoint, const QString& channelID, dou
             return;
         }
     }
-    Marker m;
-    m.mapX = mapPoint.x();
-    m.mapY = mapPoint.y();
-    m.channelID = channelID;
-    m.timestamp = timestamp;
-    m.confidence = confidence;
-    m.markerType = HumanMarker;
-    append(m);
+    append(newMarker(mapPoint, channelID, timestamp, confidence, HumanMarker));
 }
 
 void HumanMarkerModel::addFaceMarker(QPointF mapPoint, const QString& channelID, double timestamp, double confidence,
@@ -169,13 +175,7 @@ void HumanMarkerModel::addFaceMarker(QPointF mapPoint, const QString& channelID,
             update(i, true);
             return;
         }
-    Marker m;
-    m.mapX = mapPoint.x();
-    m.mapY = mapPoint.y();
-    m.channelID = channelID;
-    m.timestamp = timestamp;
-    m.confidence = confidence;
-    m.markerType = FaceMarker;
+    Marker m = newMarker(mapPoint, channelID, timestamp, confidence, FaceMarker);
     m.objID = objID;
     m.name = name;
     append(m);

@@ -89,6 +89,8 @@ private:
     double opacity(const Marker& m) const;
     qint64 age(const Marker& m) const { return m_clock() - m.updatedAt; }
     void refresh(int row, QPointF p, double timestamp, double confidence);
+    static Marker newMarker(QPointF p, const QString& channelID, double timestamp, double confidence, int type);
+    // Appends with the next marker id, dropping the oldest row at the limit.
     void append(Marker marker);
 
     std::function<qint64()> m_clock;

@@ -8,17 +8,23 @@ orv_add_gtest(emap_geometry_test
   TIMEOUT 60)
 
 find_package(TinyGLTF REQUIRED)
-orv_add_gtest(emap_gl_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_gl_test.cpp
-  LIBS orv_emap orv_registry orv_client_testsupport TinyGLTF::TinyGLTF
-  LABELS emap xvfb mesa
-  ENV "LIBGL_ALWAYS_SOFTWARE=1"
-  TIMEOUT 180)
-if(TARGET emap_gl_test)
-  orv_add_test(NAME emap_gl_es_test COMMAND emap_gl_test)
-  set_tests_properties(emap_gl_es_test PROPERTIES TIMEOUT 180 LABELS "emap;xvfb;mesa;client"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
-endif()
+# A GL program registered twice: desktop OpenGL, and OpenGL ES through EGL
+# (<name> with "_test" replaced by "_es_test").
+function(emap_add_gl_test name source)
+  orv_add_gtest(${name}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source}
+    LIBS orv_emap orv_registry orv_client_testsupport TinyGLTF::TinyGLTF Qt6::Quick
+    LABELS emap xvfb mesa
+    ENV "LIBGL_ALWAYS_SOFTWARE=1"
+    TIMEOUT 240)
+  if(TARGET ${name})
+    string(REGEX REPLACE "_test$" "_es_test" es ${name})
+    orv_add_test(NAME ${es} COMMAND ${name})
+    set_tests_properties(${es} PROPERTIES TIMEOUT 240 LABELS "emap;xvfb;mesa;client"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
+  endif()
+endfunction()
+emap_add_gl_test(emap_gl_test emap_gl_test.cpp)
 
 # The surface item's logic offscreen (no GL), and the software scene graph.
 orv_add_gtest(emap_surface_test
@@ -29,17 +35,7 @@ orv_add_gtest(emap_surface_test
 
 # The surface item in a real scene on Mesa under a private Xvfb, pixels read
 # back: desktop OpenGL and OpenGL ES (EGL).
-orv_add_gtest(emap_scene_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emap_scene_test.cpp
-  LIBS orv_emap orv_registry orv_client_testsupport Qt6::Quick
-  LABELS emap xvfb mesa
-  ENV "LIBGL_ALWAYS_SOFTWARE=1"
-  TIMEOUT 240)
-if(TARGET emap_scene_test)
-  orv_add_test(NAME emap_scene_es_test COMMAND emap_scene_test)
-  set_tests_properties(emap_scene_es_test PROPERTIES TIMEOUT 240 LABELS "emap;xvfb;mesa;client"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIBGL_ALWAYS_SOFTWARE=1;ORV_EMAP_GL=es")
-endif()
+emap_add_gl_test(emap_scene_test emap_scene_test.cpp)
 
 # Homography calibration, the people projector and the marker model (fake clock).
 find_package(Qt6 REQUIRED COMPONENTS Test)
