@@ -20,7 +20,8 @@ Paths (under the server prefix):
 - ``/orvip/Metadata/Query_ai`` POST: the detections that match the body's
   names and keys (compared after undoing the client's quote escaping, as the
   server's query reader does), ``registered`` (persons or strangers),
-  ``stranger_id``/``stranger_num``, ages, gender, confidence (registered
+  ``stranger_id`` (alone it selects strangers)/``stranger_num``, ages,
+  gender, confidence (registered
   only), the time window or ``time_diff`` (seconds back from now), channels;
   newest first, paged by the query's ``start`` (or the body's ``skip``) and
   ``limit``; ``need_timeline=1`` adds hourly counts.
@@ -151,9 +152,11 @@ def _matches(server, data: dict, meta: dict, now_ms: int) -> list:
     out = []
     for d in data["detections"]:
         is_person = "person" in d
-        if registered is not False and not is_person:
+        if registered is not False and not is_person and not stranger_ids:
             continue
         if registered is False and is_person:
+            continue
+        if is_person and stranger_ids and not names:
             continue
         if is_person:
             p = _person(data, d["person"]) or {}

@@ -103,6 +103,8 @@ Item {
 
     readonly property bool rangeValid: periodSeconds !== -1 || specifyEndMs >= specifyStartMs
     readonly property bool searchEnabled: rangeValid && FaceSearch.canSearchWithNames(chosenNames.length)
+                                          && !(searchType === "image" && chosenNames.length === 0
+                                               && chosenStrangers.length === 0)
                                           && !(multiServer && serverId === "")
 
     // Results under day headings: {heading} and {result, count} rows; with
@@ -193,6 +195,11 @@ Item {
             m.person_name = chosenNames.slice()
         } else if (searchType === "key") {
             m.person_key = [typedText]
+        } else if (searchType === "image") {
+            if (chosenStrangers.length > 0)
+                m.stranger_id = chosenStrangers.slice()
+            else
+                m.person_name = chosenNames.slice()
         } else {
             var ages = [[0, 999], [0, 12], [13, 19], [20, 45], [46, 64], [65, 999]]
             m.registered = false
@@ -468,6 +475,84 @@ Item {
         }
     }
 
+    // ---- search by image ----
+    // The persons and strangers the profile choice took from a photo search.
+    property var chosenStrangers: []
+    property bool photoSearching: false
+    readonly property string ratioNotice: qsTr("Invalid image ratio. Upload the image with a length/width ratio of 1:1 to 2:1.")
+    // Measures the chosen picture, then searches with it; false when it is
+    // refused at once.
+    property bool measuring: false
+    property bool imageOutcome: true
+    function searchByImageFile(url) {
+        measuring = true
+        imageOutcome = true
+        measure.source = ""
+        measure.source = url
+        return imageOutcome
+    }
+    function searchByImage(url, width, height) {
+        if (!FaceSearch.imageRatioAccepted(width, height)) {
+            message = ratioNotice
+            return false
+        }
+        if (!faceControl)
+            return false
+        message = ""
+        searchType = "image"
+        chosenNames = []
+        chosenStrangers = []
+        results = []
+        total = 0
+        faceControl.removeAllSearchResult()
+        faceControl.faceSerachType = 2 // ByPhoto
+        var now = new Date()
+        photoSearching = faceControl.queryFaceSearchByPhoto(String(url), now, now, -1, false, "Camera", [], -1, "none",
+                                                            0, 100, multiServer ? serverId : "", true)
+        return photoSearching
+    }
+    // The profile choice's answer: the chosen stranger ids or else names
+    // filter the results.
+    function profilesChosen(strangerIds, names) {
+        photoSearching = false
+        searchType = "image"
+        chosenStrangers = (strangerIds || []).slice()
+        chosenNames = (names || []).slice()
+        page = 1
+        askResults()
+    }
+    Image {
+        id: measure
+        visible: false
+        asynchronous: false
+        cache: false
+        onStatusChanged: {
+            if (!tab.measuring || source == "")
+                return
+            if (status === Image.Ready) {
+                tab.measuring = false
+                tab.imageOutcome = tab.searchByImage(source, sourceSize.width, sourceSize.height)
+            } else if (status === Image.Error) {
+                tab.measuring = false
+                tab.imageOutcome = false
+                tab.message = qsTr("Search failed. Found no matching face or the image file format is not supported.")
+            }
+        }
+    }
+    Connections {
+        target: tab.faceControl
+        ignoreUnknownSignals: true
+        function onFaceSearchErrorNotify() { tab.photoSearching = false }
+        function onFoundProfile() { tab.photoSearching = false }
+    }
+    FileDialog {
+        id: imageDialog
+        title: qsTr("Select an image file")
+        nameFilters: ["*.jpg *.jpeg *.png *.bmp"]
+        onAccepted: tab.searchByImageFile(selectedFile)
+    }
+    function chooseImage() { imageDialog.open() }
+
     // The search button: a typed name asks the names first.
     function search() {
         if (!searchEnabled)
@@ -545,6 +630,19 @@ Item {
         }
         Row {
             spacing: 8
+            ComboBox {
+                objectName: "searchTypeChoice"
+                width: 180
+                readonly property var keys: ["name", "key", "unregistered", "image"]
+                model: [qsTr("Name"), qsTr("Profile key"), qsTr("Unregistered"), qsTr("Select an image file")]
+                currentIndex: Math.max(0, keys.indexOf(tab.searchType))
+                onActivated: function(i) {
+                    if (keys[i] === "image")
+                        tab.chooseImage()
+                    else
+                        tab.searchType = keys[i]
+                }
+            }
             PanelTextField {
                 objectName: "typedField"
                 width: 220
@@ -568,6 +666,7 @@ Item {
             }
         }
         ZoltText { objectName: "queryingText"; text: tab.queryingText; visible: text !== ""; fontSize: 13 }
+        BusyIndicatorDots { objectName: "photoSpinner"; visible: tab.photoSearching; running: visible }
         ZoltText { objectName: "messageText"; text: tab.message; visible: text !== ""; fontSize: 13 }
         ListView {
             objectName: "resultList"

@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QImage>
@@ -891,6 +892,55 @@ TEST_F(FacePanelTest, TargetsForgottenWhenASearchStarts)
     search("ali");
     EXPECT_EQ(0, orvtest::evalIn(panel, "appliedTargets.length").toInt());
     face()->userCancelSearch();
+}
+
+// Search by image: a 3:1 picture refused with the ratio notice, a 2:1 one
+// uploaded through the control; after the profile choice (here its answer)
+// the chosen names or stranger ids filter the results: a person of the
+// scenario found by photo.
+TEST_F(FaceTab, ImageSearchFindsAPersonByPhoto)
+{
+    QmlWarnings warnings("FaceSearchTab");
+    g_sim->control("POST", "/ai/facesearch",
+                   R"({"photo_search": {"mode": "accept", "matches": [{"person": "k-alice", "score": 0.95},
+                                                                      {"stranger": "5", "score": 0.8}]}})");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto picture = [&](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const QString path = dir.filePath(QStringLiteral("p%1x%2.jpg").arg(w).arg(h));
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path).toString();
+    };
+    auto uploads = [] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/facesearch")))
+            .object().value("uploads").toArray().size();
+    };
+    const int before = uploads();
+    EXPECT_FALSE(orvtest::evalIn(tab, QStringLiteral("searchByImageFile('%1')").arg(picture(3000, 1000))).toBool());
+    EXPECT_EQ("Invalid image ratio. Upload the image with a length/width ratio of 1:1 to 2:1.",
+              tab->property("message").toString());
+    EXPECT_EQ(before, uploads());
+    QSignalSpy found(face(), &Face::foundProfile);
+    ASSERT_TRUE(orvtest::evalIn(tab, QStringLiteral("searchByImageFile('%1')").arg(picture(2000, 1000))).toBool());
+    EXPECT_EQ(Face::ByPhoto, face()->faceSerachType());
+    ASSERT_TRUE(orvtest::waitFor([&] { return found.size() == 1; }, 10000));
+    EXPECT_FALSE(tab->property("photoSearching").toBool());
+    EXPECT_EQ(before + 1, uploads());
+    // Without a chosen person or stranger the search waits.
+    EXPECT_FALSE(tab->property("searchEnabled").toBool());
+    orvtest::evalIn(tab, "profilesChosen([], ['Alice'])");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(QStringList{"Alice"}, lastBody("/orvip/Metadata/Query_ai").value("person_name").toVariant().toStringList());
+    EXPECT_EQ("Alice", orvtest::evalIn(tab, "results.map(function(r) { return r.person_name }).join(',')").toString());
+    orvtest::evalIn(tab, "profilesChosen(['5'], ['Alice'])");
+    ASSERT_TRUE(idle());
+    const QJsonObject m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_EQ(QStringList{"5"}, m.value("stranger_id").toVariant().toStringList());
+    EXPECT_FALSE(m.contains("person_name"));
+    EXPECT_EQ("5", orvtest::evalIn(tab, "results.map(function(r) { return r.stranger_id }).join(',')").toString());
+    EXPECT_TRUE(tab->property("searchEnabled").toBool());
 }
 
 // The timeline needs the server's hourly counts and a server that is no Pro
