@@ -616,7 +616,7 @@ Item {
                 objectName: "humanFilterButton"
                 visible: tab.conditions && !tab.semantics
                 text: qsTr("Filter")
-                onClicked: filterDialog.show()
+                onClicked: filterDialog.showAtCenter()
             }
             PanelTextButton {
                 objectName: "humanPreciseButton"

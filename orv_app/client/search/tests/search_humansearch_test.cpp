@@ -728,6 +728,8 @@ TEST_F(HumanSearch, FilterDialogAppliesItsValuesToTheSearch)
     eval(tab(), "refresh()");
     QObject* dialog = tab()->property("filterDialog").value<QObject*>();
     ASSERT_TRUE(dialog);
+    click(item("humanFilterButton"));
+    EXPECT_TRUE(qobject_cast<QWindow*>(dialog)->isVisible());
     eval(dialog, "choose('hat', 'hat'); search()");
     const QVariantList started = jobs()->property("started").toList();
     ASSERT_EQ(1, started.size());
