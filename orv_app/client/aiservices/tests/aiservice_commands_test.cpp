@@ -6,12 +6,12 @@
 #include "aiservices/qaiservice.h"
 #include "appstate/globaldata.h"
 #include "dataservice_testsupport.h"
+#include "networklog_testsupport.h"
 #include "serverautonomy/qardunautonomy.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -23,9 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QUuid>
 
-#include <spdlog/spdlog.h>
 
 #include <gtest/gtest.h>
 
@@ -96,27 +94,7 @@ QByteArray encoded(const QSize& size, const char* format)
     return out;
 }
 
-// The dump logs (network log included) with every line written so far.
-QString settledLogs(const QString& dir)
-{
-    const QString marker = QStringLiteral("[TEST] settled %1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    ZoltDataService::instance()->writeNetworkLog(QString(), marker);
-    QString all;
-    orvtest::waitFor(
-        [&] {
-            spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-            all.clear();
-            QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                if (f.open(QIODevice::ReadOnly))
-                    all += QString::fromUtf8(f.readAll());
-            }
-            return all.contains(marker);
-        },
-        10000);
-    return all;
-}
+using orvtest::settledLogs;
 
 AiServiceInfo info(const QString& subject, const QString& type, const QString& taskID)
 {

@@ -6,6 +6,7 @@
 // folder of the test's own, QML offscreen in a widget application (Qt
 // Charts draws through the graphics view).
 #include "../../dataservice_testsupport.h"
+#include "../../networklog_testsupport.h"
 
 #include "SimulatorFixture.h"
 #include "appstate/globaldata.h"
@@ -17,17 +18,12 @@
 #include "timeline/backgroundtaskobject.h"
 
 #include <QApplication>
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonDocument>
-#include <QUuid>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QThreadPool>
 #include <QtQuickTest/quicktest.h>
-
-#include <spdlog/spdlog.h>
 
 #include <memory>
 
@@ -83,26 +79,7 @@ public:
             a->setAiServiceLists({}, list);
     }
     // The network log with every line written so far.
-    Q_INVOKABLE QString networkLog() const
-    {
-        const QString marker = QStringLiteral("[TEST] settled %1").arg(QUuid::createUuid().toString(QUuid::Id128));
-        ZoltDataService::instance()->writeNetworkLog(QString(), marker);
-        QString all;
-        orvtest::waitFor(
-            [&] {
-                spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-                all.clear();
-                QDirIterator it(m_logs.path(), QDir::Files, QDirIterator::Subdirectories);
-                while (it.hasNext()) {
-                    QFile f(it.next());
-                    if (f.open(QIODevice::ReadOnly))
-                        all += QString::fromUtf8(f.readAll());
-                }
-                return all.contains(marker);
-            },
-            10000);
-        return all;
-    }
+    Q_INVOKABLE QString networkLog() const { return orvtest::settledLogs(m_logs.path()); }
     Q_INVOKABLE QString channelNamed(const QString& name) const
     {
         for (QArdunChannel* c : ZoltDataService::instance()->channelTable())
