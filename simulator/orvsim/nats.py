@@ -245,43 +245,38 @@ class ServerClient:
         return sent
 
 
-    async def demo_events(self, subject: str, rate: float) -> None:
-        """HumanDetection events at `rate` per second for as long as the
-        simulator runs: one person walking to and fro across the picture.
-        Waits for the link while it is down."""
+    async def _steady(self, subject: str, rate: float, make) -> None:
+        """Publishes ``make(step)`` at `rate` per second for as long as the
+        simulator runs. Waits for the link while it is down."""
         step = 0
         while True:
-            x = 0.05 + 0.6 * abs((step % 60) - 30) / 30.0
-            msg = {"timestamp": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000, "outputFps": rate,
-                   "function": {"funcName": "HumanDetection", "settingData": [],
-                                "funcResult": {"objects": [{"position": [
-                                    {"x": x, "y": 0.3}, {"x": x + 0.15, "y": 0.3},
-                                    {"x": x + 0.15, "y": 0.9}, {"x": x, "y": 0.9}]}]}}}
             if self.writer is not None:
                 try:
-                    await self.publish(subject, json.dumps(msg, separators=(",", ":")).encode())
+                    await self.publish(subject, json.dumps(make(step), separators=(",", ":")).encode())
                 except OSError:
                     pass
             step += 1
             await asyncio.sleep(1.0 / rate)
 
+    async def demo_events(self, subject: str, rate: float) -> None:
+        """HumanDetection events at `rate` per second: one person walking to
+        and fro across the picture."""
+        def person(step: int) -> dict:
+            x = 0.05 + 0.6 * abs((step % 60) - 30) / 30.0
+            return {"timestamp": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000, "outputFps": rate,
+                    "function": {"funcName": "HumanDetection", "settingData": [],
+                                 "funcResult": {"objects": [{"position": [
+                                     {"x": x, "y": 0.3}, {"x": x + 0.15, "y": 0.3},
+                                     {"x": x + 0.15, "y": 0.9}, {"x": x, "y": 0.9}]}]}}}
+        await self._steady(subject, rate, person)
 
     async def demo_frames(self, subject: str, rate: float, kind: str, options: dict, cycle: int) -> None:
         """Live frames of an AI task of `kind` (`ai_frames.frame`) at `rate`
-        per second for as long as the simulator runs, the schedule starting
-        over every `cycle` steps (never when 0). Waits for the link while it
-        is down."""
+        per second, the schedule starting over every `cycle` steps (never
+        when 0)."""
         from . import ai_frames
-        step = 0
-        while True:
-            msg = ai_frames.frame(kind, step % cycle if cycle > 0 else step, options)
-            if self.writer is not None:
-                try:
-                    await self.publish(subject, json.dumps(msg, separators=(",", ":")).encode())
-                except OSError:
-                    pass
-            step += 1
-            await asyncio.sleep(1.0 / rate)
+        await self._steady(subject, rate,
+                           lambda step: ai_frames.frame(kind, step % cycle if cycle > 0 else step, options))
 
 
 async def _demo_face_frames(ctx, client: "ServerClient", subject: str, rate: float, options: dict) -> None:

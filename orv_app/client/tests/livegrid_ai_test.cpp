@@ -9,6 +9,7 @@
 // tile shows the demo's stay task's visitor with its stay time.
 #undef QT_WIDGETS_LIB
 
+#include "aisubjecttestsupport.h"
 #include "dataservice_testsupport.h"
 #include "enginetestsupport.h"
 #include "livegrid_testsupport.h"
@@ -72,11 +73,7 @@ QArdunAutonomy* login()
     return ds()->loginAutonomy();
 }
 
-QArdunAutonomy::SubjectInfo record(const QString& subject)
-{
-    const QArdunAutonomy::SubjectInfo* info = login() ? login()->subjectInfo(subject) : nullptr;
-    return info ? *info : QArdunAutonomy::SubjectInfo{};
-}
+constexpr auto record = &orvtest::aiSubjectRecord;
 
 QString firstSubject()
 {
@@ -91,13 +88,9 @@ void publish(const QString& subject, const QJsonValue& payload)
     ASSERT_NE(std::string::npos, reply.find("true")) << reply;
 }
 
-// Waits until the server has seen every SUB and UNSUB the link sent so far:
-// the link's own request is answered only after them.
 void barrier()
 {
-    bool answered = false;
-    login()->natsClient()->request("show.subject", "barrier", [&](QString, QString, QString) { answered = true; });
-    ASSERT_TRUE(waitFor([&] { return answered; }, 10000));
+    ASSERT_TRUE(orvtest::natsBarrier());
 }
 
 QJsonArray corners(std::initializer_list<std::pair<double, double>> points)

@@ -6,11 +6,10 @@
 // live, its lines and zones with their counts, its stay objects and the face
 // pictures of its recognitions.
 #include "aiservices/qaiservice.h"
+#include "aisubjecttestsupport.h"
 #include "dataservice_testsupport.h"
-#include "nats/natsclient.h"
+#include "qmlclienttestsupport.h"
 #include "registry/qmlregistry.h"
-#include "serverautonomy/qardunautonomy.h"
-#include "serverobjects/qardunchannel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,17 +52,8 @@ QArdunAutonomy* login()
     return ds()->loginAutonomy();
 }
 
-QArdunAutonomy::SubjectInfo record(const char* subject)
-{
-    const QArdunAutonomy::SubjectInfo* info = login() ? login()->subjectInfo(subject) : nullptr;
-    return info ? *info : QArdunAutonomy::SubjectInfo{};
-}
-
-QAiService* service(const char* channel, const char* subject)
-{
-    QArdunChannel* c = ds()->getChannel(channel);
-    return c ? qobject_cast<QAiService*>(c->getAiService(subject)) : nullptr;
-}
+constexpr auto record = &orvtest::aiSubjectRecord;
+constexpr auto service = &orvtest::aiServiceOf;
 
 QJsonObject control(const char* method, const char* path, const QJsonObject& body = {})
 {
@@ -71,15 +61,6 @@ QJsonObject control(const char* method, const char* path, const QJsonObject& bod
                QByteArray::fromStdString(g_sim->control(
                    method, path, body.isEmpty() ? std::string() : QJsonDocument(body).toJson().toStdString())))
         .object();
-}
-
-// Waits until the server has seen every SUB and UNSUB the link sent so far:
-// the link's own request on "show.subject" is answered only after them.
-void barrier()
-{
-    bool answered = false;
-    login()->natsClient()->request("show.subject", "barrier", [&](QString, QString, QString) { answered = true; });
-    ASSERT_TRUE(waitFor([&] { return answered; }, 10000));
 }
 
 // Publishes `count` of the simulator's live frames of an AI task.
@@ -103,18 +84,6 @@ QVariantList variantList(const QVariant& v)
     if (v.metaType() == QMetaType::fromType<QJSValue>())
         return v.value<QJSValue>().toVariant().toList();
     return v.toList();
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 void collectItems(QQuickItem* root, const QString& prefix, QList<QQuickItem*>* out)
@@ -170,7 +139,7 @@ protected:
             out << e.toString();
         return out.join('\n');
     }
-    QQuickItem* item(const QString& name) const { return findItem(view->rootObject(), name); }
+    QQuickItem* item(const QString& name) const { return orvtest::itemInTree(view->rootObject(), name); }
     QList<QQuickItem*> items(const QString& prefix) const
     {
         QList<QQuickItem*> out;
@@ -251,7 +220,7 @@ TEST_F(DemoScene, CountingFramesBecomeTheTextsOfTheLineAndTheZone)
     const QString door = QStringLiteral("area_%1_door").arg(kCounter);
     const QString hall = QStringLiteral("area_%1_hall").arg(kDensity);
     ASSERT_TRUE(waitFor([] { return record(kCounter).liveSid != 0 && record(kDensity).liveSid != 0; }, 10000));
-    barrier();
+    ASSERT_TRUE(orvtest::natsBarrier());
     // The frames' counts rise step by step (in 2, 4, 6; out 1, 2, 3), with
     // the two named counters of the line; the density's four steps reach 4
     // of at most 10.

@@ -4,6 +4,7 @@
 // v2 services are pinged; the version check decides v1 or v2 (with retries);
 // event messages reach the services' signals; a list update drops a subject.
 #include "aiservices/qaiservice.h"
+#include "aisubjecttestsupport.h"
 #include "dataservice_testsupport.h"
 #include "nats/natsclient.h"
 #include "natsscenario.h"
@@ -133,11 +134,7 @@ const QArdunAutonomy::SubjectInfo& record(const char* subject)
     return info ? *info : none;
 }
 
-QAiService* service(const char* channel, const char* subject)
-{
-    QArdunChannel* c = ds()->getChannel(channel);
-    return c ? qobject_cast<QAiService*>(c->getAiService(subject)) : nullptr;
-}
+constexpr auto service = &orvtest::aiServiceOf;
 
 int supportQueries(const char* subject)
 {
@@ -147,13 +144,9 @@ int supportQueries(const char* subject)
         .toInt();
 }
 
-// Waits until the server has seen every SUB and UNSUB the link sent so far:
-// the link's own request on "show.subject" is answered only after them.
 void barrier()
 {
-    bool answered = false;
-    login()->natsClient()->request("show.subject", "barrier", [&](QString, QString, QString) { answered = true; });
-    ASSERT_TRUE(waitFor([&] { return answered; }, 5000));
+    ASSERT_TRUE(orvtest::natsBarrier());
 }
 
 // Sets the simulator's picture of a recognition result (or its failure).
