@@ -571,11 +571,13 @@ Item {
     }
 
     // ---- the screen ----
+    Rectangle { anchors.fill: parent; color: "#2b3035" }
     Column {
         id: head
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 8
-        Row {
+        Flow {
+            width: parent.width
             spacing: 8
             PanelComboBox {
                 objectName: "humanServer"
@@ -750,11 +752,24 @@ Item {
             width: grid.cellWidth
             height: grid.cellHeight
             required property var modelData
+            Rectangle { anchors { fill: parent; margins: 4 } color: "#1f2327" }
+            ZoltText {
+                objectName: "humanResultTime"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 6 }
+                elide: Text.ElideRight
+                fontSize: 11
+                text: {
+                    var ch = tab.ds ? tab.ds.getChannel(cell.modelData.channelID) : null
+                    return (ch ? ch.channelName + "  " : "")
+                           + Qt.formatDateTime(new Date(cell.modelData.detected_timestamp), "yyyy/MM/dd hh:mm:ss")
+                }
+            }
             // Created when the cell scrolls into view: the picture loads then.
             Image {
                 id: thumb
                 objectName: "humanThumb"
-                anchors { fill: parent; margins: 4 }
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: parent.bottom
+                          margins: 4; bottomMargin: 24 }
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 source: tab.thumbnailUrl(cell.modelData)
