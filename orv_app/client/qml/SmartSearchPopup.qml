@@ -172,7 +172,7 @@ BaseModalPopup {
             return false
         const ctx = context()
         const why = Rules.refusal(s, ctx)
-        if (why === "setup") {
+        if (why === "setup" || !service) {
             refused(why)
             return false
         }
