@@ -200,6 +200,40 @@ TEST_F(EmapScene, WedgePointsAlongTheRotation)
     }
 }
 
+// An event model's placement does not turn: an alarm icon drawn with
+// "evt_motion" gets no wedge even when highlighted; out of alarm the same
+// highlighted camera does.
+TEST_F(EmapScene, EventModelInAlarmHasNoWedge)
+{
+    show(plain(qRgb(128, 128, 128), 1024, 1024));
+    const QImage before = grab();
+    const double r = 0.35 / surface->mapWidth();
+    const QPoint ahead = floorPoint(0.5 + r, 0.5);
+    surface->syncIcon("a", 0.5, 0.5, 0, true, true, "camera", "evt_motion");
+    const int start = frames;
+    ASSERT_TRUE(orvtest::waitFor([&] { return frames >= start + 3; }));
+    EXPECT_LT(distance(grab().pixel(ahead), before.pixel(ahead)), 4);
+    surface->syncIcon("a", 0.5, 0.5, 0, true, false, "camera", "evt_motion");
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        const QRgb p = grab().pixel(ahead);
+        return qBlue(p) - qRed(p) > 10;
+    }));
+}
+
+// A map of another aspect rebuilds the floor at the next synchronisation.
+TEST_F(EmapScene, FloorFollowsTheMapAspect)
+{
+    show(plain(qRgb(250, 250, 250), 1024, 512));
+    const QPoint side = floorPoint(0.5, 0.02); // inside a 10 x 5 floor
+    const QPoint beyond = floorPoint(0.5, -0.45); // 10 x 5: beyond its top edge; 10 x 10: on the floor
+    QImage img = grab();
+    EXPECT_GT(qRed(img.pixel(side)), 200);
+    EXPECT_LT(distance(img.pixel(beyond), kClear), 6);
+    setMap(plain(qRgb(250, 250, 250), 512, 512));
+    ASSERT_DOUBLE_EQ(surface->mapHeight(), 10.0);
+    ASSERT_TRUE(orvtest::waitFor([&] { return qRed(grab().pixel(beyond)) > 200; }));
+}
+
 TEST_F(EmapScene, AreaZoneFillsAtOneTenth)
 {
     show(plain(qRgb(100, 100, 100)));
