@@ -24,6 +24,7 @@ Item {
     property var timelinePanel: null
     readonly property alias popup: popup
     readonly property alias gpuHint: gpuHint
+    readonly property alias resultsTab: resultsTab
     // The last message shown to the operator ("" when none).
     property string message: ""
     // GPU counts per server guid, for the session (only answers >= 0).
@@ -204,8 +205,16 @@ Item {
                 if (e > s)
                     spans.push({ start: s, end: e })
             }
-            if (root.timelinePanel && spans.length > 0)
+            if (spans.length === 0)
+                return
+            // With the debug switch on, the spans fill the results tab instead.
+            if (globalData.enableDebug === true) {
+                resultsTab.channelID = chID
+                resultsTab.spans = spans
+                resultsTab.visible = true
+            } else if (root.timelinePanel) {
                 root.timelinePanel.playbackSearchResult(spans, chID, items, spans[0].start, to)
+            }
         })
         return true
     }
@@ -276,6 +285,46 @@ Item {
                 primary: true
                 onClicked: root.closeGpuHint(dontShow.checked)
             }
+        }
+    }
+
+    // The results tab (debug switch on): a task's spans; a click plays one.
+    Rectangle {
+        id: resultsTab
+        objectName: "smartSearchResults"
+        property string channelID: ""
+        property var spans: []
+        visible: false
+        parent: popup.parent
+        z: 5001
+        anchors.centerIn: parent
+        width: 360; height: 300
+        color: "#2b3035"
+        border.color: "#4a525b"
+        ZoltText { id: resultsTitle; x: 12; y: 10; text: qsTr("Results (%1)").arg(resultsTab.spans.length); fontSize: 13 }
+        ListView {
+            anchors { left: parent.left; right: parent.right; top: resultsTitle.bottom; bottom: resultsClose.top; margins: 10 }
+            clip: true
+            model: resultsTab.spans
+            delegate: ZoltText {
+                width: ListView.view.width
+                height: 22
+                text: globalData.printTime(new Date(modelData.start), "yyyy/MM/dd hh:mm:ss") + " - "
+                      + globalData.printTime(new Date(modelData.end), "hh:mm:ss")
+                fontSize: 12
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (root.timelinePanel)
+                                   root.timelinePanel.playbackSearchResult([modelData], resultsTab.channelID, [],
+                                                                           modelData.start, modelData.end)
+                }
+            }
+        }
+        PanelTextButton {
+            id: resultsClose
+            anchors { right: parent.right; bottom: parent.bottom; margins: 10 }
+            text: qsTr("Close")
+            onClicked: resultsTab.visible = false
         }
     }
 

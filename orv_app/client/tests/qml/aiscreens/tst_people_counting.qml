@@ -233,7 +233,8 @@ TestCase {
         verify(reports().length > before)
         // Hidden, it stops.
         p.active = false
-        wait(50)
+        // What was sent before has arrived once no request is in flight.
+        tryVerify(function() { return p.pending.length === 0 }, 10000)
         var count = reports().length
         wait(600)
         compare(reports().length, count)

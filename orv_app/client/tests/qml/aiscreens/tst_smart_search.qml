@@ -50,6 +50,7 @@ TestCase {
         sim.control("DELETE", "/smartsearch")
         setting.showSmartSearchGpuHint = false
         setting.enableSmartSearchAccel = true
+        globalData.enableDebug = false
         sim.setGpuTimeout(5000)
         if (!service.available) {
             service.checkStatus()
@@ -418,6 +419,15 @@ TestCase {
         var third = Math.floor((to - from) / 3)
         compare(timeline.played[0], { start: from, end: from + Math.floor(third / 2) })
         compare(b.results[t.guid].length, 3)
+        verify(!b.resultsTab.visible)
+        // With the debug switch on they fill the results tab instead.
+        globalData.enableDebug = true
+        timeline.played = []
+        verify(b.openTask(t))
+        tryVerify(function() { return b.resultsTab.visible }, 10000)
+        globalData.enableDebug = false
+        compare(b.resultsTab.spans.length, 3)
+        compare(timeline.played.length, 0)
         // An error shows its code.
         sim.control("POST", "/smartsearch", { errors: { getResult: { code: 0xC4000104, message: "gone" } } })
         verify(b.openTask(t))
