@@ -253,6 +253,7 @@ BaseDialog {
             onTextEdited: settle.restart()
             Timer {
                 id: settle
+                objectName: "settleTimer"
                 interval: 300
                 onTriggered: {
                     var t = dlg.parseTyped(field.text)
@@ -389,12 +390,12 @@ BaseDialog {
                 Column {
                     spacing: 6
                     FrameCard { objectName: "beforeCard"; heading: qsTr("Before"); slot: dlg.ctl ? dlg.ctl.anchorA : ({}); imageKey: "anchorA"; box: dlg.changeRegion }
-                    TimeField { label: qsTr("Before"); ms: dlg.ctl && dlg.ctl.anchorA.timeMs ? dlg.ctl.anchorA.timeMs : 0; onCommitted: function(t) { dlg.ctl.setAnchorTime(0, t) } }
+                    TimeField { objectName: "beforeTime"; label: qsTr("Before"); ms: dlg.ctl && dlg.ctl.anchorA.timeMs ? dlg.ctl.anchorA.timeMs : 0; onCommitted: function(t) { dlg.ctl.setAnchorTime(0, t) } }
                 }
                 Column {
                     spacing: 6
                     FrameCard { objectName: "afterCard"; heading: qsTr("After"); slot: dlg.ctl ? dlg.ctl.anchorB : ({}); imageKey: "anchorB"; box: dlg.changeRegion }
-                    TimeField { label: qsTr("After"); ms: dlg.ctl && dlg.ctl.anchorB.timeMs ? dlg.ctl.anchorB.timeMs : 0; onCommitted: function(t) { dlg.ctl.setAnchorTime(1, t) } }
+                    TimeField { objectName: "afterTime"; label: qsTr("After"); ms: dlg.ctl && dlg.ctl.anchorB.timeMs ? dlg.ctl.anchorB.timeMs : 0; onCommitted: function(t) { dlg.ctl.setAnchorTime(1, t) } }
                 }
             }
             Column {
@@ -508,7 +509,7 @@ BaseDialog {
                 Column {
                     spacing: 6
                     FrameCard { objectName: "absentCard"; heading: qsTr("Object absent"); slot: dlg.ctl ? dlg.ctl.presenceRef : ({}); imageKey: "presenceRef"; box: dlg.presenceBox }
-                    TimeField { label: qsTr("Object absent at"); ms: dlg.ctl && dlg.ctl.presenceRef.timeMs ? dlg.ctl.presenceRef.timeMs : 0; onCommitted: function(t) { dlg.ctl.setPresenceReferenceTime(t) } }
+                    TimeField { objectName: "absentTime"; label: qsTr("Object absent at"); ms: dlg.ctl && dlg.ctl.presenceRef.timeMs ? dlg.ctl.presenceRef.timeMs : 0; onCommitted: function(t) { dlg.ctl.setPresenceReferenceTime(t) } }
                 }
                 Column {
                     spacing: 6
@@ -517,7 +518,7 @@ BaseDialog {
                         slot: dlg.ctl ? dlg.ctl.presenceOcc : ({})
                         notReadyText: slot && (slot.state === 3 || slot.state === 4) ? Finder.frameText(slot.state) : qsTr("Required — pick a time to see the frame")
                     }
-                    TimeField { label: qsTr("Object present at"); ms: dlg.ctl && dlg.ctl.presenceOcc.timeMs ? dlg.ctl.presenceOcc.timeMs : 0; onCommitted: function(t) { dlg.ctl.setPresenceOccupiedTime(t) } }
+                    TimeField { objectName: "presentTime"; label: qsTr("Object present at"); ms: dlg.ctl && dlg.ctl.presenceOcc.timeMs ? dlg.ctl.presenceOcc.timeMs : 0; onCommitted: function(t) { dlg.ctl.setPresenceOccupiedTime(t) } }
                 }
             }
             Column {
@@ -533,11 +534,11 @@ BaseDialog {
                 Row {
                     spacing: 16
                     TimeField {
-                        id: fromField; label: qsTr("From"); ms: dlg.ctl && dlg.ctl.presencePlan && dlg.ctl.presencePlan.startMs ? dlg.ctl.presencePlan.startMs : 0
+                        id: fromField; objectName: "fromTime"; label: qsTr("From"); ms: dlg.ctl && dlg.ctl.presencePlan && dlg.ctl.presencePlan.startMs ? dlg.ctl.presencePlan.startMs : 0
                         onCommitted: function(t) { dlg.ctl.setPresenceRange(t, dlg.ctl.presencePlan.endMs) }
                     }
                     TimeField {
-                        id: toField; label: qsTr("To"); ms: dlg.ctl && dlg.ctl.presencePlan && dlg.ctl.presencePlan.endMs ? dlg.ctl.presencePlan.endMs : 0
+                        id: toField; objectName: "toTime"; label: qsTr("To"); ms: dlg.ctl && dlg.ctl.presencePlan && dlg.ctl.presencePlan.endMs ? dlg.ctl.presencePlan.endMs : 0
                         onCommitted: function(t) { dlg.ctl.setPresenceRange(dlg.ctl.presencePlan.startMs, t) }
                     }
                 }

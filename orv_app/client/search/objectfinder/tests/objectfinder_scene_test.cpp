@@ -301,6 +301,31 @@ TEST_F(SceneFinder, RequestReserveExhausted)
     EXPECT_EQ(result.value("unverifiedBoundaries").toInt(), 2);
 }
 
+// A picture stamped with another time than the group asked for: the engine
+// files a snapshot under the instant asked, so the probe delivers it at
+// once, for that instant (no retry, no failure), and it is the scene's
+// picture there.
+TEST_F(SceneFinder, AFrameStampedWithAnotherTimeIsFiledUnderTheInstantAsked)
+{
+    ZoltObjectFinderController c;
+    c.setChannelID(channel);
+    g_sim->control("POST", "/faults", R"({"kind":"other_time","cmd":"snapshot","shift":5000,"count":1})");
+    QSignalSpy ready(c.probe(), &ZoltSnapshotProbe::frameReady);
+    QSignalSpy failed(c.probe(), &ZoltSnapshotProbe::frameFailed);
+    const qint64 t = kArrival + 5 * kMin;
+    c.probe()->requestFrame(t, 320);
+    ASSERT_TRUE(orvtest::waitFor([&] { return ready.count() + failed.count() > 0; }, 30000));
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(ready[0][1].toLongLong(), t);
+    EXPECT_EQ(g_sim->control("GET", "/faults").find("other_time"), std::string::npos) << "the fault was served";
+    c.setPresenceReferenceTime(double(kBase + 10 * kMin));
+    ASSERT_TRUE(orvtest::waitFor([&] { return state(c.presenceRef()) == ZoltObjectFinderController::FrameReady; }));
+    const QImage empty = objectfinder::picture(c.storeKey("presenceRef"));
+    EXPECT_GE(ZoltObjectFinderController::searchSeparation(empty, ready[0][2].value<QImage>(), kBox, false), 6.0)
+        << "the box's picture";
+}
+
 // Fixtures made from the scene's analysed frames (1-minute samples of the
 // patterned hour, labelled from the schedule): the classifier's accuracy
 // on them, printed, is what a clean scene implies.

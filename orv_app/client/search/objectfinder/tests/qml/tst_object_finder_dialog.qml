@@ -133,6 +133,39 @@ TestCase {
         compare(ctl.callsOf("setPresenceRange").length, 1)
     }
 
+    // A typed time reaches the controller 300 ms after the last edit, read in
+    // the date format and the server's zone; a text that is no time, never.
+    function test_typedTimesSettleBeforeReachingTheController() {
+        openOn("ch1", "Door")
+        var field = findChild(find("beforeTime"), "timeField")
+        var calls = ctl.callsOf("setAnchorTime").length
+        compare(field.text, dlg.fmt(ctl.anchorA.timeMs))
+        field.text = "2026/06/01 10:20"
+        field.textEdited()
+        field.text = "2026/06/01 10:20:30"
+        field.textEdited()
+        compare(ctl.callsOf("setAnchorTime").length, calls, "not at once")
+        tryVerify(function() { return ctl.callsOf("setAnchorTime").length === calls + 1 })
+        var last = ctl.callsOf("setAnchorTime").pop().args
+        compare(last, [0, new Date(2026, 5, 1, 10, 20, 30).getTime()])
+        field.text = "tomorrow"
+        field.textEdited()
+        var settle = findChild(field, "settleTimer")
+        verify(settle && settle.running)
+        tryVerify(function() { return !settle.running })
+        compare(ctl.callsOf("setAnchorTime").length, calls + 1, "no time, no call")
+        // "From" and "To" go together.
+        mouseClick(find("tabPresence"))
+        var to = findChild(find("toTime"), "timeField")
+        to.text = "2026/06/02 08:00:00"
+        to.textEdited()
+        tryVerify(function() {
+            var r = ctl.callsOf("setPresenceRange")
+            return r.length === 2 && r[1].args[1] === new Date(2026, 5, 2, 8, 0, 0).getTime()
+        })
+        compare(ctl.callsOf("setPresenceRange")[1].args[0], ctl.callsOf("setPresenceRange")[0].args[0])
+    }
+
     function test_changeHintOrder_data() {
         var t = Date.UTC(2026, 5, 1, 12)
         var box = { x: 0.1, y: 0.1, w: 0.2, h: 0.2 }
