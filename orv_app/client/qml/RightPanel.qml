@@ -138,6 +138,13 @@ Rectangle {
         return humanTab.item ? humanTab.item.showTask(subject, taskID) : false
     }
 
+    // The face-profile dialogs and their one operation controller, which
+    // lives as long as the panel.
+    readonly property alias faceProfiles: faceProfileHost
+    FaceProfileHost {
+        id: faceProfileHost
+    }
+
     // The timeline panel's export and timestamp popups, for the event cards
     // and the result panels alike.
     function showExportPopup(chID, startMs, endMs) {

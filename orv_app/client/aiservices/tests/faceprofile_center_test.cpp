@@ -7,8 +7,7 @@
 // answers the profile gone and one is busy until retried.
 #include "aiservices/qaiservice.h"
 #include "aiservices/zoltfaceprofileoperationcontroller.h"
-#include "dataservice_testsupport.h"
-#include "serverautonomy/qardunautonomy.h"
+#include "faceprofile_testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,32 +50,12 @@ QJsonArray profilesOf(const QString& subject)
     return stores().value(subject).toObject().value("profiles").toArray();
 }
 
-QJsonObject& scenario()
-{
-    static QJsonObject s;
-    return s;
-}
-
 class CenterFaceProfiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(orvtest::signInDataServiceToCenter(g_sim->httpsPort("center1")));
-        // Each member server's face services, as its service list names
-        // them in the scenario (in a Center session the members' lists do
-        // not come over NATS yet).
-        for (const QJsonValue& server : scenario()["servers"].toArray()) {
-            const QJsonArray list = server["iva_info_list"].toArray();
-            if (list.isEmpty())
-                continue;
-            QArdunAutonomy* member = nullptr;
-            ASSERT_TRUE(orvtest::waitFor([&] {
-                member = qobject_cast<QArdunAutonomy*>(ds()->getAutonomyByChannelID(list.at(0)["channel_guid"].toString()));
-                return member != nullptr;
-            }, 20000)) << server["name"].toString().toStdString();
-            member->setAiServiceLists(list.toVariantList(), {});
-        }
-        ASSERT_EQ(ds()->getFaceProfileStores().size(), 3) << ds()->getFaceServices().size() << " face services";
+        ASSERT_TRUE(faceprofiletest::feedFaceServices());
     }
     void SetUp() override { control("DELETE", "/ai/faceprofiles"); }
     bool settled() { return orvtest::waitFor([&] { return !ctl.discovering() && !ctl.running(); }, 20000); }
@@ -226,41 +205,9 @@ TEST_F(CenterFaceProfiles, AnEditCarriesThePhotosAndADeleteSurvivesAGoneAndABusy
 
 int main(int argc, char** argv)
 {
-    // The Center scenario with rs1 reached by its own session id, as rs2 is
-    // (the client's Center token for centralized members is not the one the
-    // simulator's members take).
     QTemporaryDir dir;
-    const std::string script = orvsim::Simulator::simulatorScript();
-    QFile file(QString::fromStdString(script.substr(0, script.rfind('/'))) + "/scenarios/center.json");
-    if (!file.open(QIODevice::ReadOnly))
+    static const std::string scenarioPath = faceprofiletest::writeScenario(dir);
+    if (scenarioPath.empty())
         return 2;
-    scenario() = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray servers = scenario()["servers"].toArray();
-    for (qsizetype i = 0; i < servers.size(); ++i) {
-        QJsonObject server = servers[i].toObject();
-        if (server["name"].toString() == "rs1") {
-            server["type"] = 0;
-            servers[i] = server;
-        }
-        if (server["name"].toString() != "center1")
-            continue;
-        QJsonArray members = server["autonomies"].toArray();
-        for (qsizetype j = 0; j < members.size(); ++j) {
-            QJsonObject m = members[j].toObject();
-            if (m["server"].toString() == "rs1")
-                m["mode"] = "orv_pro";
-            members[j] = m;
-        }
-        server["autonomies"] = members;
-        servers[i] = server;
-    }
-    scenario()["servers"] = servers;
-    const QString path = dir.filePath(QStringLiteral("center-faces.json"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return 2;
-    out.write(QJsonDocument(scenario()).toJson());
-    out.close();
-    static const std::string scenarioPath = path.toStdString();
     return orvtest::runDataServiceTests(argc, argv, scenarioPath.c_str(), g_sim);
 }
