@@ -176,7 +176,16 @@ Rectangle {
         xhr.send(body)
         return true
     }
-    onModeChanged: if (mode === "profile") queryProfiles()
+    onModeChanged: {
+        shownProfile = null
+        if (mode === "profile")
+            queryProfiles()
+    }
+    // The profile the information panel shows, or null.
+    property var shownProfile: null
+    function showProfile(p) {
+        shownProfile = p
+    }
 
     // ---- empty states ----
     readonly property string emptyText: {
@@ -256,7 +265,21 @@ Rectangle {
             clip: true
             visible: panel.mode === "profile"
             model: panel.profiles
-            delegate: ZoltText { fontSize: 13; text: modelData.name + "  " + modelData.key }
+            delegate: ZoltText {
+                fontSize: 13
+                text: modelData.name + "  " + modelData.key
+                MouseArea { anchors.fill: parent; onClicked: panel.showProfile(modelData) }
+            }
         }
     }
+    FaceInfoPanel {
+        id: infoPanel
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: parent.height / 2
+        visible: panel.shownProfile !== null
+        profile: panel.shownProfile
+        subject: panel.profileSubject
+        channelID: panel.taskOf(panel.profileSubject) ? panel.taskOf(panel.profileSubject).channelID : ""
+    }
+    property alias infoPanel: infoPanel
 }

@@ -553,6 +553,33 @@ Item {
     }
     function chooseImage() { imageDialog.open() }
 
+    // ---- the information panel of a result ----
+    property var shownResult: null
+    function showResult(r) { shownResult = r }
+    // The face service of a result's camera.
+    function subjectOf(channel) {
+        var list = typeof dataService.getFaceServices === "function" ? dataService.getFaceServices() : []
+        for (var i = 0; i < list.length; ++i)
+            if (String(list[i].channel_guid) === String(channel))
+                return String(list[i].subj_name || "")
+        return ""
+    }
+    onResultsChanged: shownResult = null
+    FaceInfoPanel {
+        id: infoPanel
+        objectName: "faceTabInfoPanel"
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        width: 300
+        z: 2
+        visible: tab.shownResult !== null
+        result: tab.shownResult
+        channelID: tab.shownResult ? String(tab.shownResult.channel_sid || "") : ""
+        subject: tab.shownResult ? tab.subjectOf(tab.shownResult.channel_sid) : ""
+        popupViewCount: tab.popupViewCount
+        onPopupView: function(chID, timeMs) { tab.popupView(chID, timeMs) }
+    }
+    property alias infoPanel: infoPanel
+
     // The search button: a typed name asks the names first.
     function search() {
         if (!searchEnabled)
@@ -685,9 +712,14 @@ Item {
                                           + Qt.formatDateTime(new Date(Number(modelData.result.date)), "hh:mm:ss")
                 MouseArea {
                     anchors.fill: parent
-                    acceptedButtons: Qt.RightButton
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
                     enabled: !modelData.heading
-                    onClicked: tab.openMenu(modelData.result, parent)
+                    onClicked: function(mouse) {
+                        if (mouse.button === Qt.RightButton)
+                            tab.openMenu(modelData.result, parent)
+                        else
+                            tab.showResult(modelData.result)
+                    }
                 }
             }
         }

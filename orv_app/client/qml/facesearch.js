@@ -478,3 +478,33 @@ function faceBarSweep(entries, nowMs, ageMs) {
     var limit = ageMs === undefined ? 60000 : ageMs
     return entries.filter(function(e) { return nowMs - e.seen <= limit })
 }
+
+// ---- the information panel ----
+// A server time in seconds or milliseconds as milliseconds.
+function epochMs(t) {
+    var n = Number(t)
+    if (!(n > 0))
+        return 0
+    return n < 1e12 ? n * 1000 : n
+}
+// A profile's detections from its info answer: the count and the earliest
+// first and latest last detection over its tasks; null for an answer that
+// holds neither a count nor tasks.
+function profileDetections(answer) {
+    if (!answer || typeof answer !== "object")
+        return null
+    var count = answer.count !== undefined ? answer.count : answer.detected_count
+    var tasks = Array.isArray(answer.tasks) ? answer.tasks : null
+    if (count === undefined && !tasks)
+        return null
+    var first = 0, last = 0
+    for (var i = 0; tasks && i < tasks.length; ++i) {
+        var f = epochMs(tasks[i].first !== undefined ? tasks[i].first : tasks[i].first_detected)
+        var l = epochMs(tasks[i].last !== undefined ? tasks[i].last : tasks[i].last_detected)
+        if (f > 0 && (first === 0 || f < first))
+            first = f
+        if (l > last)
+            last = l
+    }
+    return {count: Math.max(0, Math.floor(Number(count) || 0)), first: first, last: last}
+}

@@ -762,6 +762,13 @@ TEST_F(FaceTab, MergeServerChoiceAndMenu)
                                                   " runMenu('export', %1); runMenu('playback', %1);"
                                                   " return got.join('|') })()").arg(first))
                   .toString());
+    // A result shown in the information panel.
+    orvtest::evalIn(tab, QStringLiteral("showResult(%1)").arg(first));
+    QObject* info = tab->property("infoPanel").value<QObject*>();
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->property("visible").toBool());
+    EXPECT_EQ("Event Information", info->property("title").toString());
+    EXPECT_TRUE(info->property("pictureUrl").toString().contains("act=get_result_image&result_id=r0"));
     tab->setProperty("playbackTabCount", 8);
     EXPECT_FALSE(orvtest::evalIn(tab, QStringLiteral("runMenu('playback', %1)").arg(first)).toBool());
     // Saved into the snapshot folder under the result's file name.
@@ -800,9 +807,13 @@ protected:
                                               " profileSubject = 'fr1'").arg(front));
         // The face service's profile store.
         g_sim->control("POST", "/ai/faceprofiles",
-                       R"({"subject": "fr1", "profiles": [
-                           {"profile_id": "p1", "key": "k-alice", "name": "Alice", "group_id": "g-default"},
-                           {"profile_id": "p2", "key": "k-alina", "name": "Alina", "group_id": "g-default"}]})");
+                       QStringLiteral(R"({"subject": "fr1", "profiles": [
+                           {"profile_id": "p1", "key": "k-alice", "name": "Alice", "group_id": "g-default",
+                            "create_time": 1767000000,
+                            "faces": [{"face_id": "f1", "source": "local", "photo": "%1"}]},
+                           {"profile_id": "p2", "key": "k-alina", "name": "Alina", "group_id": "g-default"}]})")
+                           .arg(orvtest::pngBase64(Qt::red))
+                           .toStdString());
         g_sim->control("DELETE", "/requests");
     }
     void TearDown() override { g_sim->control("DELETE", "/ai/faceprofiles"); }
@@ -884,6 +895,49 @@ TEST_F(FacePanelTest, ProfilesPagedAndFiltered)
                                               panel->property("profileTotal").toInt() == 1; }, 10000));
     EXPECT_EQ("Alina", orvtest::evalIn(panel, "profiles[0].name").toString());
     EXPECT_EQ("", panel->property("emptyText").toString());
+}
+
+// A profile chosen in the list shows its information: key, picture and
+// the face service's detections.
+TEST_F(FacePanelTest, InformationOfAProfile)
+{
+    QmlWarnings warnings("Face");
+    panel->setProperty("mode", "profile");
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("profileTotal").toInt() == 2; }, 10000));
+    orvtest::evalIn(panel, "showProfile(profiles.filter(function(p) { return p.key === 'k-alice' })[0])");
+    QObject* info = panel->property("infoPanel").value<QObject*>();
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->property("visible").toBool());
+    EXPECT_EQ("Information", info->property("title").toString());
+    ASSERT_TRUE(orvtest::waitFor([&] { return info->property("detectedCount").toInt() >= 0; }, 10000));
+    EXPECT_EQ(3, info->property("detectedCount").toInt());
+    EXPECT_EQ(1767000000000.0, info->property("firstDetected").toDouble());
+    EXPECT_EQ(1767000060000.0, info->property("lastDetected").toDouble());
+    const QString url = info->property("pictureUrl").toString();
+    EXPECT_TRUE(url.contains("act=get_profile_image&profile_id=p1&sub_name=fr1&face_id=f1")) << url.toStdString();
+    QObject* picture = orvtest::findItem(qobject_cast<QQuickItem*>(info), QStringLiteral("infoPicture"));
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(orvtest::waitFor([&] { return picture->property("status").toInt() == 1; }, 10000)); // Ready
+    const QString sent = QString::fromStdString(g_sim->control("GET", "/requests?path=/orvpro/open_ai/orv_ai_cgi/iva/cmd"));
+    EXPECT_TRUE(sent.contains("/face/profiles/p1/info?task_type=live")) << sent.toStdString();
+    // The rules over other answer forms.
+    auto r = rules();
+    ASSERT_TRUE(r);
+    // Milliseconds are taken as they are.
+    EXPECT_EQ("2:1767000005000:1767000009000",
+              orvtest::evalIn(r.get(), "(function() { var d = FaceSearch.profileDetections({detected_count: 2,"
+                                                    " tasks: [{first_detected: 1767000006000, last_detected: 1767000007000},"
+                                                    " {first_detected: 1767000005000, last_detected: 1767000009000}]});"
+                                                    " return [d.count, d.first, d.last].join(':') })()").toString());
+    EXPECT_TRUE(orvtest::evalIn(r.get(), "FaceSearch.profileDetections({error_code: 5}) === null").toBool());
+    // A result: its picture and a pop-up view within the limit.
+    orvtest::evalIn(info, "profile = null; result = {resultId: 'r1', channel_sid: 'c1', date: '100000'}");
+    EXPECT_EQ("Event Information", info->property("title").toString());
+    EXPECT_EQ("c1:95000", orvtest::evalIn(info, "(function() { var got; popupView.connect(function(c, t) {"
+                                                " got = c + ':' + t }); openPopupView(); return got })()").toString());
+    info->setProperty("popupViewCount", 10);
+    EXPECT_FALSE(orvtest::evalIn(info, "openPopupView()").toBool());
+    EXPECT_EQ("Reached the maximum number of Pop-up View: 10", info->property("popupTip").toString());
 }
 
 TEST_F(FacePanelTest, TargetsForgottenWhenASearchStarts)
