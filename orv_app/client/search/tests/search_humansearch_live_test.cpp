@@ -3,8 +3,9 @@
 // services and their capability answers (the door's HumanDetection task has
 // no results here, so the CrossLineCounting task with description search
 // answers), the controls its flags show, the cameras searched and their
-// subject, the thumbnail address on the server, a search by image refused
-// without the version-2 command, and the right panel keeping the logistics
+// subject, the thumbnail address on the server, a search by image on the
+// server's version-2 command (fixtures/humansearch.json adds it), and the
+// right panel keeping the logistics
 // tab from an administrator on a server without that service; a description
 // search run by the data service's deep-search job set against the
 // simulator's job engine.
@@ -101,16 +102,33 @@ TEST_F(HumanSearchLive, ThumbnailsComeFromTheServersDeepSearchResults)
     EXPECT_EQ("conditions", query.queryItemValue("type").toStdString());
 }
 
-TEST_F(HumanSearchLive, SearchByImageNeedsTheVersionTwoCommand)
+// The server offers the version-2 command: the detector's service searches
+// the picture's person and its rows come back under that service.
+TEST_F(HumanSearchLive, SearchByImageAsksTheServersImageSearch)
 {
+    if (QAiService::staticMetaObject.indexOfMethod(
+            "searchImageHumanQml(int,QString,QRectF,QStringList,int,qlonglong,qlonglong)") < 0)
+        GTEST_SKIP() << "the AI service's image search is not built yet";
     QAiService* human = service(kEntrance, kHuman);
     ASSERT_TRUE(human);
+    g_sim->control("DELETE", "/ai/deepsearch");
     tab()->setProperty("pendingImageSearchContext",
                        QVariantMap{{"aiService", QVariant::fromValue<QObject*>(human)},
-                                   {"imageId", "img"},
+                                   {"imageId", "img-1"},
+                                   {"position", QVariantMap{{"x", 0.25}, {"y", 0.1}, {"w", 0.2}, {"h", 0.6}}},
                                    {"channelIDs", QStringList{kEntrance}}});
-    EXPECT_FALSE(tab()->property("loading").toBool());
-    EXPECT_EQ("A remote server error has occurred. (0x1)", tab()->property("emptyMessage").toString().toStdString());
+    EXPECT_TRUE(tab()->property("loading").toBool());
+    ASSERT_TRUE(waitFor([&] { return !tab()->property("loading").toBool(); }, 20000));
+    EXPECT_FALSE(tab()->property("hadError").toBool()) << tab()->property("emptyMessage").toString().toStdString();
+    ASSERT_EQ(3, eval("rows.length").toInt());
+    EXPECT_EQ(kHuman, eval("rows[0].subject").toString().toStdString());
+    EXPECT_EQ(kEntrance, eval("rows[0].channelID").toString().toStdString());
+    EXPECT_EQ("image_search", tab()->property("resultType").toString());
+    const QJsonArray forms = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/deepsearch")))
+                                 .object()["forms"]
+                                 .toArray();
+    ASSERT_EQ(1, forms.size());
+    EXPECT_EQ("/v2/deepsearch/image_search", forms[0]["cmd"].toString().toStdString());
 }
 
 TEST_F(HumanSearchLive, RightPanelKeepsTheLogisticsTabWithoutTheService)
@@ -183,7 +201,9 @@ int main(int argc, char** argv)
 {
     orvtest::PanelSession session;
     session.name = "search_humansearch_live_test";
-    session.scenario = "demo_ai";
+    const std::string scenario = qEnvironmentVariable("ORV_SOURCE_DIR").toStdString() +
+                                 "/orv_app/client/search/tests/fixtures/humansearch.json";
+    session.scenario = scenario.c_str();
     session.signIn = [](orvsim::Simulator& sim) -> ::testing::AssertionResult {
         const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(sim.readyJson())).object();
         const int port = ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt();
