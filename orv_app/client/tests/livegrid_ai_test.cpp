@@ -490,6 +490,9 @@ TEST_F(TileAiTest, CountingServicesLabelTheirAreasWithTheirCounts)
 // alerted meanwhile.
 TEST_F(TileAiTest, TheDemoStayTaskShowsItsVisitorOnLobbysTile)
 {
+    QAiService* stay = orvtest::aiServiceOf(kLobby, kStay);
+    ASSERT_NE(stay, nullptr);
+    ASSERT_TRUE(waitFor([&] { return stay->dwellTime() == 3; }, 10000)) << "the task's dwell time";
     QQuickItem* tile = orvtest::dropInMiddle(grid, QString::fromLatin1(kLobby));
     ASSERT_NE(tile, nullptr);
     auto* overlay = tile->findChild<DetectOverlay*>(QStringLiteral("video_detectOverlay"));

@@ -244,6 +244,10 @@ TEST_F(DemoScene, TheStayTaskTracksItsVisitorInAlertsItAndLetsItGo)
     // step (two steps a second), is alerted by the server from 3 s on and
     // leaves; o2 waits outside. A whole round: the zone alerted and calm again.
     const QString entry = QStringLiteral("service_") + kStay;
+    // What the scene saw once the task's dwell time was known.
+    ASSERT_TRUE(waitFor([&] { return item(entry)->property("dwellTime").toInt() == 3; }, 10000));
+    item(entry)->setProperty("stayReports", QVariantList());
+    item(entry)->setProperty("alertChanges", QVariantList());
     auto alertedThenCalm = [&] {
         const QVariantList changes = listOf(entry, "alertChanges");
         bool alerted = false;
