@@ -378,8 +378,15 @@ Item {
     }
 
     // ---- thumbnails ----
+    // On the server's own machine, signed in to itself, the result's frame
+    // is a file of this machine.
+    property bool onServerMachine: typeof globalData !== "undefined" && globalData.isZOLTMachine === true
     function thumbnailUrl(row) {
-        if (!row || row.result_id === "" || !ds)
+        if (!row || !ds)
+            return ""
+        if (onServerMachine && ds.isLocalHost === true && String(row.result_path).charAt(0) === "/")
+            return "file://" + row.result_path
+        if (row.result_id === "")
             return ""
         var type = resultType !== "" ? resultType : searchType
         if (ds.isServiceSupportedByChannelID(row.channelID, "open_ai", "cmd", "get_result_image_by_url"))

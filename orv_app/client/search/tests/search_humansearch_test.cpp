@@ -77,6 +77,7 @@ Window {
     QtObject {
         id: ds
         property bool isFederate: false
+        property bool isLocalHost: false
         property var localMultiServerControl: null
         property var deepSearch: jobs
         property string dateFormat: "yyyy/MM/dd"
@@ -597,6 +598,15 @@ TEST_F(HumanSearch, ThumbnailsByTheAiCommandOrTheDeepSearchPath)
     eval(tab(), "description = 'x'");
     EXPECT_EQ("https://10.0.0.1/zavuzora/apis/v2/deepsearch/results/r%2F1?type=semantics&sid=sid%20s1&object_type=frame&from=non_mobile",
               eval(tab(), QString("thumbnailUrl(%1)").arg(row)).toString().toStdString());
+    // On the server's own machine signed in to itself: the local frame file.
+    eval(tab(), "onServerMachine = true");
+    eval(window.get(), "ds.isLocalHost = true");
+    EXPECT_EQ("file:///share/ds/f.jpg",
+              eval(tab(), "thumbnailUrl({ result_id: 'r', result_path: '/share/ds/f.jpg', channelID: 'c1' })").toString().toStdString());
+    eval(tab(), "onServerMachine = false");
+    EXPECT_TRUE(eval(tab(), "thumbnailUrl({ subject: 's', result_id: 'r', result_path: '/share/ds/f.jpg', channelID: 'c1' })")
+                    .toString()
+                    .startsWith("https://10.0.0.1/zavuzora/"));
     // The cell asks for its picture when it is made.
     eval(tab(), "search()");
     eval(window.get(), "jobs.partsArrived([{ frame_id: 'f9', channel_id: 'c1' }], 'iva.sub.alpha.a1')");
