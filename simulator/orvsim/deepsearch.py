@@ -284,12 +284,21 @@ def _answer_locked(request, envelope, command, subject, job_id, fault) -> Respon
 # ---- search by image (cmd_v2) ----
 
 def _form_parts(request) -> Optional[list]:
-    from .agent_rest import _multipart_fields
-    parts = _multipart_fields(request.headers.get("Content-Type") or "", request.body)
-    if parts is None:
+    """The parts of a multipart/form-data body with their header text, in
+    order; None without a boundary."""
+    m = re.search(r"boundary=([^;\s]+)", request.headers.get("Content-Type") or "")
+    if not m:
         return None
     out = []
-    for head, data in parts:
+    for chunk in request.body.split(b"--" + m.group(1).strip('"').encode("latin-1")):
+        if chunk.startswith(b"\r\n"):
+            chunk = chunk[2:]
+        head, sep, data = chunk.partition(b"\r\n\r\n")
+        if not sep:
+            continue
+        if data.endswith(b"\r\n"):
+            data = data[:-2]
+        head = head.decode("utf-8", "replace")
         name = re.search(r'name="([^"]*)"', head)
         filename = re.search(r'filename="([^"]*)"', head)
         out.append({"head": head, "name": name.group(1) if name else "",

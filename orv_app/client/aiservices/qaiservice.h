@@ -7,6 +7,7 @@
 #include "aiserviceinfo.h"
 
 #include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -25,6 +26,7 @@
 
 #include <functional>
 
+class QHttpPart;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -379,7 +381,41 @@ public:
     // The image type of a photo by its path's ending, in any letter case.
     static QString imageTypeForPath(const QString& path);
 
+    // ---- deep search by image (AI command interface, version 2) ----
+    struct DetectedPerson {
+        QString type;     // the object class as the server names it
+        QRectF position;  // fractions of the picture
+    };
+    using DetectCallback =
+        std::function<void(const QString& imageId, const QList<DetectedPerson>& persons, const QString& error)>;
+    using SearchCallback = std::function<void(const QJsonObject& reply, const QString& error)>;
+    // Writes a frozen frame as an owner-only PNG in the temporary folder;
+    // its path, or an empty string on failure. The caller removes it.
+    Q_INVOKABLE QString saveImageToTempForDetect(QImage img);
+    // Deletes a file saveImageToTempForDetect wrote; any other path is
+    // refused with a warning.
+    Q_INVOKABLE void removeTempImage(QString imagePath);
+    // The people in a picture, as imageDetectCompleted(requestId, ...).
+    Q_INVOKABLE void detectImageHumanQml(int requestId, QString imagePath);
+    // The recordings of `channelIds` searched for one detected person, as
+    // imageSearchCompleted(requestId, ...). Times in ms since the epoch, 0 or
+    // less for none; an output count below 1 asks for 50.
+    Q_INVOKABLE void searchImageHumanQml(int requestId, QString imageId, QRectF position, QStringList channelIds,
+                                         int outputNum, qlonglong startTimeMs, qlonglong endTimeMs);
+    // The native forms: `callback` runs once on the GUI thread (within the
+    // call when nothing is sent), never after the service is destroyed.
+    void detectImageHuman(const QString& imagePath, DetectCallback callback);
+    void searchImageHuman(const QString& imageId, const QRectF& position, const QStringList& channelIds, int outputNum,
+                          qint64 startTimeMs, qint64 endTimeMs, SearchCallback callback);
+    // Transfer time-outs of the two commands (the search asks the server for
+    // a 60 s search); tests shorten them.
+    static constexpr int ImageDetectTimeoutMs = 30000;
+    static constexpr int ImageSearchTimeoutMs = 90000;
+    static void setImageCommandTimeoutsMs(int detectMs, int searchMs);
+
 signals:
+    void imageDetectCompleted(int requestId, QString imageId, QVariantList results, QString errorMessage);
+    void imageSearchCompleted(int requestId, QVariantMap response, QString errorMessage);
     void typeChanged();
     void nameChanged();
     void detectAreasChanged();
@@ -425,6 +461,11 @@ private:
     // beyond `maxBytes` is aborted.
     QNetworkReply* postAiCommand(const QByteArray& envelope, qint64 maxBytes = 1024 * 1024,
                                  const QByteArray& contentType = "application/json;charset=UTF-8");
+    // Posts one version-2 command form (the common fields, then `parts`) to
+    // the channel's server; `file` (a part's body, or null) lives as long as
+    // the request; `handler` gets the finished reply and its body.
+    void sendCmdV2(const QString& cmd, const QStringList& details, const QList<QHttpPart>& parts, QObject* file,
+                   int timeoutMs, std::function<void(QNetworkReply*, const QByteArray&)> handler);
     // Counts the stored picture of a folder; every 20th queues its cleanup.
     static void scheduleFaceCacheCleanup(const QString& dirPath);
     void networkLog(const QString& line) const;
