@@ -6,7 +6,8 @@
 // events the test publishes over NATS become boxes on the tile's detection
 // overlay, choosing another service moves the subscription, and a removed
 // tile unsubscribes; counting services label their lines and zones; Lobby's
-// tile shows the demo's stay task's visitor with its stay time.
+// tile shows the demo's stay task's visitor with its stay time and, with its
+// face task chosen, the recognitions' pictures in its face bar.
 #undef QT_WIDGETS_LIB
 
 #include "aisubjecttestsupport.h"
@@ -35,8 +36,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,7 @@ const char* const kDensityLive = "task.demo.live.dc1";
 // simulator streams.
 const char* const kLobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003";
 const char* const kStay = "iva.sub.demo.st1";
+const char* const kFace = "iva.sub.demo.fr1";
 
 using orvtest::waitFor;
 
@@ -531,6 +535,47 @@ TEST_F(TileAiTest, TheDemoStayTaskShowsItsVisitorOnLobbysTile)
             EXPECT_DOUBLE_EQ(std::min(seconds / 3.0, 1.0), m["progress"].toDouble()) << label.toStdString();
             EXPECT_EQ(seconds >= 3.0, m["alerted"].toBool()) << label.toStdString();
         }
+}
+
+// Lobby's face task, streamed by the demo (a recognition a second): chosen on
+// the tile, its face bar lists the recognitions with their pictures from the
+// face cache, cropped from the server's local result file (even steps) or
+// downloaded from it (odd steps).
+TEST_F(TileAiTest, TheDemoFaceTaskFillsLobbysFaceBarWithPictures)
+{
+    QQuickItem* tile = orvtest::dropInMiddle(grid, QString::fromLatin1(kLobby));
+    ASSERT_NE(tile, nullptr);
+    QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString(kFace)), Q_ARG(QVariant, true));
+    ASSERT_EQ(tile->property("activeAiServiceSubject").toString(), kFace);
+    QQuickItem* bar = orvtest::findItem(tile, "liveFaceBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(waitFor([&] { return bar->isVisible(); }, 10000)) << "the face list shows for a face task";
+    QAiService* face = orvtest::aiServiceOf(kLobby, kFace);
+    ASSERT_NE(face, nullptr);
+    const QString cache = QUrl::fromLocalFile(face->getFaceCacheDirPath()).toString();
+    // The pictures the bar shows, by the step of their result id.
+    auto shownSteps = [&] {
+        QList<int> steps;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (QQuickItem* c : at->childItems()) {
+                const QString source = c->property("source").toUrl().toString();
+                if (c->inherits("QQuickImage") && c->property("status").toInt() == 1 && source.startsWith(cache + "/demo-face-"))
+                    steps << source.section('-', -1).section('.', 0, 0).toInt();
+                walk(c);
+            }
+        };
+        walk(bar);
+        return steps;
+    };
+    auto both = [&] {
+        const QList<int> steps = shownSteps();
+        return std::any_of(steps.begin(), steps.end(), [](int s) { return s % 2 == 0; }) &&
+               std::any_of(steps.begin(), steps.end(), [](int s) { return s % 2 == 1; });
+    };
+    ASSERT_TRUE(waitFor(both, 30000)) << shownSteps().size() << " pictures shown";
+    QQuickItem* none = orvtest::findItem(bar, "noFaceText");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isVisible()) << "the bar holds entries";
 }
 
 // Live face blur follows its setting while the tile plays: on, the overlay is
