@@ -66,18 +66,12 @@ Rectangle {
         if (!profile)
             return false
         var s = ++serial
-        var body = JSON.stringify(FaceSearch.aiCommand("/face/profiles/" + encodeURIComponent(profile.profile_id)
-                                                       + "/info?task_type=live", subject))
-        var target = commandUrl("")
-        dataService.writeNetworkLog("", "[SEND] POST " + dataService.maskUrlSecrets(target) + " " + body)
-        var xhr = new XMLHttpRequest()
-        xhr.onreadystatechange = function() {
-            if (xhr.readyState !== XMLHttpRequest.DONE || s !== info.serial)
+        var body = FaceSearch.aiCommand("/face/profiles/" + encodeURIComponent(profile.profile_id) + "/info?task_type=live",
+                                        subject)
+        FaceSearch.postJson(dataService, "", commandUrl(""), "/open_ai/orv_ai_cgi/iva/cmd", body, function(ok, answer) {
+            if (s !== info.serial)
                 return
-            dataService.writeNetworkLog("", "[RECV] /open_ai/orv_ai_cgi/iva/cmd " + xhr.status + " " + xhr.responseText)
-            var answer = null
-            try { answer = JSON.parse(xhr.responseText) } catch (e) { answer = null }
-            var d = xhr.status === 200 && answer ? FaceSearch.profileDetections(answer) : null
+            var d = ok ? FaceSearch.profileDetections(answer) : null
             if (!d) {
                 errorText = qsTr("An unexpected error has occurred.")
                 return
@@ -85,10 +79,7 @@ Rectangle {
             detectedCount = d.count
             firstDetected = d.first
             lastDetected = d.last
-        }
-        xhr.open("POST", target)
-        xhr.setRequestHeader("Content-Type", "application/json;charset=UTF-8")
-        xhr.send(body)
+        })
         return true
     }
     // The result's camera from 5 s before, while fewer than 10 are open.

@@ -147,21 +147,15 @@ Rectangle {
             return false
         }
         var serial = ++profileSerial
-        var body = JSON.stringify(FaceSearch.aiCommand(FaceSearch.profilesCommand(30, profilePage, "DESC",
-                                                                                   profileFilter.trim(), "name", false),
-                                                       task.subject))
-        var target = dataService.formatUrlWithChannelID(task.channelID, "/open_ai/orv_ai_cgi/iva/cmd", "")
-        dataService.writeNetworkLog("", "[SEND] POST " + dataService.maskUrlSecrets(target) + " " + body)
+        var body = FaceSearch.aiCommand(FaceSearch.profilesCommand(30, profilePage, "DESC", profileFilter.trim(), "name",
+                                                                   false), task.subject)
         profileBusy = true
-        var xhr = new XMLHttpRequest()
-        xhr.onreadystatechange = function() {
-            if (xhr.readyState !== XMLHttpRequest.DONE || serial !== panel.profileSerial)
+        FaceSearch.postJson(dataService, "", dataService.formatUrlWithChannelID(task.channelID, "/open_ai/orv_ai_cgi/iva/cmd", ""),
+                            "/open_ai/orv_ai_cgi/iva/cmd", body, function(ok, answer) {
+            if (serial !== panel.profileSerial)
                 return
             profileBusy = false
-            dataService.writeNetworkLog("", "[RECV] /open_ai/orv_ai_cgi/iva/cmd " + xhr.status + " " + xhr.responseText)
-            var answer = null
-            try { answer = JSON.parse(xhr.responseText) } catch (e) { answer = null }
-            if (xhr.status !== 200 || !answer || !Array.isArray(answer.profiles)) {
+            if (!ok || !Array.isArray(answer.profiles)) {
                 profiles = []
                 profileTotal = 0
                 profileMessage = qsTr("An unexpected error has occurred.")
@@ -170,10 +164,7 @@ Rectangle {
             profiles = answer.profiles
             profileTotal = Number(answer.total || 0)
             profileMessage = profiles.length === 0 ? qsTr("No result.") : ""
-        }
-        xhr.open("POST", target)
-        xhr.setRequestHeader("Content-Type", "application/json;charset=UTF-8")
-        xhr.send(body)
+        })
         return true
     }
     onModeChanged: {

@@ -136,30 +136,20 @@ Item {
     }
     // Posts `body`; `done(ok, answer, status)` runs for the newest request
     // only. A running request is aborted first.
-    function post(path, query, body, done) {
+    function post(path, query, body, done, target) {
         if (running)
             running.abort()
         var serial = ++requestSerial
-        var xhr = new XMLHttpRequest()
-        running = xhr
-        var text = JSON.stringify(body)
-        var target = url(path, query)
-        dataService.writeNetworkLog(logId(), "[SEND] POST " + dataService.maskUrlSecrets(target) + " " + text)
         timeout.serial = serial
         timeout.restart()
-        xhr.onreadystatechange = function() {
-            if (xhr.readyState !== XMLHttpRequest.DONE || serial !== requestSerial)
+        running = FaceSearch.postJson(dataService, logId(), target || url(path, query), path, body,
+                                      function(ok, answer, status) {
+            if (serial !== requestSerial)
                 return
             timeout.stop()
             running = null
-            dataService.writeNetworkLog(logId(), "[RECV] " + path + " " + xhr.status + " " + xhr.responseText)
-            var answer = null
-            try { answer = JSON.parse(xhr.responseText) } catch (e) { answer = null }
-            done(xhr.status === 200 && answer !== null && typeof answer === "object", answer, xhr.status)
-        }
-        xhr.open("POST", target)
-        xhr.setRequestHeader("Content-Type", "application/json;charset=UTF-8")
-        xhr.send(text)
+            done(ok, answer, status)
+        })
     }
     Timer {
         id: timeout
@@ -553,6 +543,59 @@ Item {
     }
     function chooseImage() { imageDialog.open() }
 
+    // ---- profile view ----
+    // The profiles of a face service (the first face task unless one is
+    // chosen), a page of `pageSize` in the chosen order, filtered by a text
+    // of the name or key field, only those without a photo on request, or
+    // the profiles of one group.
+    property bool profileView: false
+    property string profileSubject: ""
+    property string profileChannel: ""
+    property string profileGroup: ""
+    property string profileFilterText: ""
+    property string profileFilterField: "name"
+    property bool withoutPhoto: false
+    property int profilePage: 1
+    property var profileRows: []
+    property int profileTotal: 0
+    function chooseFaceTask() {
+        if (profileSubject !== "")
+            return true
+        var list = typeof dataService.getFaceServices === "function" ? dataService.getFaceServices() : []
+        if (list.length === 0)
+            return false
+        profileSubject = String(list[0].subj_name || "")
+        profileChannel = String(list[0].channel_guid || "")
+        return true
+    }
+    function askProfiles() {
+        if (!chooseFaceTask()) {
+            profileRows = []
+            profileTotal = 0
+            message = qsTr("No result.")
+            return false
+        }
+        searching = true
+        message = ""
+        var cmd = FaceSearch.profilesCommand(pageSize, profilePage, newestFirst ? "DESC" : "ASC", profileFilterText.trim(),
+                                             profileFilterField, withoutPhoto, profileGroup)
+        post("/open_ai/orv_ai_cgi/iva/cmd", "", FaceSearch.aiCommand(cmd, profileSubject), function(ok, answer, status) {
+            searching = false
+            if (!ok || !Array.isArray(answer.profiles)) {
+                profileRows = []
+                profileTotal = 0
+                message = status === 0 ? qsTr("Unable to connect to the server.")
+                                       : qsTr("A remote server error has occurred.")
+                return
+            }
+            profileRows = answer.profiles
+            profileTotal = Number(answer.total || 0)
+            if (profileRows.length === 0)
+                message = qsTr("No result.")
+        }, dataService.formatUrlWithChannelID(profileChannel, "/open_ai/orv_ai_cgi/iva/cmd", ""))
+        return true
+    }
+
     // ---- the information panel of a result ----
     property var shownResult: null
     function showResult(r) { shownResult = r }
@@ -685,6 +728,27 @@ Item {
             }
             ZoltText { objectName: "displayText"; text: tab.timelineMode ? "" : tab.displayText; fontSize: 13 }
             CheckBox {
+                objectName: "profileViewSwitch"
+                text: qsTr("Profile")
+                checked: tab.profileView
+                onToggled: {
+                    tab.profileView = checked
+                    if (checked)
+                        tab.askProfiles()
+                }
+            }
+            CheckBox {
+                objectName: "withoutPhotoSwitch"
+                visible: tab.profileView
+                text: qsTr("Show only profiles without photo")
+                checked: tab.withoutPhoto
+                onToggled: {
+                    tab.withoutPhoto = checked
+                    tab.profilePage = 1
+                    tab.askProfiles()
+                }
+            }
+            CheckBox {
                 objectName: "mergeSwitch"
                 visible: tab.mergeShown
                 text: qsTr("Merge consecutive duplicate faces")
@@ -700,7 +764,7 @@ Item {
             width: parent.width
             height: parent.height - 110
             clip: true
-            visible: !tab.timelineMode
+            visible: !tab.timelineMode && !tab.profileView
             model: tab.rows
             delegate: ZoltText {
                 width: ListView.view.width
@@ -724,11 +788,20 @@ Item {
             }
         }
         ListView {
+            objectName: "profileViewList"
+            width: parent.width
+            height: parent.height - 110
+            clip: true
+            visible: tab.profileView
+            model: tab.profileRows
+            delegate: ZoltText { fontSize: 13; text: modelData.name + "  " + modelData.key }
+        }
+        ListView {
             objectName: "timelineList"
             width: parent.width
             height: parent.height - 110
             clip: true
-            visible: tab.timelineMode
+            visible: tab.timelineMode && !tab.profileView
             model: tab.timelineRows
             delegate: ZoltText {
                 width: ListView.view.width

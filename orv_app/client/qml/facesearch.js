@@ -508,3 +508,27 @@ function profileDetections(answer) {
     }
     return {count: Math.max(0, Math.floor(Number(count) || 0)), first: first, last: last}
 }
+
+// ---- requests of the screens ----
+// Posts the JSON `body` to `target` (a URL the data service `ds` built),
+// with the send and receive lines in its network log (of server `logId`)
+// under `path`;
+// `done(ok, answer, status)` with the parsed answer (ok: HTTP 200 and a JSON
+// object). Returns the request, which the caller may abort.
+function postJson(ds, logId, target, path, body, done) {
+    var text = JSON.stringify(body)
+    var xhr = new XMLHttpRequest()
+    ds.writeNetworkLog(logId, "[SEND] POST " + ds.maskUrlSecrets(target) + " " + text)
+    xhr.onreadystatechange = function() {
+        if (xhr.readyState !== XMLHttpRequest.DONE)
+            return
+        ds.writeNetworkLog(logId, "[RECV] " + path + " " + xhr.status + " " + xhr.responseText)
+        var answer = null
+        try { answer = JSON.parse(xhr.responseText) } catch (e) { answer = null }
+        done(xhr.status === 200 && answer !== null && typeof answer === "object", answer, xhr.status)
+    }
+    xhr.open("POST", target)
+    xhr.setRequestHeader("Content-Type", "application/json;charset=UTF-8")
+    xhr.send(text)
+    return xhr
+}

@@ -997,6 +997,45 @@ TEST_F(FaceTab, ImageSearchFindsAPersonByPhoto)
     EXPECT_TRUE(tab->property("searchEnabled").toBool());
 }
 
+// The profile view: the face service's profiles a page at a time, the text
+// filter, only those without a photo, a group's profiles.
+TEST_F(FaceTab, ProfileViewPagesAndFilters)
+{
+    QmlWarnings warnings("FaceSearchTab");
+    g_sim->control("POST", "/ai/faceprofiles",
+                   R"({"subject": "fr1", "profiles": [
+                       {"profile_id": "p1", "key": "k-alice", "name": "Alice", "group_id": "g-default"},
+                       {"profile_id": "p2", "key": "k-alina", "name": "Alina", "group_id": "g-default"}]})");
+    orvtest::evalIn(tab, QStringLiteral("profileSubject = 'fr1'; profileChannel = '%1'; profileView = true;"
+                                        " pageSize = 1").arg(ds()->getChannelIdList().value(0)));
+    auto commands = [] {
+        QStringList out;
+        const QJsonArray r = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
+                                                         "GET", "/requests?path=/orvpro/open_ai/orv_ai_cgi/iva/cmd")))
+                                 .array();
+        for (const auto& v : r)
+            out << QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object().value("cmd").toString();
+        return out;
+    };
+    orvtest::evalIn(tab, "askProfiles()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(2, tab->property("profileTotal").toInt());
+    EXPECT_EQ(1, orvtest::evalIn(tab, "profileRows.length").toInt());
+    orvtest::evalIn(tab, "profilePage = 2; profileFilterText = 'lin'; profilePage = 1; askProfiles()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ("Alina", orvtest::evalIn(tab, "profileRows.map(function(p) { return p.name }).join(',')").toString());
+    orvtest::evalIn(tab, "profileFilterText = ''; withoutPhoto = true; profileGroup = 'g-staff'; askProfiles()");
+    ASSERT_TRUE(idle());
+    const QStringList sent = commands();
+    ASSERT_EQ(3, sent.size());
+    EXPECT_EQ("/face/profiles?from=non_mobile&limit=1&page=1&sort_field=update_time&direction=DESC", sent[0]);
+    EXPECT_EQ("/face/profiles?from=non_mobile&limit=1&page=1&sort_field=update_time&direction=DESC"
+              "&filter=lin&filter_field=name", sent[1]);
+    EXPECT_EQ("/face/groups/g-staff?from=non_mobile&limit=1&page=1&sort_field=update_time&direction=DESC"
+              "&without_valid_photo=true", sent[2]);
+    g_sim->control("DELETE", "/ai/faceprofiles");
+}
+
 // The timeline needs the server's hourly counts and a server that is no Pro
 // server: the scenario's Pro server offers the counts.
 TEST_F(FaceTab, TimelineModeNotOnAProServer)
