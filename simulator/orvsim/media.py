@@ -540,16 +540,23 @@ def video_command(spec: VideoSpec, out: str) -> list[str]:
         # Low delay: one shown frame per temporal unit, in order.
         cmd += ["-c:v", "libsvtav1", "-preset", "12", "-g", str(spec.gop),
                 "-svtav1-params", f"keyint={spec.gop}:scd=0:pred-struct=1", "-f", "obu", out]
-    elif spec.codec == "h264":
-        cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),
+    else:
+        cmd += encoder_args(spec, out)
+    return cmd
+
+
+def encoder_args(spec: VideoSpec, out: str) -> list[str]:
+    """The encoder part of an H.264 or H.265 clip's ffmpeg command: fixed
+    groups of ``spec.gop`` pictures, ``spec.bframes`` B-frames, the
+    parameter sets before every key frame, a raw stream into ``out``."""
+    if spec.codec == "h264":
+        return ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),
                 "-g", str(spec.gop), "-keyint_min", str(spec.gop), "-sc_threshold", "0",
                 "-x264-params", "repeat-headers=1", "-f", "h264", out]
-    else:
-        cmd += ["-c:v", "libx265", "-preset", "ultrafast",
-                "-x265-params", (f"keyint={spec.gop}:min-keyint={spec.gop}:scenecut=0:"
-                                 f"bframes={spec.bframes}:open-gop=0:repeat-headers=1:log-level=error"),
-                "-f", "hevc", out]
-    return cmd
+    return ["-c:v", "libx265", "-preset", "ultrafast",
+            "-x265-params", (f"keyint={spec.gop}:min-keyint={spec.gop}:scenecut=0:"
+                             f"bframes={spec.bframes}:open-gop=0:repeat-headers=1:log-level=error"),
+            "-f", "hevc", out]
 
 
 def audio_command(spec: AudioSpec, out: str) -> list[str]:

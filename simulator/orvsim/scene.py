@@ -143,16 +143,7 @@ def clip_command(spec: media.VideoSpec, box, states: tuple[str, ...], change_fra
            "-f", "lavfi", "-i", f"testsrc=size={bw}x{bh}:rate={spec.fps}",
            "-filter_complex", ";".join(graph), "-map", "[out]",
            "-frames:v", str(spec.frames)]
-    if spec.codec == "h264":
-        cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),
-                "-g", str(spec.gop), "-keyint_min", str(spec.gop), "-sc_threshold", "0",
-                "-x264-params", "repeat-headers=1", "-f", "h264", out]
-    else:
-        cmd += ["-c:v", "libx265", "-preset", "ultrafast",
-                "-x265-params", (f"keyint={spec.gop}:min-keyint={spec.gop}:scenecut=0:"
-                                 f"bframes={spec.bframes}:open-gop=0:repeat-headers=1:log-level=error"),
-                "-f", "hevc", out]
-    return cmd
+    return cmd + media.encoder_args(spec, out)
 
 
 def _clip(cache: media.MediaCache, spec: media.VideoSpec, box, states: tuple[str, ...],

@@ -10,12 +10,8 @@
 #include "search/objectfinder/zoltsnapshotprobe.h"
 #include "search/objectfinderpictures.h"
 
-#include "dataservice_testsupport.h"
-#include "enginetestsupport.h"
+#include "objectfinder_sessionsupport.h"
 #include "objectfinder_testsupport.h"
-#include "registry/qmlregistry.h"
-#include "registry/serverobjecthostwiring.h"
-#include "serverobjects/qardunchannel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,8 +24,6 @@
 
 namespace {
 
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_engine = nullptr;
 
 constexpr qint64 kDay = 86400 * 1000;
 constexpr int kClip = findertest::kClipSeconds;
@@ -67,25 +61,11 @@ QImage stored(const ZoltObjectFinderController& c, const char* key)
 
 int state(const QVariantMap& m)
 {
-    return m.value(QStringLiteral("state")).toInt();
+    return findertest::slotState(m);
 }
 
-class FinderController : public ::testing::Test {
+class FinderController : public findertest::SignedInFinder {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(g_engine) << "media engine";
-        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 1));
-    }
-    static void TearDownTestSuite() { ZoltDataService::instance()->stop(); }
-    void SetUp() override
-    {
-        g_sim->control("DELETE", "/faults");
-        QArdunChannel* gate = ZoltDataService::instance()->channelTable().first();
-        ASSERT_NE(gate, nullptr);
-        channel = gate->channelID();
-    }
-    void fault(const std::string& json) { g_sim->control("POST", "/faults", json); }
     bool waitState(ZoltObjectFinderController& c, int slot, int wanted, int ms = 20000)
     {
         return orvtest::waitFor(
@@ -95,16 +75,6 @@ protected:
             },
             ms);
     }
-    // Both anchors loaded and ready.
-    void loadAnchors(ZoltObjectFinderController& c, qint64 a, qint64 b)
-    {
-        c.setAnchorTime(0, double(a));
-        c.setAnchorTime(1, double(b));
-        ASSERT_TRUE(waitState(c, 0, ZoltObjectFinderController::FrameReady));
-        ASSERT_TRUE(waitState(c, 1, ZoltObjectFinderController::FrameReady));
-    }
-
-    QString channel;
 };
 
 } // namespace
@@ -726,10 +696,6 @@ TEST_F(PresenceScan, StopSparesThePreview)
 
 int main(int argc, char** argv)
 {
-    const std::string scenario = findertest::writeScenario("controller", kSpanStart, {}, R"(, "still": true)");
-    return orvtest::runDataServiceTests(argc, argv, scenario.c_str(), g_sim, [] {
-        orv::registry::installServerObjectHost();
-        orv::registry::registerQmlTypes();
-        g_engine = orvtest::ZPlayerEngine::startOrReport();
-    });
+    return findertest::runFinderPrograms(
+        argc, argv, findertest::writeScenario("controller", kSpanStart, {}, R"(, "still": true)"));
 }

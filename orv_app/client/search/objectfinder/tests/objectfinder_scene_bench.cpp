@@ -9,33 +9,22 @@
 // over the scene's clips); classifyPresence on 800 samples.
 //   objectfinder_scene_bench
 #include "search/objectfinder/presenceclassify.h"
-#include "search/objectfinder/zoltobjectfindercontroller.h"
 #include "search/objectfinder/zoltsnapshotprobe.h"
 
-#include "dataservice_testsupport.h"
-#include "enginetestsupport.h"
-#include "registry/qmlregistry.h"
-#include "registry/serverobjecthostwiring.h"
-#include "serverobjects/qardunchannel.h"
+#include "objectfinder_sessionsupport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_engine = nullptr;
-
-constexpr qint64 kMin = 60 * 1000;
-constexpr qint64 kHour = 60 * kMin;
-const qint64 kBase = (QDateTime::currentMSecsSinceEpoch() - 30 * kHour) / kHour * kHour;
+constexpr qint64 kMin = findertest::kMinuteMs;
+constexpr qint64 kHour = findertest::kHourMs;
+const qint64 kBase = findertest::sceneBase();
 const qint64 kArrival = kBase + 37 * kMin + 14 * 1000;
 
 // Six hours: the box arrives at 37:14, then it comes and goes every 25
@@ -56,21 +45,6 @@ std::string scheduleJson()
     return out;
 }
 
-std::string writeScenario()
-{
-    const std::string json =
-        R"({"name": "scenebench", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [{"channel": 1, "name": "Yard", "scene": {"schedule": [)" +
-        scheduleJson() + R"(]},
-         "streams": [{"index": 0, "codec": "h264", "width": 1920, "height": 1080, "fps": 25, "gop": 50,
-                      "bframes": 2}]}]}]})";
-    const std::string path =
-        QDir::temp().filePath(QStringLiteral("objectfinder-scenebench-%1.json").arg(::getpid())).toStdString();
-    std::ofstream(path) << json;
-    return path;
-}
-
 double cpuSeconds()
 {
     rusage u{};
@@ -80,7 +54,7 @@ double cpuSeconds()
 
 int state(const QVariantMap& m)
 {
-    return m.value(QStringLiteral("state")).toInt();
+    return findertest::slotState(m);
 }
 
 QString cacheDir()
@@ -112,41 +86,22 @@ double keyFrameBytes()
     return py.readAllStandardOutput().trimmed().toDouble();
 }
 
-class SceneBench : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(g_engine) << "media engine";
-        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 1));
-    }
-    static void TearDownTestSuite() { ZoltDataService::instance()->stop(); }
-};
+class SceneBench : public findertest::SignedInFinder {};
 
 } // namespace
 
 TEST_F(SceneBench, Figures)
 {
-    const QString channel = ZoltDataService::instance()->channelTable().first()->channelID();
     ZoltObjectFinderController c;
     c.setChannelID(channel);
     // Warm-up: the scene's clips are made on first use (not timed).
-    c.setPresenceReferenceTime(double(kBase + 10 * kMin));
-    c.setPresenceOccupiedTime(double(kArrival + 10 * kMin));
-    ASSERT_TRUE(orvtest::waitFor([&] {
-        return state(c.presenceRef()) == ZoltObjectFinderController::FrameReady &&
-               state(c.presenceOcc()) == ZoltObjectFinderController::FrameReady;
-    }, 600000));
+    ASSERT_NO_FATAL_FAILURE(loadPresencePair(c, kBase + 10 * kMin, kArrival + 10 * kMin, 600000));
     c.showPresencePreview(double(kBase + 4 * kHour + 10 * kMin));
     orvtest::waitFor([&] { return state(c.presencePreview()) == ZoltObjectFinderController::FrameReady; }, 600000);
     const QRectF box(0.55, 0.35, 0.25, 0.3);
 
     // The boundary search over the first hour.
-    c.setAnchorTime(0, double(kBase));
-    c.setAnchorTime(1, double(kBase + 58 * kMin));
-    ASSERT_TRUE(orvtest::waitFor([&] {
-        return state(c.anchorA()) == ZoltObjectFinderController::FrameReady &&
-               state(c.anchorB()) == ZoltObjectFinderController::FrameReady;
-    }, 60000));
+    ASSERT_NO_FATAL_FAILURE(loadAnchors(c, kBase, kBase + 58 * kMin, 60000));
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(c.startSearch(box.x(), box.y(), box.width(), box.height()));
@@ -228,10 +183,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("ORVSIM_CACHE"))
         qputenv("ORVSIM_CACHE", QByteArrayLiteral(ORV_BINARY_DIR "/simulator/media-cache"));
-    const std::string scenario = writeScenario();
-    return orvtest::runDataServiceTests(argc, argv, scenario.c_str(), g_sim, [] {
-        orv::registry::installServerObjectHost();
-        orv::registry::registerQmlTypes();
-        g_engine = orvtest::ZPlayerEngine::startOrReport();
-    });
+    return findertest::runFinderPrograms(
+        argc, argv, findertest::writeSceneScenario("scenebench", scheduleJson(), 1920, 1080));
 }

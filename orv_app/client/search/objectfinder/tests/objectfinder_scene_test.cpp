@@ -9,17 +9,11 @@
 // verification lands where the schedule says, the request reserve runs
 // out, and fixtures made from the scene's frames are classified against
 // the schedule's labels.
-#include "search/objectfinder/zoltobjectfindercontroller.h"
 #include "search/objectfinder/zoltsnapshotprobe.h"
 #include "search/objectfinderpictures.h"
 
-#include "dataservice_testsupport.h"
-#include "enginetestsupport.h"
-#include "registry/qmlregistry.h"
-#include "registry/serverobjecthostwiring.h"
-#include "serverobjects/qardunchannel.h"
+#include "objectfinder_sessionsupport.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,18 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 
 namespace {
 
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_engine = nullptr;
-
-constexpr qint64 kMin = 60 * 1000;
-constexpr qint64 kHour = 60 * kMin;
-// The schedule's base: a whole hour 30 hours back.
-const qint64 kBase = (QDateTime::currentMSecsSinceEpoch() - 30 * kHour) / kHour * kHour;
+using findertest::g_sim;
+constexpr qint64 kMin = findertest::kMinuteMs;
+constexpr qint64 kHour = findertest::kHourMs;
+const qint64 kBase = findertest::sceneBase();
 // The box arrives at 37:14 (on a key frame: groups are 2 s).
 const qint64 kArrival = kBase + 37 * kMin + 14 * 1000;
 const qint64 kLighting = kBase + 80 * kMin;
@@ -83,49 +72,16 @@ std::string writeScenario()
     for (const Entry& e : schedule())
         entries += (entries.empty() ? "" : ", ") + std::string("[") + std::to_string(e.start) + ", " +
                    std::to_string(e.end) + ", \"" + e.state + "\"]";
-    const std::string json =
-        R"({"name": "scene", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [{"channel": 1, "name": "Yard",
-         "scene": {"box": [0.55, 0.35, 0.25, 0.3], "schedule": [)" +
-        entries + R"(]},
-         "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 180, "fps": 25, "gop": 50,
-                      "bframes": 2}]}]}]})";
-    const std::string path =
-        QDir::temp().filePath(QStringLiteral("objectfinder-scene-%1.json").arg(::getpid())).toStdString();
-    std::ofstream(path) << json;
-    return path;
+    return findertest::writeSceneScenario("scene", entries, 320, 180);
 }
 
 int state(const QVariantMap& m)
 {
-    return m.value(QStringLiteral("state")).toInt();
+    return findertest::slotState(m);
 }
 
-class SceneFinder : public ::testing::Test {
+class SceneFinder : public findertest::SignedInFinder {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(g_engine) << "media engine";
-        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 1));
-    }
-    static void TearDownTestSuite() { ZoltDataService::instance()->stop(); }
-    void SetUp() override
-    {
-        g_sim->control("DELETE", "/faults");
-        QArdunChannel* yard = ZoltDataService::instance()->channelTable().first();
-        ASSERT_NE(yard, nullptr);
-        channel = yard->channelID();
-    }
-    void loadAnchors(ZoltObjectFinderController& c, qint64 a, qint64 b)
-    {
-        c.setAnchorTime(0, double(a));
-        c.setAnchorTime(1, double(b));
-        ASSERT_TRUE(orvtest::waitFor([&] {
-            return state(c.anchorA()) == ZoltObjectFinderController::FrameReady &&
-                   state(c.anchorB()) == ZoltObjectFinderController::FrameReady;
-        }, 30000)) << state(c.anchorA()) << " " << state(c.anchorB());
-    }
     bool search(ZoltObjectFinderController& c, const QRectF& r)
     {
         if (!c.startSearch(r.x(), r.y(), r.width(), r.height()))
@@ -137,12 +93,7 @@ protected:
     void preparePresence(ZoltObjectFinderController& c, qint64 start, qint64 end, int unit)
     {
         c.setChannelID(channel);
-        c.setPresenceReferenceTime(double(kBase + 10 * kMin));
-        c.setPresenceOccupiedTime(double(kArrival + 10 * kMin));
-        ASSERT_TRUE(orvtest::waitFor([&] {
-            return state(c.presenceRef()) == ZoltObjectFinderController::FrameReady &&
-                   state(c.presenceOcc()) == ZoltObjectFinderController::FrameReady;
-        }, 30000));
+        ASSERT_NO_FATAL_FAILURE(loadPresencePair(c, kBase + 10 * kMin, kArrival + 10 * kMin));
         c.setPresenceRegionRect(kBox.x(), kBox.y(), kBox.width(), kBox.height());
         c.setPresenceUnit(unit);
         c.setPresenceRange(double(start), double(end));
@@ -156,8 +107,6 @@ protected:
                    c.scanState() == ZoltObjectFinderController::ScanFailed;
         }, 180000) && c.scanState() == ZoltObjectFinderController::ScanDone;
     }
-
-    QString channel;
 };
 
 QList<QVariantMap> segmentsOf(const QVariantMap& result)
@@ -384,10 +333,5 @@ TEST_F(SceneFinder, FixturesFromSceneFrames)
 
 int main(int argc, char** argv)
 {
-    const std::string scenario = writeScenario();
-    return orvtest::runDataServiceTests(argc, argv, scenario.c_str(), g_sim, [] {
-        orv::registry::installServerObjectHost();
-        orv::registry::registerQmlTypes();
-        g_engine = orvtest::ZPlayerEngine::startOrReport();
-    });
+    return findertest::runFinderPrograms(argc, argv, writeScenario());
 }
