@@ -125,7 +125,7 @@ Item {
         const c = counter
         if (c && c.kind === "crossline") {
             const app = activeApp
-            command(app, "/v2/rtt_settings/%1?from=non_mobile".arg(encodeURIComponent(c.id)), "/v2/rtt_settings",
+            command(app, "/v2/rtt_settings/" + encodeURIComponent(c.id) + "?from=non_mobile", "/v2/rtt_settings",
                     "/rtt_settings", "rtt_settings", function(ok, status, reply) {
                 if (ok && reply && reply.traffic && panel.counter === c) {
                     const t = reply.traffic
@@ -315,9 +315,9 @@ Item {
         const query = Rules.reportQuery(scale, start, end) + (sigma ? "&sigma=true" : "")
         const cmd = Rules.reportCommand(c.kind, c.id, query)
         const app = activeApp
-        const sendLine = "/v2/reports/%1/%2/counts?%3".arg(c.kind).arg(c.id).arg(query)
-        const recvLine = "/reports/%1/%2/counts".arg(c.kind).arg(c.id)
-        const errLine = "reports/%1/%2/counts".arg(c.kind).arg(c.id)
+        const sendLine = "/v2/reports/" + c.kind + "/" + c.id + "/counts?" + query
+        const recvLine = "/reports/" + c.kind + "/" + c.id + "/counts"
+        const errLine = "reports/" + c.kind + "/" + c.id + "/counts"
         command(app, cmd, sendLine, recvLine, errLine, function(ok, status, reply, timedOut, unreadable) {
             done({ ok: ok && !!reply, timedOut: !!timedOut, unreadable: !!unreadable,
                    items: reply && Array.isArray(reply.items) ? reply.items : [] })
@@ -362,7 +362,7 @@ Item {
             return
         const envelope = JSON.stringify({ cmd: cmd, subject_name: app.subject, method: "GET", body: {} })
         const channelID = app.channelID
-        dataService.writeNetworkLogByChannelID(channelID, "[SEND] %1 %2\r".arg(commandPath).arg(sendLine) + envelope)
+        dataService.writeNetworkLogByChannelID(channelID, "[SEND] " + commandPath + " " + sendLine + "\r" + envelope)
         const xhr = new XMLHttpRequest()
         const req = { xhr: xhr, over: false, deadline: Date.now() + timeoutMs }
         const finish = function() {
@@ -371,7 +371,7 @@ Item {
         }
         req.expire = function() {
             finish()
-            dataService.writeNetworkLogByChannelID(channelID, "[RECV] %1 %2 error timeout".arg(commandPath).arg(errLine))
+            dataService.writeNetworkLogByChannelID(channelID, "[RECV] " + commandPath + " " + errLine + " error timeout")
             xhr.abort()
             done(false, 0, null, true, false)
         }
@@ -381,14 +381,14 @@ Item {
                 return
             finish()
             if (xhr.status === 200 && xhr.responseText !== "") {
-                dataService.writeNetworkLogByChannelID(channelID, "[RECV] %1 %2 \r".arg(commandPath).arg(recvLine)
+                dataService.writeNetworkLogByChannelID(channelID, "[RECV] " + commandPath + " " + recvLine + " \r"
                                                        + xhr.responseText)
                 let reply = null
                 try { reply = JSON.parse(xhr.responseText) } catch (e) { reply = null }
                 done(reply !== null, 200, reply, false, reply === null)
                 return
             }
-            dataService.writeNetworkLogByChannelID(channelID, "[RECV] %1 %2 error ".arg(commandPath).arg(errLine) + xhr.status)
+            dataService.writeNetworkLogByChannelID(channelID, "[RECV] " + commandPath + " " + errLine + " error " + xhr.status)
             done(false, xhr.status, null, xhr.status === 0, false)
         }
         xhr.open("POST", dataService.formatUrlWithChannelID(channelID, commandPath, ""))

@@ -28,7 +28,7 @@ function appEntries(services, noneLabel) {
             continue
         var d = s.data || {}
         var name = d.app_display_name || d.ai_service_name || s.subj_name
-        var label = name + " (%1@%2)".arg(d.hardware_info || "").arg(d.address || "")
+        var label = name + " (" + (d.hardware_info || "") + "@" + (d.address || "") + ")"
         if (seen[label])
             continue
         seen[label] = true
@@ -148,9 +148,10 @@ function reportQuery(scale, start, end) {
         .arg(scale).arg(start.getFullYear()).arg(start.getMonth() + 1).arg(start.getDate())
         .arg(end.getFullYear()).arg(end.getMonth() + 1).arg(end.getDate())
 }
-// The report command; the counter id is one path segment.
+// The report command; the counter id is one path segment. Joined, not
+// filled in with arg(): an encoded id's "%2F" would read as a placeholder.
 function reportCommand(kind, id, query) {
-    return "/v2/reports/%1/%2/counts?from=non_mobile&%3".arg(kind).arg(encodeURIComponent(id)).arg(query)
+    return "/v2/reports/" + kind + "/" + encodeURIComponent(id) + "/counts?from=non_mobile&" + query
 }
 
 // The span a row of unit `unit` starting on `rowDay` expands into:

@@ -139,6 +139,23 @@ TestCase {
         compare(p.days, 1)
     }
 
+    function test_identifiersStayOneSegment() {
+        compare(Rules.reportCommand("crossline", "rtt/1&x=2", "scale=day"),
+                "/v2/reports/crossline/rtt%2F1%26x%3D2/counts?from=non_mobile&scale=day")
+        // End to end: the simulator reads the counter back whole.
+        sim.control("POST", "/ai/counting", { tasks: [{ task_id: "t&1", name: "Odd", function: "CrossLine",
+                                                         source: { channel_id: entrance },
+                                                         zones: [{ zone_id: "z", rtt_settings: [{ setting_id: "rtt/1&x=2", name: "Odd" }] }] }] })
+        var p = withCounters(make())
+        settled(p)
+        // The day's row, expanded at once into its hours.
+        tryVerify(function() { return p.rows.length === 1 && p.rows[0].children.length === 24 }, 10000)
+        compare(reports()[reports().length - 2].cmd.indexOf("/v2/reports/crossline/rtt%2F1%26x%3D2/counts?from=non_mobile&scale=day"), 0)
+        compare(lastReport().indexOf("/v2/reports/crossline/rtt%2F1%26x%3D2/counts?from=non_mobile&scale=hour"), 0)
+        var terms = sim.control("GET", "/ai/counting").received.filter(function(r) { return r.cmd.indexOf("/v2/rtt_settings/") === 0 })
+        compare(terms[terms.length - 1].cmd, "/v2/rtt_settings/rtt%2F1%26x%3D2?from=non_mobile")
+    }
+
     function test_drillDownSpans_data() {
         var d = function(y, m, day) { return new Date(y, m - 1, day) }
         var far = d(2030, 1, 1)
