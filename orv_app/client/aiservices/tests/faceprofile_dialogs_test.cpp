@@ -75,6 +75,20 @@ void seed(const QString& subject, const QJsonArray& profiles)
     control("POST", "/ai/faceprofiles", {{"subject", subject}, {"profiles", profiles}});
 }
 
+// A list's delegates are children of its content item in the visual tree only.
+QQuickItem* visualChild(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = visualChild(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QVariant call(QObject* o, const char* method, const QVariant& arg = QVariant())
 {
     QVariant out;
@@ -147,7 +161,16 @@ TEST_F(FaceProfileDialogs, ACreateFromAStrangerReachesAllThreeStores)
     ASSERT_TRUE(orvtest::waitFor([&] { return ctl->multiStore() && ctl->targets()->count() == 3; }));
     EXPECT_EQ(ctl->mode(), "add");
     EXPECT_EQ(text(dialog, "saveText"), "Save (1)");
+    // The selector over the real controller and model.
+    QObject* selector = dialog->findChild<QObject*>("profileSelector");
+    ASSERT_TRUE(selector);
+    EXPECT_TRUE(selector->property("visible").toBool());
+    EXPECT_EQ(text(selector, "title"), "Create this profile on the following servers");
+    EXPECT_EQ(text(selector, "summaryText"), "1 of 3 selected");
+    EXPECT_EQ(text(dialog->findChild<QObject*>("groupHint"), "text"),
+              "Applied to this server only. Other servers use their own default group.");
     ctl->targets()->selectAll();
+    EXPECT_EQ(text(selector, "summaryText"), "3 of 3 selected");
     EXPECT_EQ(text(dialog, "saveText"), "Save (3)");
     EXPECT_EQ(text(dialog, "dismissText"), "Cancel");
     dialog->setProperty("profileName", "Visitor 9");
@@ -155,6 +178,11 @@ TEST_F(FaceProfileDialogs, ACreateFromAStrangerReachesAllThreeStores)
     EXPECT_TRUE(call(dialog, "save").toBool());
     ASSERT_TRUE(settled());
     EXPECT_EQ(ctl->targets()->succeededCount(), 3);
+    EXPECT_EQ(text(selector, "summaryText"), "Succeeded: 3");
+    const QString boxRow = QStringLiteral("phase_box:10.20.30.40");
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] { return (row = visualChild(qobject_cast<QQuickItem*>(selector), boxRow)) != nullptr; }));
+    EXPECT_EQ(text(row, "text"), "Success");
     EXPECT_EQ(text(dialog, "dismissText"), "Close");
     ASSERT_EQ(registered.count(), 1);
     EXPECT_EQ(registered.at(0).at(0).toString(), "st-9");
@@ -325,6 +353,37 @@ TEST_F(FaceProfileDialogs, TheProfileListPagesByThirtyAndFiltersAfterASecond)
     EXPECT_EQ(dialog->property("profileId").toString(), "p7");
     EXPECT_TRUE(dialog->property("isEdit").toBool());
     EXPECT_EQ(dialog->property("unregisteredStranger").toString(), "st-1"); // carried into the edit
+}
+
+TEST_F(FaceProfileDialogs, ADetectionShowsItsFigures)
+{
+    struct Case {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"FaceProfile.ageText(5)", "0-13"},     {"FaceProfile.ageText(15)", "14-19"},
+        {"FaceProfile.ageText(30)", "20-44"},   {"FaceProfile.ageText(50)", "45-64"},
+        {"FaceProfile.ageText(70)", ">65"},     {"FaceProfile.ageText(22)", "22"},
+        {"FaceProfile.ageText(0)", "--"},       {"confidenceText(0.874)", "87%"},
+        {"genderText('male')", "Male"},         {"genderText('female')", "Female"},
+        {"genderText('other')", "other"},       {"maskText(1)", "Yes"},
+        {"maskText(0)", "No"},                  {"maskText(-1)", "--"},
+        {"maskText(undefined)", "--"},          {"orDash('')", "--"},
+        {"FaceProfile.ratioAccepted(100, 200)", "true"}, {"FaceProfile.ratioAccepted(100, 201)", "false"},
+        {"FaceProfile.imageSuffixAccepted('/a/b.WEBP')", "true"}, {"FaceProfile.imageSuffixAccepted('/a/b.gif')", "false"},
+        {"FaceProfile.encode(\"a b&c/d!'()*\")", "a%20b%26c%2Fd%21%27%28%29%2A"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvtest::evalIn(dialog, QString::fromUtf8(c.expression)).toString(), QString::fromUtf8(c.text)) << c.expression;
+
+    // The name is limited to 32 characters; name and key are required.
+    open({{"isEdit", true}, {"detection", QVariantMap{{"strangerId", "st-3"}, {"strangerNum", 3}}}});
+    QObject* name = dialog->findChild<QObject*>("nameField");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("maximumLength").toInt(), 32);
+    dialog->setProperty("profileName", "Someone");
+    EXPECT_FALSE(call(dialog, "save").toBool());
+    EXPECT_EQ(text(dialog, "errorText"), "The required fields cannot be empty.");
 }
 
 TEST_F(FaceProfileDialogs, TheSearchTargetTakesOnlyOneKindOfCandidate)

@@ -146,10 +146,25 @@ BaseDialog {
             groupId = String(p.group.group_id)
         faces = copy.faces
         detectedCount = info && info.count !== undefined ? Number(info.count) : 0
+        // The earliest "first" and latest "last" over the profile's tasks
+        // (seconds).
+        var first = 0, last = 0
+        const tasks = info && info.tasks ? info.tasks : []
+        for (var i = 0; i < tasks.length; ++i) {
+            const f = Number(tasks[i].first || 0), l = Number(tasks[i].last || 0)
+            if (f > 0 && (first === 0 || f < first))
+                first = f
+            if (l > last)
+                last = l
+        }
+        firstDetected = first * 1000
+        lastDetected = last * 1000
         _applying = false
         discover()
     }
     property int detectedCount: 0
+    property double firstDetected: 0
+    property double lastDetected: 0
     function loadGroups() {
         FaceProfile.post(dataService, channelId, subject, "/face/groups?from=non_mobile", "GET", {},
                          function (ok, reply) {
@@ -259,6 +274,13 @@ BaseDialog {
     function confidenceText(score) { return Math.round(Number(score) * 100) + "%" }
     function genderText(g) { return g === "male" ? qsTr("Male") : g === "female" ? qsTr("Female") : String(g || "--") }
     function maskText(m) { return m === undefined || m === null || Number(m) === -1 ? "--" : (Number(m) ? qsTr("Yes") : qsTr("No")) }
+    function cameraName() {
+        const channel = dataService && channelId !== "" ? dataService.getChannel(channelId) : null
+        return channel ? String(channel.displayName) : "--"
+    }
+    function timeText(ms) {
+        return Number(ms) > 0 ? globalData.printTime(new Date(Number(ms)), dataService.dateFormat + " hh:mm:ss") : "--"
+    }
     function orDash(t) { return t === undefined || t === null || String(t) === "" ? "--" : String(t) }
 
     Column {
@@ -290,7 +312,11 @@ BaseDialog {
                 ZoltText { text: qsTr("Age") + ": " + FaceProfile.ageText(dlg.detection ? dlg.detection.age : 0); color: "#9aa0a6" }
                 ZoltText { text: qsTr("Gender") + ": " + dlg.genderText(dlg.detection ? dlg.detection.gender : ""); color: "#9aa0a6" }
                 ZoltText { text: qsTr("Mask") + ": " + dlg.maskText(dlg.detection ? dlg.detection.mask : undefined); color: "#9aa0a6" }
+                ZoltText { text: qsTr("Emotion") + ": " + (dlg.detection && dlg.detection.emotion ? qsTranslate("FaceSearchPanel", String(dlg.detection.emotion)) : "--"); color: "#9aa0a6" }
                 ZoltText { text: qsTr("Task") + ": " + (dlg.aiService ? dlg.aiService.name : "--"); color: "#9aa0a6" }
+                ZoltText { text: qsTr("Camera") + ": " + dlg.cameraName(); color: "#9aa0a6" }
+                ZoltText { text: qsTr("Time") + ": " + dlg.timeText(dlg.detection ? dlg.detection.time : 0); color: "#9aa0a6" }
+                ZoltText { text: qsTr("Event Source") + ": " + dlg.orDash(dlg.detection ? dlg.detection.provider : (dlg.aiService ? dlg.aiService.provider : "")); color: "#9aa0a6" }
             }
         }
 
@@ -302,7 +328,15 @@ BaseDialog {
             ZoltText { text: qsTr("Profile Key") + ": " + dlg.orDash(dlg.profileKey); color: "#9aa0a6" }
             ZoltText { text: qsTr("Group") + ": " + dlg.orDash(dlg.groupName(dlg.groupId)); color: "#9aa0a6" }
             ZoltText { text: qsTr("Description") + ": " + dlg.orDash(dlg.description); color: "#9aa0a6" }
-            ZoltText { text: qsTr("Detected %1 times").arg(dlg.detectedCount); color: "#9aa0a6" }
+            Column {
+                // Opened for the profile alone, not for a detection.
+                visible: !dlg.detection
+                spacing: 4
+                ZoltText { text: qsTr("Created time") + ": " + dlg.timeText(dlg.profile ? Number(dlg.profile.create_time || 0) * 1000 : 0); color: "#9aa0a6" }
+                ZoltText { text: qsTr("First detected:") + " " + dlg.timeText(dlg.firstDetected); color: "#9aa0a6" }
+                ZoltText { text: qsTr("Last detected:") + " " + dlg.timeText(dlg.lastDetected); color: "#9aa0a6" }
+                ZoltText { text: qsTr("Detected %1 times").arg(dlg.detectedCount); color: "#9aa0a6" }
+            }
         }
         PanelTextButton {
             objectName: "editButton"
