@@ -89,27 +89,7 @@ void ZoltFaceProfileOperationController::sendCommand(const QString& channelId, c
     const QByteArray envelope = QAiService::aiEnvelope(path, subject, method, body);
     QNetworkReply* reply = post(channelId, "application/json;charset=UTF-8", envelope);
     log(channelId, QStringLiteral("[SEND] %1 %2 %3\r%4").arg(kEndpoint, method, path, QString::fromUtf8(envelope)));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, channelId, path, method, callback] {
-        reply->deleteLater();
-        const int status = httpStatus(reply);
-        if (reply->error() != QNetworkReply::NoError) {
-            log(channelId, QStringLiteral("[RECV] %1 %2 %3 network error=%4 (%5) HTTP=%6")
-                               .arg(kEndpoint, method, path)
-                               .arg(int(reply->error()))
-                               .arg(QAiService::replyErrorText(reply))
-                               .arg(status));
-            callback(false, QJsonObject());
-            return;
-        }
-        const QByteArray data = reply->readAll();
-        log(channelId, QStringLiteral("[RECV] %1 %2 %3 HTTP=%4\r%5")
-                           .arg(kEndpoint, method, path)
-                           .arg(status)
-                           .arg(QString::fromUtf8(data.left(CommandLogBytes))));
-        QJsonObject object;
-        const bool ok = status == 200 && jsonObject(data, &object);
-        callback(ok, ok ? object : QJsonObject());
-    });
+    finishJson(reply, channelId, method + QLatin1Char(' ') + path, CommandLogBytes, std::move(callback));
 }
 
 void ZoltFaceProfileOperationController::fetchProfileImage(const QString& channelId, const QString& subject,
@@ -153,12 +133,18 @@ void ZoltFaceProfileOperationController::uploadPhoto(const QString& channelId, c
                        .arg(kEndpoint, fileName, type)
                        .arg(bytes.size())
                        .arg(subject));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, channelId, callback] {
+    finishJson(reply, channelId, QStringLiteral("/face/profiles/upload/local"), UploadLogBytes, std::move(callback));
+}
+
+void ZoltFaceProfileOperationController::finishJson(QNetworkReply* reply, const QString& channelId,
+                                                    const QString& what, int logBytes, CommandCallback callback)
+{
+    connect(reply, &QNetworkReply::finished, this, [this, reply, channelId, what, logBytes, callback] {
         reply->deleteLater();
         const int status = httpStatus(reply);
         if (reply->error() != QNetworkReply::NoError) {
-            log(channelId, QStringLiteral("[RECV] %1 /face/profiles/upload/local network error=%2 (%3) HTTP=%4")
-                               .arg(kEndpoint)
+            log(channelId, QStringLiteral("[RECV] %1 %2 network error=%3 (%4) HTTP=%5")
+                               .arg(kEndpoint, what)
                                .arg(int(reply->error()))
                                .arg(QAiService::replyErrorText(reply))
                                .arg(status));
@@ -166,10 +152,10 @@ void ZoltFaceProfileOperationController::uploadPhoto(const QString& channelId, c
             return;
         }
         const QByteArray data = reply->readAll();
-        log(channelId, QStringLiteral("[RECV] %1 /face/profiles/upload/local HTTP=%2\r%3")
-                           .arg(kEndpoint)
+        log(channelId, QStringLiteral("[RECV] %1 %2 HTTP=%3\r%4")
+                           .arg(kEndpoint, what)
                            .arg(status)
-                           .arg(QString::fromUtf8(data.left(UploadLogBytes))));
+                           .arg(QString::fromUtf8(data.left(logBytes))));
         QJsonObject object;
         const bool ok = status == 200 && jsonObject(data, &object);
         callback(ok, ok ? object : QJsonObject());

@@ -39,6 +39,10 @@ protected:
 private:
     QNetworkReply* post(const QString& channelId, const QByteArray& contentType, const QByteArray& body);
     void log(const QString& channelId, const QString& line) const;
+    // Logs the end of a JSON request ("[RECV] <endpoint> <what> ...", the
+    // body cut at `logBytes`) and calls back once with its object.
+    void finishJson(QNetworkReply* reply, const QString& channelId, const QString& what, int logBytes,
+                    CommandCallback callback);
 
     ZoltHttp1Nam* m_network;
 };

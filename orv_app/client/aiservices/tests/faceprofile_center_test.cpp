@@ -22,6 +22,9 @@
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
+using faceprofiletest::control;
+using faceprofiletest::logOf;
+using faceprofiletest::profilesOf;
 
 const QString kGate = QStringLiteral("7a1e0000-0000-4000-8000-00000000c101");
 const QString kRs1Face = QStringLiteral("iva.sub.rs1.face1");
@@ -33,22 +36,8 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-QJsonObject control(const char* method, const char* path, const QJsonObject& body = {})
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                       method, path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())))
-        .object();
-}
 
-QJsonObject stores()
-{
-    return control("GET", "/ai/faceprofiles").value("stores").toObject();
-}
 
-QJsonArray profilesOf(const QString& subject)
-{
-    return stores().value(subject).toObject().value("profiles").toArray();
-}
 
 class CenterFaceProfiles : public ::testing::Test {
 protected:
@@ -207,6 +196,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     static const std::string scenarioPath = faceprofiletest::writeScenario(dir);
+    faceprofiletest::useSimulator(g_sim);
     if (scenarioPath.empty())
         return 2;
     return orvtest::runDataServiceTests(argc, argv, scenarioPath.c_str(), g_sim);

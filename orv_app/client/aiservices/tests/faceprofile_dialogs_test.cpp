@@ -25,6 +25,9 @@
 namespace {
 
 using namespace paneltest;
+using faceprofiletest::control;
+using faceprofiletest::logOf;
+using faceprofiletest::profilesOf;
 
 const QString kGate = QStringLiteral("7a1e0000-0000-4000-8000-00000000c101");
 const QString kRs1Face = QStringLiteral("iva.sub.rs1.face1");
@@ -43,27 +46,9 @@ QByteArray jpeg(Qt::GlobalColor color)
     return out;
 }
 
-QJsonObject control(const char* method, const char* path, const QJsonObject& body = {})
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                       method, path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())))
-        .object();
-}
 
-QJsonObject state()
-{
-    return control("GET", "/ai/faceprofiles");
-}
 
-QJsonArray profilesOf(const QString& subject)
-{
-    return state().value("stores").toObject().value(subject).toObject().value("profiles").toArray();
-}
 
-QJsonArray logOf(const char* kind)
-{
-    return state().value("log").toObject().value(QLatin1String(kind)).toArray();
-}
 
 QJsonObject person(const char* id, const QJsonArray& faces = {})
 {
@@ -447,6 +432,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     static const std::string scenarioPath = faceprofiletest::writeScenario(dir);
+    faceprofiletest::useSimulator(g_sim);
     if (scenarioPath.empty())
         return 2;
     orvtest::PanelSession session;

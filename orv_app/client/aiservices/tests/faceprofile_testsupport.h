@@ -1,4 +1,5 @@
-// What the Center face-profile programs share: the "center" scenario with
+// What the face-profile programs share: the simulator's face-profile stores
+// through its control port; for the Center programs, the "center" scenario with
 // rs1 reached by its own session id, as rs2 is (the client's Center token for
 // centralized members is not one the simulator's members take), and the
 // member servers' face services handed to their server objects as the
@@ -18,6 +19,32 @@
 #include <gtest/gtest.h>
 
 namespace faceprofiletest {
+
+// The simulator the helpers below talk to.
+inline std::unique_ptr<orvsim::Simulator>* g_simulator = nullptr;
+inline void useSimulator(std::unique_ptr<orvsim::Simulator>& sim)
+{
+    g_simulator = &sim;
+}
+
+inline QJsonObject control(const char* method, const char* path, const QJsonObject& body = {})
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString((*g_simulator)->control(
+                                       method, path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())))
+        .object();
+}
+
+// The face-profile stores' request log of one kind: commands, images or
+// uploads; and one store's profiles.
+inline QJsonArray logOf(const char* kind)
+{
+    return control("GET", "/ai/faceprofiles").value("log").toObject().value(QLatin1String(kind)).toArray();
+}
+
+inline QJsonArray profilesOf(const QString& subject)
+{
+    return control("GET", "/ai/faceprofiles").value("stores").toObject().value(subject).toObject().value("profiles").toArray();
+}
 
 inline QJsonObject& scenario()
 {

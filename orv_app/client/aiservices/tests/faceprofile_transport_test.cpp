@@ -6,25 +6,22 @@
 // time-out of a silent server, and the owner of a channel.
 #include "aiservices/qaiservice.h"
 #include "aiservices/zoltfaceprofileoperationcontroller.h"
-#include "dataservice_testsupport.h"
-#include "serverautonomy/qardunautonomy.h"
+#include "faceprofile_testsupport.h"
+#include "networklog_testsupport.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUuid>
-
-#include <spdlog/spdlog.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
+using faceprofiletest::control;
 
 // The Lobby camera of the demo scenario, recorded by the login server.
 const QString kLobby = QStringLiteral("5a1c0b3e9d2f4c6a8e7b10d4c2f90003");
@@ -35,17 +32,10 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-QJsonObject control(const char* method, const char* path, const QJsonObject& body = {})
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                       method, path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())))
-        .object();
-}
-
 // The stores' request log of one kind: commands, images or uploads.
 QJsonArray storeLog(const char* kind)
 {
-    return control("GET", "/ai/faceprofiles").value("log").toObject().value(QLatin1String(kind)).toArray();
+    return faceprofiletest::logOf(kind);
 }
 
 QTemporaryDir& logs()
@@ -57,23 +47,7 @@ QTemporaryDir& logs()
 // The network log with every line written so far.
 QString settledLogs()
 {
-    const QString marker = QStringLiteral("[TEST] settled %1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    ds()->writeNetworkLog(QString(), marker);
-    QString all;
-    orvtest::waitFor(
-        [&] {
-            spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-            all.clear();
-            QDirIterator it(logs().path(), QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                if (f.open(QIODevice::ReadOnly))
-                    all += QString::fromUtf8(f.readAll());
-            }
-            return all.contains(marker);
-        },
-        10000);
-    return all;
+    return orvtest::settledLogs(logs().path());
 }
 
 // The transport's operations, called as the controller calls them.
@@ -342,5 +316,6 @@ TEST_F(FaceProfileTransport, OwnersAndFaceServicesComeFromTheDataService)
 
 int main(int argc, char** argv)
 {
+    faceprofiletest::useSimulator(g_sim);
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
 }
