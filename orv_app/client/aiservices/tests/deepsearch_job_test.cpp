@@ -44,6 +44,23 @@ QString commandUrl()
     return ds()->formatUrlWithChannelID(kLobby, "/open_ai/orv_ai_cgi/iva/cmd", QString());
 }
 
+// What one command's callback received.
+struct Answer {
+    AiCommandCallback callback()
+    {
+        return [this](bool o, quint32 c, const QJsonObject& r) {
+            ++calls;
+            ok = o;
+            code = c;
+            reply = r;
+        };
+    }
+    int calls = 0;
+    bool ok = false;
+    quint32 code = 1;
+    QJsonObject reply{{"x", 1}};
+};
+
 // One job with what it emitted.
 struct JobRun {
     explicit JobRun(QNetworkAccessManager* nam, const char* type = "semantics")
@@ -114,22 +131,13 @@ TEST_F(DeepSearchJobTest, CommandsTravelInTheEnvelopeAndRepliesComeOnce)
     const QString url = commandUrl();
     ASSERT_FALSE(url.isEmpty());
     QObject context;
-    int calls = 0;
-    bool ok = false;
-    quint32 code = 1;
-    QJsonObject reply;
+    Answer created;
     postAiCommand(&nam, &context, url, kSubject, "/v2/deepsearch/semantics?from=non_mobile", "POST",
-                  QJsonObject{{"limit", 2000}, {"question", "a man in red"}},
-                  [&](bool o, quint32 c, const QJsonObject& r) {
-                      ++calls;
-                      ok = o;
-                      code = c;
-                      reply = r;
-                  });
-    ASSERT_TRUE(orvtest::waitFor([&] { return calls > 0; }, 10000));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(0u, code);
-    EXPECT_TRUE(isValidDeepSearchJobId(reply["data"].toObject()["job_id"].toString()));
+                  QJsonObject{{"limit", 2000}, {"question", "a man in red"}}, created.callback());
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.calls > 0; }, 10000));
+    EXPECT_TRUE(created.ok);
+    EXPECT_EQ(0u, created.code);
+    EXPECT_TRUE(isValidDeepSearchJobId(created.reply["data"].toObject()["job_id"].toString()));
     const QJsonArray got = received();
     ASSERT_EQ(1, got.size());
     EXPECT_EQ("/v2/deepsearch/semantics?from=non_mobile", got[0].toObject()["cmd"].toString().toStdString());
@@ -153,23 +161,18 @@ TEST_F(DeepSearchJobTest, CommandsTravelInTheEnvelopeAndRepliesComeOnce)
         orvtest::deepSearchControl(*g_sim, "DELETE");
         if (!r.fault.isEmpty())
             control({{"faults", QJsonArray{r.fault}}});
-        calls = 0;
+        Answer listed;
         postAiCommand(&nam, &context, url, kSubject, "/v2/deepsearch/jobs?from=non_mobile", "GET", {},
-                      [&](bool o, quint32 c, const QJsonObject& r) {
-                          ++calls;
-                          ok = o;
-                          code = c;
-                          reply = r;
-                      });
-        ASSERT_TRUE(orvtest::waitFor([&] { return calls > 0; }, 10000));
-        EXPECT_EQ(r.ok, ok) << QJsonDocument(r.fault).toJson().toStdString();
-        EXPECT_EQ(r.code, code) << QJsonDocument(r.fault).toJson().toStdString();
+                      listed.callback());
+        ASSERT_TRUE(orvtest::waitFor([&] { return listed.calls > 0; }, 10000));
+        EXPECT_EQ(r.ok, listed.ok) << QJsonDocument(r.fault).toJson().toStdString();
+        EXPECT_EQ(r.code, listed.code) << QJsonDocument(r.fault).toJson().toStdString();
         EXPECT_EQ(QJsonObject(), received().first().toObject()["body"].toObject());
         if (r.code == 0 && !r.ok)
-            EXPECT_TRUE(reply.isEmpty());
+            EXPECT_TRUE(listed.reply.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, listed.calls);
     }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(1, calls);
 }
 
 TEST_F(DeepSearchJobTest, ACommandWithoutAnswerIsAbortedAfterTheTimeOut)
@@ -177,23 +180,16 @@ TEST_F(DeepSearchJobTest, ACommandWithoutAnswerIsAbortedAfterTheTimeOut)
     deepSearchTimings().commandTimeoutMs = 300;
     control({{"faults", QJsonArray{fault("list", {{"mode", "silent"}})}}});
     QObject context;
-    int calls = 0;
-    bool ok = true;
-    quint32 code = 1;
-    QJsonObject reply{{"x", 1}};
+    Answer a;
+    a.ok = true;
     postAiCommand(&nam, &context, commandUrl(), kSubject, "/v2/deepsearch/jobs?from=non_mobile", "GET", {},
-                  [&](bool o, quint32 c, const QJsonObject& r) {
-                      ++calls;
-                      ok = o;
-                      code = c;
-                      reply = r;
-                  });
-    ASSERT_TRUE(orvtest::waitFor([&] { return calls > 0; }, 10000));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(0u, code);
-    EXPECT_TRUE(reply.isEmpty());
+                  a.callback());
+    ASSERT_TRUE(orvtest::waitFor([&] { return a.calls > 0; }, 10000));
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(0u, a.code);
+    EXPECT_TRUE(a.reply.isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(1, calls);
+    EXPECT_EQ(1, a.calls);
 }
 
 TEST_F(DeepSearchJobTest, AContextDestroyedFirstNeverGetsItsCallback)
