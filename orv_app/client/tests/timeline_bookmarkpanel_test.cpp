@@ -308,7 +308,8 @@ TEST_F(Panel, RefreshAndClearAll)
 }
 
 // A screen that starts a search brings the right panel's result tab of the
-// search's kind forward.
+// search's kind forward. The logistics tab is not shown here (this server
+// offers no logistics service), so its search leaves the face tab in front.
 TEST(RightPanel, StartedSearchBringsItsResultTabForward)
 {
     QQmlComponent component(g_program.engine());
@@ -320,7 +321,7 @@ TEST(RightPanel, StartedSearchBringsItsResultTabForward)
         QArdunSearchManager::SearchType type;
         const char* tab;
     } cases[] = {{QArdunSearchManager::MetaDataSearch, "meta"},   {QArdunSearchManager::LicensePlateSearch, "alpr"},
-                 {QArdunSearchManager::FaceSearch, "face"},       {QArdunSearchManager::VdMetaDataSearch, "vdMeta"},
+                 {QArdunSearchManager::FaceSearch, "face"},       {QArdunSearchManager::VdMetaDataSearch, "face"},
                  {QArdunSearchManager::Bookmark, "bookmark"},     {QArdunSearchManager::NoSearch, "bookmark"}};
     for (const Case& c : cases) {
         manager()->setSearchType(c.type);
