@@ -47,23 +47,13 @@ namespace {
 
 using namespace livegridtest;
 
-// Entrance's channel id as the simulator derives it; a human detection (v2 by
-// version) and a camera line (v1) on it.
-const char* const kEntrance = "b99c8455-aabf-5d92-9790-93001326b918";
-const char* const kHuman = "iva.sub.demo.hd1";
+// The demo's services (aisubjecttestsupport.h) and the live subjects this
+// test publishes on: a counting line "door" from (0.2, 0.5) to (0.8, 0.5)
+// and a density zone "hall" over (0.1, 0.1)-(0.5, 0.4).
+using namespace orvtest::demoai;
 const char* const kHumanLive = "task.demo.live.hd1";
-const char* const kCamLine = "iva.sub.demo.cl1";
-// A counting line "door" from (0.2, 0.5) to (0.8, 0.5) and a density zone
-// "hall" over (0.1, 0.1)-(0.5, 0.4), counted on their live subjects.
-const char* const kCounter = "iva.sub.demo.lc1";
 const char* const kCounterLive = "task.demo.live.lc1";
-const char* const kDensity = "iva.sub.demo.dc1";
 const char* const kDensityLive = "task.demo.live.dc1";
-// Lobby (its own GUID) with the demo's area-stay task, whose desk visitor the
-// simulator streams.
-const char* const kLobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003";
-const char* const kStay = "iva.sub.demo.st1";
-const char* const kFace = "iva.sub.demo.fr1";
 
 using orvtest::waitFor;
 

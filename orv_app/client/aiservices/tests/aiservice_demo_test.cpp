@@ -29,17 +29,7 @@ namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
 
-// The channel ids of the demo's Entrance (derived by the simulator) and Lobby
-// (its own GUID).
-const char* const kEntrance = "b99c8455-aabf-5d92-9790-93001326b918";
-const char* const kLobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003";
-const char* const kHuman = "iva.sub.demo.hd1";
-const char* const kCamLine = "iva.sub.demo.cl1";
-const char* const kCounter = "iva.sub.demo.lc1";
-const char* const kDensity = "iva.sub.demo.dc1";
-const char* const kStay = "iva.sub.demo.st1";
-const char* const kFace = "iva.sub.demo.fr1";
-
+using namespace orvtest::demoai;
 using orvtest::waitFor;
 
 ZoltDataService* ds()

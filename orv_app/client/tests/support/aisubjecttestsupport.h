@@ -1,6 +1,7 @@
 // The login server's AI services as the test programs over the simulator's
 // nats-server read them: a subject's subscription record, a channel's AI
-// service, and a barrier behind the link's subscriptions.
+// service, a barrier behind the link's subscriptions, and the ids of the
+// demo scenario's AI services.
 #pragma once
 
 #include "aiservices/qaiservice.h"
@@ -15,6 +16,20 @@
 #include <memory>
 
 namespace orvtest {
+
+// The simulator's "demo_ai" scenario (simulator/scenarios/demo_ai.json): the
+// channel ids of Entrance (derived by the simulator) and Lobby (its own
+// GUID), and the subjects of their AI services.
+namespace demoai {
+inline constexpr const char* kEntrance = "b99c8455-aabf-5d92-9790-93001326b918";
+inline constexpr const char* kLobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003";
+inline constexpr const char* kHuman = "iva.sub.demo.hd1";   // HumanDetection, v2
+inline constexpr const char* kCamLine = "iva.sub.demo.cl1"; // the camera's line, v1
+inline constexpr const char* kCounter = "iva.sub.demo.lc1"; // CrossLineCounting, line "door"
+inline constexpr const char* kDensity = "iva.sub.demo.dc1"; // AreaDensity, zone "hall"
+inline constexpr const char* kStay = "iva.sub.demo.st1";    // AreaStay on Lobby, zone "desk"
+inline constexpr const char* kFace = "iva.sub.demo.fr1";    // FaceRecognition on Lobby
+} // namespace demoai
 
 // The subscription record of an AI subject of the login server; an empty
 // record when there is none.
