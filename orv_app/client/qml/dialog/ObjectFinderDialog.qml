@@ -710,7 +710,7 @@ BaseDialog {
                 function xOf(t) { return (t - row.startMs) / span * width }
                 width: pb.width
                 height: 40
-                FinderText { id: dayLabel; width: 90; text: pb.multiDay ? dlg.dateText(rowItem.row.startMs) : ""; font.pixelSize: 11 }
+                FinderText { id: dayLabel; objectName: "dayLabel"; width: 90; text: pb.multiDay ? dlg.dateText(rowItem.row.startMs) : ""; font.pixelSize: 11 }
                 Item {
                     id: strip
                     x: pb.multiDay ? 96 : 0

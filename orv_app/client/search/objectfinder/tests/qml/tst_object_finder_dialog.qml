@@ -440,6 +440,23 @@ TestCase {
         compare(Finder.axisStepHours(0, true), 24)
     }
 
+    // The report's band over the autumn change: three day rows (the middle
+    // one 25 hours), each labelled with its date, no clock labels.
+    function test_reportBandOverADaylightSavingDay() {
+        var start = new Date(2026, 9, 24, 12).getTime(), end = new Date(2026, 9, 26, 12).getTime()
+        openOn("ch1", "Door")
+        mouseClick(find("tabPresence"))
+        ctl.presencePlan = { startMs: start, endMs: end, violation: "" }
+        ctl.presenceResult = { classifiedMs: end - start, presentMs: 0, emptyMs: end - start, noRecordingMs: 0,
+                               segments: [{ state: "empty", startMs: start, endMs: end }] }
+        ctl.scanState = 4
+        var rows = findChild(find("presenceReportPage"), "bandRows")
+        compare(rows.count, 3)
+        compare(rows.itemAt(1).row.endMs - rows.itemAt(1).row.startMs, 25 * 3600000)
+        compare(findChild(rows.itemAt(1), "dayLabel").text, dlg.dateText(new Date(2026, 9, 25, 0).getTime()))
+        verify(!findChild(rows.itemAt(1), "axisLabel"))
+    }
+
     function test_bandCapsAt64Rows() {
         var start = new Date(2026, 0, 1, 0).getTime()
         compare(Finder.bandRows(start, start + 100 * 86400000, dlg.dayStart).length, 64)
