@@ -331,6 +331,16 @@ TEST_F(FaceProfileDialogs, TheProfileListPagesByThirtyAndFiltersAfterASecond)
     EXPECT_EQ(logOf("commands").last()["cmd"].toString(),
               "/face/profiles?limit=30&page=1&sort_field=update_time&direction=DESC&filter=Ann%20%26&filter_field=name");
 
+    // By key: the exact key.
+    list->setProperty("filterField", 1);
+    call(list, "setFilter", "K3");
+    ASSERT_TRUE(orvtest::waitFor([&] { return logOf("commands").last()["cmd"].toString().endsWith("&filter=K3&filter_field=key"); }, 15000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return list->property("profiles").toList().size() == 1; }, 15000));
+    call(list, "setFilter", "Ann &");
+    list->setProperty("filterField", 0);
+    ASSERT_TRUE(orvtest::waitFor([&] { return logOf("commands").last()["cmd"].toString().endsWith("filter_field=name"); }, 15000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return list->property("profiles").toList().value(0).toMap().value("profile_id") == "p7"; }, 15000));
+
     // With several stores the chosen profile opens in the profile dialog.
     list->setProperty("chosen", 0);
     call(list, "apply");
@@ -369,6 +379,43 @@ TEST_F(FaceProfileDialogs, ADetectionShowsItsFigures)
     dialog->setProperty("profileName", "Someone");
     EXPECT_FALSE(call(dialog, "save").toBool());
     EXPECT_EQ(text(dialog, "errorText"), "The required fields cannot be empty.");
+}
+
+TEST_F(FaceProfileDialogs, PhotosChosenInTheDialogAreCheckedAndUploaded)
+{
+    QTemporaryDir dir;
+    auto picture = [&](const char* name, const QSize& size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(image.save(path, "PNG")); // whatever the name says
+        return path;
+    };
+    open({{"isEdit", true}});
+    ASSERT_TRUE(orvtest::waitFor([&] { return dialog->property("visible").toBool(); }));
+    struct Case {
+        QString path;
+        const char* error;
+    } cases[] = {
+        {picture("tall.png", QSize(100, 201)), "Invalid image ratio. Upload the image with a length/width ratio of 1:1 to 2:1."},
+        {picture("anim.gif", QSize(100, 100)), "This photo does not meet the requirements. It may lack a clear human face or contain multiple faces. Choose a valid photo and then try again."},
+    };
+    for (const Case& c : cases) {
+        call(dialog, "addPhotoFile", c.path);
+        EXPECT_TRUE(orvtest::waitFor([&] { return text(dialog, "errorText") == QString::fromUtf8(c.error); }))
+            << c.path.toStdString() << ": " << text(dialog, "errorText").toStdString();
+    }
+    const QString good = picture("face.JPG", QSize(120, 200));
+    call(dialog, "addPhotoFile", good);
+    ASSERT_TRUE(orvtest::waitFor([&] { return dialog->property("faces").toList().size() == 1; }, 15000));
+    const QVariantMap face = dialog->property("faces").toList().at(0).toMap();
+    EXPECT_EQ(face.value("source").toString(), "local");
+    EXPECT_EQ(face.value("local_path").toString(), good);
+    EXPECT_EQ(face.value("x").toInt(), 10);
+    EXPECT_EQ(face.value("h").toInt(), 48);
+    EXPECT_FALSE(face.value("face_id").toString().isEmpty());
+    EXPECT_EQ(logOf("uploads").last()["subject"].toString(), kRs1Face);
+    EXPECT_TRUE(text(dialog, "errorText").isEmpty());
 }
 
 TEST_F(FaceProfileDialogs, TheSearchTargetTakesOnlyOneKindOfCandidate)
