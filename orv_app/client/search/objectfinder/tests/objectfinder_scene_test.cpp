@@ -236,6 +236,29 @@ TEST_F(SceneFinder, VerificationAtTenMinutesAsksBetweenTheDifferingSamples)
     EXPECT_EQ(qint64(result.value("presentMs").toDouble()), qint64(kLate + kHour - change));
 }
 
+// After a 5-minute scan the box's arrival at 7 minutes lies between the
+// samples at 5 and 10: refining that boundary pins it to within a second;
+// a side that is no sample time is refused.
+TEST_F(SceneFinder, RefinementPinpointsTheChangeBetweenTwoSamples)
+{
+    ZoltObjectFinderController c;
+    ASSERT_NO_FATAL_FAILURE(preparePresence(c, kPattern, kPattern + kHour, 5));
+    ASSERT_TRUE(scan(c));
+    QSignalSpy finished(&c, &ZoltObjectFinderController::refineFinished);
+    QSignalSpy failed(&c, &ZoltObjectFinderController::refineFailed);
+    c.refineBoundary(double(kPattern + 6 * kMin), double(kPattern + 10 * kMin));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "Both sides of the change need a captured frame to compare against.");
+    c.refineBoundary(double(kPattern + 5 * kMin), double(kPattern + 10 * kMin));
+    ASSERT_TRUE(orvtest::waitFor([&] { return finished.count() + failed.count() > 1; }, 60000));
+    ASSERT_EQ(finished.count(), 1) << failed.last()[0].toString().toStdString();
+    const qint64 lo = finished[0][0].toLongLong(), hi = finished[0][1].toLongLong();
+    EXPECT_LT(lo, kPattern + 7 * kMin);
+    EXPECT_GE(hi, kPattern + 7 * kMin);
+    EXPECT_LE(hi - lo, 1000);
+    EXPECT_EQ(c.searchState(), ZoltObjectFinderController::SearchIdle);
+}
+
 // With a reserve of the samples and four more, a 5-minute scan of the
 // patterned hour verifies its first boundary and leaves the other two.
 TEST_F(SceneFinder, RequestReserveExhausted)
