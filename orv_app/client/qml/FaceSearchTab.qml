@@ -533,8 +533,21 @@ Item {
         target: tab.faceControl
         ignoreUnknownSignals: true
         function onFaceSearchErrorNotify() { tab.photoSearching = false }
-        function onFoundProfile() { tab.photoSearching = false }
+        // The photo search found faces: while the tab is shown the operator
+        // chooses the target here (the new flow).
+        function onFoundProfile() {
+            tab.photoSearching = false
+            if (tab.visible && tab.searchType === "image")
+                targetDialog.show()
+        }
     }
+    FaceSearchTargetDialog {
+        id: targetDialog
+        objectName: "faceTabTargetDialog"
+        keysToControl: false
+        onTargetsChosen: function(names, strangerIds) { tab.profilesChosen(strangerIds, names) }
+    }
+    property alias targetDialog: targetDialog
     FileDialog {
         id: imageDialog
         title: qsTr("Select an image file")

@@ -209,6 +209,19 @@ ApplicationWindow {
             appwin.showToast(FaceSearch.errorNotice(errorCode, faceNumber, userName, dataService.appName), 5000)
         }
         function onFacesearchNameListNotify(nameList) { faceNameChoice.choose(nameList) }
+        // A photo search found faces while the face tab is not shown (the
+        // old flow): the chosen keys go to the control; the tab chooses its
+        // own targets while shown.
+        function onFoundProfile() {
+            if (frame.activeTab !== "faceTab")
+                faceTargetChoice.show()
+        }
+    }
+    FaceSearchTargetDialog {
+        id: faceTargetChoice
+        objectName: "faceTargetChoice"
+        topLevelWindow: appwin
+        keysToControl: true
     }
 
     // ---- Accelerator load ----

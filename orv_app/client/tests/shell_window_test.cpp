@@ -1098,6 +1098,29 @@ TEST(ShellWindow, EventScreensRequestsReachTheirHosts)
 // rule list's Add and Edit, the camera panel's "Add Rule" and native rule
 // Edit, and the data service's editEvent (native rules on) all open that one
 // wizard; the frame never makes one of its own.
+// A photo search's faces found while the face tab is not shown open the
+// main window's target choice (its keys go to the control); while the tab
+// is shown the tab chooses itself.
+TEST(ShellWindow, FaceTargetChoiceOpensOnFoundProfileOutsideTheFaceTab)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    evalInRoot(QStringLiteral("dataService.searchManager.faceSearchControl.foundProfile()"));
+    QQuickWindow* choice = topWindow("faceTargetChoice");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->isVisible());
+    EXPECT_TRUE(choice->property("keysToControl").toBool());
+    choice->close();
+    ASSERT_TRUE(waitFor([&] { return !choice->isVisible(); }, 2000));
+    const QVariant was = frame->property("activeTab");
+    frame->setProperty("activeTab", QStringLiteral("faceTab"));
+    evalInRoot(QStringLiteral("dataService.searchManager.faceSearchControl.foundProfile()"));
+    EXPECT_FALSE(choice->isVisible());
+    frame->setProperty("activeTab", was);
+}
+
 TEST(ShellWindow, EventRuleWizardIsMadeOnceByTheMainWindowForEveryOpening)
 {
     QQuickWindow* win = mainWindow();

@@ -984,7 +984,15 @@ TEST_F(FaceTab, ImageSearchFindsAPersonByPhoto)
     EXPECT_EQ(before + 1, uploads());
     // Without a chosen person or stranger the search waits.
     EXPECT_FALSE(tab->property("searchEnabled").toBool());
-    orvtest::evalIn(tab, "profilesChosen([], ['Alice'])");
+    // The target choice opens with the two faces; Alice chosen.
+    QObject* target = tab->property("targetDialog").value<QObject*>();
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(orvtest::waitFor([&] { return target->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(2, orvtest::evalIn(target, "candidates.length").toInt());
+    const int alice = orvtest::evalIn(target, "candidates.findIndex(function(c) { return c.profileName === 'Alice' })")
+                          .toInt();
+    ASSERT_GE(alice, 0);
+    orvtest::evalIn(target, QStringLiteral("toggle(%1); accept()").arg(alice));
     ASSERT_TRUE(idle());
     EXPECT_EQ(QStringList{"Alice"}, lastBody("/orvip/Metadata/Query_ai").value("person_name").toVariant().toStringList());
     EXPECT_EQ("Alice", orvtest::evalIn(tab, "results.map(function(r) { return r.person_name }).join(',')").toString());
