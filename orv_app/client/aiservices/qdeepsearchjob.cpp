@@ -307,7 +307,7 @@ void QDeepSearchJob::onFetchReply(int from, bool ok, quint32 code, const QJsonOb
 void QDeepSearchJob::markGone()
 {
     const QString cmd = QStringLiteral("/v2/deepsearch/jobs/%1?from=non_mobile").arg(m_jobId);
-    log(QStringLiteral("[RECV] %1 job gone (0xc0040c20), keeping %2 fetched rows")
+    log(QStringLiteral("[RECV] %1 job gone (0xC0040C20), keeping %2 fetched rows")
             .arg(path(cmd))
             .arg(m_buffer.rows.size()));
     forgetDeepSearchJob(m_jobId);

@@ -401,6 +401,12 @@ TEST_F(DeepSearchJobTest, AJobGoneOnTheServerFinishesWithTheRowsFetched)
         EXPECT_EQ(run.job->bufferedRowCount(), run.job->emittedRowCount()) << command;
         EXPECT_EQ(0, count("delete")) << command << ": gone, nothing to delete";
         EXPECT_TRUE(loadDeepSearchJobRecords().isEmpty()) << command;
+        EXPECT_TRUE(cfgtest::settledLogs(logs().path())
+                        .contains(QString("/v2/deepsearch/jobs/%1?from=non_mobile job gone (0xC0040C20), keeping %2 "
+                                          "fetched rows")
+                                      .arg(run.job->jobId())
+                                      .arg(run.job->bufferedRowCount())))
+            << command;
     }
 }
 
