@@ -350,10 +350,6 @@ Item {
         imageRequest++
         translateRequest++
         imageService = svc
-        if (typeof svc.searchImageHumanQml !== "function") {
-            console.log("[HumanSearchTab] search by image not built")
-            return false
-        }
         loading = true
         startedMs = now()
         svc.searchImageHumanQml(imageRequest, c.imageId, Qt.rect(p.x, p.y, p.w, p.h), c.channelIDs || [], 500,

@@ -106,9 +106,6 @@ TEST_F(HumanSearchLive, ThumbnailsComeFromTheServersDeepSearchResults)
 // the picture's person and its rows come back under that service.
 TEST_F(HumanSearchLive, SearchByImageAsksTheServersImageSearch)
 {
-    if (QAiService::staticMetaObject.indexOfMethod(
-            "searchImageHumanQml(int,QString,QRectF,QStringList,int,qlonglong,qlonglong)") < 0)
-        GTEST_SKIP() << "the AI service's image search is not built yet";
     QAiService* human = service(kEntrance, kHuman);
     ASSERT_TRUE(human);
     g_sim->control("DELETE", "/ai/deepsearch");
