@@ -275,9 +275,12 @@ BaseDialog {
         property bool drawable: true
         property string notReadyText: Finder.frameText(slot ? slot.state : 0)
         readonly property bool ready: Finder.slotReady(slot)
-        // The painted picture inside the view (the frame's aspect, fitted).
+        // The painted picture inside the view: the loaded picture's aspect
+        // (else the slot's frame size, else 16:9), fitted.
         readonly property rect picture: {
-            var fw = slot && slot.width > 0 ? slot.width : 16, fh = slot && slot.height > 0 ? slot.height : 9
+            var loaded = frameImage.status === Image.Ready && frameImage.implicitWidth > 0 && frameImage.implicitHeight > 0
+            var fw = loaded ? frameImage.implicitWidth : slot && slot.width > 0 ? slot.width : 16
+            var fh = loaded ? frameImage.implicitHeight : slot && slot.height > 0 ? slot.height : 9
             var s = Math.min(view.width / fw, view.height / fh)
             return Qt.rect(view.x + (view.width - fw * s) / 2, view.y + (view.height - fh * s) / 2, fw * s, fh * s)
         }
@@ -297,6 +300,7 @@ BaseDialog {
             width: parent.width - 16
             height: parent.height - 36
             Image {
+                id: frameImage
                 objectName: "frameImage"
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectFit
@@ -433,7 +437,7 @@ BaseDialog {
                     objectName: "probeCard"
                     heading: qsTr("Probe")
                     drawable: false
-                    slot: dlg.probeMarkers.length > 0 && dlg.ctl ? ({ state: 2, rev: dlg.ctl.probeRev, width: 16, height: 9 }) : ({ state: 1 })
+                    slot: dlg.probeMarkers.length > 0 && dlg.ctl ? ({ state: 2, rev: dlg.ctl.probeRev }) : ({ state: 1 })
                     imageKey: "probe"
                     box: dlg.probeMarkers.length > 0 && dlg.ctl ? dlg.ctl.searchRegion : null
                     width: 640; height: 400
@@ -476,12 +480,12 @@ BaseDialog {
                     spacing: 16
                     FrameCard {
                         objectName: "lastUnchangedCard"; heading: qsTr("Last unchanged"); drawable: false; imageKey: "resultLo"
-                        slot: dlg.ctl ? ({ state: 2, rev: dlg.ctl.resultLoRev, timeMs: dlg.ctl.resultLoMs, width: 16, height: 9 }) : ({})
+                        slot: dlg.ctl ? ({ state: 2, rev: dlg.ctl.resultLoRev, timeMs: dlg.ctl.resultLoMs }) : ({})
                         box: dlg.ctl ? dlg.ctl.searchRegion : null
                     }
                     FrameCard {
                         objectName: "firstChangedCard"; heading: qsTr("First changed"); drawable: false; imageKey: "resultHi"
-                        slot: dlg.ctl ? ({ state: 2, rev: dlg.ctl.resultHiRev, timeMs: dlg.ctl.resultHiMs, width: 16, height: 9 }) : ({})
+                        slot: dlg.ctl ? ({ state: 2, rev: dlg.ctl.resultHiRev, timeMs: dlg.ctl.resultHiMs }) : ({})
                         box: dlg.ctl ? dlg.ctl.searchRegion : null
                     }
                 }

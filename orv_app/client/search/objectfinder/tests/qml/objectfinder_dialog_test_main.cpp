@@ -19,9 +19,14 @@ namespace {
 class SceneProvider final : public QQuickImageProvider {
 public:
     SceneProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString&, QSize* size, const QSize& requested) override
+    QImage requestImage(const QString& id, QSize* size, const QSize& requested) override
     {
-        const QSize s = requested.isValid() && !requested.isEmpty() ? requested : QSize(320, 180);
+        // A 320 x 180 frame (the "resultLo" picture 240 x 180, a 4:3
+        // camera's), scaled down into the size asked as the client's
+        // provider does.
+        const QSize frame = id.contains(QLatin1String("/resultLo/")) ? QSize(240, 180) : QSize(320, 180);
+        const QSize s = requested.isValid() && !requested.isEmpty() ? frame.scaled(requested, Qt::KeepAspectRatio)
+                                                                    : frame;
         QImage image(s, QImage::Format_RGB32);
         QPainter p(&image);
         QLinearGradient g(0, 0, s.width(), s.height());

@@ -237,6 +237,7 @@ TestCase {
         compare(ctl.ignoreLighting, true)
         compare(dlg.refusal, "")
         // Running: the search page, markers and status per probe.
+        ctl.searchRegion = { x: 0.1, y: 0.2, w: 0.3, h: 0.4 }
         ctl.searchState = 1
         compare(dlg.finderPage, 2)
         verify(shown("changeSearchPage"))
@@ -266,6 +267,16 @@ TestCase {
         compare(dlg.finderPage, 3)
         compare(find("resultTitle").text, "✓ The boxed region changed around " + dlg.fmt(ctl.resultLoMs))
         compare(find("resultWindow").text, "Window 1 s · 12 probes")
+        // The box is outlined on the painted picture (the provider's 4:3
+        // frame, pillarboxed in the card), not on the whole view.
+        var card = find("lastUnchangedCard")
+        var picture = findChild(card, "frameImage")
+        tryVerify(function() { return picture.status === Image.Ready })
+        var outline = findChild(card, "regionBox")
+        verify(outline.visible)
+        fuzzyCompare(outline.width / card.picture.width, ctl.searchRegion.w, 0.01)
+        fuzzyCompare(card.picture.width / card.picture.height, 4 / 3, 0.02)
+        verify(card.picture.height < picture.height || card.picture.width < picture.width)
         var spy = createTemporaryObject(spyComponent, tc, { target: dlg, signalName: "playbackRequested" })
         mouseClick(find("resultPlayback"))
         compare(spy.count, 1)
