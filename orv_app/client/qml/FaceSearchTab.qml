@@ -325,7 +325,9 @@ Item {
     signal popupView(string channelID, var timeMs)
     signal exportRecordings(string channelID, var startMs, var endMs)
     signal addTimestamp(string channelID, var timeMs)
-    signal openProfile(var result, string action)
+    // "profile", "createProfile" or "addToProfile" with the face-profile
+    // host's parameters (aiService, profileId, detection, isEdit, canManage).
+    signal profileRequested(string action, var params)
     readonly property var menuTexts: ({
         save: qsTr("Save Event Preview Screen"), copyImage: qsTr("Copy Image to Clipboard"),
         timestamp: qsTr("Timestamp"), export: qsTr("Export Recordings"), playback: qsTr("Event Playback"),
@@ -366,6 +368,23 @@ Item {
         return url("/open_ai/orv_ai_cgi/iva/cmd", "act=get_result_image&result_id=" + encodeURIComponent(result.resultId || "")
                    + "&sub_name=" + encodeURIComponent(result.app_name || ""))
     }
+    // The face service of a result's camera: its face-recognition task.
+    function faceServiceOf(result) {
+        var ch = channelOf(result)
+        var list = ch && ch.aiServices ? ch.aiServices : []
+        for (var i = 0; i < list.length; ++i)
+            if (list[i] && list[i].type === "FaceRecognition")
+                return list[i]
+        return null
+    }
+    function profileParams(result, key, service) {
+        var detection = {resultId: String(result.resultId || ""), strangerId: String(result.stranger_id || "")}
+        var manage = !!dataService.accessright && dataService.accessright.channelManagementRight === true
+        if (key === "profile")
+            return {aiService: service, profileId: String(result.person_id || ""), isEdit: true, canManage: manage,
+                    name: String(result.person_name || "")}
+        return {aiService: service, detection: detection, isEdit: false, canManage: manage}
+    }
     property var menuResult: null
     function openMenu(result, target) {
         menuResult = result
@@ -401,7 +420,10 @@ Item {
         } else if (key === "popup") {
             popupView(ch, FaceSearch.playbackStart(t))
         } else {
-            openProfile(result, key)
+            var service = faceServiceOf(result)
+            if (!service)
+                return false
+            profileRequested(key, profileParams(result, key, service))
         }
         return true
     }

@@ -277,6 +277,12 @@ Item {
             onPopupView: function(chID, timeMs) { main_root.openPopupView(chID, timeMs) }
             onExportRecordings: function(chID, startMs, endMs) { rightPanel.showExportPopup(chID, startMs, endMs) }
             onAddTimestamp: function(chID, timeMs) { rightPanel.showBookmarkPopup(chID, timeMs) }
+            onProfileRequested: function(action, params) {
+                if (action === "addToProfile")
+                    rightPanel.faceProfiles.openAddToProfile(params)
+                else
+                    rightPanel.faceProfiles.openProfile(params)
+            }
         }
     }
     // The event rules tab, loaded when it is first opened and refreshed each

@@ -769,6 +769,17 @@ TEST_F(FaceTab, MergeServerChoiceAndMenu)
     EXPECT_TRUE(info->property("visible").toBool());
     EXPECT_EQ("Event Information", info->property("title").toString());
     EXPECT_TRUE(info->property("pictureUrl").toString().contains("act=get_result_image&result_id=r0"));
+    // The profile entries need the camera's face service (the scenario has
+    // none); their parameters for the face-profile host.
+    EXPECT_FALSE(orvtest::evalIn(tab, QStringLiteral("runMenu('profile', %1)").arg(first)).toBool());
+    EXPECT_EQ("true:k-alice::true", orvtest::evalIn(tab, QStringLiteral("(function() { var s = {type: 'FaceRecognition'};"
+                                                                  " var p = profileParams(%1, 'profile', s);"
+                                                                  " return [p.aiService === s, p.profileId,"
+                                                                  " p.detection === undefined ? '' : 'd', p.isEdit]"
+                                                                  ".join(':') })()").arg(first)).toString());
+    EXPECT_EQ("r0:false", orvtest::evalIn(tab, QStringLiteral("(function() { var p = profileParams(%1, 'createProfile', {});"
+                                                        " return p.detection.resultId + ':' + p.isEdit })()")
+                                               .arg(first)).toString());
     tab->setProperty("playbackTabCount", 8);
     EXPECT_FALSE(orvtest::evalIn(tab, QStringLiteral("runMenu('playback', %1)").arg(first)).toBool());
     // Saved into the snapshot folder under the result's file name.
@@ -1233,6 +1244,17 @@ TEST(FaceFrame, FaceTabOpensInTheMainFrame)
     QObject* tab = loader->property("item").value<QObject*>();
     EXPECT_EQ("faceSearchTab", tab->objectName());
     EXPECT_TRUE(loader->property("visible").toBool());
+    // The result menu's profile entries reach the right panel's face-profile
+    // host.
+    QObject* host = orvtest::findItem(window->contentItem(), QStringLiteral("faceProfileHost"));
+    ASSERT_TRUE(host);
+    orvtest::evalIn(tab, "profileRequested('createProfile', {aiService: null, detection: {resultId: 'r1',"
+                         " strangerId: '5'}, isEdit: false})");
+    QObject* profileDialog = host->property("profileDialog").value<QObject*>();
+    ASSERT_TRUE(profileDialog);
+    EXPECT_TRUE(profileDialog->property("visible").toBool());
+    EXPECT_EQ("5", orvtest::evalIn(profileDialog, "detection.strangerId").toString());
+    QMetaObject::invokeMethod(profileDialog, "close");
     // The right panel's "face" key shows the face panel, kept behind the
     // other tabs once loaded.
     QQuickItem* face = orvtest::findItem(window->contentItem(), QStringLiteral("faceTab"));
