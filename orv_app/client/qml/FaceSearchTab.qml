@@ -631,6 +631,61 @@ Item {
         return true
     }
 
+    // ---- searches of automation and other screens ----
+    // The conditions back to their defaults.
+    function resetConditions() {
+        searchType = "name"
+        typedText = ""
+        chosenNames = []
+        chosenStrangers = []
+        periodSeconds = 86400
+        ageIndex = 0
+        gender = ""
+        newestFirst = true
+        scopeChannels = []
+        profileView = false
+        mergeDuplicates = false
+        page = 1
+    }
+    // The camera's face task becomes the tab's.
+    function selectFaceTask(channelID) {
+        var list = typeof dataService.getFaceServices === "function" ? dataService.getFaceServices() : []
+        for (var i = 0; i < list.length; ++i) {
+            if (String(list[i].channel_guid) === String(channelID)) {
+                profileSubject = String(list[i].subj_name || "")
+                profileChannel = String(channelID)
+                return true
+            }
+        }
+        return false
+    }
+    function startFor(channelID) {
+        scopeChannels = channelID ? [String(channelID)] : []
+        selectFaceTask(channelID)
+        return askResults()
+    }
+    // One person's name over a time range (ms) on one camera.
+    function searchByName(name, startMs, endMs, channelID) {
+        resetConditions()
+        chosenNames = [String(name)]
+        periodSeconds = -1
+        specifyStartMs = Number(startMs)
+        specifyEndMs = Number(endMs)
+        return startFor(channelID)
+    }
+    function searchByKey(key, channelID) {
+        resetConditions()
+        searchType = "key"
+        typedText = String(key)
+        return startFor(channelID)
+    }
+    function searchByStrangerNumber(number, channelID) {
+        resetConditions()
+        searchType = "unregistered"
+        typedText = String(number)
+        return startFor(channelID)
+    }
+
     // ---- the information panel of a result ----
     property var shownResult: null
     function showResult(r) { shownResult = r }

@@ -1055,6 +1055,35 @@ TEST_F(FaceTab, ProfileViewPagesAndFilters)
     g_sim->control("DELETE", "/ai/faceprofiles");
 }
 
+// Searches started by automation and other screens reset the conditions
+// and search one camera.
+TEST_F(FaceTab, SearchesOfOtherScreens)
+{
+    const QString front = ds()->getChannelIdList().value(0);
+    tab->setProperty("ageIndex", 3);
+    tab->setProperty("gender", "male");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    orvtest::evalIn(tab, QStringLiteral("searchByName('Alice', %1, %2, '%3')").arg(now - 3600000).arg(now).arg(front));
+    ASSERT_TRUE(idle());
+    QJsonObject m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_EQ(QStringList{"Alice"}, m.value("person_name").toVariant().toStringList());
+    EXPECT_EQ(QString::number(now - 3600000), m.value("start_time_stamp").toString());
+    EXPECT_EQ(QStringList{front}, m.value("channel_guid_list").toVariant().toStringList());
+    EXPECT_EQ(1, tab->property("total").toInt());
+    orvtest::evalIn(tab, QStringLiteral("searchByKey('k-alina', '%1')").arg(front));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(QStringList{"k-alina"}, lastBody("/orvip/Metadata/Query_ai").value("person_key").toVariant().toStringList());
+    // Alina was seen on Back only.
+    EXPECT_EQ(0, tab->property("total").toInt());
+    orvtest::evalIn(tab, QStringLiteral("searchByStrangerNumber(61, '%1')").arg(front));
+    ASSERT_TRUE(idle());
+    m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_EQ(61, m.value("stranger_num").toInt());
+    EXPECT_EQ(0, m.value("start_age").toInt());
+    EXPECT_FALSE(m.contains("gender"));
+    EXPECT_EQ("6", orvtest::evalIn(tab, "results.map(function(r) { return r.stranger_id }).join(',')").toString());
+}
+
 // The timeline needs the server's hourly counts and a server that is no Pro
 // server: the scenario's Pro server offers the counts.
 TEST_F(FaceTab, TimelineModeNotOnAProServer)
