@@ -43,6 +43,25 @@ Rectangle {
         if (profileSubject === "" || !tasks.some(function(t) { return t.subject === profileSubject }))
             profileSubject = tasks.length > 0 ? tasks[0].subject : ""
     }
+    function taskEntryText(t) {
+        return t.status !== "" ? t.name + " (" + t.status + ")" : t.name
+    }
+    Menu {
+        id: taskMenu
+        objectName: "faceTaskMenu"
+        Instantiator {
+            model: panel.tasks
+            delegate: MenuItem {
+                required property var modelData
+                text: panel.taskEntryText(modelData)
+                checkable: true
+                checked: panel.unsubscribed.indexOf(modelData.subject) < 0
+                onTriggered: panel.toggleTask(modelData.subject)
+            }
+            onObjectAdded: function(index, object) { taskMenu.insertItem(index, object) }
+            onObjectRemoved: function(index, object) { taskMenu.removeItem(object) }
+        }
+    }
     function subscribed(subject) {
         return unsubscribed.indexOf(subject) < 0 && tasks.some(function(t) { return t.subject === subject })
     }
@@ -197,7 +216,12 @@ Rectangle {
             spacing: 6
             PanelTextButton { objectName: "liveMode"; text: qsTr("Live"); onClicked: panel.mode = "live" }
             PanelTextButton { objectName: "profileMode"; text: qsTr("Profile"); onClicked: panel.mode = "profile" }
-            ZoltText { objectName: "taskText"; text: panel.taskText; fontSize: 13 }
+            PanelTextButton {
+                id: taskButton
+                objectName: "taskText"
+                text: panel.taskText
+                onClicked: taskMenu.popup(taskButton, 0, taskButton.height)
+            }
         }
         Row {
             spacing: 6

@@ -846,6 +846,10 @@ TEST_F(FacePanelTest, LiveCardsMergeWithinAMinute)
 {
     QmlWarnings warnings("FacePanel");
     EXPECT_EQ("2 tasks", panel->property("taskText").toString());
+    EXPECT_EQ("Face (running)", orvtest::evalIn(panel, "taskEntryText(tasks[0])").toString());
+    QObject* menu = window->findChild<QObject*>(QStringLiteral("faceTaskMenu"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(2, menu->property("count").toInt());
     EXPECT_EQ("No data", panel->property("emptyText").toString());
     // The same stranger 59 s apart: one card "(2)"; 61 s later a new card.
     detect("fr1", false, "s9", "", 1000);
