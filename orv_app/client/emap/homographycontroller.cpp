@@ -317,6 +317,8 @@ bool HomographyController::deserialize(const QString& json)
     const QJsonObject o = doc.object();
     if (error.error != QJsonParseError::NoError || o.value(QStringLiteral("version")).toInt(0) <= 0) {
         m_errorMessage = QStringLiteral("Failed to load saved calibration.");
+        // The views show the message: tell them, as compute does.
+        emit computed();
         return false;
     }
     m_imagePoints = readPoints(o.value(QStringLiteral("imagePoints")));

@@ -757,6 +757,9 @@ Item {
                         event.accepted = timelinePanel.playbackHotKey(event.key) === true
                 }
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
+                onRequestCalibrateHumanMapping: function(emapData, channelID, emapSrc) {
+                    main_root.calibrationDialogLoader.show(emapData, channelID, emapSrc)
+                }
                 onLocalMutliAutonomyConnected: main_root.onLocalMultiMemberConnected()
                 onShowCameraPage: function(channelID) { Ardun.ZoltCameraWebPage.openCameraWebPage(channelID) }
                 // not over a full-screen grid
@@ -791,6 +794,34 @@ Item {
     }
 
     FisheyeDewarpHintPopup { id: fisheyeDewarpHint }
+
+    // The camera-to-map calibration dialog, made on first use and destroyed
+    // when it closes; a saved calibration re-wires the people detection of
+    // the grid's e-map tiles.
+    property alias calibrationDialogLoader: calibrationDialogLoader
+    Loader {
+        id: calibrationDialogLoader
+        objectName: "calibrationDialogLoader"
+        anchors.fill: parent
+        z: 200
+        active: false
+        source: "qrc:/dialog/CalibrationDialog.qml"
+        onLoaded: {
+            item.calibrationSaved.connect(dynamicGridView.humanMappingCalibrationSaved)
+            item.closed.connect(function() { calibrationDialogLoader.active = false })
+        }
+        function show(emapData, channelID, emapSrc) {
+            active = true
+            if (!item) {
+                console.log("[MainFrame] calibration dialog did not load")
+                return
+            }
+            item.emapData = emapData
+            item.channelID = channelID
+            item.emapSource = emapSrc
+            item.show()
+        }
+    }
 
     // Login backdrop: while logged out the frame is covered by a dark plate
     // showing a blurred quarter-size snapshot of the logged-out frame.

@@ -51,3 +51,22 @@ if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
   add_executable(emap_scene_bench ${CMAKE_CURRENT_LIST_DIR}/emap_scene_bench.cpp)
   target_link_libraries(emap_scene_bench PRIVATE orv_emap orv_registry orv_client_testsupport Qt6::Quick)
 endif()
+
+# The e-map screens (Qt Quick Test, offscreen): the calibration dialog and the
+# people-marker overlay over the real data service signed in to the
+# simulator's "demo" server, its e-maps and the real HomographyController.
+if(ORV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS QuickTest)
+  set(_emapscreens_tests ${CMAKE_CURRENT_LIST_DIR}/qml/emapscreens)
+  add_executable(emap_screens_qml_test ${_emapscreens_tests}/emapscreens_test_main.cpp)
+  set_target_properties(emap_screens_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(emap_screens_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_emapscreens_tests}")
+  target_include_directories(emap_screens_qml_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(emap_screens_qml_test PRIVATE orv_registry orv_dataservice orv_simfixture
+    orv_client_testsupport GTest::gtest Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
+  orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test)
+  set_tests_properties(emap_screens_qml_test PROPERTIES
+    LABELS "client;emap;simulator"
+    TIMEOUT 240
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+endif()

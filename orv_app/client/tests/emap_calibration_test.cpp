@@ -259,7 +259,8 @@ TEST(HomographyController, DocumentsRefusedAndPartial)
         EXPECT_EQ(h.deserialize(QString::fromUtf8(c.doc)), c.ok);
         if (!c.ok) {
             EXPECT_EQ(h.errorMessage(), "Failed to load saved calibration.");
-            EXPECT_TRUE(s.names.isEmpty());
+            // Only the message changed, and the views that show it are told.
+            EXPECT_EQ(s.names, QStringList{"computed"});
             EXPECT_TRUE(h.isValid()) << "a refused document changes nothing else";
         } else {
             EXPECT_EQ(s.names, (QStringList{"pointsChanged", "computed"}));

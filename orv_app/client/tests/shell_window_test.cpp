@@ -31,6 +31,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -1177,6 +1178,49 @@ TEST(ShellWindow, EventRuleWizardIsMadeOnceByTheMainWindowForEveryOpening)
     close(made);
     ZoltSetting::instance()->setProperty("enableNativeEventRule", false);
     EXPECT_FALSE(frameLoader->property("active").toBool()) << "the frame made its own";
+}
+
+// The camera-to-map calibration dialog: made by the frame on the grid's
+// request, shown with the e-map, camera and picture it was given; a saved
+// calibration reaches the grid's humanMappingCalibrationSaved; closing
+// destroys it, and the next request makes a new one.
+TEST(ShellWindow, CalibrationDialogIsMadeOnRequestAndGoesWhenClosed)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    auto js = [](QObject* o, const QString& e) {
+        QQmlExpression x(qmlContext(o), o, e);
+        const QVariant v = x.evaluate();
+        EXPECT_FALSE(x.hasError()) << e.toStdString() << ": " << x.error().toString().toStdString();
+        return v;
+    };
+    QObject* inFrame = frame->findChild<QObject*>(QStringLiteral("topPanel"));
+    QObject* loader = frame->findChild<QObject*>(QStringLiteral("calibrationDialogLoader"));
+    ASSERT_TRUE(inFrame && loader);
+    QObject* grid = js(inFrame, QStringLiteral("dynamicGridView")).value<QObject*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(loader->property("active").toBool()) << "not made before its first use";
+    QSignalSpy saved(grid, SIGNAL(humanMappingCalibrationSaved()));
+
+    for (int round = 0; round < 2; ++round) {
+        js(inFrame, QStringLiteral("dynamicGridView.requestCalibrateHumanMapping(null, 'CH-%1', '/tmp/plan.png')")
+                        .arg(round));
+        QObject* dialog = loader->property("item").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->property("visible").toBool());
+        EXPECT_EQ(dialog->property("channelID").toString(), QStringLiteral("CH-%1").arg(round));
+        EXPECT_EQ(dialog->property("emapSource").toString(), QStringLiteral("/tmp/plan.png"));
+        QMetaObject::invokeMethod(dialog, "calibrationSaved");
+        EXPECT_EQ(saved.size(), round + 1);
+        QPointer<QObject> gone = dialog;
+        QMetaObject::invokeMethod(dialog, "doClose");
+        EXPECT_FALSE(loader->property("active").toBool());
+        EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull()) << "a closed dialog is destroyed";
+    }
 }
 
 // The camera popups' codes as the main frame's messages: none for the

@@ -1,0 +1,111 @@
+// Runner of the e-map screens' Qt Quick tests (calibration dialog, people
+// overlay): the data service signed in to the simulator's "demo" server,
+// whose e-map "Ground floor" carries camera icons, the real e-map objects and
+// HomographyController, QML offscreen. The e-map picture the dialog shows is a
+// real PNG written here (2:1, so a square map area letterboxes it).
+#include "../../dataservice_testsupport.h"
+
+#include "SimulatorFixture.h"
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "registry/qmlregistry.h"
+#include "serverobjects/qardunemap.h"
+#include "settings/zoltsetting.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtQuickTest/quicktest.h>
+
+#include <memory>
+
+class EmapScreensTestSetup : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString skipReason READ skipReason CONSTANT)
+    Q_PROPERTY(QString mapPicture READ mapPicture CONSTANT)
+public:
+    QString skipReason() const { return m_skipReason; }
+    QString mapPicture() const { return m_pictures.filePath(QStringLiteral("floor plan.png")); }
+
+    // The e-map of the demo server with this name, or null.
+    Q_INVOKABLE QObject* emapNamed(const QString& name) const
+    {
+        for (QArdunEMap* e : ZoltDataService::instance()->emapTable())
+            if (e->name() == name)
+                return e;
+        return nullptr;
+    }
+
+public slots:
+    void applicationAvailable()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+        QImage plan(400, 200, QImage::Format_RGB32);
+        plan.fill(QColor("#d0d4d8"));
+        QPainter(&plan).fillRect(40, 40, 120, 80, QColor("#607080"));
+        if (!m_pictures.isValid() || !plan.save(mapPicture())) {
+            m_skipReason = QStringLiteral("the e-map picture cannot be written");
+            return;
+        }
+        if (!GlobalData::instance()->createLocalDatabase()) {
+            m_skipReason = QStringLiteral("the local database cannot be made");
+            return;
+        }
+        CArdunAgent::CurlGlobalInit();
+        try {
+            m_sim = orvsim::Simulator::start("demo");
+        } catch (const std::exception& e) {
+            m_skipReason = QString::fromStdString(std::string("the simulator did not start: ") + e.what());
+            return;
+        }
+        const ::testing::AssertionResult in = orvtest::signInDataService(m_sim->httpPort(), 4);
+        if (!in) {
+            m_skipReason = QStringLiteral("sign-in failed: ") + QString::fromUtf8(in.message());
+            return;
+        }
+        ZoltDataService* ds = ZoltDataService::instance();
+        if (!orvtest::waitFor([ds] { return ds->emapDataReady() && !ds->emapTable().isEmpty(); }, 15000))
+            m_skipReason = QStringLiteral("the server's e-maps did not arrive");
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        QQmlContext* root = engine->rootContext();
+        root->setContextProperty(QStringLiteral("globalData"), GlobalData::instance());
+        root->setContextProperty(QStringLiteral("setting"), ZoltSetting::instance());
+        root->setContextProperty(QStringLiteral("dataService"), ZoltDataService::instance());
+        root->setContextProperty(QStringLiteral("sim"), this);
+    }
+    void cleanupTestCase()
+    {
+        ZoltDataService::instance()->shutdown();
+        orvtest::waitFor(
+            [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
+            30000);
+        QThreadPool::globalInstance()->waitForDone();
+        m_sim.reset();
+        CArdunAgent::CurlGlobalCleanup();
+    }
+
+private:
+    std::unique_ptr<orvsim::Simulator> m_sim;
+    QString m_skipReason;
+    QTemporaryDir m_pictures;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    orvtest::usePrivateHome(home);
+    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+    QGuiApplication app(argc, argv);
+    orv::registry::registerQmlTypes();
+    EmapScreensTestSetup setup;
+    return quick_test_main_with_setup(argc, argv, "emapscreens", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "emapscreens_test_main.moc"
