@@ -19,6 +19,8 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverautonomy/qardunautonomy.h"
 
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +128,47 @@ TEST_F(HumanSearchLive, SearchByImageAsksTheServersImageSearch)
                                  .toArray();
     ASSERT_EQ(1, forms.size());
     EXPECT_EQ("/v2/deepsearch/image_search", forms[0]["cmd"].toString().toStdString());
+}
+
+// The tile's search by image dialog over the detector's service: the frame
+// written by the service, its person detected by the server's version-2
+// command and chosen at once, the box handed on, the frame removed on
+// closing.
+TEST_F(HumanSearchLive, SearchByImageDialogDetectsThePersonOfAFrame)
+{
+    QAiService* human = service(kEntrance, kHuman);
+    ASSERT_TRUE(human);
+    g_sim->control("DELETE", "/ai/deepsearch");
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(Qt::darkGray);
+    const QString path = human->saveImageToTempForDetect(frame);
+    ASSERT_FALSE(path.isEmpty());
+    QQmlComponent c(g_program.engine());
+    c.setData("import QtQuick\nimport \"qrc:/dialog\" as Dlg\n"
+              "Dlg.SearchByImageDialog { property var handed: null\n"
+              "  onSearchRequested: function(svc, id, box) { handed = {svc: svc, id: id, box: box} } }",
+              QUrl("qrc:/searchByImageLive.qml"));
+    std::unique_ptr<QObject> dialog(c.create());
+    ASSERT_TRUE(dialog) << c.errorString().toStdString();
+    QMetaObject::invokeMethod(dialog.get(), "openFor", Q_ARG(QVariant, QVariant::fromValue<QObject*>(human)),
+                              Q_ARG(QVariant, path), Q_ARG(QVariant, QString::fromLatin1(kEntrance)));
+    EXPECT_EQ("detecting", dialog->property("phase").toString());
+    ASSERT_TRUE(waitFor([&] { return dialog->property("phase").toString() != "detecting"; }, 20000));
+    ASSERT_EQ("ready", dialog->property("phase").toString()) << dialog->property("statusText").toString().toStdString();
+    EXPECT_EQ(0, dialog->property("chosen").toInt()) << "the one person is chosen at once";
+    QVariant ok;
+    QMetaObject::invokeMethod(dialog.get(), "search", Q_RETURN_ARG(QVariant, ok));
+    ASSERT_TRUE(ok.toBool());
+    const QVariantMap handed = dialog->property("handed").toMap();
+    EXPECT_EQ(human, handed.value("svc").value<QObject*>());
+    EXPECT_FALSE(handed.value("id").toString().isEmpty());
+    EXPECT_GT(handed.value("box").toMap().value("w").toDouble(), 0.0);
+    EXPECT_FALSE(QFile::exists(path)) << "the frame goes with the dialog";
+    const QJsonArray forms = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/deepsearch")))
+                                 .object()["forms"]
+                                 .toArray();
+    ASSERT_EQ(1, forms.size());
+    EXPECT_EQ("/v2/deepsearch/image_detect", forms[0]["cmd"].toString().toStdString());
 }
 
 TEST_F(HumanSearchLive, RightPanelKeepsTheLogisticsTabWithoutTheService)
