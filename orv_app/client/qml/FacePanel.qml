@@ -124,15 +124,26 @@ Rectangle {
     }
 
     // ---- targets of the filter pop-up ----
+    // The profile keys applied in the target filter pop-up over the face
+    // search's selected profiles; forgotten when a face search starts.
     property var appliedTargets: []
     Connections {
         target: panel.faceControl
         ignoreUnknownSignals: true
         function onSearchStatusChanged() {
-            if (panel.faceControl.searchStatus === 1) // Searching
+            if (panel.faceControl.searchStatus === 1) { // Searching
                 panel.appliedTargets = []
+                targetFilter.appliedKeys = []
+            }
         }
     }
+    FaceTargetFilterPopup {
+        id: targetFilter
+        objectName: "faceTargetFilter"
+        faceControl: panel.faceControl
+        onApplied: function(keys) { panel.appliedTargets = keys }
+    }
+    property alias targetFilter: targetFilter
 
     // ---- profiles ----
     property string profileSubject: ""
@@ -216,6 +227,12 @@ Rectangle {
             spacing: 6
             PanelTextButton { objectName: "liveMode"; text: qsTr("Live"); onClicked: panel.mode = "live" }
             PanelTextButton { objectName: "profileMode"; text: qsTr("Profile"); onClicked: panel.mode = "profile" }
+            PanelTextButton {
+                objectName: "targetFilterButton"
+                visible: !!panel.faceControl && panel.faceControl.facesearchSelectedProfileList.length > 0
+                text: qsTr("Search target")
+                onClicked: targetFilter.open()
+            }
             PanelTextButton {
                 id: taskButton
                 objectName: "taskText"

@@ -957,7 +957,19 @@ TEST_F(FacePanelTest, InformationOfAProfile)
 
 TEST_F(FacePanelTest, TargetsForgottenWhenASearchStarts)
 {
-    orvtest::evalIn(panel, "appliedTargets = ['k-alice']");
+    // A key search selects Alice's profile; the pop-up's Apply hands her key
+    // to the panel.
+    face()->setFaceSerachType(Face::ByKey);
+    face()->queryFaceSearch(QString(), "k-alice", false, QDateTime::currentDateTime().addDays(-1),
+                            QDateTime::currentDateTime(), 0, true, QString(), {}, -1, QStringLiteral("none"), 0, 100,
+                            QString());
+    QObject* filter = panel->property("targetFilter").value<QObject*>();
+    ASSERT_TRUE(filter);
+    ASSERT_EQ(1, orvtest::evalIn(filter, "rows.length").toInt());
+    orvtest::evalIn(filter, "apply()");
+    EXPECT_EQ("k-alice", orvtest::evalIn(panel, "appliedTargets.join(',')").toString());
+    face()->removeAllSearchResult();
+    face()->setFaceSerachType(Face::ByName);
     search("ali");
     EXPECT_EQ(0, orvtest::evalIn(panel, "appliedTargets.length").toInt());
     face()->userCancelSearch();
