@@ -86,6 +86,10 @@ PACKAGES=(
   fonts-symbola
   # libtinygltf-dev: the glTF parser of the 3-D e-map's model loader
   libtinygltf-dev
+  # OpenCV: the on-device face detector (cascade classifier, DNN module) and
+  # opencv-data's frontal face cascade; opencv-doc's messi5.jpg and
+  # python3-onnx (test networks) for its tests
+  libopencv-dev opencv-data opencv-doc python3-onnx
 )
 
 # One query for the whole list (CI runs this script before every build).

@@ -90,7 +90,7 @@ void ExportFrameOverlay::blurFaces(QImage& picture, qint64 t)
         m_faces.clear();
         const QRect bounds(QPoint(0, 0), size);
         for (const DetectedFace& face : m_detector->detectFaces(picture, 0.5)) {
-            const QRectF box = face.box;
+            const QRectF box = face.rect;
             const QRectF grown(box.x() - 0.2 * box.width(), box.y() - 0.2 * box.height(), box.width() * 1.4,
                                box.height() * 1.4);
             const QRect enclosing(QPoint(int(std::floor(grown.left())), int(std::floor(grown.top()))),
