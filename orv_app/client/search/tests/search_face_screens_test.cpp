@@ -694,10 +694,16 @@ TEST_F(FaceTab, TimelineFetchesPendingSlots)
     EXPECT_EQ(QString::number(start + 3600000), m.value("end_time_stamp").toString());
     EXPECT_EQ(231, tab->property("total").toInt());
     EXPECT_EQ(230, orvtest::evalIn(tab, "hours[0].slots.filter(function(s) { return !!s }).length").toInt());
-    EXPECT_EQ("hour", tab->property("timelineLevel").toString());
-    // The tab's rows: one year, month and day over the two hours.
-    EXPECT_EQ("year,month,day,hour,hour",
-              orvtest::evalIn(tab, "timelineRows.map(function(x) { return x.level }).join(',')").toString());
+    // The tab's rows: year, month and day rows over the two hours (two days
+    // when the hours straddle midnight).
+    const bool oneDay = QDateTime::fromMSecsSinceEpoch(start).date() ==
+                        QDateTime::fromMSecsSinceEpoch(start - 600000).date();
+    EXPECT_EQ(oneDay ? "hour" : "dayHour", tab->property("timelineLevel").toString());
+    EXPECT_EQ("year", orvtest::evalIn(tab, "timelineRows[0].level").toString());
+    EXPECT_EQ(2, orvtest::evalIn(tab, "timelineRows.filter(function(x) { return x.level === 'hour' }).length").toInt());
+    if (oneDay)
+        EXPECT_EQ("year,month,day,hour,hour",
+                  orvtest::evalIn(tab, "timelineRows.map(function(x) { return x.level }).join(',')").toString());
 }
 
 // A timeline answer without counts while results exist is an error.
@@ -716,7 +722,10 @@ TEST_F(FaceTab, TimelineAnswerWithoutCounts)
 TEST_F(FaceTab, MergeServerChoiceAndMenu)
 {
     QmlWarnings warnings("FaceSearchTab");
-    const qint64 t = QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch();
+    // An hour ago, the four detections kept on one day.
+    qint64 t = QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch();
+    if (QDateTime::fromMSecsSinceEpoch(t).time() > QTime(23, 58))
+        t -= 300000;
     QJsonArray detections;
     for (qint64 dt : {0, 10000, 20000, 60000})
         detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(t + dt)},
