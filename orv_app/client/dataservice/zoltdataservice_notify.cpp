@@ -439,6 +439,12 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         } else if (reason == 3000) {
             m_pendingCameraChanges.append(r.channel_information.channel_list);
             queue("onNotifyCameraChange");
+            // A member's quick data after its first load reaches us as this
+            // change list, with the member's own server object: its service
+            // table (NATS, AI commands) is the only one its object gets.
+            const auto& sender = r.system_information.server;
+            if (!sender.server_id.empty() || inLocalMultiServerMode())
+                queueAutonomySupportService({sender.server_id, sender.services});
         } else if (reason == 3100) {
             // Stream changes: each entry names its channel, a result code and
             // the channel's streams now.

@@ -1,6 +1,6 @@
-// Search by image against the simulator's Center: rs2 ("Back yard") is
-// given a service table with the version-2 AI command form, rs1 ("Front
-// building") keeps one without it.
+// Search by image against the simulator's Center: rs2 ("Back yard")
+// announces the version-2 AI command form in its own service table, rs1
+// ("Front building") does not.
 // The temporary frame file, the forms as the server reads them (field order,
 // part headers), the replies and their errors, time-outs, and a service
 // destroyed while a command is in flight.
@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -92,15 +96,10 @@ protected:
                 return a && !a->sid().isEmpty();
             },
             30000));
-        // rs2 announces the version-2 form in its service table.
-        ArdunAgentData::ThirdPartyFunction f;
-        f.name = "cmd";
-        f.status = "enable";
-        f.capabilities = {"bypass_cmd_v2"};
-        ArdunAgentData::SystemInformation::ServerObj::ServiceSupportObj table;
-        table.services = {{"open_ai", "", {f}}};
-        qobject_cast<QArdunAutonomy*>(ds()->getAutonomyByChannelID(kYard))->updateServiceSupport(&table);
-        ASSERT_TRUE(ds()->isServiceSupportedByChannelID(kYard, "open_ai", "cmd", "bypass_cmd_v2"));
+        // rs2 announces the version-2 form in its own service table, which
+        // reaches its server object through the Center session.
+        ASSERT_TRUE(orvtest::waitFor(
+            [] { return ds()->isServiceSupportedByChannelID(kYard, "open_ai", "cmd", "bypass_cmd_v2"); }, 30000));
         ASSERT_FALSE(ds()->isServiceSupportedByChannelID(kGate, "open_ai", "cmd", "bypass_cmd_v2"));
     }
     void SetUp() override
@@ -384,5 +383,34 @@ TEST_F(ImageSearch, AServiceDestroyedInFlightReportsNothing)
 
 int main(int argc, char** argv)
 {
-    return orvtest::runDataServiceTests(argc, argv, "center", g_sim);
+    // The Center scenario with rs2's service table offering the version-2
+    // AI command form.
+    QTemporaryDir dir;
+    const std::string script = orvsim::Simulator::simulatorScript();
+    QFile file(QString::fromStdString(script.substr(0, script.rfind('/'))) + "/scenarios/center.json");
+    if (!dir.isValid() || !file.open(QIODevice::ReadOnly))
+        return 2;
+    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray servers = scenario["servers"].toArray();
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        QJsonObject server = servers[i].toObject();
+        if (server["name"].toString() == "rs2") {
+            QJsonObject services = server["services"].toObject();
+            services["open_ai"] = QJsonObject{
+                {"functions", QJsonArray{QJsonObject{{"name", "cmd"},
+                                                     {"status", "enable"},
+                                                     {"path", ""},
+                                                     {"capability", QJsonArray{"bypass_cmd_v2"}}}}}};
+            server["services"] = services;
+            servers[i] = server;
+        }
+    }
+    scenario["servers"] = servers;
+    const QString path = dir.filePath(QStringLiteral("center-cmdv2.json"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(scenario).toJson()) <= 0)
+        return 2;
+    out.close();
+    static const std::string scenarioPath = path.toStdString();
+    return orvtest::runDataServiceTests(argc, argv, scenarioPath.c_str(), g_sim);
 }

@@ -7,6 +7,7 @@
 #include "aiservices/qdeepsearchjobset.h"
 #include "dataservice_testsupport.h"
 #include "deepsearch_testsupport.h"
+#include "nats/natsclient.h"
 #include "serverautonomy/qardunautonomy.h"
 
 #include <QQmlComponent>
@@ -23,6 +24,7 @@ std::unique_ptr<orvsim::Simulator> g_sim;
 // target without channels.
 const char* const kYard = "9448bd0b-04a7-502a-8c92-4211d96783e9";
 const char* const kFence = "61ceeb3f-86b0-530c-b81b-418e224f51ea";
+const char* const kGate = "7a1e0000-0000-4000-8000-00000000c101"; // rs1 "Front building"
 const char* const kS1 = "iva.sub.rs2.ds1";
 const char* const kS2 = "iva.sub.rs2.ds2";
 const char* const kS3 = "iva.sub.rs2.ds3";
@@ -176,6 +178,24 @@ protected:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_scene;
 };
+
+// Each member's own service table reaches its server object in a Center
+// session (the Center's list names neither NATS nor the AI commands), so the
+// objects link to their servers' NATS.
+TEST_F(DeepSearchSetTest, EachMemberServerObjectGetsItsOwnServiceTable)
+{
+    for (const char* channel : {kGate, kYard}) {
+        EXPECT_TRUE(orvtest::waitFor(
+            [&] { return ds()->isServiceSupportedByChannelID(channel, "nats", "nats", "nats_server"); }, 20000))
+            << channel;
+        auto* member = qobject_cast<QArdunAutonomy*>(ds()->getAutonomyByChannelID(channel));
+        ASSERT_TRUE(member) << channel;
+        EXPECT_TRUE(orvtest::waitFor([&] { return member->natsClient() && member->natsClient()->isConnected(); },
+                                     20000))
+            << channel << " links to its server's NATS";
+    }
+    EXPECT_FALSE(ds()->isServiceSupportedByChannelID(kGate, "nats", "nats", "no_such_capability"));
+}
 
 TEST_F(DeepSearchSetTest, OneSearchRunsAJobPerTargetAndLeavesNoJobOnTheServer)
 {
