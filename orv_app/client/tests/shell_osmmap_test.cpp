@@ -5,10 +5,17 @@
 
 #include "clienttestsupport.h"
 
+#include "appstate/globaldata.h"
+#include "serverobjects/qardunemap.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -17,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -115,19 +124,33 @@ struct MapPage {
     QWebEngineView view;
     ConsolePage* page = nullptr;
 
-    bool open(const QString& style)
+    // published: the object the page talks to (the test's bridge unless
+    // given), isReady: its sign that the page reported ready.
+    bool open(const QString& style, QObject* published = nullptr, std::function<bool()> isReady = {})
     {
         app();
         bridge.styleJson = style;
         page = new ConsolePage(&view);
         view.setPage(page);
-        channel.registerObject(QStringLiteral("emapBridge"), &bridge);
+        channel.registerObject(QStringLiteral("emapBridge"), published ? published : &bridge);
         page->setWebChannel(&channel);
         view.resize(800, 600);
         view.show();
         QSignalSpy ready(&bridge, &Bridge::ready);
         view.setUrl(QUrl(QStringLiteral("qrc:/web/osmmap.html")));
-        return waitFor([&] { return ready.count() > 0; }, 60000);
+        return waitFor([&] { return isReady ? isReady() : ready.count() > 0; }, 60000);
+    }
+    // A page expression's value.
+    QVariant evaluate(const QString& script)
+    {
+        QVariant out;
+        bool done = false;
+        page->runJavaScript(script, [&](const QVariant& v) {
+            out = v;
+            done = true;
+        });
+        waitFor([&] { return done; }, 20000);
+        return out;
     }
     bool logged(const QString& start) const
     {
@@ -189,6 +212,173 @@ TEST(OsmMapPage, BadStyleIsLoggedAndTheMapStillComesUp)
     EXPECT_TRUE(map.open(QStringLiteral("{not a style")));
     EXPECT_TRUE(map.logged(QStringLiteral("[OSM JS] Failed to parse styleJson:")))
         << map.page->lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The e-map tile's side of the bridge (qrc:/EMapOsmBridge.qml), as the
+// client builds it, with only its endpoint published to the page.
+struct TileBridge {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> tile;
+    QObject* endpoint = nullptr;
+
+    bool make()
+    {
+        engine.rootContext()->setContextProperty(QStringLiteral("globalData"), GlobalData::instance());
+        QQmlComponent c(&engine, QUrl(QStringLiteral("qrc:/EMapOsmBridge.qml")));
+        tile.reset(c.create());
+        if (!tile) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return false;
+        }
+        endpoint = tile->property("endpoint").value<QObject*>();
+        return endpoint != nullptr;
+    }
+    QVariant js(const QString& e)
+    {
+        QQmlExpression x(engine.rootContext(), tile.get(), e);
+        const QVariant v = x.evaluate();
+        EXPECT_FALSE(x.hasError()) << e.toStdString() << ": " << x.error().toString().toStdString();
+        return v.canConvert<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
+    }
+    double num(const QString& e) { return js(e).toDouble(); }
+};
+
+// The style handed to the page: none without a tile server (whatever the
+// e-map's own style), the e-map's own, or the built-in one with the server's
+// address in its one placeholder.
+TEST(OsmTileBridge, StyleRules)
+{
+    TileBridge b;
+    ASSERT_TRUE(b.make());
+    EXPECT_EQ(b.js(QStringLiteral("styleFor(null)")).toString(), QStringLiteral("{}"));
+    EXPECT_EQ(b.js(QStringLiteral("styleFor({styleJson: '{\"version\":8}', tileServerUrl: ''})")).toString(),
+              QStringLiteral("{}"));
+    EXPECT_EQ(b.js(QStringLiteral("styleFor({styleJson: 'http://127.0.0.1:1/s.json', tileServerUrl: 'http://t'})"))
+                  .toString(),
+              QStringLiteral("http://127.0.0.1:1/s.json"));
+    const QString builtin =
+        b.js(QStringLiteral("styleFor({styleJson: '', tileServerUrl: 'http://127.0.0.1:8099/'})")).toString();
+    const QJsonObject style = QJsonDocument::fromJson(builtin.toUtf8()).object();
+    EXPECT_EQ(style.value(QLatin1String("name")).toString(), QStringLiteral("Bright"));
+    EXPECT_FALSE(builtin.contains(QLatin1String("{TILE_SERVER_URL}")));
+    const QJsonArray tiles =
+        style.value(QLatin1String("sources")).toObject().value(QLatin1String("openmaptiles")).toObject()
+            .value(QLatin1String("tiles")).toArray();
+    ASSERT_EQ(tiles.size(), 1);
+    EXPECT_EQ(tiles.at(0).toString(), QStringLiteral("http://127.0.0.1:8099/data/v1/{z}/{x}/{y}.pbf"));
+    // With no e-map the endpoint's view is the default one.
+    EXPECT_EQ(b.endpoint->property("styleJson").toString(), QStringLiteral("{}"));
+    EXPECT_NEAR(b.endpoint->property("centerLat").toDouble(), 25.06, 1e-9);
+    EXPECT_NEAR(b.endpoint->property("centerLon").toDouble(), 121.637, 1e-9);
+    EXPECT_EQ(b.endpoint->property("zoomLevel").toInt(), 15);
+}
+
+// The tile's bridge on the real page: nothing sent before ready, the icons
+// asked for at the first ready, one batch projecting every icon (by guid, or
+// by index without one) to Web Mercator pixels, a placed icon taking the
+// coordinate of its pixel, panning re-projecting and reporting the e-map
+// modified once per event-loop turn, interaction off flying back to the
+// e-map's saved view, the viewport saved into the e-map, bad answers dropped.
+TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
+{
+    TileBridge b;
+    ASSERT_TRUE(b.make());
+    QArdunEMap emap;
+    emap.setMapCenter(QPointF(121.637, 25.06));
+    emap.setZoomLevel(15);
+    emap.setStyleJson(QStringLiteral("{}"));
+    b.tile->setProperty("emapData", QVariant::fromValue<QObject*>(&emap));
+    b.js(QStringLiteral("icons = [{guid: 'A', geoLat: 25.07, geoLon: 121.647}, {guid: '', geoLat: 25.05, geoLon: 121.627},"
+                        " {guid: 'C'}]"));
+    QSignalSpy load(b.tile.get(), SIGNAL(loadIconsRequested()));
+    QSignalSpy projected(b.tile.get(), SIGNAL(iconsProjected()));
+    QSignalSpy modified(b.tile.get(), SIGNAL(emapModified()));
+    QSignalSpy threeD(b.endpoint, SIGNAL(set3DModeRequested(bool)));
+    QSignalSpy batches(b.endpoint, SIGNAL(projectBatchRequested(QString)));
+    EXPECT_FALSE(b.js(QStringLiteral("requestProjection()")).toBool());
+    b.js(QStringLiteral("set3DMode(true)"));
+    EXPECT_EQ(threeD.count() + batches.count(), 0) << "nothing before the page is ready";
+
+    MapPage map;
+    ASSERT_TRUE(map.open(QString(), b.endpoint, [&] { return load.count() > 0; })) << map.page->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(b.js(QStringLiteral("mapReady")).toBool());
+    EXPECT_EQ(load.count(), 1);
+    ASSERT_EQ(threeD.count(), 1) << "the 3-D mode follows the tile once ready";
+    EXPECT_TRUE(threeD.at(0).at(0).toBool());
+
+    const QSizeF size = map.view.size();
+    auto expected = [&](double lat, double lon) {
+        return QPointF(size.width() / 2, size.height() / 2) + mercator(lat, lon, 15) - mercator(25.06, 121.637, 15);
+    };
+    b.js(QStringLiteral("iconsDidLoad()"));
+    ASSERT_TRUE(waitFor([&] { return projected.count() > 0; }, 20000))
+        << batches.count() << " " << map.page->lines.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        int index;
+        double lat, lon;
+    } rows[] = {{0, 25.07, 121.647}, {1, 25.05, 121.627}, {2, 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        const QPointF want = expected(r.lat, r.lon);
+        EXPECT_NEAR(b.num(QStringLiteral("icons[%1].osmPixelX").arg(r.index)), want.x(), 1.0);
+        EXPECT_NEAR(b.num(QStringLiteral("icons[%1].osmPixelY").arg(r.index)), want.y(), 1.0);
+    }
+    const QJsonArray sent = QJsonDocument::fromJson(batches.last().at(0).toString().toUtf8()).array();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent.at(1).toObject().value(QLatin1String("id")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(sent.at(2).toObject().value(QLatin1String("lat")).toDouble(), 0.0);
+
+    // A dropped icon sits at its pixel and takes that pixel's coordinate.
+    b.js(QStringLiteral("icons[2].osmPixelX = %1; icons[2].osmPixelY = %2; placeIcon(icons[2])")
+             .arg(size.width() / 2 + 100)
+             .arg(size.height() / 2));
+    ASSERT_TRUE(waitFor([&] { return b.num(QStringLiteral("icons[2].geoLat || 0")) != 0; }, 20000));
+    const double perPixel = 360.0 / (256.0 * std::pow(2.0, 15));
+    // (within a pixel: the map library keeps its origin on whole pixels)
+    EXPECT_NEAR(b.num(QStringLiteral("icons[2].geoLon")), 121.637 + 100 * perPixel, perPixel);
+    EXPECT_NEAR(b.num(QStringLiteral("icons[2].geoLat")), 25.06, perPixel);
+
+    // Panning: the page's moves re-project the icons and mark the e-map
+    // modified; the page's position replaces the e-map bindings.
+    projected.clear();
+    modified.clear();
+    map.evaluate(QStringLiteral("map.panBy([200, 0], {animate: false}); true"));
+    ASSERT_TRUE(waitFor([&] { return projected.count() > 0 && modified.count() > 0; }, 20000));
+    EXPECT_NEAR(b.endpoint->property("centerLon").toDouble(), 121.637 + 200 * perPixel, perPixel);
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(b.num(QStringLiteral("icons[0].osmPixelX")) - (expected(25.07, 121.647).x() - 200)) < 1.0;
+    }, 20000));
+    modified.clear();
+    b.js(QStringLiteral("endpoint.onMapMoved(25.06, 121.64, 15); endpoint.onMapMoved(25.06, 121.641, 15);"
+                        " endpoint.onMapMoved(25.06, 121.642, 15)"));
+    EXPECT_EQ(modified.count(), 0) << "reported on the next event-loop turn";
+    ASSERT_TRUE(waitFor([&] { return modified.count() > 0; }, 5000));
+    EXPECT_EQ(modified.count(), 1) << "once for the three moves of one turn";
+    b.js(QStringLiteral("saveView()"));
+    EXPECT_NEAR(emap.mapCenter().x(), 121.642, 1e-9);
+    EXPECT_NEAR(emap.mapCenter().y(), 25.06, 1e-9);
+    EXPECT_EQ(emap.zoomLevel(), 15);
+
+    // Interaction on lets the operator pan; off flies back to the saved view.
+    emap.setMapCenter(QPointF(121.637, 25.06));
+    emap.setZoomLevel(14);
+    b.js(QStringLiteral("setMapInteraction(true)"));
+    EXPECT_TRUE(waitFor([&] { return map.evaluate(QStringLiteral("map.dragging.enabled()")).toBool(); }, 20000));
+    b.js(QStringLiteral("setMapInteraction(false)"));
+    EXPECT_TRUE(waitFor([&] { return !map.evaluate(QStringLiteral("map.dragging.enabled()")).toBool(); }, 20000));
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(b.endpoint->property("centerLon").toDouble() - 121.637) < 2 * perPixel
+               && std::abs(b.endpoint->property("centerLat").toDouble() - 25.06) < 2 * perPixel
+               && b.endpoint->property("zoomLevel").toInt() == 14;
+    }, 30000)) << b.endpoint->property("centerLat").toDouble() << " " << b.endpoint->property("centerLon").toDouble();
+
+    // Answers that cannot be read change nothing.
+    projected.clear();
+    const double before = b.num(QStringLiteral("icons[0].osmPixelX"));
+    b.js(QStringLiteral("endpoint.onProjectBatchResult('not json'); endpoint.onProjectBatchResult('{\"id\":\"A\"}');"
+                        " endpoint.onProjectBatchResult('[{\"id\":\"A\",\"x\":\"left\",\"y\":1}]')"));
+    EXPECT_EQ(b.num(QStringLiteral("icons[0].osmPixelX")), before);
+    b.js(QStringLiteral("endpoint.onUnprojectResult('nobody', 1, 2)"));
 }
 
 } // namespace
