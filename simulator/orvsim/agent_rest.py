@@ -8,7 +8,8 @@ live session (any form `SessionStore.validate` knows); without one it answers
 401 with {"error_code":"-1"}. A credential in the query must also be in the
 form this server's type and version take (`query_form_accepted`): a Center
 takes "orvcenter_token" (or "zsauth_token" with "zsauth_type=1" from 2.0.9
-on), a server managed by a Center only "zsauth_token" with type 1 or 3, a
+on), a server managed by a Center "zsauth_token" with type 1 or 3 (the
+agent's form) or "orvcenter_token" (the form of the client's own URLs), a
 recording server "sid" (or, once its version passes the client's gate,
 "zsauth_token" with type 0; with type 3 always); any other form is refused
 with 401 even when the session is alive. Every handler honours the request faults of
@@ -103,7 +104,7 @@ def accepted_query_forms(server) -> set:
             forms.add((("zsauth_token",), "1"))
         return forms
     if t in (1, 3, 5):
-        return {(("zsauth_token",), "1"), (("zsauth_token",), "3")}
+        return {(("zsauth_token",), "1"), (("zsauth_token",), "3"), (("orvcenter_token",), None)}
     forms = {(("sid",), None), (("zsauth_token",), "3")}
     if fresh:
         forms.add((("zsauth_token",), "0") if t in (0, 2, 6) else (("sid", "zsauth_token"), "0"))

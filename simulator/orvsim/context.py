@@ -152,6 +152,12 @@ class Context:
         self.scenario = scenario
         self.state_dir = state_dir
         self.sessions = SessionStore(self.check_password)
+        for center in getattr(scenario, "servers", []) or []:
+            if not getattr(center, "is_center", False):
+                continue
+            for spec in center.raw.get("autonomies", []):
+                if str(spec.get("mode", "")).endswith("_centralized") and spec.get("server"):
+                    self.sessions.manage(center.name, spec["server"])
         self.faults = Faults()
         self.requests: List[dict] = []
         self.notices = None          # notices.NoticeHub, set by the app

@@ -15,7 +15,9 @@ credential a login handed out, in one of several forms:
 
 `SessionStore.validate(request)` returns the live `Session` or None. A session
 belongs to the server that issued it: a credential of one server is refused
-by another.
+by another, except that a server a Center manages (a centralized member)
+takes the live sessions of that Center: the Center's token is the credential
+the Center hands out for it (`manage`).
 """
 
 from __future__ import annotations
@@ -74,6 +76,13 @@ class SessionStore:
         self.check_password = check_password
         self.by_credential: Dict[str, Session] = {}
         self.by_refresh: Dict[str, Session] = {}
+        # member server name -> the Centers whose sessions it takes
+        self.managers: Dict[str, set] = {}
+
+    def manage(self, center: str, member: str) -> None:
+        """`member` is a centralized server of `center`: it takes the
+        Center's sessions as its own."""
+        self.managers.setdefault(member, set()).add(center)
 
     # -- issuing ---------------------------------------------------------
     def create(self, user: str, server: str, kind: str = "sid", ttl: float = DEFAULT_TTL,
@@ -105,7 +114,7 @@ class SessionStore:
         s = self.by_credential.get(c)
         if s is None:
             return None
-        if server is not None and s.server != server:
+        if server is not None and s.server != server and s.server not in self.managers.get(server, ()):
             return None
         if not include_dead and not s.alive():
             return None

@@ -46,6 +46,23 @@ class CenterFailoverTest(unittest.TestCase):
         self.assertEqual(st, 200, data)
         return "Bearer " + json.loads(data)["access_token"]
 
+    def test_a_centralized_member_takes_its_centers_token(self):
+        # (server, query form, taken): rs1 is managed by center1, rs2 is not.
+        token = self.center_token()[len("Bearer "):]
+        cases = [
+            ("rs1", "orvcenter_token={c}", 200),
+            ("rs1", "zsauth_token={c}&zsauth_type=1", 200),
+            ("rs1", "sid={c}", 401),
+            ("rs2", "orvcenter_token={c}", 401),
+            ("rs2", "sid={c}", 401),
+            ("rs1", "orvcenter_token=not-a-token", 401),
+        ]
+        for server, form, want in cases:
+            with self.subTest(server=server, form=form):
+                st, _, body = self.sim.request("GET", "/orvpro/management/watermark/list?" + form.format(c=token),
+                                               server=server)
+                self.assertEqual(st, want, body)
+
     def status(self, token):
         st, _, data = self.sim.request("GET", "/orvcenter/failover/get_status?orvcenter_token=" +
                                        urllib.parse.quote(token), server="center1")

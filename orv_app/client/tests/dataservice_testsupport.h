@@ -91,7 +91,9 @@ inline ::testing::AssertionResult signInDataServiceToCenter(int httpsPort, int m
     s->setPort(uint(httpsPort));
     s->setUseSSL(true);
     s->setUsername(QStringLiteral("admin"));
-    s->setSessionId(QString::fromStdString(login->auth_sid));
+    // The Center's sign-in hands back its token, which is the session's sid
+    // (and the credential of its centralized servers' URLs).
+    s->setSessionId(QString::fromStdString(login->ztoken));
     if (const uint32_t code = s->run(false))
         return ::testing::AssertionFailure() << "run failed 0x" << std::hex << std::uppercase << code;
     if (ms > 0 && !waitFor([&] { return s->quickDataReady(); }, ms))

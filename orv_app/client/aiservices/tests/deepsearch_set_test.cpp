@@ -1,7 +1,9 @@
 // The deep-search job set as QML drives it: `dataService.deepSearch` from an
 // offscreen QML scene, signed in to the simulator's Center, with targets on
-// the cameras of its recording server rs2 ("Back yard"): rows
-// handed to QML once, the figures, the end, cancel and release, and the
+// a camera of each of its recording servers, rs1 ("Front building", managed
+// by the Center and reached with the Center's token) and rs2 ("Back yard"),
+// each member's own service table reaching its server object: rows handed
+// to QML once, the figures, the end, cancel and release, and the
 // reconcile of recorded jobs. Intervals are shortened; waits are for
 // conditions.
 #include "aiservices/qdeepsearchjobset.h"
@@ -20,8 +22,8 @@
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
-// rs2 "Back yard": its Yard and Fence cameras, one AI service each, and a
-// target without channels.
+// rs1's Gate camera and rs2's Fence camera, one AI service each, and a target
+// without channels; rs2's Yard camera for the service tables.
 const char* const kYard = "9448bd0b-04a7-502a-8c92-4211d96783e9";
 const char* const kFence = "61ceeb3f-86b0-530c-b81b-418e224f51ea";
 const char* const kGate = "7a1e0000-0000-4000-8000-00000000c101"; // rs1 "Front building"
@@ -89,10 +91,10 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(orvtest::signInDataServiceToCenter(g_sim->httpsPort("center1")));
-        // rs2's two cameras, once the server is signed in.
+        // Both servers' cameras, once the servers are signed in.
         ASSERT_TRUE(orvtest::waitFor(
             [] {
-                for (const QString& ch : {QString(kYard), QString(kFence)}) {
+                for (const QString& ch : {QString(kGate), QString(kFence)}) {
                     auto* a = qobject_cast<QArdunAutonomy*>(ds()->getAutonomyByChannelID(ch));
                     if (!a || a->sid().isEmpty())
                         return false;
@@ -130,7 +132,7 @@ protected:
         m_engine.reset();
         deepSearchTimings() = DeepSearchTimings();
     }
-    static QString rs1() { return kYard; }
+    static QString rs1() { return kGate; }
     static QString rs2() { return kFence; }
     // Deferred deletions run only in a running event loop; the test has none.
     bool noJobObjects() const
@@ -238,7 +240,8 @@ TEST_F(DeepSearchSetTest, OneSearchRunsAJobPerTargetAndLeavesNoJobOnTheServer)
         EXPECT_EQ(20, b["limit"].toInt());
         EXPECT_EQ(QJsonArray{c["subject"] == kS1 ? rs1() : rs2()}, b["guids"].toArray());
     }
-    EXPECT_EQ((QStringList{"rs2", "rs2"}), servers);
+    servers.sort();
+    EXPECT_EQ((QStringList{"rs1", "rs2"}), servers) << "the search spans both servers of the Center";
     EXPECT_TRUE(orvtest::waitFor([&] { return jobsLeftOnServers() == 0; }, 10000)) << "both jobs deleted";
     EXPECT_EQ(1, completions().size());
 }
@@ -378,7 +381,7 @@ TEST_F(DeepSearchSetTest, ReconcileDeletesOurListedJobsAndDropsTheRest)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString ours1 = "j-00000000000000a1", ours2 = "j-00000000000000a2", stale = "j-00000000000000a3";
-    control({{"server", "rs2"},
+    control({{"server", "rs1"},
              {"subject", kS1},
              {"foreign", QJsonArray{ours1, ours2, "j-00000000000000f1", "j-00000000000000f2", "j-00000000000000f3"}}});
     saveDeepSearchJobRecords({record(rs1(), kS1, ours1, now), record(rs1(), kS1, ours2, now),
@@ -389,7 +392,7 @@ TEST_F(DeepSearchSetTest, ReconcileDeletesOurListedJobsAndDropsTheRest)
     ASSERT_TRUE(orvtest::waitFor([&] { return loadDeepSearchJobRecords().size() == 1; }, 10000));
     EXPECT_EQ("J-ABCDEF01", loadDeepSearchJobRecords()[0].toObject()["job"].toString().toStdString())
         << "an invalid id stays until it is old";
-    const QJsonArray left = orvtest::deepSearchJobsLeft(*g_sim).value(QString("rs2|%1").arg(kS1)).toArray();
+    const QJsonArray left = orvtest::deepSearchJobsLeft(*g_sim).value(QString("rs1|%1").arg(kS1)).toArray();
     EXPECT_EQ((QJsonArray{"j-00000000000000f1", "j-00000000000000f2", "j-00000000000000f3"}), left)
         << "other clients' jobs untouched";
     for (const QJsonValue& v : orvtest::deepSearchReceived(*g_sim))
