@@ -59,33 +59,6 @@ void LiveAudioIntelController::onVoiceResult(bool hasVoice, qint64)
     emit voiceActiveChanged();
 }
 
-void LiveFaceBlurController::setVideoInput(QQuickItem* input)
-{
-    if (m_videoInput == input)
-        return;
-    m_videoInput = input;
-    emit videoInputChanged();
-}
-
-void LiveFaceBlurController::setEnabled(bool on)
-{
-    if (m_enabled == on)
-        return;
-    m_enabled = on;
-    emit enabledChanged();
-    emit highLatencyModeChanged();
-    if (!on)
-        emit facesDetected({});
-}
-
-void LiveFaceBlurController::setScoreThreshold(double threshold)
-{
-    if (qFuzzyCompare(m_scoreThreshold, threshold))
-        return;
-    m_scoreThreshold = threshold;
-    emit scoreThresholdChanged();
-}
-
 LiveAudioAlertService* LiveAudioAlertService::instance()
 {
     static LiveAudioAlertService service;

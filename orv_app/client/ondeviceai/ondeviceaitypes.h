@@ -2,10 +2,12 @@
 
 // On-device AI objects the QML registry and its audio wiring reach: face blur
 // and detection overlays, the audio-intelligence services, the speech model
-// manager, the translator and voice input. Each is a stand-in with only the
+// manager, the translator and voice input. The audio and translator objects
+// are stand-ins with only the
 // members the registry and the documents use, behaving as "nothing running".
 
 #include "detectoverlay.h"
+#include "livefaceblurcontroller.h"
 
 #include <QDebug>
 #include <QList>
@@ -17,41 +19,6 @@
 #include <QStringList>
 #include <QTimer>
 
-
-// Live face blur of one tile: the tile binds its surface, its switch and the
-// score threshold, and puts the faces reported under its overlay's mosaic.
-// The face detector is not built, so an enabled controller finds no faces;
-// switching it off reports an empty list.
-class LiveFaceBlurController : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QQuickItem* videoInput READ videoInput WRITE setVideoInput NOTIFY videoInputChanged)
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
-    // Equal to `enabled`: a tile that blurs asks its player for latency.
-    Q_PROPERTY(bool highLatencyMode READ enabled NOTIFY highLatencyModeChanged)
-    Q_PROPERTY(double scoreThreshold READ scoreThreshold WRITE setScoreThreshold NOTIFY scoreThresholdChanged)
-public:
-    explicit LiveFaceBlurController(QObject* parent = nullptr) : QObject(parent) {}
-
-    QQuickItem* videoInput() const { return m_videoInput; }
-    void setVideoInput(QQuickItem* input);
-    bool enabled() const { return m_enabled; }
-    void setEnabled(bool on);
-    double scoreThreshold() const { return m_scoreThreshold; }
-    void setScoreThreshold(double threshold);
-
-signals:
-    void videoInputChanged();
-    void enabledChanged();
-    void highLatencyModeChanged();
-    void scoreThresholdChanged();
-    // Face rectangles in fractions of the frame.
-    void facesDetected(const QList<QRectF>& faceRects);
-
-private:
-    QPointer<QQuickItem> m_videoInput;
-    bool m_enabled = false;
-    double m_scoreThreshold = 0.2;
-};
 
 // The audio side of one live tile: the tile's wrapper document binds its
 // player, focus and subtitle switch and shows the voice badge while
