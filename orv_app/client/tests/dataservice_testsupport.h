@@ -13,7 +13,11 @@
 #include "sessionbox/cardunreleaser.h"
 #include "settings/treemodel.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QStringList>
@@ -169,6 +173,41 @@ inline int runDataServiceTests(int argc, char** argv, const char* scenario, std:
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return rc;
+}
+
+// The simulator's Center scenario with each server object passed through
+// `edit`, written as `fileName` into `dir`; its path, or "" when it cannot
+// be read or written.
+inline std::string centerScenarioWith(const QTemporaryDir& dir, const QString& fileName,
+                                      const std::function<void(QJsonObject& server)>& edit)
+{
+    const std::string script = orvsim::Simulator::simulatorScript();
+    QFile file(QString::fromStdString(script.substr(0, script.rfind('/'))) + "/scenarios/center.json");
+    if (!dir.isValid() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray servers = scenario["servers"].toArray();
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        QJsonObject server = servers[i].toObject();
+        edit(server);
+        servers[i] = server;
+    }
+    scenario["servers"] = servers;
+    const QString path = dir.filePath(fileName);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(scenario).toJson()) <= 0)
+        return {};
+    return path.toStdString();
+}
+
+// A service of a scenario server's table: one enabled function with its
+// capabilities, in the form the server's system information gives it.
+inline QJsonObject scenarioService(const QString& function, const QStringList& capabilities)
+{
+    return QJsonObject{{"functions", QJsonArray{QJsonObject{{"name", function},
+                                                            {"status", "enable"},
+                                                            {"path", ""},
+                                                            {"capability", QJsonArray::fromStringList(capabilities)}}}}};
 }
 
 } // namespace orvtest

@@ -14,10 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -383,34 +379,17 @@ TEST_F(ImageSearch, AServiceDestroyedInFlightReportsNothing)
 
 int main(int argc, char** argv)
 {
-    // The Center scenario with rs2's service table offering the version-2
-    // AI command form.
+    // rs2's service table offers the version-2 AI command form.
     QTemporaryDir dir;
-    const std::string script = orvsim::Simulator::simulatorScript();
-    QFile file(QString::fromStdString(script.substr(0, script.rfind('/'))) + "/scenarios/center.json");
-    if (!dir.isValid() || !file.open(QIODevice::ReadOnly))
-        return 2;
-    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray servers = scenario["servers"].toArray();
-    for (qsizetype i = 0; i < servers.size(); ++i) {
-        QJsonObject server = servers[i].toObject();
-        if (server["name"].toString() == "rs2") {
+    static const std::string scenario =
+        orvtest::centerScenarioWith(dir, QStringLiteral("center-cmdv2.json"), [](QJsonObject& server) {
+            if (server["name"].toString() != "rs2")
+                return;
             QJsonObject services = server["services"].toObject();
-            services["open_ai"] = QJsonObject{
-                {"functions", QJsonArray{QJsonObject{{"name", "cmd"},
-                                                     {"status", "enable"},
-                                                     {"path", ""},
-                                                     {"capability", QJsonArray{"bypass_cmd_v2"}}}}}};
+            services["open_ai"] = orvtest::scenarioService("cmd", {"bypass_cmd_v2"});
             server["services"] = services;
-            servers[i] = server;
-        }
-    }
-    scenario["servers"] = servers;
-    const QString path = dir.filePath(QStringLiteral("center-cmdv2.json"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(scenario).toJson()) <= 0)
+        });
+    if (scenario.empty())
         return 2;
-    out.close();
-    static const std::string scenarioPath = path.toStdString();
-    return orvtest::runDataServiceTests(argc, argv, scenarioPath.c_str(), g_sim);
+    return orvtest::runDataServiceTests(argc, argv, scenario.c_str(), g_sim);
 }

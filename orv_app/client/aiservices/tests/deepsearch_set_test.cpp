@@ -9,7 +9,6 @@
 #include "aiservices/qdeepsearchjobset.h"
 #include "dataservice_testsupport.h"
 #include "deepsearch_testsupport.h"
-#include "nats/natsclient.h"
 #include "serverautonomy/qardunautonomy.h"
 
 #include <QQmlComponent>
@@ -182,8 +181,7 @@ protected:
 };
 
 // Each member's own service table reaches its server object in a Center
-// session (the Center's list names neither NATS nor the AI commands), so the
-// objects link to their servers' NATS.
+// session (the Center's list names neither NATS nor the AI commands).
 TEST_F(DeepSearchSetTest, EachMemberServerObjectGetsItsOwnServiceTable)
 {
     for (const char* channel : {kGate, kYard}) {
@@ -192,9 +190,7 @@ TEST_F(DeepSearchSetTest, EachMemberServerObjectGetsItsOwnServiceTable)
             << channel;
         auto* member = qobject_cast<QArdunAutonomy*>(ds()->getAutonomyByChannelID(channel));
         ASSERT_TRUE(member) << channel;
-        EXPECT_TRUE(orvtest::waitFor([&] { return member->natsClient() && member->natsClient()->isConnected(); },
-                                     20000))
-            << channel << " links to its server's NATS";
+        EXPECT_TRUE(member->isServiceSupported("nats", "nats", "nats_server")) << channel;
     }
     EXPECT_FALSE(ds()->isServiceSupportedByChannelID(kGate, "nats", "nats", "no_such_capability"));
 }

@@ -44,7 +44,7 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(orvtest::signInDataServiceToCenter(g_sim->httpsPort("center1")));
-        ASSERT_TRUE(faceprofiletest::feedFaceServices());
+        ASSERT_TRUE(faceprofiletest::waitForFaceServices());
     }
     void SetUp() override { control("DELETE", "/ai/faceprofiles"); }
     bool settled() { return orvtest::waitFor([&] { return !ctl.discovering() && !ctl.running(); }, 20000); }

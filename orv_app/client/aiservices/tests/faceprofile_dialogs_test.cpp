@@ -85,7 +85,7 @@ QVariant call(QObject* o, const char* method, const QVariant& arg = QVariant())
 
 class FaceProfileDialogs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(faceprofiletest::feedFaceServices()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(faceprofiletest::waitForFaceServices()); }
     void SetUp() override
     {
         control("DELETE", "/ai/faceprofiles");

@@ -1,10 +1,7 @@
 // What the face-profile programs share: the simulator's face-profile stores
-// through its control port; for the Center programs, the "center" scenario with
-// rs1 reached by its own session id, as rs2 is (the client's Center token for
-// centralized members is not one the simulator's members take), and the
-// member servers' face services handed to their server objects as the
-// scenario lists them (in a Center session the members' lists do not come
-// over NATS).
+// through its control port; for the Center programs, the "center" scenario,
+// whose members' face services reach their server objects over each
+// member's NATS (WebSocket).
 #pragma once
 
 #include "dataservice_testsupport.h"
@@ -52,60 +49,37 @@ inline QJsonObject& scenario()
     return s;
 }
 
-// Writes the scenario into `dir`; its path, or "" when the original cannot
-// be read.
+// Writes the scenario into `dir`, keeping its servers for the helpers below;
+// its path, or "" when the original cannot be read. The members offer NATS
+// over WebSocket too: each then links through its own web port (the NATS TCP
+// port is one for every server, the simulator's servers each have their own).
 inline std::string writeScenario(const QTemporaryDir& dir)
 {
-    const std::string script = orvsim::Simulator::simulatorScript();
-    QFile file(QString::fromStdString(script.substr(0, script.rfind('/'))) + "/scenarios/center.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    scenario() = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray servers = scenario()["servers"].toArray();
-    for (qsizetype i = 0; i < servers.size(); ++i) {
-        QJsonObject server = servers[i].toObject();
-        if (server["name"].toString() == "rs1")
-            server["type"] = 0;
-        if (server["name"].toString() == "center1") {
-            QJsonArray members = server["autonomies"].toArray();
-            for (qsizetype j = 0; j < members.size(); ++j) {
-                QJsonObject m = members[j].toObject();
-                if (m["server"].toString() == "rs1")
-                    m["mode"] = "orv_pro";
-                members[j] = m;
-            }
-            server["autonomies"] = members;
-        }
-        servers[i] = server;
-    }
-    scenario()["servers"] = servers;
-    const QString path = dir.filePath(QStringLiteral("center-faces.json"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(QJsonDocument(scenario()).toJson());
-    return path.toStdString();
+    QJsonArray servers;
+    const std::string path =
+        orvtest::centerScenarioWith(dir, QStringLiteral("center-faces.json"), [&](QJsonObject& server) {
+            if (server.contains("nats"))
+                server["nats"] = QJsonObject{{"websocket", true}};
+            servers.append(server);
+        });
+    scenario() = QJsonObject{{"servers", servers}};
+    return path;
 }
 
-// Each member's face services to its server object; the three stores.
-inline ::testing::AssertionResult feedFaceServices()
+// The members' server objects with their face services, and the three
+// stores.
+inline ::testing::AssertionResult waitForFaceServices()
 {
     ZoltDataService* ds = ZoltDataService::instance();
     for (const QJsonValue& server : scenario()["servers"].toArray()) {
         const QJsonArray list = server["iva_info_list"].toArray();
         if (list.isEmpty())
             continue;
-        QArdunAutonomy* member = nullptr;
-        if (!orvtest::waitFor(
-                [&] {
-                    member = qobject_cast<QArdunAutonomy*>(ds->getAutonomyByChannelID(list.at(0)["channel_guid"].toString()));
-                    return member != nullptr;
-                },
-                20000))
+        if (!orvtest::waitFor([&] { return ds->getAutonomyByChannelID(list.at(0)["channel_guid"].toString()); },
+                              20000))
             return ::testing::AssertionFailure() << "no server object for " << server["name"].toString().toStdString();
-        member->setAiServiceLists(list.toVariantList(), {});
     }
-    if (ds->getFaceProfileStores().size() != 3)
+    if (!orvtest::waitFor([&] { return ds->getFaceProfileStores().size() == 3; }, 20000))
         return ::testing::AssertionFailure() << ds->getFaceProfileStores().size() << " stores";
     return ::testing::AssertionSuccess();
 }

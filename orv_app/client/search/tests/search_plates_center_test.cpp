@@ -21,19 +21,6 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-using ServiceSupport = ArdunAgentData::SystemInformation::ServerObj::ServiceSupportObj;
-
-ServiceSupport plateTable(bool offered)
-{
-    ArdunAgentData::ThirdPartyFunction f;
-    f.name = "license_plate_verifier";
-    f.status = offered ? "enable" : "disable";
-    f.capabilities = {"query_metadata"};
-    ServiceSupport s;
-    s.services = {{"license_plate_verifier", "", {f}}};
-    return s;
-}
-
 // `n` reads of one server's camera `guid`, plate texts "<server>-<i>".
 QJsonArray reads(const QString& server, const QString& guid, int n)
 {
@@ -84,10 +71,21 @@ TEST(CenterPlates, TwoServersAnswerOneSearchAndTheirTotalsAddUp)
                    all << QString("%1/%2/%3").arg(a->name()).arg(int(a->type())).arg(a->sid().isEmpty());
                return all.join(',').toStdString();
            }();
-    // Two servers offer the plate query; every other server does not.
+    // Two servers offer the plate query in their own service tables; every
+    // other server does not.
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] {
+            for (QArdunAutonomy* a : {byName["Front building"], byName["Back yard"]})
+                if (!a->isServiceSupported("license_plate_verifier", "license_plate_verifier", "query_metadata"))
+                    return false;
+            return true;
+        },
+        20000));
     for (QArdunAutonomy* a : ds()->autonomyObjects()) {
-        const ServiceSupport table = plateTable(a == byName["Front building"] || a == byName["Back yard"]);
-        a->updateServiceSupport(&table);
+        if (a == byName["Front building"] || a == byName["Back yard"])
+            continue;
+        EXPECT_FALSE(a->isServiceSupported("license_plate_verifier", "license_plate_verifier", "query_metadata"))
+            << a->name().toStdString();
     }
     auto* plates = qobject_cast<QArdunSearchManager*>(ds()->searchManager())->licensePlateControl();
     ASSERT_TRUE(plates->isSupported());
@@ -131,5 +129,18 @@ TEST(CenterPlates, TwoServersAnswerOneSearchAndTheirTotalsAddUp)
 
 int main(int argc, char** argv)
 {
-    return orvtest::runDataServiceTests(argc, argv, "center", g_sim);
+    // rs1 and rs2 offer the plate query.
+    QTemporaryDir dir;
+    static const std::string scenario =
+        orvtest::centerScenarioWith(dir, QStringLiteral("center-plates.json"), [](QJsonObject& server) {
+            const QString name = server["name"].toString();
+            if (name != "rs1" && name != "rs2")
+                return;
+            QJsonObject services = server["services"].toObject();
+            services["license_plate_verifier"] = orvtest::scenarioService("license_plate_verifier", {"query_metadata"});
+            server["services"] = services;
+        });
+    if (scenario.empty())
+        return 2;
+    return orvtest::runDataServiceTests(argc, argv, scenario.c_str(), g_sim);
 }
