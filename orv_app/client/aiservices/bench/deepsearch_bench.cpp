@@ -1,5 +1,5 @@
-// One deep search under load: 8 targets on the simulator Center's rs2
-// (its two cameras in turn), each job finding 40 000 rows written in parts of
+// One deep search under load: 8 targets on the simulator Center's two
+// servers (rs1's Gate camera and rs2's Yard camera in turn), each job finding 40 000 rows written in parts of
 // 5000, delivered through `dataService.deepSearch` to a QML scene with the
 // client's real poll intervals. Prints rows per second delivered to QML, the
 // GUI thread's turn holding each page (median, worst), its CPU per page, the
@@ -30,7 +30,7 @@
 namespace {
 
 const char* const kYard = "9448bd0b-04a7-502a-8c92-4211d96783e9";
-const char* const kFence = "61ceeb3f-86b0-530c-b81b-418e224f51ea";
+const char* const kGate = "7a1e0000-0000-4000-8000-00000000c101"; // rs1
 constexpr int kTargets = 8;
 constexpr int kRows = 40000;
 
@@ -81,10 +81,11 @@ int main(int argc, char** argv)
     if (!orvtest::waitFor(
             [&] {
                 auto* a = qobject_cast<QArdunAutonomy*>(ds->getAutonomyByChannelID(kYard));
-                return ds->quickDataReady() && a && !a->sid().isEmpty();
+                auto* b = qobject_cast<QArdunAutonomy*>(ds->getAutonomyByChannelID(kGate));
+                return ds->quickDataReady() && a && !a->sid().isEmpty() && b && !b->sid().isEmpty();
             },
             30000)) {
-        std::fprintf(stderr, "rs2 not signed in\n");
+        std::fprintf(stderr, "rs1 or rs2 not signed in\n");
         return 1;
     }
     // Each job writes its rows in 2 s.
@@ -103,8 +104,8 @@ int main(int argc, char** argv)
     auto* set = qobject_cast<QDeepSearchJobSet*>(ds->deepSearchObject());
     QVariantList targets;
     for (int i = 0; i < kTargets; ++i)
-        targets << QVariantMap{{"subject", QString("iva.sub.rs2.bench%1").arg(i)},
-                               {"channelIDs", QStringList{i % 2 ? kFence : kYard}}};
+        targets << QVariantMap{{"subject", QString("iva.sub.bench%1").arg(i)},
+                               {"channelIDs", QStringList{i % 2 ? kGate : kYard}}};
 
     QElapsedTimer clock;
     std::vector<qint64> beats;  // ns since start
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
     for (const QString& id : jobIds)
         linesPerJob.push_back(double(all.count(id)));
 
-    std::printf("deep search: %d targets on rs2, %d rows each in parts of 5000, %s\n", kTargets, kRows,
+    std::printf("deep search: %d targets on rs1 and rs2, %d rows each in parts of 5000, %s\n", kTargets, kRows,
                 done ? "completed" : "NOT completed in 120 s");
     std::printf("rows delivered to QML: %d in %.2f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("pages handed out: %zu; GUI turn holding a page: median %.1f ms, worst %.1f ms; longest GUI stall "
