@@ -34,6 +34,7 @@ bool CascadeFaceDetector::init()
 {
     if (m_state)
         return true;
+    singleThreadedOpenCv();
     if (m_file.isEmpty() || !QFileInfo(m_file).isFile()) {
         qWarning().noquote() << "CascadeFaceDetector: no cascade file" << m_file;
         return false;

@@ -1,5 +1,7 @@
 #include "ondeviceai/detectedface.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <mutex>
 
@@ -17,4 +19,10 @@ void sortFacesByScore(QList<DetectedFace>& faces)
 {
     std::sort(faces.begin(), faces.end(),
               [](const DetectedFace& a, const DetectedFace& b) { return a.score > b.score; });
+}
+
+void singleThreadedOpenCv()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cv::setNumThreads(1); });
 }

@@ -37,3 +37,10 @@ public:
 
 // Sorts by score, highest first.
 void sortFacesByScore(QList<DetectedFace>& faces);
+
+// Called by each backend before its first detection: OpenCV's own worker
+// threads are turned off, once for the process. Detections of several cells
+// already run side by side on the Qt pool (one per detector), so a second
+// pool under each would only oversubscribe the cores, and its hand-offs
+// inside the (uninstrumented) library are invisible to the thread checker.
+void singleThreadedOpenCv();

@@ -45,6 +45,7 @@ bool NcnnFaceDetector::init()
         qInfo() << "NcnnFaceDetector: no embedded network";
         return false;
     }
+    singleThreadedOpenCv();
     auto state = std::make_unique<State>();
     try {
         state->net = cv::dnn::readNetFromONNX(m_model.constData(), size_t(m_model.size()));
