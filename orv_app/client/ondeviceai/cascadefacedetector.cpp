@@ -96,8 +96,10 @@ QList<DetectedFace> CascadeFaceDetector::detect(const QImage& image, float score
     std::vector<cv::Rect> boxes;
     std::vector<int> levels;
     std::vector<double> weights;
+    // Scale steps of 1.2 from 24 px up: half the time of 1.1 from 20 px,
+    // and a face smaller than 24 px of 640 hardly needs hiding.
     try {
-        m_state->classifier.detectMultiScale(equalised, boxes, levels, weights, 1.1, 3, 0, cv::Size(20, 20),
+        m_state->classifier.detectMultiScale(equalised, boxes, levels, weights, 1.2, 3, 0, cv::Size(24, 24),
                                              cv::Size(), true);
     } catch (const cv::Exception& e) {
         qWarning().noquote() << "CascadeFaceDetector: detection failed" << e.what();
