@@ -1,15 +1,102 @@
 #pragma once
-// Result of one bridge operation (display and data operations of the
-// automation methods).
+// The one object that carries out the automation operations acting on the
+// running client: its result record, the lookups of the running UI, the grid
+// records the display operations share, and the operations themselves. The
+// automation server makes it in its constructor and owns it; every operation
+// runs on the GUI thread. The operations live in client/automation_display/.
 
+#include "automation/qautomationparams.h"
 #include "automation/qautomationserver.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <mutex>
 
-namespace QAutomationBridge {
-struct OperationResult {
-    QJsonObject result;
-    QAutomationServer::ErrorPayload error;
-    bool ok() const { return error.code.isEmpty(); }
+class QQuickItem;
+class QQuickWindow;
+class QTimer;
+class QWindow;
+class ZoltDynamicGridView;
+
+class QAutomationBridge : public QObject {
+public:
+    // The answer of one operation: a result, an error (when `error.code` is
+    // set; `result` is then ignored), or a pending answer that resolves later
+    // to the result or error object (`pending` set).
+    struct OperationResult {
+        QJsonObject result;
+        QAutomationServer::ErrorPayload error;
+        std::shared_ptr<QAutomationPendingReply> pending;
+        bool ok() const { return error.code.isEmpty(); }
+        // What the server's handler answers.
+        QAutomationServer::HandlerReply toReply() const;
+        // The result object, or the error's object.
+        QJsonObject toJson() const { return ok() ? result : error.toJson(); }
+    };
+
+    // What the grid shows, read afresh from its properties.
+    struct DisplayState {
+        QString activeViewId;
+        QString activeCameraId;
+        QString activeLayoutId;
+        QString activeLayoutChannelsKey;
+        QString activeDropTempLayoutId;
+        QString activeEmapId;
+        bool createAnimationRunning = false;
+        int itemCount = 0;
+        // The animation flag takes no part.
+        bool operator==(const DisplayState& other) const;
+        bool operator!=(const DisplayState& other) const { return !(*this == other); }
+        QString toLogText() const;
+        bool isTargetAssigned(const QString& type, const QString& id) const;
+    };
+
+    // One grid item, with its 1-based position in reading order.
+    struct GridTile {
+        QString guid;
+        QString channelId;
+        QString itemType;
+        int windowIndex = 0;
+        double x = 0;
+        double y = 0;
+        bool isActive = false;
+        bool visible = false;
+    };
+
+    explicit QAutomationBridge(QAutomationServer* server);
+    ~QAutomationBridge() override;
+
+    // ---- lookups of the running UI (each clears `error` first) ----
+    static QQuickWindow* requireApplicationWindow(QAutomationServer::ErrorPayload* error);
+    static QObject* requireMainFrame(QAutomationServer::ErrorPayload* error);
+    static ZoltDynamicGridView* requireDynamicGridView(QAutomationServer::ErrorPayload* error);
+    static QQuickItem* requireActiveTarget(QAutomationServer::ErrorPayload* error);
+
+    // ---- shared functions ----
+    static QString screenNameOfWindow(QWindow* window);
+    static QString absoluteCleanPath(const QString& path);
+    static bool parseBoolParam(const QString& text, bool* flag);
+
+    // ---- grid records ----
+    static DisplayState readDisplayState(ZoltDynamicGridView* grid);
+    static QList<GridTile> collectGridTiles(ZoltDynamicGridView* grid);
+    // Load waits now running, nested ones included.
+    static int loadWaitDepth();
+
+    // ---- display loading (load.view, load.camera, load.emap, load.layout,
+    // load.dropLayout); answers pending while it waits for the grid ----
+    OperationResult loadContent(const QString& requestId, const QAutomationParams& params);
+
+private:
+    class LoadWait;
+
+    // PTZ moves in progress, their hold timers and last actions by channel.
+    std::mutex ptzMutex;
+    QHash<QString, bool> ptzBusyChannels;
+    QHash<QString, QTimer*> ptzHoldTimers;
+    QHash<QString, int> ptzLastActions;
 };
-} // namespace QAutomationBridge

@@ -31,10 +31,12 @@ bool isReadOnlyMethod(const QString& method)
 
 // Builders of the content files, in catalogue order.
 QList<MethodContract> buildCoreContracts();
+QList<MethodContract> buildDisplayContracts();
 
 QList<MethodContract> buildContractList()
 {
     QList<MethodContract> list = buildCoreContracts();
+    list.append(buildDisplayContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);
     return list;

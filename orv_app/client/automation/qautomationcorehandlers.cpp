@@ -1,7 +1,8 @@
 // The methods every automation client needs before it acts: health, the
-// documentation methods, self, state and log. The other method groups are
-// registered by their own operations; until their handlers exist those names
-// answer "Method not found".
+// documentation methods, self, state and log; and the registrations of the
+// display methods, which call the bridge's operations. Methods whose handlers
+// do not exist yet answer "Method not found".
+#include "automation/qautomationbridge.h"
 #include "automation/qautomationcatalogue.h"
 #include "automation/qautomationserver.h"
 
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QThread>
 
 namespace {
 const char* connectStatusWord(int status)
@@ -137,8 +139,52 @@ void QAutomationServer::registerCoreHandlers()
     });
 }
 
-// The display, media and data methods come with their operations.
-void QAutomationServer::registerMediaHandlers() {}
+// A bridge operation as a handler. The operations touch the UI, so they run on
+// the GUI thread, where the server lives in the program; a pending answer is
+// replied to when it resolves. `rewrite` adjusts the parameter list first.
+static QAutomationServer::Handler
+bridgeHandler(QAutomationServer* server,
+              QAutomationBridge::OperationResult (QAutomationBridge::*operation)(const QString&,
+                                                                                 const QAutomationParams&),
+              std::function<void(QAutomationParams&, const QJsonObject&)> rewrite)
+{
+    return [server, operation, rewrite = std::move(rewrite)](const QString& id,
+                                                             const QJsonObject& json) -> QAutomationServer::HandlerReply {
+        if (QThread::currentThread() != server->guiThread())
+            return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+        QAutomationParams params = QAutomationParams::fromJson(json);
+        if (rewrite)
+            rewrite(params, json);
+        return (server->bridge()->*operation)(id, params).toReply();
+    };
+}
+
+void QAutomationServer::registerMediaHandlers()
+{
+    // The method decides the load type; a caller's own `type` never selects
+    // another one (the methods' rights differ). Views, cameras and e-maps also
+    // take their id under a name of their own.
+    auto load = [this](const char* type, const char* alias) {
+        return bridgeHandler(this, &QAutomationBridge::loadContent,
+                             [type = QString::fromLatin1(type), alias = QString::fromLatin1(alias)](
+                                 QAutomationParams& params, const QJsonObject& json) {
+                                 params.remove(QStringLiteral("type"));
+                                 params.insert(QStringLiteral("type"), type);
+                                 if (alias.isEmpty() || !params.value(QStringLiteral("id")).isEmpty())
+                                     return;
+                                 const QJsonValue named = json.value(alias);
+                                 if (named.isString() && !named.toString().isEmpty())
+                                     params.insert(QStringLiteral("id"), named.toString());
+                             });
+    };
+    m_handlers.insert(QStringLiteral("load.view"), load("view", "viewId"));
+    m_handlers.insert(QStringLiteral("load.camera"), load("camera", "cameraId"));
+    m_handlers.insert(QStringLiteral("load.emap"), load("emap", "emapId"));
+    m_handlers.insert(QStringLiteral("load.layout"), load("layout", ""));
+    m_handlers.insert(QStringLiteral("load.dropLayout"), load("drop-layout", ""));
+}
+
+// The control, data and input methods come with their operations.
 void QAutomationServer::registerControlHandlers() {}
 void QAutomationServer::registerDataHandlers() {}
 void QAutomationServer::registerInputHandlers() {}

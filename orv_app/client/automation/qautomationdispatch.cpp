@@ -79,21 +79,36 @@ void QAutomationServer::dispatch(QWebSocket* socket, const QString& method, cons
     QElapsedTimer timer;
     if (!quiet)
         timer.start();
-    // The handler may wait in a nested event loop: the connection can go away
+    // A pending reply is answered when it resolves: the connection can go away
     // meanwhile, and sendMessage then drops the reply.
-    QPointer<QWebSocket> weak(socket);
-    const QJsonObject returned = handler.value()(id, params);
+    const QPointer<QWebSocket> weak(socket);
+    const HandlerReply reply = handler.value()(id, params);
+    if (!reply.pending) {
+        finishCall(weak, method, id, params, reply.object, quiet ? -1 : timer.elapsed());
+        return;
+    }
+    const QPointer<QAutomationServer> self(this);
+    reply.pending->onResolved([self, weak, method, id, params, quiet, timer](const QJsonObject& returned) {
+        if (self)
+            self->finishCall(weak, method, id, params, returned, quiet ? -1 : timer.elapsed());
+    });
+}
+
+// The reply and the call's log line (none for quiet methods, elapsedMs < 0).
+void QAutomationServer::finishCall(const QPointer<QWebSocket>& socket, const QString& method, const QString& id,
+                                   const QJsonObject& params, const QJsonObject& returned, qint64 elapsedMs)
+{
     if (isErrorObject(returned)) {
         const QJsonValue status = returned.value(QLatin1String("httpStatus"));
         const QString code = returned.value(QLatin1String("code")).toVariant().toString();
-        sendMessage(weak, makeErrorEnvelope(id, -32000, returned.value(QLatin1String("message")).toVariant().toString(),
-                                            status.isDouble() ? status.toInt() : 500,
-                                            {{QStringLiteral("code"), code}}));
+        sendMessage(socket, makeErrorEnvelope(id, -32000, returned.value(QLatin1String("message")).toVariant().toString(),
+                                              status.isDouble() ? status.toInt() : 500,
+                                              {{QStringLiteral("code"), code}}));
     } else {
-        sendMessage(weak, makeResultEnvelope(id, returned));
+        sendMessage(socket, makeResultEnvelope(id, returned));
     }
-    if (!quiet)
-        logRpcCall(method, id, params, returned, timer.elapsed());
+    if (elapsedMs >= 0)
+        logRpcCall(method, id, params, returned, elapsedMs);
 }
 
 void QAutomationServer::answerTrustHandshake(QWebSocket* socket, const QString& id, const QJsonObject& params)

@@ -57,3 +57,16 @@ QStringList QAutomationParams::values(const QString& key) const
             out.append(pair.second);
     return out;
 }
+
+bool QAutomationParams::contains(const QString& key) const
+{
+    for (const auto& pair : m_pairs)
+        if (pair.first == key)
+            return true;
+    return false;
+}
+
+void QAutomationParams::remove(const QString& key)
+{
+    m_pairs.removeIf([&key](const QPair<QString, QString>& pair) { return pair.first == key; });
+}

@@ -19,6 +19,12 @@ public:
     QString value(const QString& key, const QString& fallback = QString()) const;
     // Every value under `key`, in order.
     QStringList values(const QString& key) const;
+    // Whether some pair has `key`, whatever its value.
+    bool contains(const QString& key) const;
+    // Appends a pair; an earlier pair with the same key still wins in value().
+    void insert(const QString& key, const QString& value) { m_pairs.append({key, value}); }
+    // Removes every pair with `key`.
+    void remove(const QString& key);
     const QList<QPair<QString, QString>>& pairs() const { return m_pairs; }
 
 private:

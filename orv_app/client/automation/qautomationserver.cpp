@@ -1,5 +1,7 @@
 #include "automation/qautomationserver.h"
 
+#include "automation/qautomationbridge.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
@@ -8,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 static QObject* makeGuiRunner(QThread* guiThread);
 
@@ -18,6 +21,7 @@ QAutomationServer::QAutomationServer(QObject* parent)
         m_guiThread = app->thread();
         m_guiRunner = makeGuiRunner(m_guiThread);
     }
+    m_bridge = new QAutomationBridge(this);
     registerCoreHandlers();
     registerMediaHandlers();
     registerControlHandlers();
@@ -41,6 +45,24 @@ QAutomationServer::~QAutomationServer()
 QJsonObject QAutomationServer::ErrorPayload::toJson() const
 {
     return {{"code", code}, {"message", message}, {"httpStatus", httpStatus}};
+}
+
+void QAutomationPendingReply::resolve(const QJsonObject& returned)
+{
+    if (m_resolved)
+        return;
+    m_resolved = true;
+    m_value = returned;
+    if (auto continuation = std::exchange(m_continuation, nullptr))
+        continuation(m_value);
+}
+
+void QAutomationPendingReply::onResolved(std::function<void(const QJsonObject&)> continuation)
+{
+    if (m_resolved)
+        continuation(m_value);
+    else
+        m_continuation = std::move(continuation);
 }
 
 bool QAutomationServer::isErrorObject(const QJsonObject& object)

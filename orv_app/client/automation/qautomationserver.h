@@ -21,6 +21,24 @@ class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 class QAutomationRightsSource;
+class QAutomationBridge;
+
+// The answer of a handler that finishes later, on the server's thread (the
+// GUI thread): the reply, and the call's log line, follow when it resolves.
+// Meanwhile the server goes on serving queued requests. Used on one thread.
+class QAutomationPendingReply {
+public:
+    // The first call wins; later ones are ignored.
+    void resolve(const QJsonObject& returned);
+    bool isResolved() const { return m_resolved; }
+    // Runs `continuation` once the reply is resolved (at once when it is).
+    void onResolved(std::function<void(const QJsonObject&)> continuation);
+
+private:
+    bool m_resolved = false;
+    QJsonObject m_value;
+    std::function<void(const QJsonObject&)> m_continuation;
+};
 
 // Who this running instance is, as published in the agent's registry and
 // proved by a peer's trust handshake. The secret lives in memory only.
@@ -87,8 +105,16 @@ public:
         bool useActiveTile = false;
     };
 
-    // (request id as text, params) -> result object or error object.
-    using Handler = std::function<QJsonObject(const QString& requestId, const QJsonObject& params)>;
+    // What a handler answers: a result or error object now, or a pending
+    // reply that resolves to one later.
+    struct HandlerReply {
+        HandlerReply(const QJsonObject& returned) : object(returned) {}
+        HandlerReply(std::shared_ptr<QAutomationPendingReply> later) : pending(std::move(later)) {}
+        QJsonObject object;
+        std::shared_ptr<QAutomationPendingReply> pending;
+    };
+    // (request id as text, params) -> result object, error object or pending reply.
+    using Handler = std::function<HandlerReply(const QString& requestId, const QJsonObject& params)>;
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxFrameBytes = 4194304;
@@ -156,6 +182,8 @@ public:
     void setRightsSource(QAutomationRightsSource* source);
 
     QThread* guiThread() const { return m_guiThread; }
+    // The one bridge that carries out the display and data operations.
+    QAutomationBridge* bridge() const { return m_bridge; }
 
     bool verifyTrustHandshake(const QJsonObject& params, ErrorPayload& error) const;
     bool checkListParams(const QString& method, const QJsonObject& params, ErrorPayload& error) const;
@@ -176,6 +204,8 @@ private:
     void dispatch(QWebSocket* socket, const QString& method, const QString& id, const QJsonObject& params);
     void answerTrustHandshake(QWebSocket* socket, const QString& id, const QJsonObject& params);
     void sendMessage(QWebSocket* socket, const QJsonObject& envelope);
+    void finishCall(const QPointer<QWebSocket>& socket, const QString& method, const QString& id,
+                    const QJsonObject& params, const QJsonObject& returned, qint64 elapsedMs);
     void logRpcCall(const QString& method, const QString& id, const QJsonObject& params, const QJsonObject& returned,
                     qint64 elapsedMs) const;
     void dropConnection(QWebSocket* socket);
@@ -205,6 +235,7 @@ private:
     std::function<QAutomationSessionState()> m_sessionReader;
     bool m_stopped = false;
     QThread* m_guiThread = nullptr;
+    QAutomationBridge* m_bridge = nullptr;
     // Runs handed-off jobs on the GUI thread; null without an application.
     QObject* m_guiRunner = nullptr;
     // Shared with queued permission checks so a late check never reads a freed

@@ -40,8 +40,10 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     EXPECT_EQ(order, (QStringList{"health", "self", "state", "log", "trust.handshake", "profile.login", "profile.list",
                                   "profile.current", "task.list", "task.status", "task.unfinishedCount",
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
-                                  "docs.method"}));
+                                  "docs.method", "load.view", "load.camera", "load.emap", "load.layout"}));
     for (const MethodContract& c : list) {
+        if (c.name.startsWith("load."))
+            continue; // their own test below
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(c.readOnly, c.name != "trust.handshake" && c.name != "profile.login");
         EXPECT_EQ(c.trustRequired, c.name == "profile.login");
@@ -60,6 +62,57 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     EXPECT_EQ(errorCodes(map.value("health")), QStringList{"DOCS_INTERNAL_ERROR"});
     EXPECT_EQ(errorCodes(map.value("docs.method")),
               (QStringList{"DOCS_INVALID_ARGUMENT", "DOCS_METHOD_NOT_FOUND", "DOCS_UNAVAILABLE", "DOCS_INTERNAL_ERROR"}));
+}
+
+// The load contracts: the shared entries stand at the same places with the
+// same texts; the method's own fields and errors before them.
+TEST(AutomationCatalogue, LoadContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    struct Row {
+        const char* method;
+        QStringList required;
+        QStringList optional;
+        QStringList errors;
+        int warnings;
+        int examples;
+    };
+    const Row rows[] = {
+        {"load.view", {"viewId"}, {"id", "wait", "timeoutMs"},
+         {"VIEW_NOT_FOUND", "INVALID_ARGUMENT", "LOAD_TIMEOUT", "PERMISSION_DENIED", "NOT_READY"}, 1, 1},
+        {"load.camera", {"cameraId"}, {"id", "wait", "timeoutMs"},
+         {"CHANNEL_NOT_FOUND", "INVALID_ARGUMENT", "LOAD_TIMEOUT", "PERMISSION_DENIED", "NOT_READY"}, 3, 1},
+        {"load.emap", {"emapId"}, {"id", "wait", "timeoutMs"},
+         {"EMAP_NOT_FOUND", "INVALID_ARGUMENT", "LOAD_TIMEOUT", "PERMISSION_DENIED", "NOT_READY"}, 0, 0},
+        // No right needed: no permission entries.
+        {"load.layout", {"id"}, {"wait", "timeoutMs"}, {"LAYOUT_INVALID", "LAYOUT_NOT_FOUND", "LOAD_TIMEOUT"}, 2, 0},
+    };
+    const MethodContract& view = map.value("load.view");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        ASSERT_TRUE(map.contains(row.method));
+        const MethodContract& c = map.value(row.method);
+        EXPECT_FALSE(c.readOnly || c.trustRequired || c.deprecated || c.unavailable);
+        EXPECT_TRUE(c.aliases.isEmpty());
+        EXPECT_EQ(names(docFieldsToJson(c.required)), row.required);
+        EXPECT_EQ(names(docFieldsToJson(c.optional)), row.optional);
+        EXPECT_EQ(names(docFieldsToJson(c.response)),
+                  (QStringList{"status", "completed", "changed", "operation", "target", "wait", "timeoutMs"}));
+        EXPECT_EQ(errorCodes(c), row.errors);
+        EXPECT_EQ(c.warnings.size(), row.warnings);
+        EXPECT_EQ(c.examples.size(), row.examples);
+        // The shared entries carry one text in all four.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(c.optional.at(c.optional.size() - 2 + i).description,
+                      view.optional.at(1 + i).description);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(c.response.at(i).description, view.response.at(i).description);
+        EXPECT_EQ(c.errors.at(2).message, "Display did not finish switching within timeoutMs; retryable");
+        EXPECT_EQ(c.errors.at(2).statusHint, 504);
+    }
+    EXPECT_NE(view.optional.at(1).description, view.response.at(5).description); // request and answer "wait"
+    const QJsonDocument example = QJsonDocument::fromJson(view.examples.first().requestJson.toUtf8());
+    EXPECT_EQ(example.object().value("params").toObject().value("viewId").toString(), "<id-from-views.list>");
 }
 
 TEST(AutomationCatalogue, JsonForms)

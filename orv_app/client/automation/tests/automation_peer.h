@@ -64,6 +64,21 @@ public:
         return call(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
     }
 
+    // Sends without waiting for the reply.
+    void send(const QString& method, const QJsonObject& params, const QString& id)
+    {
+        const QJsonObject request{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+        m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    }
+    // The replies received so far, parsed.
+    QList<QJsonObject> replyObjects() const
+    {
+        QList<QJsonObject> out;
+        for (const QString& text : m_replies)
+            out.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        return out;
+    }
+
     bool waitClosed(int ms = 5000)
     {
         return waitFor([this] { return m_closed; }, ms);

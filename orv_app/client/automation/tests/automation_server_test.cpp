@@ -23,7 +23,13 @@ public:
         // Stand-ins for a secret-bearing method and for a handler error.
         insertHandler("profile.login", [](const QString&, const QJsonObject&) { return QJsonObject{{"done", true}}; });
         insertHandler("test.echo", [](const QString&, const QJsonObject& params) { return params; });
+        // Answers later, when the test resolves it.
+        insertHandler("test.later", [this](const QString&, const QJsonObject&) -> HandlerReply {
+            pending.append(std::make_shared<QAutomationPendingReply>());
+            return pending.last();
+        });
     }
+    QList<std::shared_ptr<QAutomationPendingReply>> pending;
 };
 
 struct Fixture : ::testing::Test {
@@ -84,6 +90,54 @@ struct LogCapture {
 };
 
 } // namespace
+
+// A pending reply lets the server serve the requests queued behind it; its
+// reply and its one log line follow when it resolves; a connection closed
+// meanwhile drops the reply and nothing else.
+TEST_F(Fixture, DeferredReplies)
+{
+    LogCapture log;
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    peer.send("test.later", {{"k", 1}}, "slow");
+    peer.send("health", {}, "h");
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return peer.replies().size() == 1; }));
+    EXPECT_EQ(peer.replyObjects().at(0).value("id").toString(), "h");
+    ASSERT_EQ(server.pending.size(), 1);
+    EXPECT_EQ(log.count("[automation][rpc] test.later id:slow"), 0); // logged when answered
+    // Both outcomes of a resolution: a result, then an error on a second call.
+    server.pending.at(0)->resolve({{"late", true}});
+    server.pending.at(0)->resolve({{"twice", true}}); // ignored
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return peer.replies().size() == 2; }));
+    const QJsonObject late = peer.replyObjects().at(1);
+    EXPECT_EQ(late.value("id").toString(), "slow");
+    EXPECT_EQ(late.value("result").toObject(), (QJsonObject{{"late", true}}));
+    EXPECT_EQ(log.count("[automation][rpc] test.later id:slow keys=[+1 unknown] ok elapsedMs:"), 1);
+
+    peer.send("test.later", {}, "err");
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return server.pending.size() == 2; }));
+    server.pending.at(1)->resolve(QAutomationServer::ErrorPayload{"LOAD_TIMEOUT", "Load did not complete before timeout", 504}.toJson());
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return peer.replies().size() == 3; }));
+    const QJsonObject error = peer.replyObjects().at(2).value("error").toObject();
+    EXPECT_EQ(error.value("code").toInt(), -32000);
+    EXPECT_EQ(error.value("data").toObject().value("statusHint").toInt(), 504);
+    EXPECT_EQ(error.value("data").toObject().value("details").toObject().value("code").toString(), "LOAD_TIMEOUT");
+    EXPECT_EQ(log.count("[automation][rpc] test.later id:err"), 1);
+
+    AutomationPeer leaving;
+    ASSERT_TRUE(leaving.open(server.port()));
+    leaving.send("test.later", {}, "gone");
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return server.pending.size() == 3; }));
+    leaving.close();
+    ASSERT_TRUE(leaving.waitClosed());
+    // Let the server see the disconnect before the answer comes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    server.pending.at(2)->resolve({{"late", true}});
+    EXPECT_TRUE(leaving.replies().isEmpty());
+    EXPECT_EQ(log.count("[automation][rpc] test.later id:gone"), 1);
+    // The first connection is served as before.
+    EXPECT_TRUE(peer.call("health", {}, "after").contains("result"));
+}
 
 TEST_F(Fixture, EnvelopeTable)
 {
@@ -505,7 +559,8 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
     for (const QJsonValue& entry : index.value("data").toObject().value("methods").toArray())
         listed.append(entry.toObject().value("name").toString());
     QStringList expected = server.methodNames();
-    expected.removeAll("test.echo"); // this fixture's stand-in
+    expected.removeAll("test.echo"); // this fixture's stand-ins
+    expected.removeAll("test.later");
     expected.append("trust.handshake");
     expected.sort();
     EXPECT_EQ(listed, expected); // nothing dispatched goes undocumented
@@ -515,6 +570,8 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
     for (const QString& method : std::as_const(listed)) {
         if (method.startsWith("profile.") || method.startsWith("test."))
             continue; // this fixture's stand-ins, not the program's methods
+        if (method.startsWith("load."))
+            continue; // they need the grid: the display operations' own tests
         SCOPED_TRACE(method.toStdString());
         const QJsonObject contract =
             peer.call("docs.method", {{"name", method}}).value("result").toObject().value("data").toObject();

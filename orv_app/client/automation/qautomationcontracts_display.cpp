@@ -1,0 +1,136 @@
+// Contracts of the display loading methods: load.view, load.camera, load.emap
+// and load.layout (load.dropLayout has a contract by rule).
+#include "automation/qautomationcatalogue.h"
+
+namespace {
+MethodContract contract(const char* name, const char* summary)
+{
+    MethodContract c;
+    c.name = QString::fromUtf8(name);
+    c.summary = QString::fromUtf8(summary);
+    return c;
+}
+
+// The entries every load contract shares, with identical texts.
+DocField waitOption()
+{
+    return {"wait", "boolean",
+            "Wait for the display to finish switching before answering. Default true; false returns as soon as the "
+            "switch is requested and reports completed=false."};
+}
+DocField timeoutOption()
+{
+    return {"timeoutMs", "number",
+            "How long to wait for the switch to finish, in milliseconds. Default 5000. Must be a positive integer; "
+            "ignored when wait is false."};
+}
+DocField completedField()
+{
+    return {"completed", "boolean",
+            "True when the display finished switching. False when wait=false, because the switch was not awaited."};
+}
+DocField changedField()
+{
+    return {"changed", "boolean",
+            "False when the target was already displayed and the call did nothing. Use this, not status, to tell a "
+            "real switch from a no-op. With wait=false it reflects only what had changed by the time the call "
+            "returned."};
+}
+DocField operationField()
+{
+    return {"operation", "string", "The load operation that ran, as load.<type>."};
+}
+DocField targetField()
+{
+    return {"target", "object", "The resolved target as {type, id}, after the documented id param was mapped."};
+}
+DocField waitField()
+{
+    return {"wait", "boolean", "The wait setting this call applied."};
+}
+DocField timeoutField()
+{
+    return {"timeoutMs", "number", "The completion timeout this call applied, in milliseconds."};
+}
+DocError loadTimeout()
+{
+    return {"LOAD_TIMEOUT", 504, "Display did not finish switching within timeoutMs; retryable"};
+}
+
+QList<DocField> loadResponse()
+{
+    return {{"status", "string", "Operation status."}, completedField(), changedField(), operationField(),
+            targetField(), waitField(), timeoutField()};
+}
+
+MethodContract loadView()
+{
+    MethodContract c = contract("load.view", "Switch the display to a saved view (multi-camera layout). Get viewId "
+                                             "from views.list first.");
+    c.required = {{"viewId", "string", "View identifier from views.list."}};
+    c.optional = {{"id", "string", "Alias of viewId."}, waitOption(), timeoutOption()};
+    c.response = loadResponse();
+    c.errors = {{"VIEW_NOT_FOUND", 404, "View id not found"}, {"INVALID_ARGUMENT", 400, "Missing viewId"},
+                loadTimeout()};
+    c.warnings = {"Pass viewId (the documented param). Do not invent channelIndex/index."};
+    c.examples = {{"Load a view by id", "{\"jsonrpc\":\"2.0\",\"id\":\"load-view\",\"method\":\"load.view\","
+                                        "\"params\":{\"viewId\":\"<id-from-views.list>\"}}"}};
+    return c;
+}
+
+MethodContract loadCamera()
+{
+    MethodContract c = contract("load.camera",
+                                "Show a single camera on screen. Resolve the camera name to a cameraId via "
+                                "cameras.list first, then pass cameraId (NOT channelIndex).");
+    c.required = {{"cameraId", "string", "Camera identifier from cameras.list."}};
+    c.optional = {{"id", "string", "Alias of cameraId."}, waitOption(), timeoutOption()};
+    c.response = loadResponse();
+    c.errors = {{"CHANNEL_NOT_FOUND", 404, "Channel id not found"},
+                {"INVALID_ARGUMENT", 400, "Missing required parameter: cameraId"}, loadTimeout()};
+    c.warnings = {"Pass cameraId (the documented param). channelIndex/channelId/index are NOT accepted.",
+                  "If you only know the camera name, call cameras.list to resolve its cameraId first.",
+                  "On CHANNEL_NOT_FOUND: the parameter name is correct, so do not swap params. Confirm the cameraId "
+                  "is present in cameras.list; if it is, the runtime may not be ready yet, so re-check state and "
+                  "retry once before treating it as a real error."};
+    c.examples = {{"Load a camera by id", "{\"jsonrpc\":\"2.0\",\"id\":\"load-camera\",\"method\":\"load.camera\","
+                                          "\"params\":{\"cameraId\":\"<id-from-cameras.list>\"}}"}};
+    return c;
+}
+
+MethodContract loadEmap()
+{
+    MethodContract c = contract("load.emap", "Switch the display to an e-map. Get emapId from emaps.list first.");
+    c.required = {{"emapId", "string", "E-map identifier from emaps.list."}};
+    c.optional = {{"id", "string", "Alias of emapId."}, waitOption(), timeoutOption()};
+    c.response = loadResponse();
+    c.errors = {{"EMAP_NOT_FOUND", 404, "E-map id not found"}, {"INVALID_ARGUMENT", 400, "Missing emapId"},
+                loadTimeout()};
+    return c;
+}
+
+MethodContract loadLayout()
+{
+    MethodContract c = contract("load.layout", "Apply a grid layout (e.g. 2x2, 3x3) to the display by layout id.");
+    c.required = {{"id", "string",
+                   "Layout identifier, <type>_<page>: type selects one of the layouts this client provides, page is "
+                   "the 0-based page within it (e.g. 4_0). How many pages exist depends on how many cameras are "
+                   "visible now, so start at 4_0 unless a page was given to you."}};
+    c.optional = {waitOption(), timeoutOption()};
+    c.response = loadResponse();
+    c.errors = {{"LAYOUT_INVALID", 400, "Layout format invalid"},
+                {"LAYOUT_NOT_FOUND", 404, "No layout with that <type>"}, loadTimeout()};
+    c.warnings = {"The two failures are different: LAYOUT_INVALID means the id is not <type>_<page>, "
+                  "LAYOUT_NOT_FOUND means it is well-formed but addresses nothing -- either a layout this client does "
+                  "not provide, or a page past the last one. Neither changes the display, so the layout on screen "
+                  "before the call is still there.",
+                  "A LAYOUT_NOT_FOUND naming the page reports how many pages the layout currently has; that count "
+                  "follows the visible cameras, so it changes as cameras come and go."};
+    return c;
+}
+} // namespace
+
+QList<MethodContract> buildDisplayContracts()
+{
+    return {loadView(), loadCamera(), loadEmap(), loadLayout()};
+}
