@@ -1,0 +1,320 @@
+// The bridge frame and the load methods through the real endpoint on
+// 127.0.0.1: the data service signed in to the simulator's demo server, the
+// real DynamicGridView.qml in an offscreen window registered as the main
+// window, its frame naming the grid; a QWebSocket peer sends the requests.
+#undef QT_WIDGETS_LIB
+
+#include "automation_peer.h"
+#include "dataservice_testsupport.h"
+#include "livegrid_testsupport.h"
+
+#include "appstate/globaldata.h"
+#include "automation/qautomationbridge.h"
+#include "automation/qautomationcatalogue.h"
+#include "automation/qautomationserver.h"
+#include "livegrid/zoltdynamicgridview.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace livegridtest;
+using orvtest::ds;
+using orvtest::idOf;
+using orvtest::waitFor;
+
+// A frame beside the grid, as the main window's: its tab and the grid.
+const QByteArray kFrame = "  property alias frame: frameObject\n"
+                          "  QtObject { id: frameObject; objectName: 'frame'; property string activeTab: 'search';"
+                          " property Item dynamicGridView: grid }\n";
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orvtest::GridSceneShape shape;
+        shape.windowMembers = kFrame;
+        ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/automation_display_test.qml", shape));
+        grid = scene.grid;
+        frame = scene.window->property("frame").value<QObject*>();
+        GlobalData::instance()->setMainWindow(scene.window.get());
+        // The data service's own endpoint, with its rights source.
+        ds()->startAutomationServer();
+        server = ds()->automationServer();
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(peer.open(server->port()));
+    }
+    void TearDown() override
+    {
+        GlobalData::instance()->setMainWindow(nullptr);
+        scene.close();
+        orvtest::pump(50);
+    }
+    QJsonObject call(const QString& method, const QJsonObject& params, const QString& id = QStringLiteral("1"))
+    {
+        return peer.call(method, params, id);
+    }
+    static QString codeOf(const QJsonObject& reply)
+    {
+        return reply.value("error").toObject().value("data").toObject().value("details").toObject().value("code").toString();
+    }
+    static QString messageOf(const QJsonObject& reply)
+    {
+        return reply.value("error").toObject().value("message").toString();
+    }
+    static int statusOf(const QJsonObject& reply)
+    {
+        return reply.value("error").toObject().value("data").toObject().value("statusHint").toInt();
+    }
+    QString activeTab() const { return frame->property("activeTab").toString(); }
+
+    orvtest::GridScene scene;
+    ZoltDynamicGridView* grid = nullptr;
+    QObject* frame = nullptr;
+    QPointer<QAutomationServer> server;
+    AutomationPeer peer;
+};
+
+} // namespace
+
+TEST(BridgeFrame, ParamsAndSharedFunctions)
+{
+    const QAutomationParams params = QAutomationParams::fromJson(
+        {{"channelId", QJsonArray{"a", "b"}}, {"on", true}, {"none", QJsonValue()}, {"obj", QJsonObject{{"x", 1}}}});
+    EXPECT_EQ(params.value("channelId"), "a");
+    EXPECT_EQ(params.values("channelId"), (QStringList{"a", "b"}));
+    EXPECT_TRUE(params.values("channelID").isEmpty());
+    EXPECT_EQ(params.value("on"), "true");
+    EXPECT_EQ(params.value("none"), "");
+    EXPECT_TRUE(params.contains("none"));
+    EXPECT_TRUE(params.contains("obj"));
+    EXPECT_FALSE(params.contains("channelID"));
+
+    struct BoolCase {
+        const char* text;
+        bool recognised;
+        bool value;
+    };
+    for (const BoolCase& c : {BoolCase{" TRUE ", true, true}, BoolCase{"yes", true, true}, BoolCase{"0", true, false},
+                              BoolCase{"No", true, false}, BoolCase{"on", false, false}, BoolCase{"2", false, false},
+                              BoolCase{"", false, false}}) {
+        SCOPED_TRACE(c.text);
+        bool flag = false;
+        EXPECT_EQ(QAutomationBridge::parseBoolParam(c.text, &flag), c.recognised);
+        EXPECT_EQ(flag, c.value);
+    }
+    EXPECT_FALSE(QAutomationBridge::parseBoolParam("true", nullptr));
+    EXPECT_EQ(QAutomationBridge::absoluteCleanPath(""), "");
+    EXPECT_EQ(QAutomationBridge::absoluteCleanPath("a/../b//c/./d"), QDir::currentPath() + "/b/c/d");
+}
+
+// Without a main window every lookup answers the window's error; a grid
+// without an active tile, ACTIVE_TARGET_NOT_FOUND.
+TEST_F(DisplayTest, LookupsReportTheFirstMissingLink)
+{
+    QAutomationServer::ErrorPayload error;
+    EXPECT_EQ(QAutomationBridge::requireDynamicGridView(&error), grid);
+    EXPECT_TRUE(error.code.isEmpty());
+    EXPECT_EQ(QAutomationBridge::requireActiveTarget(&error), nullptr);
+    EXPECT_EQ(error.code, "ACTIVE_TARGET_NOT_FOUND");
+    EXPECT_EQ(error.httpStatus, 404);
+    QQuickItem* tile = orvtest::dropInMiddle(grid, idOf("Entrance"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(QAutomationBridge::requireActiveTarget(&error), tile);
+    EXPECT_TRUE(error.code.isEmpty());
+    tile->setVisible(false);
+    EXPECT_EQ(QAutomationBridge::requireActiveTarget(&error), nullptr);
+    EXPECT_EQ(error.code, "ACTIVE_TARGET_NOT_FOUND");
+
+    frame->setProperty("dynamicGridView", QVariant::fromValue<QQuickItem*>(nullptr));
+    EXPECT_EQ(QAutomationBridge::requireActiveTarget(&error), nullptr);
+    EXPECT_EQ(error.message, "Dynamic grid view is not available");
+    EXPECT_EQ(error.httpStatus, 503);
+    GlobalData::instance()->setMainWindow(nullptr);
+    EXPECT_EQ(QAutomationBridge::requireActiveTarget(&error), nullptr);
+    EXPECT_EQ(error.code, "WINDOW_NOT_READY");
+    EXPECT_EQ(error.message, "Application window is not available");
+    const QJsonObject reply = call("load.view", {{"viewId", orvtest::viewIdByName("Outside")}});
+    EXPECT_EQ(codeOf(reply), "WINDOW_NOT_READY");
+    EXPECT_EQ(statusOf(reply), 503);
+}
+
+// Parameter checks, in their order, before anything is loaded.
+TEST_F(DisplayTest, LoadParameterTable)
+{
+    const QString view = orvtest::viewIdByName("Outside");
+    ASSERT_FALSE(view.isEmpty());
+    struct Case {
+        const char* method;
+        QJsonObject params;
+        const char* code;
+        const char* message;
+        int status;
+    };
+    const Case cases[] = {
+        {"load.view", {}, "INVALID_ARGUMENT", "Missing required parameter: viewId", 400},
+        {"load.view", {{"id", ""}, {"viewId", view}}, "INVALID_ARGUMENT", "Missing required parameter: viewId", 400},
+        {"load.view", {{"viewId", 12}}, "INVALID_ARGUMENT", "Missing required parameter: viewId", 400},
+        {"load.camera", {}, "INVALID_ARGUMENT", "Missing required parameter: cameraId", 400},
+        {"load.emap", {}, "INVALID_ARGUMENT", "Missing required parameter: emapId", 400},
+        {"load.layout", {}, "INVALID_ARGUMENT", "Missing required parameter: id", 400},
+        {"load.dropLayout", {}, "INVALID_ARGUMENT", "Missing required parameter: id", 400},
+        {"load.view", {{"viewId", view}, {"wait", "maybe"}}, "INVALID_ARGUMENT", "Invalid wait value. Use true/false",
+         400},
+        {"load.view", {{"viewId", view}, {"timeoutMs", 0}}, "INVALID_ARGUMENT",
+         "Invalid timeoutMs value. Use a positive integer", 400},
+        {"load.view", {{"viewId", view}, {"timeoutMs", -5}}, "INVALID_ARGUMENT",
+         "Invalid timeoutMs value. Use a positive integer", 400},
+        {"load.view", {{"viewId", view}, {"timeoutMs", "soon"}}, "INVALID_ARGUMENT",
+         "Invalid timeoutMs value. Use a positive integer", 400},
+        {"load.view", {{"viewId", view}, {"timeoutMs", 4294967296.0}}, "INVALID_ARGUMENT",
+         "Invalid timeoutMs value. Use a positive integer", 400},
+        {"load.view", {{"viewId", "NO-SUCH-VIEW"}}, "VIEW_NOT_FOUND", "No view found with the specified id", 404},
+        {"load.camera", {{"cameraId", "0123456789ABCDEF0123456789ABCDEF"}}, "CHANNEL_NOT_FOUND",
+         "No camera found with the specified cameraId/id", 404},
+        {"load.emap", {{"emapId", "NO-SUCH-EMAP"}}, "EMAP_NOT_FOUND", "No emap found with the specified id", 404},
+        {"load.layout", {{"id", "4-0"}}, "LAYOUT_INVALID",
+         "Invalid layout id format. Expected <type>_<page> (e.g., 4_0)", 400},
+        {"load.layout", {{"id", "4_"}}, "LAYOUT_INVALID",
+         "Invalid layout id format. Expected <type>_<page> (e.g., 4_0)", 400},
+        {"load.layout", {{"id", "4_0_1"}}, "LAYOUT_INVALID",
+         "Invalid layout id format. Expected <type>_<page> (e.g., 4_0)", 400},
+        {"load.layout", {{"id", "999_0"}}, "LAYOUT_NOT_FOUND",
+         "No layout found with the specified id. The <type> part of <type>_<page> must be a layout this client "
+         "provides",
+         404},
+        {"load.dropLayout", {{"id", "4"}}, "LAYOUT_INVALID",
+         "Invalid drop-layout id format. Expected <type>_<page> (e.g., 4_0)", 400},
+        {"load.dropLayout", {{"id", "999_0"}}, "LAYOUT_NOT_FOUND",
+         "No drop-layout found with the specified id. The <type> part of <type>_<page> must be a layout this client "
+         "provides",
+         404},
+        // The method decides the type: load.layout's own type stands.
+        {"load.layout", {{"type", "view"}, {"id", view}}, "LAYOUT_INVALID",
+         "Invalid layout id format. Expected <type>_<page> (e.g., 4_0)", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + QJsonDocument(c.params).toJson(QJsonDocument::Compact).toStdString());
+        const QJsonObject reply = call(c.method, c.params);
+        EXPECT_EQ(codeOf(reply), c.code);
+        EXPECT_EQ(messageOf(reply), c.message);
+        EXPECT_EQ(statusOf(reply), c.status);
+        EXPECT_FALSE(reply.contains("result"));
+    }
+    EXPECT_EQ(grid->getItemCount(), 0); // nothing was loaded
+}
+
+// Loads that settle: the answer's fields, the alias rules, a repeated load
+// that changes nothing, a layout page past the last, and wait=false.
+TEST_F(DisplayTest, LoadsSettleAndReport)
+{
+    const QString outside = orvtest::viewIdByName("Outside");
+    const QString all = orvtest::viewIdByName("All cameras");
+    ASSERT_FALSE(outside.isEmpty() || all.isEmpty());
+
+    QJsonObject reply = call("load.view", {{"viewId", outside}, {"type", "emap"}}, "v1");
+    QJsonObject result = reply.value("result").toObject();
+    ASSERT_FALSE(result.isEmpty()) << QJsonDocument(reply).toJson().constData();
+    EXPECT_EQ(result, (QJsonObject{{"status", "ok"}, {"apiVersion", "automation/v1"}, {"requestIdEcho", "v1"},
+                                   {"operation", "load.view"},
+                                   {"target", QJsonObject{{"type", "view"}, {"id", outside}}},
+                                   {"wait", true}, {"timeoutMs", 5000}, {"completed", true}, {"changed", true}}));
+    EXPECT_EQ(activeTab(), "main");
+    EXPECT_EQ(grid->property("activeViewId").toString(), outside);
+    EXPECT_FALSE(grid->createAnimationRunning());
+    // Every documented answer field is there.
+    const QHash<QString, MethodContract> contracts = buildContractMap();
+    for (const DocField& field : contracts.value("load.view").response)
+        EXPECT_TRUE(result.contains(field.name)) << field.name.toStdString();
+
+    // Again: nothing to do, at once.
+    result = call("load.view", {{"id", outside}, {"viewId", all}}).value("result").toObject();
+    EXPECT_TRUE(result.value("completed").toBool());
+    EXPECT_FALSE(result.value("changed").toBool());
+
+    result = call("load.camera", {{"cameraId", idOf("Entrance")}, {"timeoutMs", "20000"}}).value("result").toObject();
+    EXPECT_EQ(result.value("operation").toString(), "load.camera");
+    EXPECT_TRUE(result.value("completed").toBool());
+    EXPECT_EQ(result.value("timeoutMs").toInt(), 20000);
+    EXPECT_EQ(grid->property("activeCameraId").toString(), idOf("Entrance"));
+
+    // Four cameras on a layout of one cell: four pages.
+    reply = call("load.layout", {{"id", " 0_4 "}});
+    EXPECT_EQ(codeOf(reply), "LAYOUT_NOT_FOUND");
+    EXPECT_EQ(messageOf(reply), "Layout page 4 does not exist. With the cameras currently visible this layout has 4 "
+                                "page(s), so <page> must be 0 to 3");
+    result = call("load.layout", {{"id", " 0_3 "}}).value("result").toObject();
+    EXPECT_EQ(result.value("target").toObject().value("id").toString(), "0_3");
+    EXPECT_TRUE(result.value("completed").toBool());
+    EXPECT_EQ(grid->property("activeLayoutId").toString(), "0_3");
+
+    result = call("load.dropLayout", {{"id", "7_99"}}).value("result").toObject();
+    EXPECT_EQ(result.value("operation").toString(), "load.drop-layout");
+    EXPECT_TRUE(result.value("completed").toBool());
+    EXPECT_FALSE(grid->property("activeDropTempLayoutId").toString().isEmpty());
+
+    result = call("load.view", {{"viewId", all}, {"wait", "no"}, {"timeoutMs", 1}}).value("result").toObject();
+    EXPECT_FALSE(result.value("wait").toBool());
+    EXPECT_FALSE(result.value("completed").toBool());
+    EXPECT_EQ(result.value("timeoutMs").toInt(), 1);
+    EXPECT_TRUE(result.value("changed").toBool());
+}
+
+// While a load waits the server answers the requests behind it; a second
+// load's wait nests in the first one's and times out by itself; a connection
+// closed during its wait loses only its reply; the waits end when the grid
+// settles.
+TEST_F(DisplayTest, PendingLoadWaitsWithoutHoldingTheServer)
+{
+    const QString view = orvtest::viewIdByName("Outside");
+    ASSERT_FALSE(view.isEmpty());
+    // The creation animation held up keeps the loads from settling.
+    grid->setCreateAnimationRunning(true);
+    const auto holdAnimation = QObject::connect(grid, &ZoltDynamicGridView::createAnimationRunningChanged, grid,
+                                                [this] { grid->setCreateAnimationRunning(true); });
+    peer.send("load.view", {{"viewId", view}, {"timeoutMs", 60000}}, "slow");
+    peer.send("health", {}, "h");
+    ASSERT_TRUE(waitFor([&] { return peer.replies().size() == 1; }, 10000));
+    EXPECT_EQ(peer.replyObjects().at(0).value("id").toString(), "h");
+    EXPECT_EQ(QAutomationBridge::loadWaitDepth(), 1);
+    EXPECT_EQ(grid->property("activeViewId").toString(), view);
+
+    AutomationPeer second;
+    ASSERT_TRUE(second.open(server->port()));
+    const QJsonObject timedOut = second.call("load.view", {{"viewId", view}, {"timeoutMs", 300}});
+    EXPECT_EQ(codeOf(timedOut), "LOAD_TIMEOUT");
+    EXPECT_EQ(messageOf(timedOut), "Load did not complete before timeout");
+    EXPECT_EQ(statusOf(timedOut), 504);
+    EXPECT_EQ(QAutomationBridge::loadWaitDepth(), 1);
+
+    {
+        AutomationPeer leaving;
+        ASSERT_TRUE(leaving.open(server->port()));
+        leaving.send("load.view", {{"viewId", view}, {"timeoutMs", 60000}}, "gone");
+        ASSERT_TRUE(waitFor([] { return QAutomationBridge::loadWaitDepth() == 2; }, 10000));
+        leaving.close();
+        ASSERT_TRUE(leaving.waitClosed());
+    }
+    QObject::disconnect(holdAnimation);
+    grid->setCreateAnimationRunning(false);
+    ASSERT_TRUE(waitFor([&] { return peer.replies().size() == 2; }, 10000));
+    EXPECT_TRUE(waitFor([] { return QAutomationBridge::loadWaitDepth() == 0; }, 10000));
+    const QJsonObject late = peer.replyObjects().at(1);
+    EXPECT_EQ(late.value("id").toString(), "slow");
+    const QJsonObject result = late.value("result").toObject();
+    EXPECT_TRUE(result.value("completed").toBool()) << QJsonDocument(late).toJson().constData();
+    EXPECT_TRUE(result.value("changed").toBool());
+    EXPECT_TRUE(peer.call("health", {}, "after").contains("result"));
+}
+
+int main(int argc, char** argv)
+{
+    orvtest::LiveGridProgram run;
+    run.name = "automation_display_test";
+    return livegridtest::runTests(argc, argv, run);
+}
