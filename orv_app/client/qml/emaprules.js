@@ -136,3 +136,64 @@ function serviceTypeText(type) {
 
 // The 3-D zoom of one wheel turn: away from the user closes in.
 function wheelZoomFactor(deltaY) { return deltaY > 0 ? 0.9 : 1.1 }
+
+// ---- moving cameras on a geo-referenced picture ----
+// Geographic points are {x: longitude, y: latitude} in degrees (as the e-map
+// keeps its corners and a channel its geo-location).
+
+var kEarthRadiusMm = 6371000000
+
+function toRad(d) { return d * Math.PI / 180 }
+
+// Great-circle distance in millimetres.
+function greatCircle(a, b) {
+    const dLat = toRad(b.y - a.y), dLon = toRad(b.x - a.x)
+    const h = Math.sin(dLat / 2) * Math.sin(dLat / 2)
+              + Math.cos(toRad(a.y)) * Math.cos(toRad(b.y)) * Math.sin(dLon / 2) * Math.sin(dLon / 2)
+    return 2 * kEarthRadiusMm * Math.asin(Math.min(1, Math.sqrt(h)))
+}
+// Triangle area from its three side lengths.
+function heronArea(a, b, c) {
+    const s = (a + b + c) / 2
+    return Math.sqrt(Math.max(0, s * (s - a) * (s - b) * (s - c)))
+}
+// Initial great-circle bearing from a to b, 0..360 (0 north, clockwise).
+function bearing(a, b) {
+    const la = toRad(a.y), lb = toRad(b.y), dLon = toRad(b.x - a.x)
+    const y = Math.sin(dLon) * Math.cos(lb)
+    const x = Math.cos(la) * Math.sin(lb) - Math.sin(la) * Math.cos(lb) * Math.cos(dLon)
+    return (Math.atan2(y, x) * 180 / Math.PI + 360) % 360
+}
+function isGeoReferenced(lt, rt) {
+    return !!lt && !!rt && (lt.x !== rt.x || lt.y !== rt.y)
+}
+// Which side of the edge from o through e the point p lies on, compared with
+// the side of the reference point r: 1 the same side (or on the edge), -1
+// the other. A local east/north plane about o is exact enough for a sign.
+function sameSide(o, e, r, p) {
+    const k = Math.cos(toRad(o.y))
+    const ex = (e.x - o.x) * k, ey = e.y - o.y
+    const cross = function(q) { return ex * (q.y - o.y) - ey * (q.x - o.x) * k }
+    const cr = cross(r), cp = cross(p)
+    return cr * cp < 0 ? -1 : 1
+}
+// The picture fractions of a geographic point: its distances to the left and
+// top edges (triangle areas by Heron's formula over great-circle sides) over
+// the edge lengths. The triangle areas carry no sign, so the side of each
+// edge is taken from the plane's cross product: a camera beyond the left or
+// top edge lands on that edge instead of mirrored inside the picture.
+// Clamped to 0..1 as an icon drag is.
+function geoToRatio(p, lt, rt, lb) {
+    const top = greatCircle(lt, rt), left = greatCircle(lt, lb)
+    if (top <= 0 || left <= 0)
+        return { x: -1, y: -1 }
+    const pl = greatCircle(p, lt)
+    const x = 2 * heronArea(pl, greatCircle(p, lb), left) / (left * top) * sameSide(lt, lb, rt, p)
+    const y = 2 * heronArea(pl, greatCircle(p, rt), top) / (top * left) * sameSide(lt, rt, lb, p)
+    return { x: clamp(x, 0, 1), y: clamp(y, 0, 1) }
+}
+// A camera's icon rotation from its compass direction and the picture's
+// bearing (top-left towards top-right).
+function cameraRotation(direction, lt, rt) {
+    return direction - bearing(lt, rt)
+}

@@ -148,4 +148,39 @@ TestCase {
         compare(Rules.wheelZoomFactor(120), 0.9)
         compare(Rules.wheelZoomFactor(-120), 1.1)
     }
+
+    // A north-up picture about 1 km wide, and one turned so that its top edge
+    // runs north (its left edge east).
+    readonly property var northUp: ({ lt: { x: 121.0, y: 25.0 }, rt: { x: 121.01, y: 25.0 }, lb: { x: 121.0, y: 24.99 } })
+    readonly property var turned: ({ lt: { x: 121.0, y: 25.0 }, rt: { x: 121.0, y: 25.01 }, lb: { x: 121.01, y: 25.0 } })
+    function test_moving_camera_positions_data() {
+        return [
+            { tag: "centre", map: northUp, p: { x: 121.005, y: 24.995 }, x: 0.5, y: 0.5 },
+            { tag: "top-right corner", map: northUp, p: { x: 121.01, y: 25.0 }, x: 1, y: 0 },
+            { tag: "bottom-left corner", map: northUp, p: { x: 121.0, y: 24.99 }, x: 0, y: 1 },
+            // Beyond an edge: on that edge, not mirrored inside.
+            { tag: "west of the left edge", map: northUp, p: { x: 120.998, y: 24.995 }, x: 0, y: 0.5 },
+            { tag: "north of the top edge", map: northUp, p: { x: 121.003, y: 25.002 }, x: 0.3, y: 0 },
+            { tag: "beyond top-left", map: northUp, p: { x: 120.997, y: 25.003 }, x: 0, y: 0 },
+            { tag: "east of the right edge", map: northUp, p: { x: 121.013, y: 24.993 }, x: 1, y: 0.7 },
+            { tag: "turned: inside", map: turned, p: { x: 121.002, y: 25.007 }, x: 0.7, y: 0.2 },
+            { tag: "turned: beyond its top edge (west)", map: turned, p: { x: 120.996, y: 25.005 }, x: 0.5, y: 0 },
+            { tag: "turned: beyond its left edge (south)", map: turned, p: { x: 121.004, y: 24.996 }, x: 0, y: 0.4 },
+        ]
+    }
+    function test_moving_camera_positions(row) {
+        const r = Rules.geoToRatio(row.p, row.map.lt, row.map.rt, row.map.lb)
+        fuzzyCompare(r.x, row.x, 0.01)
+        fuzzyCompare(r.y, row.y, 0.01)
+    }
+    function test_geo_reference_and_rotation() {
+        verify(Rules.isGeoReferenced(northUp.lt, northUp.rt))
+        verify(!Rules.isGeoReferenced(northUp.lt, { x: 121.0, y: 25.0 }))
+        compare(Rules.geoToRatio({ x: 1, y: 1 }, northUp.lt, northUp.lt, northUp.lb).x, -1)
+        fuzzyCompare(Rules.bearing(northUp.lt, northUp.rt), 90, 0.01)
+        fuzzyCompare(Rules.bearing(turned.lt, turned.rt), 0, 1e-9)
+        fuzzyCompare(Rules.cameraRotation(135, northUp.lt, northUp.rt), 45, 0.01)
+        // 1 degree of latitude on the 6371 km sphere, in millimetres.
+        fuzzyCompare(Rules.greatCircle({ x: 0, y: 0 }, { x: 0, y: 1 }), 6371000000 * Math.PI / 180, 1)
+    }
 }
