@@ -91,6 +91,10 @@ PACKAGES=(
   # python3-onnx (test networks) for its tests
   libopencv-dev opencv-data opencv-doc python3-onnx
 )
+# python3-onnx above also makes the speech and sound-event test models. npm
+# fetches the speech engine bundle (below): Debian's package, unless a Node.js
+# install that brings its own npm is present.
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
 
 # One query for the whole list (CI runs this script before every build).
 declare -A installed=()
@@ -102,12 +106,43 @@ for p in "${PACKAGES[@]}"; do
   [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# The on-device speech engine bundle (sherpa-onnx's C interface and ONNX
+# Runtime, Apache-2.0), fetched by name and version from the npm registry and
+# accepted only with the pinned integrity; unpacked into the build tree (the
+# tests load it, the simulator's model server serves it), never committed.
+# The client's loader pins the SHA-256 of both libraries of this very package
+# (platform/speechengine/sherpaengine.cpp): change them together.
+SPEECH_ENGINE_PACKAGE=sherpa-onnx-linux-x64
+SPEECH_ENGINE_VERSION=2.0.3
+SPEECH_ENGINE_INTEGRITY=sha512-cORrflhfgu/vD22UAfU4DvwCjKC6cSmVGM2o2fXnM6O9meN8Mpu5enqb/afIi+Nwweo9eS6YmaQcvmT+L6ia2A==
+fetch_speech_engine() {
+  local repo dest tmp tarball integrity
+  repo=$(cd "$(dirname "$0")/.." && pwd)
+  dest=${ORV_SPEECH_ENGINE_DIR:-$repo/build/speech-engine}/$SPEECH_ENGINE_PACKAGE-$SPEECH_ENGINE_VERSION
+  [ -f "$dest/.integrity" ] && [ "$(cat "$dest/.integrity")" = "$SPEECH_ENGINE_INTEGRITY" ] && return 0
+  tmp=$(mktemp -d)
+  # shellcheck disable=SC2064 # expand now: the folder is local to this call
+  trap "rm -rf '$tmp'" RETURN
+  tarball=$(cd "$tmp" && npm pack --silent --cache "$tmp/npm-cache" "$SPEECH_ENGINE_PACKAGE@$SPEECH_ENGINE_VERSION" | tail -n 1)
+  integrity="sha512-$(openssl dgst -sha512 -binary "$tmp/$tarball" | base64 -w0)"
+  if [ "$integrity" != "$SPEECH_ENGINE_INTEGRITY" ]; then
+    echo "setup-deps: $SPEECH_ENGINE_PACKAGE@$SPEECH_ENGINE_VERSION has integrity $integrity, not the pinned one; not unpacked" >&2
+    return 1
+  fi
+  mkdir -p "$tmp/unpack"
+  tar -xzf "$tmp/$tarball" -C "$tmp/unpack" package/libonnxruntime.so package/libsherpa-onnx-c-api.so
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  mv "$tmp/unpack/package/libonnxruntime.so" "$tmp/unpack/package/libsherpa-onnx-c-api.so" "$dest/"
+  echo "$SPEECH_ENGINE_INTEGRITY" >"$dest/.integrity"
+}
+fetch_speech_engine
+
