@@ -137,9 +137,13 @@ Item {
     // Posts `body`; `done(ok, answer, status)` runs for the newest request
     // only. A running request is aborted first.
     function post(path, query, body, done, target) {
-        if (running)
-            running.abort()
+        // The serial moves on first: the aborted request's answer, which
+        // comes at once, is then an older one and ignored.
         var serial = ++requestSerial
+        var earlier = running
+        running = null
+        if (earlier)
+            earlier.abort()
         timeout.serial = serial
         timeout.restart()
         running = FaceSearch.postJson(dataService, logId(), target || url(path, query), path, body,
@@ -191,7 +195,7 @@ Item {
             else
                 m.person_name = chosenNames.slice()
         } else {
-            var ages = [[0, 999], [0, 12], [13, 19], [20, 45], [46, 64], [65, 999]]
+            var ages = FaceSearch.ageRanges
             m.registered = false
             m.start_age = ages[ageIndex][0]
             m.end_age = ages[ageIndex][1]
@@ -713,6 +717,128 @@ Item {
     }
     property alias infoPanel: infoPanel
 
+    // ---- the condition controls ----
+    readonly property var timeTexts: [qsTr("All"), qsTr("Within 1 hour"), qsTr("Within %1 hours").arg(4),
+                                      qsTr("Within 1 day"), qsTr("Within %1 days").arg(7),
+                                      qsTr("Within %1 days").arg(30), qsTr("Specify Time Range")]
+    readonly property var ageTexts: [qsTr("All"), qsTr("Child (0-12)"), qsTr("Adolescent (13-19)"),
+                                     qsTr("Young Adult (20-45)"), qsTr("Middle Age (46-64)"), qsTr("Elder (65-)")]
+    readonly property var genderKeys: ["", "male", "female"]
+    readonly property var genderTexts: [qsTr("All"), qsTr("Male"), qsTr("Female")]
+    function timeIndex() {
+        for (var i = 0; i < FaceSearch.timeChoices.length; ++i)
+            if (FaceSearch.timeChoices[i].seconds === periodSeconds)
+                return i
+        return 0
+    }
+    // Choosing "Specify Time Range" without a range takes today's.
+    function chooseTime(index) {
+        var seconds = FaceSearch.timeChoices[index].seconds
+        if (seconds === -1 && specifyStartMs === 0 && specifyEndMs === 0) {
+            var d = new Date(clock())
+            specifyStartMs = new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime()
+            specifyEndMs = specifyStartMs + 86400000 - 1
+        }
+        periodSeconds = seconds
+    }
+    function rangeText(ms) { return Qt.formatDateTime(new Date(ms), "yyyy-MM-dd hh:mm") }
+    // A range field's text; false (nothing changes) for text that is no time.
+    function setRangeText(isEnd, text) {
+        var ms = FaceSearch.parseRangeText(text, isEnd)
+        if (isNaN(ms))
+            return false
+        if (isEnd)
+            specifyEndMs = ms
+        else
+            specifyStartMs = ms
+        return true
+    }
+    // The cameras the scope offers (in a multi-server session those of the
+    // chosen server), {id, name}.
+    property int cameraTick: 0
+    function cameraRows() {
+        var out = []
+        var m = dataService ? dataService.cameraModel : null
+        if (!m)
+            return out
+        for (var i = 0; i < m.rowCount(); ++i) {
+            var c = m.data(i)
+            if (!c)
+                continue
+            if (multiServer && serverId !== "" && typeof dataService.getAutonomyByChannelID === "function") {
+                var server = dataService.getAutonomyByChannelID(c.channelID)
+                if (server && server.guid !== serverId)
+                    continue
+            }
+            out.push({id: String(c.channelID), name: String(c.channelName)})
+        }
+        return out
+    }
+    function toggleScope(id) {
+        var list = scopeChannels.slice()
+        var at = list.indexOf(id)
+        if (at >= 0)
+            list.splice(at, 1)
+        else
+            list.push(id)
+        // Every camera chosen is no restriction.
+        scopeChannels = list.length >= cameraRows().length ? [] : list
+    }
+    readonly property string scopeText: {
+        var n = scopeChannels.length
+        if (n === 0)
+            return qsTr("All")
+        if (n === 1) {
+            var rows = cameraRows()
+            for (var i = 0; i < rows.length; ++i)
+                if (rows[i].id === scopeChannels[0])
+                    return rows[i].name
+        }
+        return qsTr("%1 cameras").arg(n)
+    }
+    // The groups of the profile view's face service, {group_id, group_name}.
+    property var profileGroups: []
+    property var groupRequest: null
+    // A request still out when the tab goes must not answer into it.
+    Component.onDestruction: {
+        var pending = [running, groupRequest]
+        running = null
+        groupRequest = null
+        ++requestSerial
+        for (var i = 0; i < pending.length; ++i)
+            if (pending[i])
+                pending[i].abort()
+    }
+    function askGroups() {
+        if (!chooseFaceTask())
+            return false
+        var subject = profileSubject
+        if (groupRequest)
+            groupRequest.abort()
+        groupRequest = FaceSearch.postJson(dataService, logId(), dataService.formatUrlWithChannelID(profileChannel, "/open_ai/orv_ai_cgi/iva/cmd", ""),
+                            "/open_ai/orv_ai_cgi/iva/cmd", FaceSearch.aiCommand("/face/groups?from=non_mobile", subject),
+                            function(ok, answer) {
+            if (subject !== profileSubject || !groupRequest)
+                return
+            groupRequest = null
+            profileGroups = ok && Array.isArray(answer.data) ? answer.data : []
+            if (profileGroup !== "" && !profileGroups.some(function(g) { return String(g.group_id) === profileGroup }))
+                profileGroup = ""
+        })
+        return true
+    }
+    function chooseGroup(id) {
+        profileGroup = String(id || "")
+        profilePage = 1
+        return askProfiles()
+    }
+    onProfileSubjectChanged: profileGroups = []
+    function goToProfilePage(p) {
+        var last = Math.max(1, Math.ceil(profileTotal / pageSize))
+        profilePage = Math.max(1, Math.min(last, p))
+        return askProfiles()
+    }
+
     // The search button: a typed name asks the names first.
     function search() {
         if (!searchEnabled)
@@ -756,7 +882,33 @@ Item {
         page = Math.max(1, Math.min(last, p))
         askResults()
     }
-    onPageSizeChanged: if (total > 0 && !timelineMode) goToPage(1)
+    onPageSizeChanged: if (total > 0 && !timelineMode && !profileView) goToPage(1)
+
+    Menu {
+        id: scopeMenu
+        objectName: "scopeMenu"
+        property var rows: []
+        MenuItem {
+            objectName: "scopeAll"
+            text: qsTr("All")
+            checkable: true
+            checked: tab.scopeChannels.length === 0
+            onTriggered: tab.scopeChannels = []
+        }
+        Instantiator {
+            model: scopeMenu.rows
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.name
+                checkable: true
+                checked: tab.scopeChannels.indexOf(modelData.id) >= 0
+                onTriggered: tab.toggleScope(modelData.id)
+            }
+            onObjectAdded: function(index, object) { scopeMenu.insertItem(index + 1, object) }
+            onObjectRemoved: function(index, object) { scopeMenu.removeItem(object) }
+        }
+    }
+    property alias scopeMenu: scopeMenu
 
     FaceNameChoiceDialog {
         id: nameChoice
@@ -823,8 +975,10 @@ Item {
                 checked: tab.profileView
                 onToggled: {
                     tab.profileView = checked
-                    if (checked)
+                    if (checked) {
+                        tab.askGroups()
                         tab.askProfiles()
+                    }
                 }
             }
             CheckBox {
@@ -846,13 +1000,139 @@ Item {
                 onToggled: tab.mergeDuplicates = checked
             }
         }
+        // The conditions: time, scope, order, results per page; age and
+        // gender among the unregistered; the group and text filter of the
+        // profile view.
+        Row {
+            objectName: "conditionRow"
+            spacing: 8
+            ComboBox {
+                objectName: "timeChoice"
+                width: 170
+                visible: !tab.profileView
+                model: tab.timeTexts
+                currentIndex: tab.timeIndex()
+                onActivated: function(i) { tab.chooseTime(i) }
+            }
+            PanelTextField {
+                objectName: "rangeStartField"
+                width: 140
+                visible: tab.periodSeconds === -1 && !tab.profileView
+                hintText: "yyyy-MM-dd hh:mm"
+                text: tab.rangeText(tab.specifyStartMs)
+                onTextEdited: tab.setRangeText(false, text)
+            }
+            PanelTextField {
+                objectName: "rangeEndField"
+                width: 140
+                visible: tab.periodSeconds === -1 && !tab.profileView
+                hintText: "yyyy-MM-dd hh:mm"
+                text: tab.rangeText(tab.specifyEndMs)
+                onTextEdited: tab.setRangeText(true, text)
+            }
+            PanelTextButton {
+                id: scopeButton
+                objectName: "scopeButton"
+                visible: !tab.profileView
+                text: qsTr("Camera") + ": " + tab.scopeText
+                onClicked: {
+                    scopeMenu.rows = tab.cameraRows()
+                    scopeMenu.popup(scopeButton, 0, scopeButton.height)
+                }
+            }
+            ComboBox {
+                objectName: "ageChoice"
+                width: 170
+                visible: tab.searchType === "unregistered" && !tab.profileView
+                model: tab.ageTexts
+                currentIndex: tab.ageIndex
+                onActivated: function(i) { tab.ageIndex = i }
+            }
+            ComboBox {
+                objectName: "genderChoice"
+                width: 100
+                visible: tab.searchType === "unregistered" && !tab.profileView
+                model: tab.genderTexts
+                currentIndex: Math.max(0, tab.genderKeys.indexOf(tab.gender))
+                onActivated: function(i) { tab.gender = tab.genderKeys[i] }
+            }
+            ComboBox {
+                objectName: "groupChoice"
+                width: 150
+                visible: tab.profileView
+                textRole: "text"
+                model: [{id: "", text: qsTr("All")}].concat(tab.profileGroups.map(function(g) {
+                    return {id: String(g.group_id), text: String(g.group_name || g.group_id)} }))
+                currentIndex: Math.max(0, tab.profileGroups.findIndex(function(g) {
+                    return String(g.group_id) === tab.profileGroup }) + 1)
+                onActivated: function(i) { tab.chooseGroup(model[i].id) }
+            }
+            ComboBox {
+                objectName: "profileFilterFieldChoice"
+                width: 130
+                visible: tab.profileView
+                readonly property var keys: ["name", "key"]
+                model: [qsTr("Name"), qsTr("Profile key")]
+                currentIndex: Math.max(0, keys.indexOf(tab.profileFilterField))
+                onActivated: function(i) { tab.profileFilterField = keys[i] }
+            }
+            PanelTextField {
+                objectName: "profileFilterField"
+                width: 160
+                visible: tab.profileView
+                text: tab.profileFilterText
+                onTextEdited: tab.profileFilterText = text
+                onAccepted: {
+                    tab.profilePage = 1
+                    tab.askProfiles()
+                }
+            }
+            ComboBox {
+                objectName: "orderChoice"
+                width: 130
+                model: [qsTr("Newest first"), qsTr("Oldest first")]
+                currentIndex: tab.newestFirst ? 0 : 1
+                onActivated: function(i) {
+                    tab.newestFirst = i === 0
+                    if (tab.profileView)
+                        tab.goToProfilePage(1)
+                }
+            }
+            ComboBox {
+                objectName: "pageSizeChoice"
+                width: 80
+                visible: !tab.timelineMode || tab.profileView
+                model: tab.pages.sizes
+                currentIndex: Math.max(0, tab.pages.sizes.indexOf(tab.pageSize))
+                onActivated: function(i) {
+                    tab.pageSize = tab.pages.sizes[i]
+                    if (tab.profileView)
+                        tab.goToProfilePage(1)
+                }
+            }
+            PanelTextButton {
+                objectName: "previousPage"
+                visible: !tab.timelineMode || tab.profileView
+                text: "<"
+                enabled: !tab.searching && (tab.profileView ? tab.profilePage > 1 : tab.page > 1)
+                onClicked: tab.profileView ? tab.goToProfilePage(tab.profilePage - 1) : tab.goToPage(tab.page - 1)
+            }
+            PanelTextButton {
+                objectName: "nextPage"
+                visible: !tab.timelineMode || tab.profileView
+                text: ">"
+                enabled: !tab.searching && (tab.profileView ? tab.profilePage * tab.pageSize < tab.profileTotal
+                                                            : tab.page * tab.pageSize < tab.total)
+                onClicked: tab.profileView ? tab.goToProfilePage(tab.profilePage + 1) : tab.goToPage(tab.page + 1)
+            }
+        }
         ZoltText { objectName: "queryingText"; text: tab.queryingText; visible: text !== ""; fontSize: 13 }
         BusyIndicatorDots { objectName: "photoSpinner"; visible: tab.photoSearching; running: visible }
         ZoltText { objectName: "messageText"; text: tab.message; visible: text !== ""; fontSize: 13 }
         ListView {
             objectName: "resultList"
             width: parent.width
-            height: parent.height - 110
+            height: parent.height - 150
             clip: true
             visible: !tab.timelineMode && !tab.profileView
             model: tab.rows
@@ -880,7 +1160,7 @@ Item {
         ListView {
             objectName: "profileViewList"
             width: parent.width
-            height: parent.height - 110
+            height: parent.height - 150
             clip: true
             visible: tab.profileView
             model: tab.profileRows
@@ -889,7 +1169,7 @@ Item {
         ListView {
             objectName: "timelineList"
             width: parent.width
-            height: parent.height - 110
+            height: parent.height - 150
             clip: true
             visible: tab.timelineMode && !tab.profileView
             model: tab.timelineRows

@@ -59,6 +59,24 @@ function relativeRange(seconds, nowMs) {
     return {start: nowMs - seconds * 1000, end: nowMs}
 }
 
+// A "yyyy-MM-dd hh:mm" text of the specified range as local milliseconds,
+// the minute's start or (`endOfMinute`) its last millisecond; NaN for text
+// that is no such time.
+function parseRangeText(text, endOfMinute) {
+    var m = /^(\d{4})-(\d{1,2})-(\d{1,2})\s+(\d{1,2}):(\d{2})$/.exec(String(text).trim())
+    if (!m)
+        return NaN
+    var d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]))
+    if (d.getFullYear() !== Number(m[1]) || d.getMonth() !== Number(m[2]) - 1 || d.getDate() !== Number(m[3])
+            || d.getHours() !== Number(m[4]) || d.getMinutes() !== Number(m[5]))
+        return NaN
+    return d.getTime() + (endOfMinute ? 59999 : 0)
+}
+
+// The age choices as [start, end] years: all, child, adolescent, young
+// adult, middle age, elder.
+var ageRanges = [[0, 999], [0, 12], [13, 19], [20, 45], [46, 64], [65, 999]]
+
 // Results per page and the default (the maker's KDX devices page smaller).
 function pageSizes(isKdx) {
     return isKdx ? {sizes: [20, 30, 40, 50], initial: 20} : {sizes: [30, 50, 80, 100], initial: 50}

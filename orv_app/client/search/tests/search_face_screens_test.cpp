@@ -641,6 +641,9 @@ TEST_F(FaceTab, StaleAnswersIgnoredAndSlowRequestsAborted)
     // A newer search replaces the slow one; only its answer counts.
     tab->setProperty("typedText", "k-alice");
     orvtest::evalIn(tab, "search()");
+    // The aborted request's answer is an older one: no notice, still busy.
+    EXPECT_TRUE(tab->property("searching").toBool());
+    EXPECT_EQ("", tab->property("message").toString());
     ASSERT_TRUE(idle());
     QTest::qWait(1700);
     ASSERT_EQ(1, orvtest::evalIn(tab, "results.length").toInt());
@@ -1078,6 +1081,138 @@ TEST_F(FaceTab, ProfileViewPagesAndFilters)
     EXPECT_EQ("/face/groups/g-staff?from=non_mobile&limit=1&page=1&sort_field=update_time&direction=DESC"
               "&without_valid_photo=true", sent[2]);
     g_sim->control("DELETE", "/ai/faceprofiles");
+}
+
+// The condition controls drive the request: time, range, age, gender,
+// order, page size, camera scope and the profile view's group.
+TEST_F(FaceTab, ConditionControlsShapeTheRequests)
+{
+    QmlWarnings warnings("FaceSearchTab");
+    QQuickItem* root = qobject_cast<QQuickWindow*>(window.get())->contentItem();
+    auto control = [&](const char* name) {
+        QQuickItem* hit = orvtest::findItem(root, QLatin1String(name));
+        if (!hit)
+            ADD_FAILURE() << "no control " << name;
+        return hit;
+    };
+    auto texts = [&](const char* name) {
+        return orvtest::evalIn(control(name), "model.join('|')").toString();
+    };
+    auto choose = [&](const char* name, int index) {
+        QQuickItem* c = control(name);
+        ASSERT_TRUE(c) << name;
+        ASSERT_TRUE(c->isVisible()) << name;
+        QMetaObject::invokeMethod(c, "activated", Q_ARG(int, index));
+    };
+    auto query = [] {
+        const QJsonArray r = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                         g_sim->control("GET", "/requests?path=/orvpro/orvip/Metadata/Query_ai")))
+                                 .array();
+        return r.isEmpty() ? QJsonObject() : r.last().toObject().value("query").toObject();
+    };
+    EXPECT_EQ("All|Within 1 hour|Within 4 hours|Within 1 day|Within 7 days|Within 30 days|Specify Time Range",
+              texts("timeChoice"));
+    EXPECT_EQ(3, control("timeChoice")->property("currentIndex").toInt());
+    EXPECT_EQ("Newest first|Oldest first", texts("orderChoice"));
+    EXPECT_EQ("30|50|80|100", texts("pageSizeChoice"));
+    EXPECT_EQ(1, control("pageSizeChoice")->property("currentIndex").toInt());
+    // Age and gender only among the unregistered.
+    EXPECT_FALSE(control("ageChoice")->isVisible());
+    tab->setProperty("searchType", "unregistered");
+    EXPECT_EQ("All|Child (0-12)|Adolescent (13-19)|Young Adult (20-45)|Middle Age (46-64)|Elder (65-)",
+              texts("ageChoice"));
+    EXPECT_EQ("All|Male|Female", texts("genderChoice"));
+    choose("ageChoice", 2);
+    choose("genderChoice", 2);
+    choose("timeChoice", 1);
+    choose("orderChoice", 1);
+    choose("pageSizeChoice", 0);
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    QJsonObject m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_EQ(13, m.value("start_age").toInt());
+    EXPECT_EQ(19, m.value("end_age").toInt());
+    EXPECT_EQ("female", m.value("gender").toString());
+    EXPECT_EQ(3600000, m.value("end_time_stamp").toString().toLongLong() - m.value("start_time_stamp").toString().toLongLong());
+    EXPECT_EQ("ASC", query().value("dir").toString());
+    EXPECT_EQ("30", query().value("limit").toString());
+    // The page size chosen with results shown reloads from the first page.
+    choose("ageChoice", 0);
+    choose("genderChoice", 0);
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(2, tab->property("total").toInt());
+    const int before = requests("/orvip/Metadata/Query_ai");
+    choose("pageSizeChoice", 3);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(before + 1, requests("/orvip/Metadata/Query_ai"));
+    EXPECT_EQ("100", query().value("limit").toString());
+    EXPECT_EQ("0", query().value("start").toString());
+
+    // "Specify Time Range": today's range at first, then the typed one; an
+    // end before the start holds the search button.
+    choose("timeChoice", 6);
+    EXPECT_EQ(-1, tab->property("periodSeconds").toInt());
+    QQuickItem* from = control("rangeStartField");
+    QQuickItem* to = control("rangeEndField");
+    ASSERT_TRUE(from && to);
+    EXPECT_TRUE(from->isVisible());
+    EXPECT_EQ(QDate::currentDate().toString("yyyy-MM-dd") + " 00:00", from->property("text").toString());
+    EXPECT_TRUE(tab->property("searchEnabled").toBool());
+    auto type = [](QQuickItem* field, const char* text) {
+        field->setProperty("text", QString::fromLatin1(text));
+        QMetaObject::invokeMethod(field, "textEdited");
+    };
+    type(from, "2026-03-04 10:15");
+    type(to, "2026-03-04 09:00");
+    EXPECT_FALSE(tab->property("searchEnabled").toBool());
+    type(to, "2026-03-04 11:30");
+    type(from, "2026-02-30 10:00"); // no such day: the start stays
+    EXPECT_TRUE(tab->property("searchEnabled").toBool());
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    m = lastBody("/orvip/Metadata/Query_ai");
+    EXPECT_EQ(QDateTime(QDate(2026, 3, 4), QTime(10, 15)).toMSecsSinceEpoch(),
+              m.value("start_time_stamp").toString().toLongLong());
+    EXPECT_EQ(QDateTime(QDate(2026, 3, 4), QTime(11, 30, 59, 999)).toMSecsSinceEpoch(),
+              m.value("end_time_stamp").toString().toLongLong());
+
+    // The camera scope: one camera, then all again.
+    const QString front = ds()->getChannelIdList().value(0);
+    EXPECT_EQ("Camera: All", control("scopeButton")->property("text").toString());
+    orvtest::evalIn(tab, "scopeMenu.rows = cameraRows()");
+    ASSERT_EQ(3, orvtest::evalIn(tab, "scopeMenu.count").toInt());
+    orvtest::evalIn(tab, "scopeMenu.itemAt(1).triggered()");
+    EXPECT_EQ("Camera: Front", control("scopeButton")->property("text").toString());
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(QStringList{front}, lastBody("/orvip/Metadata/Query_ai").value("channel_guid_list").toVariant().toStringList());
+    // Both cameras chosen are no restriction.
+    orvtest::evalIn(tab, "scopeMenu.itemAt(2).triggered()");
+    EXPECT_EQ("Camera: All", control("scopeButton")->property("text").toString());
+    orvtest::evalIn(tab, "scopeMenu.itemAt(1).triggered(); scopeMenu.itemAt(0).triggered()");
+    EXPECT_EQ(0, orvtest::evalIn(tab, "scopeChannels.length").toInt());
+
+    // The profile view: its service's groups, a group's profiles.
+    orvtest::evalIn(tab, QStringLiteral("profileSubject = 'fr1'; profileChannel = '%1'").arg(front));
+    QQuickItem* profileSwitch = control("profileViewSwitch");
+    ASSERT_TRUE(profileSwitch);
+    profileSwitch->setProperty("checked", true);
+    QMetaObject::invokeMethod(profileSwitch, "toggled");
+    ASSERT_TRUE(orvtest::waitFor([&] { return orvtest::evalIn(tab, "profileGroups.length").toInt() == 2; }, 10000));
+    EXPECT_FALSE(control("timeChoice")->isVisible());
+    EXPECT_EQ("All|Default|Staff", orvtest::evalIn(control("groupChoice"), "model.map(function(g) { return g.text })"
+                                                                          ".join('|')").toString());
+    choose("groupChoice", 2);
+    ASSERT_TRUE(idle());
+    const QJsonArray cmds = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                        g_sim->control("GET", "/requests?path=/orvpro/open_ai/orv_ai_cgi/iva/cmd")))
+                                .array();
+    ASSERT_FALSE(cmds.isEmpty());
+    EXPECT_EQ("/face/groups/g-staff?from=non_mobile&limit=100&page=1&sort_field=update_time&direction=ASC",
+              QJsonDocument::fromJson(cmds.last().toObject().value("body").toString().toUtf8())
+                  .object().value("cmd").toString());
+    EXPECT_EQ(2, control("groupChoice")->property("currentIndex").toInt());
 }
 
 // Searches started by automation and other screens reset the conditions
