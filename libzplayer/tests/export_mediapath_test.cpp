@@ -191,10 +191,11 @@ TEST_P(ExportMediaPathReencode, EveryPictureAtItsOwnTime)
         std::smatch m;
         ASSERT_TRUE(std::regex_search(bytes, m, std::regex(" threads=([0-9]+) "))) << "no libx264 options";
         const int threads = std::stoi(m[1]);
-        if (c.threads != 0)
+        if (c.threads != 0) {
             EXPECT_EQ(threads, int(c.threads));
-        else if (std::thread::hardware_concurrency() > 1)
+        } else if (std::thread::hardware_concurrency() > 1) {
             EXPECT_GT(threads, 1);
+        }
     }
 }
 

@@ -927,8 +927,9 @@ TEST_P(ServerExporters, WritesEveryKindOfFile)
         EXPECT_EQ(video.width, c.width);
         EXPECT_EQ(video.height, c.height);
         EXPECT_EQ(video.pts.size(), frames);
-        if (c.drawing)
+        if (c.drawing) {
             EXPECT_EQ(m_sink.Count(MEDIA_EVENT_EXPORT_PROCESS_VIDEO_FRAME), frames);
+        }
         if (c.channel == 8) {
             // The pictures are copied with their restart interval and markers.
             ASSERT_FALSE(packets.empty());

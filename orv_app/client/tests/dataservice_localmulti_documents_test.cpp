@@ -188,10 +188,12 @@ TEST(LocalMultiDocuments, ViewsOfEveryCellTypeRoundTrip)
                                                 "versatile_prop"}));
         const QJsonValue p = cellValue["versatile_prop"];
         EXPECT_EQ(keys(p), sorted(expected.at(type)));
-        if (expected.at(type).contains("autonomy_guid"))
+        if (expected.at(type).contains("autonomy_guid")) {
             EXPECT_EQ(p["autonomy_guid"], kServer);
-        if (type == 4 || type == 5)
+        }
+        if (type == 4 || type == 5) {
             EXPECT_EQ(p["ptz_list"].toArray().size(), 4);
+        }
     }
 
     // Read back and written again: the same document; the records carry
@@ -427,8 +429,9 @@ TEST(LocalMultiDocuments, EMapsAndViewsAreKeptInTheProfileAcrossAnEntry)
     s->setLoginProfileGUID(profile);
     ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
     EXPECT_TRUE(waitFor([&] { return s->emapTable().contains(site) && s->viewTable().contains(viewId); }, 10000));
-    if (QArdunEMap* e = s->emapTable().value(site))
+    if (QArdunEMap* e = s->emapTable().value(site)) {
         EXPECT_EQ(e->name(), "Site plan");
+    }
     EXPECT_EQ(s->viewTable().value(viewId) ? s->viewTable().value(viewId)->viewName() : QString(), "Kept view");
     s->logout();
 }

@@ -192,8 +192,9 @@ TEST_F(ProfileTest, EnteringProbesPlainHttpMembersAndUpgradesTheForcedOne)
         EXPECT_EQ(box->EntityKeys().size(), guids.size());
         EXPECT_EQ(probesSent(), k.probes);
         EXPECT_EQ(upgraded.count(), k.upgraded.isEmpty() ? 0 : 1);
-        if (!upgraded.isEmpty())
+        if (!upgraded.isEmpty()) {
             EXPECT_EQ(upgraded.first().first().toStringList(), k.upgraded);
+        }
         if (!k.upgraded.isEmpty()) {
             // The upgraded member's row: HTTPS at the port the server named.
             auto row = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();

@@ -357,8 +357,9 @@ TEST_F(SignIn, refreshAsATable)
         control("POST", "/cloud-account", {{"token_style", c.tokenStyle}});
         const QJsonObject pair = control("POST", "/cloud-account", {{"issue", kUser}});
         const QString access = pair["access_token"].toString(), refresh = pair["refresh_token"].toString();
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(store().writeZIDAccountToDB(kUser, kEmail, "", access, refresh));
+        }
         if (c.given)
             c.given(pair);
         QSignalSpy changes(oauth(), &OauthManager::zidReauthRequiredChanged);
@@ -378,8 +379,9 @@ TEST_F(SignIn, refreshAsATable)
         ASSERT_EQ(all.size(), 2) << "one refresh, one new pair";
         EXPECT_EQ(first, (QStringList{all[1]["access_token"].toString(), all[1]["refresh_token"].toString()}));
         EXPECT_NE(first.value(1), refresh) << "rotated";
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(store().getZIDRefreshToken(kUser), c.skipDbUpdate ? refresh : first.value(1));
+        }
     }
     // A rejected account is cleared by the next successful refresh.
     control("POST", "/cloud-account", {{"token_style", "plain"}});

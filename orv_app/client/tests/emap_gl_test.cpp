@@ -454,8 +454,9 @@ TEST_F(EmapGl, HostileFiles)
         EXPECT_FALSE(load(w));
         EXPECT_TRUE(model.primitives.empty());
         EXPECT_FALSE(model.loaded);
-        if (*c.warning)
+        if (*c.warning) {
             EXPECT_TRUE(log.count(c.warning) > 0) << log.lines().join('\n').toStdString();
+        }
     }
 }
 
@@ -515,9 +516,11 @@ TEST_F(EmapGl, MeshesBuildAndRebuild)
     EXPECT_TRUE(f->glIsBuffer(newVbo));
     EXPECT_TRUE(f->glIsBuffer(newIbo));
     // The old names are gone unless the driver handed them out again.
-    for (GLuint old : {oldVbo, oldIbo})
-        if (old != newVbo && old != newIbo)
+    for (GLuint old : {oldVbo, oldIbo}) {
+        if (old != newVbo && old != newIbo) {
             EXPECT_FALSE(f->glIsBuffer(old)) << old;
+        }
+    }
     readBuffer(floor.vertexBuffer, corners.data(), 32 * 4);
     EXPECT_EQ(corners[0], -2.0f);
     EXPECT_EQ(corners[2], -4.0f);

@@ -189,8 +189,9 @@ TEST_F(ExportPopupToFile, WatermarkTickedInThePopupVerifies)
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(box->isEnabled());
         // The popup keeps its choices from one opening to the next.
-        if (!box->property("checked").toBool())
+        if (!box->property("checked").toBool()) {
             ASSERT_TRUE(QMetaObject::invokeMethod(box, "clicked"));
+        }
         EXPECT_TRUE(box->property("checked").toBool());
         ASSERT_TRUE(js("choices.watermark").toBool());
         const QStringList files = startAndWait();

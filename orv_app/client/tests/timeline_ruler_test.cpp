@@ -124,8 +124,9 @@ TEST(TimelineRuler, LabelPinnedAtTheLeftEdge)
         EXPECT_EQ(r.firstMajor, l.major.front()) << "the first tick is the multiple of 600 before the edge";
         ASSERT_FALSE(l.labels.empty());
         EXPECT_EQ(r.pinned, l.labels.front() == std::make_pair(2, QString("10:00")));
-        if (!r.pinned)
+        if (!r.pinned) {
             EXPECT_EQ(QString("10:10"), l.labels.front().second);
+        }
     }
 }
 

@@ -157,8 +157,9 @@ TEST_F(Vendra, CodesAndPickingWindowReachTheServerAsTheModeSays)
             EXPECT_EQ(it.value().toString().toStdString(), mine.value(it.key()).toString().toStdString()) << it.key().toStdString();
         for (const char* absent : {"goods_id", "itf_no", "pack_barcode", "ean_no", "branch_id", "picking_start_time",
                                    "picking_end_time"})
-            if (!c.sent.contains(absent))
+            if (!c.sent.contains(absent)) {
                 EXPECT_FALSE(mine.contains(absent)) << absent;
+            }
     }
     // The range holds B100 (one channel) and B101 (three); B200 is after 2038.
     EXPECT_EQ(4, vd()->resultCount());
