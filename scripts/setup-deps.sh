@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the demo and the tests need.
-# Idempotent: when everything is already present it only checks and returns.
+# Then fetches llama.cpp (scripts/fetch-llama.sh). Idempotent: when
+# everything is already present it only checks and returns.
 set -euo pipefail
 
 PACKAGES=(
@@ -146,3 +147,6 @@ fetch_speech_engine() {
 }
 fetch_speech_engine
 
+# llama.cpp for the local translator (not in Debian): its headers and
+# prebuilt libraries from npm, pinned and checked (scripts/fetch-llama.sh)
+"$(dirname "$0")/fetch-llama.sh"
