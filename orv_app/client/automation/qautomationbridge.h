@@ -91,6 +91,11 @@ public:
     // load.dropLayout); answers pending while it waits for the grid ----
     OperationResult loadContent(const QString& requestId, const QAutomationParams& params);
 
+    // ---- grid and inventories (windows.list, views.list, emaps.list) ----
+    OperationResult listWindows(const QString& requestId);
+    OperationResult listViews(const QString& requestId);
+    OperationResult listEmaps(const QString& requestId);
+
 private:
     class LoadWait;
 

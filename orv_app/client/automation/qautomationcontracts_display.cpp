@@ -1,5 +1,6 @@
-// Contracts of the display loading methods: load.view, load.camera, load.emap
-// and load.layout (load.dropLayout has a contract by rule).
+// Contracts of the inventories views.list and emaps.list and of the display
+// loading methods load.view, load.camera, load.emap and load.layout
+// (load.dropLayout and windows.list have contracts by rule).
 #include "automation/qautomationcatalogue.h"
 
 namespace {
@@ -61,6 +62,34 @@ QList<DocField> loadResponse()
 {
     return {{"status", "string", "Operation status."}, completedField(), changedField(), operationField(),
             targetField(), waitField(), timeoutField()};
+}
+
+const char kWithheldText[] = "How many entries were withheld because the signed-in account may not see them. "
+                             "Non-zero means this list is NOT the full inventory; the missing entries are a "
+                             "permission result, not an empty system.";
+
+MethodContract viewsList()
+{
+    MethodContract c = contract("views.list", "List available views (saved multi-camera layouts). Call first to get "
+                                              "a view's id, then pass it as load.view viewId.");
+    c.readOnly = true;
+    c.response = {{"items", "array", "View entries; each has id (pass as load.view viewId), name, isFolder."},
+                  {"count", "number", "Number of view entries."},
+                  {"filteredCount", "number", kWithheldText}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available"}};
+    return c;
+}
+
+MethodContract emapsList()
+{
+    MethodContract c = contract("emaps.list", "List available e-maps. Call first to resolve an e-map name (e.g. "
+                                              "\"Black\") to its id, then pass that id to load.emap as emapId.");
+    c.readOnly = true;
+    c.response = {{"items", "array", "E-map entries; each has id (pass as load.emap emapId) and name."},
+                  {"count", "number", "Number of e-map entries."},
+                  {"filteredCount", "number", kWithheldText}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available"}};
+    return c;
 }
 
 MethodContract loadView()
@@ -132,5 +161,5 @@ MethodContract loadLayout()
 
 QList<MethodContract> buildDisplayContracts()
 {
-    return {loadView(), loadCamera(), loadEmap(), loadLayout()};
+    return {viewsList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
 }

@@ -184,7 +184,24 @@ void QAutomationServer::registerMediaHandlers()
     m_handlers.insert(QStringLiteral("load.dropLayout"), load("drop-layout", ""));
 }
 
-// The control, data and input methods come with their operations.
-void QAutomationServer::registerControlHandlers() {}
+// The operations without parameters (the lists).
+static QAutomationServer::Handler
+listHandler(QAutomationServer* server, QAutomationBridge::OperationResult (QAutomationBridge::*operation)(const QString&))
+{
+    return [server, operation](const QString& id, const QJsonObject&) -> QAutomationServer::HandlerReply {
+        if (QThread::currentThread() != server->guiThread())
+            return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+        return (server->bridge()->*operation)(id).toReply();
+    };
+}
+
+void QAutomationServer::registerControlHandlers()
+{
+    m_handlers.insert(QStringLiteral("windows.list"), listHandler(this, &QAutomationBridge::listWindows));
+    m_handlers.insert(QStringLiteral("views.list"), listHandler(this, &QAutomationBridge::listViews));
+    m_handlers.insert(QStringLiteral("emaps.list"), listHandler(this, &QAutomationBridge::listEmaps));
+}
+
+// The data and input methods come with their operations.
 void QAutomationServer::registerDataHandlers() {}
 void QAutomationServer::registerInputHandlers() {}

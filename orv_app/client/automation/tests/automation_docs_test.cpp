@@ -40,10 +40,11 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     EXPECT_EQ(order, (QStringList{"health", "self", "state", "log", "trust.handshake", "profile.login", "profile.list",
                                   "profile.current", "task.list", "task.status", "task.unfinishedCount",
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
-                                  "docs.method", "load.view", "load.camera", "load.emap", "load.layout"}));
+                                  "docs.method", "views.list", "emaps.list", "load.view", "load.camera",
+                                  "load.emap", "load.layout"}));
     for (const MethodContract& c : list) {
-        if (c.name.startsWith("load."))
-            continue; // their own test below
+        if (c.name.startsWith("load.") || c.name.endsWith(".list") && c.name != "task.list")
+            continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(c.readOnly, c.name != "trust.handshake" && c.name != "profile.login");
         EXPECT_EQ(c.trustRequired, c.name == "profile.login");
@@ -113,6 +114,23 @@ TEST(AutomationCatalogue, LoadContracts)
     EXPECT_NE(view.optional.at(1).description, view.response.at(5).description); // request and answer "wait"
     const QJsonDocument example = QJsonDocument::fromJson(view.examples.first().requestJson.toUtf8());
     EXPECT_EQ(example.object().value("params").toObject().value("viewId").toString(), "<id-from-views.list>");
+}
+
+TEST(AutomationCatalogue, InventoryContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    for (const char* method : {"views.list", "emaps.list"}) {
+        SCOPED_TRACE(method);
+        const MethodContract& c = map.value(method);
+        EXPECT_TRUE(c.readOnly);
+        EXPECT_TRUE(c.required.isEmpty() && c.optional.isEmpty());
+        EXPECT_EQ(names(docFieldsToJson(c.response)), (QStringList{"items", "count", "filteredCount"}));
+        EXPECT_EQ(c.response.at(2).description, map.value("views.list").response.at(2).description);
+        // The rights the lists need add the permission entries, NOT_READY once.
+        EXPECT_EQ(errorCodes(c).count("NOT_READY"), 1);
+        EXPECT_EQ(c.errors.first().message, "Data service is not available");
+    }
+    EXPECT_TRUE(map.value("emaps.list").summary.contains("(e.g. \"Black\")"));
 }
 
 TEST(AutomationCatalogue, JsonForms)

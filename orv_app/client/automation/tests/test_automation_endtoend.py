@@ -238,6 +238,10 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
             self.assertIn('"processReady":true', out)
 
+        def views_listed(out):
+            self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
+            self.assertIn('"filteredCount":', out)
+
         def not_found(out):
             self.assertTrue(out.startswith("[orv_ctrl] status="), out)
             self.assertIn("Method not found", out)
@@ -258,8 +262,9 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--log", "--json"], 0, json_log),
             # Proven endpoint, handshake with the listed secret, then the command.
             (["--self", "-p", "hunter2", "--json"], 0, self_reply),
+            (["--list-views"], 0, views_listed),
             # Methods the client does not have yet.
-            (["--list-views"], -1, not_found),
+            (["--list-cameras"], -1, not_found),
         ]
         for args, rc, check in rows:
             with self.subTest(args=args):

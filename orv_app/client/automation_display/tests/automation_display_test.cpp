@@ -13,6 +13,9 @@
 #include "automation/qautomationcatalogue.h"
 #include "automation/qautomationserver.h"
 #include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunview.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -310,6 +313,63 @@ TEST_F(DisplayTest, PendingLoadWaitsWithoutHoldingTheServer)
     EXPECT_TRUE(result.value("completed").toBool()) << QJsonDocument(late).toJson().constData();
     EXPECT_TRUE(result.value("changed").toBool());
     EXPECT_TRUE(peer.call("health", {}, "after").contains("result"));
+}
+
+// The tile list in reading order with each tile's camera name; the views and
+// e-maps the rights let the signed-in user see, the others counted.
+TEST_F(DisplayTest, WindowsAndInventories)
+{
+    const QString all = orvtest::viewIdByName("All cameras");
+    ASSERT_TRUE(call("load.view", {{"viewId", all}}).contains("result"));
+    QJsonObject result = call("windows.list", {}, "w").value("result").toObject();
+    EXPECT_TRUE(result.value("success").toBool());
+    EXPECT_EQ(result.value("requestIdEcho").toString(), "w");
+    const QJsonArray windows = result.value("windows").toArray();
+    ASSERT_EQ(result.value("count").toInt(), 4);
+    ASSERT_EQ(windows.size(), 4);
+    QList<QAutomationBridge::GridTile> tiles = QAutomationBridge::collectGridTiles(grid);
+    for (int i = 0; i < windows.size(); ++i) {
+        const QJsonObject w = windows.at(i).toObject();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.value("windowIndex").toInt(), i + 1);
+        EXPECT_EQ(w.value("guid").toString(), tiles.at(i).guid);
+        EXPECT_EQ(w.value("itemType").toString(), "camera");
+        EXPECT_EQ(w.value("cameraName").toString(), ds()->getChannel(w.value("channelId").toString())->channelName());
+        if (i > 0) { // reading order: rows top down, left to right within a row
+            const QJsonObject p = windows.at(i - 1).toObject();
+            const double dy = w.value("y").toDouble() - p.value("y").toDouble();
+            EXPECT_TRUE(dy > 1.0 || (std::abs(dy) <= 1.0 && w.value("x").toDouble() > p.value("x").toDouble()));
+        }
+    }
+
+    result = call("views.list", {}).value("result").toObject();
+    QStringList names;
+    for (const QJsonValue& item : result.value("items").toArray()) {
+        names.append(item.toObject().value("name").toString());
+        EXPECT_FALSE(item.toObject().value("isFolder").toBool());
+    }
+    // The administrator sees every view the data service holds.
+    QStringList expected;
+    for (const QString& id : ds()->getViewIdList())
+        if (QArdunView* view = ds()->getViewById(id))
+            expected.append(view->viewName());
+    EXPECT_TRUE(expected.contains("All cameras") && expected.contains("Outside"));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(result.value("count").toInt(), expected.size());
+    EXPECT_EQ(result.value("filteredCount").toInt(), 0);
+
+    // The e-maps: listed exactly when the rights show them, the rest counted.
+    result = call("emaps.list", {}).value("result").toObject();
+    EXPECT_EQ(result.value("count").toInt() + result.value("filteredCount").toInt(), 2);
+    QStringList shown;
+    for (const QString& id : ds()->getEMapIdList())
+        if (ds()->accessright()->emapShowRight(id))
+            shown.append(id);
+    QStringList listed;
+    for (const QJsonValue& item : result.value("items").toArray())
+        listed.append(item.toObject().value("id").toString());
+    EXPECT_EQ(listed, shown);
+    EXPECT_EQ(result.value("filteredCount").toInt(), 2 - shown.size());
 }
 
 int main(int argc, char** argv)
