@@ -4,7 +4,7 @@ through a window of the clip's size that pans slowly left and right across
 it and back, so that the face moves across the picture. H.264 or H.265 with
 the spec's B-frames, made through the media cache like the pattern clips.
 
-The face of the picture (about (232, 102) of 548 x 342) stays in view at
+The face of the picture (centred at (246, 111) of 548 x 342) stays in view at
 every pan position; ``face_center(spec, n)`` says where it is in frame n.
 """
 
@@ -14,9 +14,9 @@ from pathlib import Path
 from . import media
 
 PICTURE = Path("/usr/share/doc/opencv-doc/examples/data/messi5.jpg")
-# The player's face in messi5.jpg (548 x 342), by eye.
+# The centre of the player's face in messi5.jpg (548 x 342).
 PICTURE_SIZE = (548, 342)
-PICTURE_FACE = (232, 102)
+PICTURE_FACE = (246, 111)
 # The scaled picture is this many times the clip's size.
 ZOOM = 1.5
 

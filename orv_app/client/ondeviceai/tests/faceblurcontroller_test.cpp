@@ -290,9 +290,9 @@ TEST(FaceBlurRealDetector, MessiIsCoveredByItsOwnTimer)
     ctrl.setEnabled(true);
     ASSERT_TRUE(waitFor([&] { return reports.size() >= 3; }, 20000));
     EXPECT_EQ(ctrl.detector()->backendName(), "opencv-cascade");
-    // The player's face (about (232, 102) of 548 x 342) under the first
+    // The player's face (centred at (246, 111) of 548 x 342) under the first
     // rectangle of every report.
-    const QPointF face(232.0 / 548, 102.0 / 342);
+    const QPointF face(246.0 / 548, 111.0 / 342);
     for (const QList<QRectF>& r : reports) {
         ASSERT_FALSE(r.isEmpty());
         EXPECT_TRUE(r[0].contains(face)) << r[0].x() << "," << r[0].y() << " " << r[0].width();

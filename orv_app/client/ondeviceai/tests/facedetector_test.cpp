@@ -239,8 +239,8 @@ protected:
     CascadeFaceDetector backend;
 };
 
-// messi5.jpg (548 x 342): the player's face, found by eye.
-const QRectF kMessiFace(210, 80, 45, 45);
+// messi5.jpg (548 x 342): the player's face.
+const QRectF kMessiFace(226, 91, 40, 40);
 
 void expectMessiFace(const QList<DetectedFace>& faces, double sx = 1.0)
 {
@@ -321,6 +321,54 @@ TEST_F(CascadeTest, NothingWhereThereIsNoFace)
     const QImage frame(png);
     ASSERT_FALSE(frame.isNull());
     EXPECT_TRUE(backend.detect(frame, 0.2f).isEmpty());
+}
+
+// The simulator's face clip (H.264 with B-frames panning over messi5.jpg),
+// decoded by ffmpeg: the face is found where the clip says it is, in frames
+// at both ends and in the middle of the pan.
+TEST_F(CascadeTest, FollowsTheFaceAcrossTheSimulatorClip)
+{
+    if (!QFile::exists(QString::fromLatin1(kMessi)))
+        GTEST_SKIP() << "needs opencv-doc's " << kMessi;
+    QTemporaryDir dir;
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "from orvsim import faceclip, media\n"
+        "spec = media.VideoSpec(codec='h264', width=640, height=360, fps=10, gop=10, seconds=4, bframes=2)\n"
+        "faceclip.face_clip(media.MediaCache(sys.argv[2]), spec)\n"
+        "print(sys.argv[2] + '/face_' + spec.key() + '.h264')\n"
+        "for n in (0, 10, 20):\n"
+        "    x, y = faceclip.face_center(spec, n)\n"
+        "    print(n, x, y)\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, QStringLiteral(ORV_SIMULATOR_DIR), dir.path()});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    if (python.exitCode() != 0)
+        GTEST_SKIP() << "the simulator could not make its face clip (ffmpeg?): "
+                     << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    const QString clip = lines[0];
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(' ');
+        const int n = f[0].toInt();
+        const QPointF expected(f[1].toDouble(), f[2].toDouble());
+        const QString png = dir.filePath(QStringLiteral("frame%1.png").arg(n));
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-i", clip, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n),
+                                "-frames:v", "1", "-y", png});
+        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+        const QImage frame(png);
+        ASSERT_FALSE(frame.isNull()) << n;
+        const QList<DetectedFace> faces = backend.detect(frame, 0.2f);
+        ASSERT_FALSE(faces.isEmpty()) << "frame " << n;
+        const QPointF c = faces[0].rect.center();
+        EXPECT_NEAR(c.x(), expected.x(), 20) << "frame " << n;
+        EXPECT_NEAR(c.y(), expected.y(), 20) << "frame " << n;
+    }
 }
 
 TEST_F(CascadeTest, UninitialisedOrMissingCascadeDetectsNothing)
