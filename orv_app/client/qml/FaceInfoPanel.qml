@@ -6,8 +6,9 @@ import "qrc:/facesearch.js" as FaceSearch
 // The information panel beside the face tab and the face panel:
 // "Information" for a profile (its picture, key, group, description,
 // creation time, and from the face service how often and when it was first
-// and last detected), "Event Information" for a result (its picture and a
-// pop-up view of its camera, at most 10 open).
+// and last detected), "Event Information" for a result (its picture,
+// whether its camera recorded the moment, and a pop-up view of its camera,
+// at most 10 open).
 Rectangle {
     id: info
     objectName: "faceInfoPanel"
@@ -82,13 +83,48 @@ Rectangle {
         })
         return true
     }
+    // Whether the result's camera recorded its moment: its timeline around
+    // the detection is asked from the server. "" while unknown, else
+    // "recorded" or "none".
+    property string recording: ""
+    property string recordingCmdID: ""
+    function resultTimeMs(r) {
+        return Number(r.date !== undefined ? r.date : Number(r.timestamp) * 1000)
+    }
+    function resultChannel(r) {
+        return String(r.channel_sid || channelID)
+    }
+    onResultChanged: checkRecording()
+    function checkRecording() {
+        recording = ""
+        recordingCmdID = ""
+        if (!result)
+            return false
+        var t = resultTimeMs(result)
+        // The answer merges into the channel's timeline instead of replacing
+        // what a playback of that camera shows.
+        recordingCmdID = dataService.queryTimelineInfo(resultChannel(result), t - 3000, t + 3000, true)
+        return recordingCmdID !== ""
+    }
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onRecvRecording(cmdID) {
+            if (cmdID === "" || cmdID !== info.recordingCmdID || !info.result)
+                return
+            info.recordingCmdID = ""
+            var t = info.resultTimeMs(info.result)
+            var segments = dataService.getTimelineSegments(info.resultChannel(info.result), t, t + 1000)
+            info.recording = segments.length > 0 ? "recorded" : "none"
+        }
+    }
     // The result's camera from 5 s before, while fewer than 10 are open.
     readonly property bool popupAllowed: popupViewCount < maxPopupViews
     readonly property string popupTip: popupAllowed ? "" : qsTr("Reached the maximum number of Pop-up View: %1").arg(maxPopupViews)
     function openPopupView() {
         if (!result || !popupAllowed)
             return false
-        var t = Number(result.date !== undefined ? result.date : Number(result.timestamp) * 1000)
+        var t = resultTimeMs(result)
         popupView(String(result.channel_sid || channelID), FaceSearch.playbackStart(t))
         return true
     }
@@ -126,6 +162,12 @@ Rectangle {
             ZoltText { objectName: "firstText"; fontSize: 12; visible: info.firstDetected > 0; text: qsTr("First detected:") + " " + info.timeText(info.firstDetected) }
             ZoltText { objectName: "lastText"; fontSize: 12; visible: info.lastDetected > 0; text: qsTr("Last detected:") + " " + info.timeText(info.lastDetected) }
             ZoltText { objectName: "infoError"; fontSize: 12; visible: text !== ""; text: info.errorText }
+        }
+        ZoltText {
+            objectName: "noRecordingText"
+            fontSize: 12
+            visible: info.result !== null && info.recording === "none"
+            text: qsTr("No Recordings")
         }
         PanelTextButton {
             objectName: "infoPopupButton"

@@ -1215,6 +1215,48 @@ TEST_F(FaceTab, ConditionControlsShapeTheRequests)
     EXPECT_EQ(2, control("groupChoice")->property("currentIndex").toInt());
 }
 
+// The information panel of a result asks its camera's timeline around the
+// detection: the simulator's cameras record the first 50 minutes of every
+// hour, so a face at minute 55 reads "No Recordings".
+TEST_F(FaceTab, ResultInformationTellsWhetherRecorded)
+{
+    QmlWarnings warnings("FaceInfoPanel");
+    const qint64 hour = 3600000;
+    const qint64 base = QDateTime::currentMSecsSinceEpoch() / hour * hour - 2 * hour;
+    QJsonArray detections;
+    for (qint64 at : {base + 10 * 60000, base + 55 * 60000})
+        detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(at)},
+                                      {"result_id", QStringLiteral("r%1").arg(at)},
+                                      {"photo", orvtest::pngBase64(Qt::gray)}});
+    g_sim->control("POST", "/ai/facesearch",
+                   QJsonDocument(QJsonObject{{"detections", detections}}).toJson(QJsonDocument::Compact).toStdString());
+    tab->setProperty("searchType", "key");
+    tab->setProperty("typedText", "k-alice");
+    orvtest::evalIn(tab, "search()");
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(2, orvtest::evalIn(tab, "results.length").toInt());
+    QObject* info = tab->property("infoPanel").value<QObject*>();
+    ASSERT_TRUE(info);
+    QQuickItem* none = orvtest::findItem(qobject_cast<QQuickItem*>(info), QStringLiteral("noRecordingText"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ("No Recordings", none->property("text").toString());
+    const struct {
+        qint64 at;
+        const char* state;
+    } rows[] = {{base + 55 * 60000, "none"}, {base + 10 * 60000, "recorded"}, {base + 55 * 60000, "none"}};
+    for (const auto& row : rows) {
+        const int index = orvtest::evalIn(tab, QStringLiteral("results.findIndex(function(r) {"
+                                                              " return r.resultId === 'r%1' })").arg(row.at)).toInt();
+        ASSERT_GE(index, 0) << row.at;
+        orvtest::evalIn(tab, QStringLiteral("showResult(results[%1])").arg(index));
+        EXPECT_EQ("", info->property("recording").toString());
+        ASSERT_TRUE(orvtest::waitFor([&] { return !info->property("recording").toString().isEmpty(); }, 10000))
+            << row.at;
+        EXPECT_EQ(row.state, info->property("recording").toString()) << row.at;
+        EXPECT_EQ(QLatin1String(row.state) == QLatin1String("none"), none->isVisible()) << row.at;
+    }
+}
+
 // Searches started by automation and other screens reset the conditions
 // and search one camera.
 TEST_F(FaceTab, SearchesOfOtherScreens)
