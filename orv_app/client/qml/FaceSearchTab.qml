@@ -382,12 +382,9 @@ Item {
         return null
     }
     function profileParams(result, key, service) {
-        var detection = {resultId: String(result.resultId || ""), strangerId: String(result.stranger_id || "")}
-        var manage = !!dataService.accessright && dataService.accessright.channelManagementRight === true
-        if (key === "profile")
-            return {aiService: service, profileId: String(result.person_id || ""), isEdit: true, canManage: manage,
-                    name: String(result.person_name || "")}
-        return {aiService: service, detection: detection, isEdit: false, canManage: manage}
+        return FaceSearch.profileParams(key, service, {profileId: result.person_id, name: result.person_name,
+                                                       resultId: result.resultId, strangerId: result.stranger_id},
+                                        !!dataService.accessright && dataService.accessright.channelManagementRight === true)
     }
     property var menuResult: null
     function openMenu(result, target) {

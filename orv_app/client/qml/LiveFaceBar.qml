@@ -21,8 +21,28 @@ Item {
     property var downloaded: ({})
     readonly property int capacity: FaceSearch.faceBarCapacity(width, cellScale, aspectRatio > 0 ? aspectRatio : 1)
     // "More" of an entry: the profile menu (registered) or the unregistered
-    // one of the right panel.
+    // one of the right panel of the frame that holds the bar.
     signal moreRequested(var entry)
+    function rightPanel() {
+        var frame = null
+        for (var p = bar.parent; p && !frame; p = p.parent)
+            if (p.humanSearchLoader !== undefined)
+                frame = p
+        var stack = frame ? [frame] : []
+        while (stack.length > 0) {
+            var item = stack.pop()
+            if (item.objectName === "rightPanel" && typeof item.showLiveFaceMenu === "function")
+                return item
+            for (var i = 0; i < item.children.length; ++i)
+                stack.push(item.children[i])
+        }
+        return null
+    }
+    function more(entry, anchor) {
+        moreRequested(entry)
+        var panel = rightPanel()
+        return !!panel && panel.showLiveFaceMenu(entry, aiService, anchor || bar)
+    }
 
     onAiServiceChanged: {
         entries = []
@@ -97,7 +117,7 @@ Item {
                     objectName: "faceBarMore"
                     fontSize: 11
                     text: qsTr("More")
-                    MouseArea { anchors.fill: parent; onClicked: bar.moreRequested(modelData) }
+                    MouseArea { anchors.fill: parent; onClicked: bar.more(modelData, parent) }
                 }
             }
         }

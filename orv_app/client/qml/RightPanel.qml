@@ -1,5 +1,8 @@
 import QtQuick
 import com.zolt.ardundata 1.0
+import "component"
+import "facesearch.js" as FaceSearch
+import "resultpanel.js" as ResultPanel
 
 // Right panel: live events, face results, people counting, and the results of
 // the bookmark, metadata and licence-plate searches.
@@ -179,6 +182,43 @@ Rectangle {
             onExportRecordings: function(chID, startMs, endMs) { root.showExportPopup(chID, startMs, endMs) }
             onAddTimestamp: function(chID, timeMs) { root.showBookmarkPopup(chID, timeMs) }
             onToggleMetadDataSearch: function(tabName) { root.openSearchDialog(tabName) }
+        }
+    }
+    // A live face bar's "More": the face panel comes forward with the
+    // face's profile menu (registered) or the unregistered one.
+    function showLiveFaceMenu(entry, aiService, anchor) {
+        if (!entry || !aiService || (mainFrame && mainFrame.isSubWindowFrame === true))
+            return false
+        const manage = !!dataService.accessright && dataService.accessright.channelManagementRight === true
+        const keys = FaceSearch.liveProfileKeys(entry, manage)
+        if (keys.length === 0)
+            return false
+        if (mainFrame)
+            mainFrame.rightPanelVisible = true
+        currentTab = "face"
+        liveFaceMenu.entry = entry
+        liveFaceMenu.aiService = aiService
+        const texts = { profile: qsTr("Profile"), createProfile: qsTr("Create Profile"), addToProfile: qsTr("Add to profile") }
+        return ResultPanel.openMenu(liveFaceMenu, keys.map(function(k) { return { key: k, text: texts[k] } }), anchor || root)
+    }
+    function runLiveFaceMenu(key) {
+        const entry = liveFaceMenu.entry
+        const manage = !!dataService.accessright && dataService.accessright.channelManagementRight === true
+        const params = FaceSearch.profileParams(key, liveFaceMenu.aiService, entry, manage)
+        if (key === "addToProfile")
+            faceProfileHost.openAddToProfile(params)
+        else
+            faceProfileHost.openProfile(params)
+    }
+    ListMenu {
+        id: liveFaceMenu
+        objectName: "liveFaceMenu"
+        property var entry: null
+        property var aiService: null
+        onTriggered: function(index) {
+            const e = liveFaceMenu.model[index]
+            if (e && liveFaceMenu.entry)
+                root.runLiveFaceMenu(e.key)
         }
     }
     Loader {

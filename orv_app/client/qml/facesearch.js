@@ -385,6 +385,25 @@ function resultMenuKeys(result, ctx) {
     }
     return out
 }
+// The face-profile host's parameters for a profile entry ("profile",
+// "createProfile" or "addToProfile") of a face `face` {profileId, name,
+// resultId, strangerId} seen by the face service `service`.
+function profileParams(key, service, face, canManage) {
+    if (key === "profile")
+        return {aiService: service, profileId: String(face.profileId || ""), isEdit: true, canManage: canManage,
+                name: String(face.name || "")}
+    return {aiService: service, detection: {resultId: String(face.resultId || ""), strangerId: String(face.strangerId || "")},
+            isEdit: false, canManage: canManage}
+}
+// The profile entries of a live face: "Profile" for a registered one,
+// "Create Profile" and "Add to profile" for a stranger with the channel
+// management right.
+function liveProfileKeys(entry, channelRight) {
+    if (entry.registered)
+        return entry.profileId ? ["profile"] : []
+    return channelRight ? ["createProfile", "addToProfile"] : []
+}
+
 // The windows a result opens (ms): the export 180 s before to 120 s after
 // the detection, playback and pop-up view from 5 s before.
 function exportWindow(timeMs) {

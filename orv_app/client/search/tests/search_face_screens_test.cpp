@@ -1501,6 +1501,83 @@ TEST(FaceFrame, FaceTabOpensInTheMainFrame)
     EXPECT_FALSE(face->property("visible").toBool());
 }
 
+// A live face bar's "More" inside a frame: the right panel comes forward
+// on its face panel with the face's menu, whose entries open the
+// face-profile dialogs for that face.
+TEST(FaceFrame, LiveFaceBarMoreOpensTheRightPanelsMenu)
+{
+    QmlWarnings warnings("Face");
+    auto window = openMainFrame("qrc:/faceMoreTest.qml");
+    ASSERT_TRUE(window);
+    QQuickItem* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    QQmlComponent c(g_program.engine());
+    c.setData("import QtQuick\n"
+              "LiveFaceBar { width: 480; height: 110\n"
+              "  aiService: QtObject { property string subject: 'fr1'; property string channelID: 'c1'\n"
+              "    property string dir: ''; function getFaceCacheDirPath() { return dir } } }",
+              QUrl("qrc:/faceMoreBar.qml"));
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem*>(c.create()));
+    ASSERT_TRUE(bar) << c.errorString().toStdString();
+    // The stranger's picture of the face cache, which the profile dialog shows.
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    for (const char* id : {"r2", "r3"}) {
+        QImage face(40, 40, QImage::Format_RGB32);
+        face.fill(Qt::blue);
+        ASSERT_TRUE(face.save(cache.filePath(QLatin1String(id) + ".jpg")));
+    }
+    bar->property("aiService").value<QObject*>()->setProperty("dir", cache.path());
+    QQuickItem* right = orvtest::findItem(window->contentItem(), QStringLiteral("rightPanel"));
+    ASSERT_TRUE(right);
+    QObject* host = orvtest::findItem(window->contentItem(), QStringLiteral("faceProfileHost"));
+    ASSERT_TRUE(host);
+    QObject* menu = orvtest::findItem(window->contentItem(), QStringLiteral("liveFaceMenu"));
+    ASSERT_TRUE(menu);
+    // Outside a frame nothing opens.
+    EXPECT_FALSE(orvtest::evalIn(bar.get(), "more({registered: true, profileId: 'p1', name: 'Ann'})").toBool());
+    bar->setParentItem(frame);
+    ASSERT_TRUE(orvtest::evalIn(frame, "dataService.accessright.channelManagementRight").toBool());
+    frame->setProperty("rightPanelVisible", false);
+
+    const struct {
+        const char* entry;
+        const char* texts;
+        const char* dialog;
+        const char* check;
+        const char* expected;
+    } rows[] = {
+        {"{registered: true, profileId: 'p1', name: 'Ann', resultId: 'r1'}", "Profile", "profileDialog",
+         "profileId + ':' + isEdit + ':' + aiService.subject", "p1:true:fr1"},
+        {"{registered: false, strangerId: '5', resultId: 'r2'}", "Create Profile|Add to profile", "profileDialog",
+         "detection.strangerId + ':' + detection.resultId + ':' + isEdit", "5:r2:false"},
+    };
+    for (const auto& row : rows) {
+        right->setProperty("currentTab", "alarm");
+        ASSERT_TRUE(orvtest::evalIn(bar.get(), QStringLiteral("more(%1)").arg(QLatin1String(row.entry))).toBool())
+            << row.entry;
+        EXPECT_TRUE(frame->property("rightPanelVisible").toBool());
+        EXPECT_EQ("face", right->property("currentTab").toString());
+        EXPECT_TRUE(menu->property("visible").toBool());
+        EXPECT_EQ(row.texts, orvtest::evalIn(menu, "model.map(function(e) { return e.text }).join('|')").toString());
+        QMetaObject::invokeMethod(menu, "triggered", Q_ARG(int, 0));
+        QObject* dialog = host->property(row.dialog).value<QObject*>();
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->property("visible").toBool()) << row.entry;
+        EXPECT_EQ(row.expected, orvtest::evalIn(dialog, QLatin1String(row.check)).toString()) << row.entry;
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+    // "Add to profile" of a stranger: the profile list for that face.
+    orvtest::evalIn(bar.get(), "more({registered: false, strangerId: '6', resultId: 'r3'})");
+    QMetaObject::invokeMethod(menu, "triggered", Q_ARG(int, 1));
+    QObject* list = host->property("listDialog").value<QObject*>();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->property("visible").toBool());
+    EXPECT_EQ("6", orvtest::evalIn(list, "detection.strangerId").toString());
+    QMetaObject::invokeMethod(list, "close");
+    bar->setParentItem(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
