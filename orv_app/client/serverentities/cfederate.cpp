@@ -366,6 +366,9 @@ uint32_t CFederate::AuthLogin(uint32_t requestId, bool, bool flag, std::shared_p
         m_connectInfo.sid = token;
     }
     m_refreshAt.store(uint64_t(int64_t(expiry) - kRefreshMargin));
+    // The Center's token is the session's id: the data service's sign-in
+    // takes the record's session id, as after a recording server's sign-in.
+    login->auth_sid = token;
     login->ztoken = token;
     notifyTokenRefresh(token);
     QMetaObject::invokeMethod(this, "enabledRefreshToken", Qt::AutoConnection);

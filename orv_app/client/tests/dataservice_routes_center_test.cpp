@@ -82,6 +82,34 @@ TEST(CenterRoutes, ServersProbedDirectAndAClosedOneGoesThroughTheProxy)
         << QJsonDocument(requests()).toJson().left(4000).toStdString();
 
     g_sim->control("POST", "/unreachable", R"({"server":"rs2","unreachable":false})");
+    s->logout();
+    s->setIsFederate(false);
+}
+
+// The login screen's road: the data service's own sign-in over a Center box
+// ends with the Center's token as the session's id, and the session runs on
+// it.
+TEST(CenterSignIn, TheCentersTokenBecomesTheSessionId)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    s->setIsFederate(true);
+    IFederateBox* box = s->createFederateBox(7);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
+    ASSERT_EQ(box->SetNotify(s), 0u);
+    s->setIp(QStringLiteral("localhost"));
+    s->setPort(uint(g_sim->httpsPort("center1")));
+    s->setUseSSL(true);
+    s->setUsername(QStringLiteral("admin"));
+    QSignalSpy results(s, &ZoltDataService::authenticationResult);
+    EXPECT_TRUE(s->authentication(false, s->loginRequestID()));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().first().toUInt(), 0u) << std::hex << results.first().first().toUInt();
+    EXPECT_FALSE(s->getSessionId().isEmpty());
+    ASSERT_FALSE(s->quickDataReady());
+    ASSERT_EQ(s->run(false), 0u);
+    EXPECT_TRUE(orvtest::waitFor([&] { return s->quickDataReady(); }, 30000));
+    s->logout();
     s->setIsFederate(false);
 }
 
