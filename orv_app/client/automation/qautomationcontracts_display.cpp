@@ -1,6 +1,7 @@
 // Contracts of the inventories views.list and emaps.list and of the display
 // loading methods load.view, load.camera, load.emap and load.layout
-// (load.dropLayout and windows.list have contracts by rule).
+// and of windows.activate.* (load.dropLayout and windows.list have contracts
+// by rule).
 #include "automation/qautomationcatalogue.h"
 
 namespace {
@@ -92,6 +93,30 @@ MethodContract emapsList()
     return c;
 }
 
+// The activations answer `success`, not `status`.
+MethodContract activateBy(const char* name, const char* summary, DocField required, QList<DocError> errors)
+{
+    MethodContract c = contract(name, summary);
+    c.required = {std::move(required)};
+    c.response = {{"success", "boolean", "Operation status."}};
+    c.errors = std::move(errors);
+    return c;
+}
+
+QList<MethodContract> windowActivations()
+{
+    return {activateBy("windows.activate.byName",
+                       "Activate the tile whose camera GUID matches name. Use the GUID, not a display name.",
+                       {"name", "string", "Target window/camera GUID."},
+                       {{"TILE_NOT_FOUND", 404, "No tile matches the name"}}),
+            activateBy("windows.activate.byId", "Activate the tile showing a given channel id. Get ids from windows.list.",
+                       {"id", "string", "Target channel id."}, {{"TILE_NOT_FOUND", 404, "No tile matches the id"}}),
+            activateBy("windows.activate.byIndex", "Activate the tile at a zero-based grid index.",
+                       {"index", "number", "Zero-based tile index."},
+                       {{"INVALID_PARAMS", 400, "Index below 0 or not a whole number"},
+                        {"WINDOW_INDEX_OUT_OF_RANGE", 404, "Index out of range"}})};
+}
+
 MethodContract loadView()
 {
     MethodContract c = contract("load.view", "Switch the display to a saved view (multi-camera layout). Get viewId "
@@ -161,5 +186,7 @@ MethodContract loadLayout()
 
 QList<MethodContract> buildDisplayContracts()
 {
-    return {viewsList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
+    QList<MethodContract> list{viewsList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
+    list.append(windowActivations());
+    return list;
 }

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QThread>
+#include <climits>
+#include <cmath>
 
 namespace {
 const char* connectStatusWord(int status)
@@ -200,6 +202,41 @@ void QAutomationServer::registerControlHandlers()
     m_handlers.insert(QStringLiteral("windows.list"), listHandler(this, &QAutomationBridge::listWindows));
     m_handlers.insert(QStringLiteral("views.list"), listHandler(this, &QAutomationBridge::listViews));
     m_handlers.insert(QStringLiteral("emaps.list"), listHandler(this, &QAutomationBridge::listEmaps));
+    // A tile made active by its guid, its channel or its place in windows.list.
+    using Activate = QAutomationBridge::OperationResult (QAutomationBridge::*)(const QString&, const QString&);
+    auto activate = [this](const char* key, Activate operation) {
+        return [this, key, operation](const QString& id, const QJsonObject& params) -> HandlerReply {
+            if (QThread::currentThread() != m_guiThread)
+                return marshalError(DispatchOutcome::NoGuiThread);
+            return (m_bridge->*operation)(id, params.value(QLatin1String(key)).toString()).toReply();
+        };
+    };
+    m_handlers.insert(QStringLiteral("windows.activate.byName"), activate("name", &QAutomationBridge::activateWindowByGuid));
+    m_handlers.insert(QStringLiteral("windows.activate.byId"),
+                      activate("id", &QAutomationBridge::activateWindowByChannelId));
+    m_handlers.insert(QStringLiteral("windows.activate.byIndex"), [this](const QString& id,
+                                                                         const QJsonObject& params) -> HandlerReply {
+        const QJsonValue member = params.value(QLatin1String("index"));
+        const double number = member.isDouble() ? member.toDouble() : -1;
+        const int index = number == std::trunc(number) && number >= 0 && number <= INT_MAX ? int(number) : -1;
+        if (index < 0)
+            return ErrorPayload{QStringLiteral("INVALID_PARAMS"), QStringLiteral("index must be >= 0"), 400}.toJson();
+        if (QThread::currentThread() != m_guiThread)
+            return marshalError(DispatchOutcome::NoGuiThread);
+        const QAutomationBridge::OperationResult list = m_bridge->listWindows(id);
+        if (!list.ok())
+            return list.toJson();
+        const QJsonArray windows = list.result.value(QLatin1String("windows")).toArray();
+        if (index >= windows.size())
+            return ErrorPayload{QStringLiteral("WINDOW_INDEX_OUT_OF_RANGE"), QStringLiteral("window index out of range"),
+                                404}
+                .toJson();
+        const QString guid = windows.at(index).toObject().value(QLatin1String("guid")).toString();
+        if (guid.isEmpty())
+            return ErrorPayload{QStringLiteral("WINDOW_GUID_MISSING"), QStringLiteral("resolved window has no guid"), 500}
+                .toJson();
+        return m_bridge->activateWindowByGuid(id, guid).toReply();
+    });
 }
 
 // The data and input methods come with their operations.

@@ -46,7 +46,10 @@ MethodContract buildSharedContract(const QString& method)
 
     const DocField format{"format", "string", "Response mode: file or base64."};
     const DocField outputDir{"outputDir", "string", "Absolute output directory for file mode."};
-    if (method == QLatin1String("load.dropLayout")) {
+    if (method == QLatin1String("windows.list")) {
+        // The tile list answers `success`, as the activations do.
+        c.response = {{"success", "boolean", "Operation status."}, {"apiVersion", "string", "Automation API version."}};
+    } else if (method == QLatin1String("load.dropLayout")) {
         c.required = {{"id", "string",
                        "Layout id, <type>_<page> (same id space as load.layout). Only <type> is read here -- a drop "
                        "layout starts empty, so there is nothing to page through and <page> is required by the format "

@@ -1,5 +1,6 @@
 // What the grid shows and what the signed-in user may open: the grid's tiles
-// in screen order (windows.list), and the views and e-maps the rights let the
+// in screen order (windows.list), one of them made the active tile
+// (windows.activate.*), and the views and e-maps the rights let the
 // user see (views.list, emaps.list). Entries the rights withhold are counted,
 // never listed; the lists never fail for lack of rights.
 #include "automation/qautomationbridge.h"
@@ -13,6 +14,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace {
 QJsonObject inventoryAnswer(const QString& requestId, const QJsonArray& items, int withheld)
@@ -105,4 +107,75 @@ QAutomationBridge::OperationResult QAutomationBridge::listEmaps(const QString& r
     OperationResult out;
     out.result = inventoryAnswer(requestId, items, withheld);
     return out;
+}
+
+namespace {
+QJsonObject activated(const QString& requestId, const QString& guid)
+{
+    return {{QStringLiteral("success"), true},
+            {QStringLiteral("apiVersion"), QStringLiteral("automation/v1")},
+            {QStringLiteral("requestIdEcho"), requestId},
+            {QStringLiteral("message"), QStringLiteral("Tile activated successfully")},
+            {QStringLiteral("activatedGuid"), guid}};
+}
+} // namespace
+
+QAutomationBridge::OperationResult QAutomationBridge::activateWindowByGuid(const QString& requestId,
+                                                                          const QString& guid)
+{
+    OperationResult out;
+    // The grid names the tiles it makes with 32 upper-case hexadecimal digits;
+    // tiles loaded from a view keep the view cell's id, a UUID in its
+    // hyphenated form, which windows.list reports too.
+    static const QRegularExpression tileGuid(
+        QStringLiteral("^([A-F0-9]{32}|[A-Fa-f0-9]{8}-[A-Fa-f0-9]{4}-[A-Fa-f0-9]{4}-[A-Fa-f0-9]{4}-[A-Fa-f0-9]{12})$"));
+    if (!tileGuid.match(guid).hasMatch()) {
+        out.error = {QStringLiteral("INVALID_GUID"),
+                     QStringLiteral("Invalid guid format. Expected 32 uppercase hex characters (e.g., "
+                                    "EA71689EA14041DD8691C48AF77DAB6D)"),
+                     400};
+        return out;
+    }
+    ZoltDynamicGridView* grid = requireDynamicGridView(&out.error);
+    if (!grid)
+        return out;
+    if (grid->activateItemByGuid(guid) != 0) {
+        out.error = {QStringLiteral("TILE_NOT_FOUND"), QStringLiteral("No tile found with the specified guid"), 404};
+        return out;
+    }
+    out.result = activated(requestId, guid);
+    return out;
+}
+
+QAutomationBridge::OperationResult QAutomationBridge::activateWindowByChannelId(const QString& requestId,
+                                                                               const QString& channelId)
+{
+    OperationResult out;
+    static const QRegularExpression channelPattern(QStringLiteral("^[A-Fa-f0-9]{32}$"));
+    if (!channelPattern.match(channelId).hasMatch()) {
+        out.error = {QStringLiteral("INVALID_CHANNEL_ID"),
+                     QStringLiteral("Invalid channelId format. Expected 32 hex characters (e.g., "
+                                    "ea71689ea14041dd8691c48af77dab6d)"),
+                     400};
+        return out;
+    }
+    ZoltDynamicGridView* grid = requireDynamicGridView(&out.error);
+    if (!grid)
+        return out;
+    QString guid;
+    switch (grid->activateItemByChannel(channelId, &guid)) {
+    case 0:
+        out.result = activated(requestId, guid);
+        out.result.insert(QStringLiteral("channelId"), channelId);
+        return out;
+    case 2:
+        out.error = {QStringLiteral("AMBIGUOUS_CHANNEL"),
+                     QStringLiteral("Multiple tiles found with the same channelId. Use guid for precise activation."),
+                     409};
+        return out;
+    default:
+        out.error = {QStringLiteral("TILE_NOT_FOUND"), QStringLiteral("No tile found with the specified channelId"),
+                     404};
+        return out;
+    }
 }

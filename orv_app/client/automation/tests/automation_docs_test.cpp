@@ -41,9 +41,11 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "profile.current", "task.list", "task.status", "task.unfinishedCount",
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
                                   "docs.method", "views.list", "emaps.list", "load.view", "load.camera",
-                                  "load.emap", "load.layout"}));
+                                  "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
+                                  "windows.activate.byIndex"}));
     for (const MethodContract& c : list) {
-        if (c.name.startsWith("load.") || c.name.endsWith(".list") && c.name != "task.list")
+        if (c.name.startsWith("load.") || c.name.startsWith("windows.") ||
+            (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(c.readOnly, c.name != "trust.handshake" && c.name != "profile.login");
@@ -133,6 +135,30 @@ TEST(AutomationCatalogue, InventoryContracts)
     EXPECT_TRUE(map.value("emaps.list").summary.contains("(e.g. \"Black\")"));
 }
 
+TEST(AutomationCatalogue, WindowActivationContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    struct Row {
+        const char* method;
+        const char* field;
+        QStringList errors;
+    };
+    const Row rows[] = {
+        {"windows.activate.byName", "name", {"TILE_NOT_FOUND"}},
+        {"windows.activate.byId", "id", {"TILE_NOT_FOUND"}},
+        {"windows.activate.byIndex", "index", {"INVALID_PARAMS", "WINDOW_INDEX_OUT_OF_RANGE"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        const MethodContract& c = map.value(row.method);
+        EXPECT_FALSE(c.readOnly);
+        EXPECT_EQ(names(docFieldsToJson(c.required)), QStringList{row.field});
+        EXPECT_EQ(names(docFieldsToJson(c.response)), QStringList{"success"});
+        EXPECT_EQ(errorCodes(c), row.errors);
+    }
+    EXPECT_EQ(map.value("windows.activate.byIndex").errors.at(1).statusHint, 404);
+}
+
 TEST(AutomationCatalogue, JsonForms)
 {
     const QHash<QString, MethodContract> map = buildContractMap();
@@ -178,7 +204,7 @@ TEST(AutomationCatalogue, SharedContractsAndPermissionEntries)
     const MethodContract windows = buildSharedContract("windows.list");
     EXPECT_EQ(windows.summary, "Runtime automation method for windows list.");
     EXPECT_TRUE(windows.readOnly);
-    EXPECT_EQ(names(docFieldsToJson(windows.response)), (QStringList{"status", "apiVersion"}));
+    EXPECT_EQ(names(docFieldsToJson(windows.response)), (QStringList{"success", "apiVersion"}));
     EXPECT_TRUE(windows.errors.isEmpty());
     EXPECT_EQ(buildSharedContract("ui.getFaceSearchState").summary,
               "Runtime automation method for ui getFaceSearchState.");

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -370,6 +371,72 @@ TEST_F(DisplayTest, WindowsAndInventories)
         listed.append(item.toObject().value("id").toString());
     EXPECT_EQ(listed, shown);
     EXPECT_EQ(result.value("filteredCount").toInt(), 2 - shown.size());
+}
+
+// A tile made active by guid, by channel and by its place in windows.list;
+// malformed, unknown and ambiguous targets refused.
+TEST_F(DisplayTest, WindowActivations)
+{
+    ASSERT_TRUE(call("load.view", {{"viewId", orvtest::viewIdByName("All cameras")}}).contains("result"));
+    const QJsonArray windows = call("windows.list", {}).value("result").toObject().value("windows").toArray();
+    ASSERT_EQ(windows.size(), 4);
+    auto entry = [&](int i) { return windows.at(i).toObject(); };
+
+    QJsonObject result = call("windows.activate.byName", {{"name", entry(1).value("guid")}}, "n").value("result").toObject();
+    EXPECT_EQ(result, (QJsonObject{{"success", true}, {"apiVersion", "automation/v1"}, {"requestIdEcho", "n"},
+                                   {"message", "Tile activated successfully"},
+                                   {"activatedGuid", entry(1).value("guid")}}));
+    EXPECT_EQ(grid->activeVideoItemID(), entry(1).value("guid").toString());
+
+    const QString channel = entry(2).value("channelId").toString().toLower();
+    result = call("windows.activate.byId", {{"id", channel}}).value("result").toObject();
+    EXPECT_EQ(result.value("activatedGuid").toString(), entry(2).value("guid").toString());
+    EXPECT_EQ(result.value("channelId").toString(), channel); // as sent
+    EXPECT_EQ(grid->activeVideoItemID(), entry(2).value("guid").toString());
+
+    result = call("windows.activate.byIndex", {{"index", 0}}).value("result").toObject();
+    EXPECT_EQ(result.value("activatedGuid").toString(), entry(0).value("guid").toString());
+    EXPECT_EQ(grid->activeVideoItemID(), entry(0).value("guid").toString());
+
+    struct Case {
+        const char* method;
+        QJsonObject params;
+        const char* code;
+        int status;
+    };
+    const Case cases[] = {
+        {"windows.activate.byName", {{"name", QString(32, QLatin1Char('a'))}}, "INVALID_GUID", 400},
+        {"windows.activate.byName", {{"name", " " + entry(1).value("guid").toString()}}, "INVALID_GUID", 400},
+        {"windows.activate.byName", {{"name", QString(32, QLatin1Char('A'))}}, "TILE_NOT_FOUND", 404},
+        {"windows.activate.byName", {{"name", 7}}, "INVALID_GUID", 400},
+        {"windows.activate.byId", {{"id", "xyz"}}, "INVALID_CHANNEL_ID", 400},
+        {"windows.activate.byIndex", {{"index", -1}}, "INVALID_PARAMS", 400},
+        {"windows.activate.byIndex", {{"index", 1.5}}, "INVALID_PARAMS", 400},
+        {"windows.activate.byIndex", {{"index", "1"}}, "INVALID_PARAMS", 400},
+        {"windows.activate.byIndex", {}, "INVALID_PARAMS", 400},
+        {"windows.activate.byIndex", {{"index", 4}}, "WINDOW_INDEX_OUT_OF_RANGE", 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + QJsonDocument(c.params).toJson(QJsonDocument::Compact).toStdString());
+        const QJsonObject reply = call(c.method, c.params);
+        EXPECT_EQ(codeOf(reply), c.code);
+        EXPECT_EQ(statusOf(reply), c.status);
+    }
+    EXPECT_EQ(grid->activeVideoItemID(), entry(0).value("guid").toString()); // unchanged by the refusals
+
+    // A tile the grid made itself has a guid of 32 upper-case digits; the
+    // same camera in two tiles: only a guid tells them apart.
+    QQuickItem* dropped = orvtest::dropInMiddle(grid, entry(2).value("channelId").toString());
+    ASSERT_NE(dropped, nullptr);
+    QString droppedGuid;
+    for (const QAutomationBridge::GridTile& tile : QAutomationBridge::collectGridTiles(grid))
+        if (grid->getVideoItem(tile.guid) == dropped)
+            droppedGuid = tile.guid;
+    EXPECT_TRUE(QRegularExpression("^[A-F0-9]{32}$").match(droppedGuid).hasMatch()) << droppedGuid.toStdString();
+    EXPECT_TRUE(call("windows.activate.byName", {{"name", droppedGuid}}).contains("result"));
+    const QJsonObject twice = call("windows.activate.byId", {{"id", channel}});
+    EXPECT_EQ(codeOf(twice), "AMBIGUOUS_CHANNEL");
+    EXPECT_EQ(statusOf(twice), 409);
 }
 
 int main(int argc, char** argv)
