@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <functional>
+
 namespace {
 
 using namespace paneltest;
@@ -558,6 +560,21 @@ protected:
     {
         return orvtest::waitFor([this] { return !tab->property("searching").toBool(); }, 10000);
     }
+    // Alice seen on Front at each of `times` (result ids "r" and the time
+    // given by `id`), then searched by her key.
+    void searchAliceAt(const QList<qint64>& times, const std::function<qint64(qint64)>& id)
+    {
+        QJsonArray detections;
+        for (qint64 at : times)
+            detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(at)},
+                                          {"result_id", QStringLiteral("r%1").arg(id(at))},
+                                          {"photo", orvtest::pngBase64(Qt::green)}});
+        g_sim->control("POST", "/ai/facesearch",
+                       QJsonDocument(QJsonObject{{"detections", detections}}).toJson(QJsonDocument::Compact).toStdString());
+        tab->setProperty("searchType", "key");
+        tab->setProperty("typedText", "k-alice");
+        orvtest::evalIn(tab, "search()");
+    }
     std::unique_ptr<QObject> window;
     QObject* tab = nullptr;
 };
@@ -729,16 +746,7 @@ TEST_F(FaceTab, MergeServerChoiceAndMenu)
     qint64 t = QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch();
     if (QDateTime::fromMSecsSinceEpoch(t).time() > QTime(23, 58))
         t -= 300000;
-    QJsonArray detections;
-    for (qint64 dt : {0, 10000, 20000, 60000})
-        detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(t + dt)},
-                                      {"result_id", QStringLiteral("r%1").arg(dt)},
-                                      {"photo", orvtest::pngBase64(Qt::green)}});
-    g_sim->control("POST", "/ai/facesearch",
-                   QJsonDocument(QJsonObject{{"detections", detections}}).toJson(QJsonDocument::Compact).toStdString());
-    tab->setProperty("searchType", "key");
-    tab->setProperty("typedText", "k-alice");
-    orvtest::evalIn(tab, "search()");
+    searchAliceAt({t, t + 10000, t + 20000, t + 60000}, [t](qint64 at) { return at - t; });
     ASSERT_TRUE(idle());
     EXPECT_EQ(4, orvtest::evalIn(tab, "rows.filter(function(r) { return !!r.result }).length").toInt());
     EXPECT_FALSE(tab->property("mergeShown").toBool());
@@ -1223,16 +1231,7 @@ TEST_F(FaceTab, ResultInformationTellsWhetherRecorded)
     QmlWarnings warnings("FaceInfoPanel");
     const qint64 hour = 3600000;
     const qint64 base = QDateTime::currentMSecsSinceEpoch() / hour * hour - 2 * hour;
-    QJsonArray detections;
-    for (qint64 at : {base + 10 * 60000, base + 55 * 60000})
-        detections.append(QJsonObject{{"person", "k-alice"}, {"channel", 1}, {"time", double(at)},
-                                      {"result_id", QStringLiteral("r%1").arg(at)},
-                                      {"photo", orvtest::pngBase64(Qt::gray)}});
-    g_sim->control("POST", "/ai/facesearch",
-                   QJsonDocument(QJsonObject{{"detections", detections}}).toJson(QJsonDocument::Compact).toStdString());
-    tab->setProperty("searchType", "key");
-    tab->setProperty("typedText", "k-alice");
-    orvtest::evalIn(tab, "search()");
+    searchAliceAt({base + 10 * 60000, base + 55 * 60000}, [](qint64 at) { return at; });
     ASSERT_TRUE(idle());
     ASSERT_EQ(2, orvtest::evalIn(tab, "results.length").toInt());
     QObject* info = tab->property("infoPanel").value<QObject*>();
