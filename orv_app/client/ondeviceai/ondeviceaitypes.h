@@ -2,12 +2,13 @@
 
 // On-device AI objects the QML registry and its audio wiring reach: face blur
 // and detection overlays, the audio-intelligence services, the speech model
-// manager, the translator and voice input. The audio and translator objects
-// are stand-ins with only the
+// manager, the translator (zolttranslator.h) and voice input. The audio
+// objects are stand-ins with only the
 // members the registry and the documents use, behaving as "nothing running".
 
 #include "detectoverlay.h"
 #include "livefaceblurcontroller.h"
+#include "zolttranslator.h"
 
 #include <QDebug>
 #include <QList>
@@ -218,18 +219,6 @@ private:
     QString m_selectedModelId;
     ArtifactState m_engineState = NotDownloaded;
     int m_engineDownloads = 0;
-};
-
-// The local translator; this build has none, so it reports itself as not
-// available and the documents leave its model box out.
-class ZoltTranslator : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool available READ available CONSTANT)
-public:
-    bool available() const { return false; }
-    explicit ZoltTranslator(QObject* parent = nullptr) : QObject(parent) {}
-signals:
-    void networkLog(const QString& serverId, const QString& line);
 };
 
 // Operating-system voice typing; this platform has none.

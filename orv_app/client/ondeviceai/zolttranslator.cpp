@@ -1,0 +1,202 @@
+#include "zolttranslator.h"
+
+#include "translateworker.h"
+#include "translationengine.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QVersionNumber>
+
+#include <climits>
+
+const char* const ZoltTranslator::kFamily = "qwen3.5-0.8b-q4km";
+
+namespace {
+
+const char kLoadFailedText[] = "translation model failed to load";
+const char kNoAvx2Text[] = "this CPU has no AVX2 support, which the translation engine requires";
+
+qint64 folderBytes(const QString& dir) {
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+} // namespace
+
+ZoltTranslator::ZoltTranslator(QObject* parent) : ZoltTranslator(defaultFamilyFolder(), Timings{}, parent) {}
+
+ZoltTranslator::ZoltTranslator(const QString& familyFolder, Timings timings, QObject* parent)
+    : QObject(parent), m_familyFolder(familyFolder), m_timings(timings), m_workerThread(new QThread(this)) {
+    rescan();
+}
+
+ZoltTranslator::~ZoltTranslator() {
+    stopWorker();
+}
+
+QString ZoltTranslator::defaultFamilyFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/models/") +
+           QLatin1String(kFamily);
+}
+
+void ZoltTranslator::rescan() {
+    QString best;
+    QVersionNumber bestVersion;
+    const QStringList versions = QDir(m_familyFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& v : versions) {
+        if (!QFile::exists(m_familyFolder + '/' + v + QStringLiteral("/.ready")))
+            continue;
+        const QVersionNumber number = QVersionNumber::fromString(v);
+        if (best.isEmpty() || QVersionNumber::compare(number, bestVersion) > 0) {
+            best = v;
+            bestVersion = number;
+        }
+    }
+    m_modelVersion = best;
+    m_modelDir = best.isEmpty() ? QString() : m_familyFolder + '/' + best;
+    m_modelSizeBytes = best.isEmpty() ? 0 : folderBytes(m_modelDir);
+    m_modelState = best.isEmpty() ? NotDownloaded : Ready;
+    emit modelStateChanged();
+}
+
+int ZoltTranslator::nextToken() {
+    m_tokenCounter = m_tokenCounter == INT_MAX ? 1 : m_tokenCounter + 1;
+    return m_tokenCounter;
+}
+
+void ZoltTranslator::ensureWorker() {
+    if (m_worker)
+        return;
+    auto* worker = new TranslateWorker(m_modelDir, m_timings.idleReleaseMs);
+    worker->setAfterGeneratedTokenForTest(m_workerHook);
+    m_worker = worker;
+    const int generation = ++m_workerGeneration;
+    worker->moveToThread(m_workerThread);
+    connect(m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
+    // Answers of a worker stopped in time still count (they were queued before
+    // it ended); those of a detached one do not.
+    const QThread* thread = m_workerThread;
+    connect(worker, &TranslateWorker::done, this,
+            [this, thread](int token, QString original, QString english, QString srcLang, bool translated) {
+                if (!m_detachedThreads.contains(thread))
+                    onDone(token, original, english, srcLang, translated);
+            });
+    connect(worker, &TranslateWorker::inferenceStarting, this, [this, generation](int token) {
+        if (generation == m_workerGeneration)
+            onInferenceStarting(token);
+    });
+    connect(worker, &TranslateWorker::loadFailed, this, [this, generation] {
+        if (generation == m_workerGeneration)
+            onLoadFailed();
+    });
+    m_workerThread->start(QThread::InheritPriority);
+}
+
+void ZoltTranslator::stopWorker() {
+    ++m_workerGeneration; // the old worker's load and inference reports are no longer ours
+    if (m_worker)
+        m_worker->requestAbort();
+    if (m_workerThread->isRunning()) {
+        m_workerThread->quit();
+        if (!m_workerThread->wait(m_timings.stopWaitMs)) {
+            // A load under way cannot be aborted: leave the thread and its
+            // worker to end by themselves and take a fresh thread.
+            QThread* old = m_workerThread;
+            old->setParent(nullptr);
+            m_detachedThreads.insert(old);
+            QPointer<ZoltTranslator> self(this);
+            connect(old, &QThread::finished, old, [old, self] {
+                old->wait();
+                old->deleteLater();
+                if (self)
+                    self->m_detachedThreads.remove(old);
+            });
+            qWarning().noquote() << "[QTranslator] worker still busy after" << m_timings.stopWaitMs
+                                 << "ms; left to finish on its own";
+            m_workerThread = new QThread(this);
+        }
+    }
+    m_worker.clear();
+}
+
+void ZoltTranslator::translateToEnglish(int reqId, const QString& text) {
+    if (m_modelState != Ready) {
+        emit translationReady(reqId, text, text, QString(), false);
+        return;
+    }
+    ensureWorker();
+    const QString cut = text.size() > kMaxInputChars ? text.left(kMaxInputChars) : text;
+    const int token = nextToken();
+    m_pending.insert(token, PendingTranslation{reqId, cut});
+    QTimer::singleShot(m_timings.loadDeadlineMs, this, [this, token] { onDeadline(token, "load-timeout"); });
+    QMetaObject::invokeMethod(m_worker.data(), "translate", Qt::QueuedConnection, Q_ARG(int, token),
+                              Q_ARG(QString, cut));
+}
+
+void ZoltTranslator::onInferenceStarting(int token) {
+    if (!m_pending.contains(token))
+        return;
+    QTimer::singleShot(m_timings.inferenceDeadlineMs, this, [this, token] { onDeadline(token, "inference"); });
+}
+
+void ZoltTranslator::onDeadline(int token, const QString& name) {
+    const auto it = m_pending.find(token);
+    if (it == m_pending.end())
+        return;
+    const PendingTranslation entry = it.value();
+    m_pending.erase(it);
+    qInfo().noquote() << QStringLiteral("[QTranslator] deadline (%1): submitting the original").arg(name);
+    emit translationReady(entry.reqId, entry.text, entry.text, QString(), false);
+    if (m_worker)
+        m_worker->requestAbort();
+}
+
+void ZoltTranslator::onDone(int token, const QString& original, const QString& english, const QString& srcLang,
+                            bool translated) {
+    const auto it = m_pending.find(token);
+    if (it == m_pending.end())
+        return;
+    const int reqId = it->reqId;
+    m_pending.erase(it);
+    emit translationReady(reqId, original, translated ? english : original, srcLang, translated);
+}
+
+void ZoltTranslator::onLoadFailed() {
+    // Without AVX2 no download can help: the model stays installed and the
+    // requests go on untranslated, instead of a download again and again.
+    if (!translation::cpuHasAvx2()) {
+        emit errorOccurred(QLatin1String(kNoAvx2Text));
+        stopWorker();
+        return;
+    }
+    if (!m_modelDir.isEmpty())
+        QFile::remove(m_modelDir + QStringLiteral("/.ready"));
+    m_modelState = Error;
+    emit modelStateChanged();
+    emit errorOccurred(QLatin1String(kLoadFailedText));
+    stopWorker();
+}
+
+void ZoltTranslator::preloadEngine() {
+    if (m_modelState != Ready)
+        return;
+    ensureWorker();
+    QMetaObject::invokeMethod(m_worker.data(), "preload", Qt::QueuedConnection);
+}
+
+void ZoltTranslator::unloadEngine() {
+    if (!m_worker)
+        return;
+    if (!QMetaObject::invokeMethod(m_worker.data(), "unload", Qt::QueuedConnection))
+        qWarning().noquote() << "[QTranslator] unload slot not invocable; weights stay resident";
+}
