@@ -981,6 +981,10 @@ TEST_F(CenterTest, LocalServerSignInResultRows)
     EXPECT_EQ(CLocalRuledAutonomy::PlatformProbeUrl(false, "10.0.0.5", 8080), "http://10.0.0.5:8080/orventry");
     EXPECT_EQ(CLocalRuledAutonomy::PlatformProbeUrl(true, "::1", 8443), "https://[::1]:8443/orventry");
     EXPECT_TRUE(QUrl(CLocalRuledAutonomy::PlatformProbeUrl(false, "::1", 8080)).host() == "::1");
+    // A link-local member with its zone: the zone's "%" written "%25", so
+    // the URL parses with the zone kept.
+    EXPECT_EQ(CLocalRuledAutonomy::PlatformProbeUrl(false, "fe80::1%eth0", 80), "http://[fe80::1%25eth0]:80/orventry");
+    EXPECT_EQ(QUrl(CLocalRuledAutonomy::PlatformProbeUrl(false, "fe80::1%eth0", 80)).host(), "fe80::1%eth0");
 
     // A server whose package is disabled, and a package query that fails.
     for (const char* fault : {"", R"({"kind":"status","status":500,"path":"/cgi-bin/application/appRequest.cgi"})"}) {
