@@ -91,10 +91,14 @@ public:
     // load.dropLayout); answers pending while it waits for the grid ----
     OperationResult loadContent(const QString& requestId, const QAutomationParams& params);
 
-    // ---- grid and inventories (windows.*, views.list, emaps.list) ----
+    // ---- grid and inventories (windows.*, views.list, emaps.list, cameras.list) ----
     OperationResult listWindows(const QString& requestId);
     OperationResult listViews(const QString& requestId);
     OperationResult listEmaps(const QString& requestId);
+    OperationResult listCameras(const QString& requestId);
+    // Words of the camera list.
+    static QString cameraTypeName(int type);
+    static QString fisheyeBrandName(int brand);
     OperationResult activateWindowByGuid(const QString& requestId, const QString& guid);
     OperationResult activateWindowByChannelId(const QString& requestId, const QString& channelId);
 

@@ -1,4 +1,4 @@
-// Contracts of the inventories views.list and emaps.list and of the display
+// Contracts of the inventories views.list, cameras.list and emaps.list and of the display
 // loading methods load.view, load.camera, load.emap and load.layout
 // and of windows.activate.* (load.dropLayout and windows.list have contracts
 // by rule).
@@ -78,6 +78,35 @@ MethodContract viewsList()
                   {"count", "number", "Number of view entries."},
                   {"filteredCount", "number", kWithheldText}};
     c.errors = {{"NOT_READY", 503, "Data service is not available"}};
+    return c;
+}
+
+MethodContract camerasList()
+{
+    MethodContract c = contract("cameras.list", "List available cameras. Call first to resolve a camera name (e.g. "
+                                                "\"4F\") to its cameraId, then pass that cameraId to load.camera.");
+    c.readOnly = true;
+    c.response = {
+        {"items", "array",
+         "Camera entries; each has cameraId (pass to load.camera), cameraName, displayName, channelIndex, cameraType, "
+         "vendor, model, capabilitiesLoaded, ptzSupport, ptzCapability (raw bitmask), ptzCapabilities (decoded flags: "
+         "pan, tilt, zoom, focus, preset, homePos, setPos, tracking, continuousMove, continuousMoveX, autofocus), "
+         "presets (the PTZ presets the camera actually has: an array of {index, name}, where index is the 1-based "
+         "value to pass to ptz.preset and name is what the user called the preset; unconfigured slots are omitted, so "
+         "indices can have gaps, and the array is empty for a camera with no presets) and fisheye (supported, plus "
+         "type, mountType and brand when supported). capabilitiesLoaded=false means the camera's capabilities have "
+         "not arrived yet, so ptzSupport, ptzCapability and ptzCapabilities are NOT final and read as if the camera "
+         "had no PTZ; retry until it is true before concluding that a camera lacks PTZ."},
+        {"count", "number", "Number of camera entries."},
+        {"filteredCount", "number",
+         "How many cameras were withheld because the signed-in account may not view them. Non-zero means this list "
+         "is NOT every camera on the system; the missing ones are a permission result."}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available"}};
+    c.warnings = {"The camera identifier field is cameraId (not id); pass it as load.camera cameraId.",
+                  "Camera capabilities load asynchronously AFTER profile.login reports dataReady=true. An entry with "
+                  "capabilitiesLoaded=false reports ptzSupport=false and ptzCapability=0 even for a real PTZ camera, "
+                  "so it cannot be told from a fixed camera; retry until capabilitiesLoaded is true instead of giving "
+                  "up on PTZ. During that window ptz.* calls answer NOT_READY (retryable), not PTZ_NOT_SUPPORTED."};
     return c;
 }
 
@@ -186,7 +215,7 @@ MethodContract loadLayout()
 
 QList<MethodContract> buildDisplayContracts()
 {
-    QList<MethodContract> list{viewsList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
+    QList<MethodContract> list{viewsList(), camerasList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
     list.append(windowActivations());
     return list;
 }

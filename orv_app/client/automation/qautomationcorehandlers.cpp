@@ -202,6 +202,7 @@ void QAutomationServer::registerControlHandlers()
     m_handlers.insert(QStringLiteral("windows.list"), listHandler(this, &QAutomationBridge::listWindows));
     m_handlers.insert(QStringLiteral("views.list"), listHandler(this, &QAutomationBridge::listViews));
     m_handlers.insert(QStringLiteral("emaps.list"), listHandler(this, &QAutomationBridge::listEmaps));
+    m_handlers.insert(QStringLiteral("cameras.list"), listHandler(this, &QAutomationBridge::listCameras));
     // A tile made active by its guid, its channel or its place in windows.list.
     using Activate = QAutomationBridge::OperationResult (QAutomationBridge::*)(const QString&, const QString&);
     auto activate = [this](const char* key, Activate operation) {

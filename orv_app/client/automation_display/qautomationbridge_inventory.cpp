@@ -1,7 +1,7 @@
 // What the grid shows and what the signed-in user may open: the grid's tiles
 // in screen order (windows.list), one of them made the active tile
-// (windows.activate.*), and the views and e-maps the rights let the
-// user see (views.list, emaps.list). Entries the rights withhold are counted,
+// (windows.activate.*), and the cameras, views and e-maps the rights let the
+// user see (cameras.list, views.list, emaps.list). Entries the rights withhold are counted,
 // never listed; the lists never fail for lack of rights.
 #include "automation/qautomationbridge.h"
 
@@ -9,6 +9,7 @@
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunview.h"
 
@@ -178,4 +179,83 @@ QAutomationBridge::OperationResult QAutomationBridge::activateWindowByChannelId(
                      404};
         return out;
     }
+}
+
+QString QAutomationBridge::cameraTypeName(int type)
+{
+    static const char* const words[] = {"normal", "ptz", "fisheye", "omni", "mobile"};
+    return type >= 0 && type < 5 ? QString::fromLatin1(words[type]) : QStringLiteral("unknown");
+}
+
+QString QAutomationBridge::fisheyeBrandName(int brand)
+{
+    static const char* const words[] = {"none", "immervision", "vivotek", "zdewarp", "grandeye", "dynacolor"};
+    return brand >= 1 && brand <= 5 ? QString::fromLatin1(words[brand]) : QStringLiteral("none");
+}
+
+namespace {
+QJsonObject cameraItem(const QString& id, QArdunChannel* channel)
+{
+    QArdunPTZInfo* ptz = channel->ptzInfo();
+    QArdunFisheyeInfo* fisheye = channel->fisheyeInfo();
+    QArdunManufacturerInfo* maker = channel->manufacturerInfo();
+    const int capability = ptz ? ptz->ptzCapability() : 0;
+    static const char* const bits[] = {"pan",     "tilt",     "zoom",     "focus",          "preset",         "homePos",
+                                       "setPos",  "tracking", "continuousMove", "continuousMoveX", "autofocus"};
+    QJsonObject capabilities;
+    for (int bit = 0; bit < 11; ++bit)
+        capabilities.insert(QLatin1String(bits[bit]), (capability & (1 << bit)) != 0);
+    QJsonArray presets;
+    if (ptz) {
+        const QStringList names = ptz->ptzPresetNameList();
+        for (int i = 0; i < names.size(); ++i)
+            if (!names.at(i).isEmpty())
+                presets.append(QJsonObject{{QStringLiteral("index"), i + 1}, {QStringLiteral("name"), names.at(i)}});
+    }
+    QJsonObject fisheyeObject{{QStringLiteral("supported"), fisheye && fisheye->isFishEye()}};
+    if (fisheye && fisheye->isFishEye()) {
+        static const char* const mounts[] = {"ceiling", "wall", "desk"};
+        const int mount = fisheye->mountType();
+        fisheyeObject.insert(QStringLiteral("type"), fisheye->fisheyeType());
+        fisheyeObject.insert(QStringLiteral("mountType"),
+                             mount >= 0 && mount < 3 ? QString::fromLatin1(mounts[mount]) : QStringLiteral("unknown"));
+        fisheyeObject.insert(QStringLiteral("brand"), QAutomationBridge::fisheyeBrandName(fisheye->brandType()));
+    }
+    return {{QStringLiteral("cameraId"), id},
+            {QStringLiteral("cameraName"), channel->channelName()},
+            {QStringLiteral("channelIndex"), channel->channelIndex()},
+            {QStringLiteral("displayName"), channel->displayName()},
+            {QStringLiteral("cameraType"), QAutomationBridge::cameraTypeName(channel->cameraType())},
+            {QStringLiteral("vendor"), maker ? maker->cameraBrandText() : QString()},
+            {QStringLiteral("model"), maker ? maker->cameraModelText() : QString()},
+            {QStringLiteral("ptzSupport"), ptz && ptz->ptzSupport()},
+            {QStringLiteral("ptzCapability"), capability},
+            {QStringLiteral("capabilitiesLoaded"), ptz != nullptr},
+            {QStringLiteral("ptzCapabilities"), capabilities},
+            {QStringLiteral("presets"), presets},
+            {QStringLiteral("fisheye"), fisheyeObject}};
+}
+} // namespace
+
+QAutomationBridge::OperationResult QAutomationBridge::listCameras(const QString& requestId)
+{
+    ZoltDataService* data = ZoltDataService::instance();
+    QArdunAccessRight* rights = data->getArdunAccessRight();
+    QJsonArray items;
+    int withheld = 0;
+    for (const QString& id : data->getChannelIdList()) {
+        QArdunChannel* channel = data->getChannel(id);
+        if (!channel)
+            continue;
+        QArdunChannelRight* right = rights ? rights->getArdunChannelRight(id) : nullptr;
+        if (!right || !right->videoRight()) {
+            ++withheld;
+            continue;
+        }
+        items.append(cameraItem(id, channel));
+    }
+    logWithheld("cameras.list", requestId, withheld, items.size());
+    OperationResult out;
+    out.result = inventoryAnswer(requestId, items, withheld);
+    return out;
 }

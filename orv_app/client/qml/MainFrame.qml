@@ -1135,6 +1135,8 @@ Item {
     // The layout page the grid shows ("type_page"), empty for anything else;
     // the top panel's layout paging turns it.
     readonly property string activeLayoutPage: dynamicGridView.activeLayoutId
+    // The live grid, for automation.
+    readonly property alias dynamicGridView: dynamicGridView
     function showLayoutPage(id) {
         activeType = "layout"
         activeId = id

@@ -30,6 +30,8 @@ ApplicationWindow {
     property double probeRequestID: 0
     readonly property string platformName: globalData.isMacOS ? "Mac" : "Ubuntu"
     readonly property alias mainFrame: frame
+    // The name automation and the other screens' views look the frame up by.
+    readonly property alias frame: frame
 
     signal created()
     signal beforeCreated()

@@ -40,7 +40,7 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     EXPECT_EQ(order, (QStringList{"health", "self", "state", "log", "trust.handshake", "profile.login", "profile.list",
                                   "profile.current", "task.list", "task.status", "task.unfinishedCount",
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
-                                  "docs.method", "views.list", "emaps.list", "load.view", "load.camera",
+                                  "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex"}));
     for (const MethodContract& c : list) {
@@ -121,18 +121,21 @@ TEST(AutomationCatalogue, LoadContracts)
 TEST(AutomationCatalogue, InventoryContracts)
 {
     const QHash<QString, MethodContract> map = buildContractMap();
-    for (const char* method : {"views.list", "emaps.list"}) {
+    for (const char* method : {"views.list", "cameras.list", "emaps.list"}) {
         SCOPED_TRACE(method);
         const MethodContract& c = map.value(method);
         EXPECT_TRUE(c.readOnly);
         EXPECT_TRUE(c.required.isEmpty() && c.optional.isEmpty());
         EXPECT_EQ(names(docFieldsToJson(c.response)), (QStringList{"items", "count", "filteredCount"}));
-        EXPECT_EQ(c.response.at(2).description, map.value("views.list").response.at(2).description);
+        if (std::string(method) != "cameras.list")
+            EXPECT_EQ(c.response.at(2).description, map.value("views.list").response.at(2).description);
         // The rights the lists need add the permission entries, NOT_READY once.
         EXPECT_EQ(errorCodes(c).count("NOT_READY"), 1);
         EXPECT_EQ(c.errors.first().message, "Data service is not available");
     }
     EXPECT_TRUE(map.value("emaps.list").summary.contains("(e.g. \"Black\")"));
+    EXPECT_TRUE(map.value("cameras.list").summary.contains("(e.g. \"4F\")"));
+    EXPECT_EQ(map.value("cameras.list").warnings.size(), 2);
 }
 
 TEST(AutomationCatalogue, WindowActivationContracts)

@@ -238,9 +238,13 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
             self.assertIn('"processReady":true', out)
 
-        def views_listed(out):
+        def inventory(out):
             self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
             self.assertIn('"filteredCount":', out)
+
+        def windows(out):
+            self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
+            self.assertIn('"windows":', out)
 
         def not_found(out):
             self.assertTrue(out.startswith("[orv_ctrl] status="), out)
@@ -262,9 +266,12 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--log", "--json"], 0, json_log),
             # Proven endpoint, handshake with the listed secret, then the command.
             (["--self", "-p", "hunter2", "--json"], 0, self_reply),
-            (["--list-views"], 0, views_listed),
+            (["--list-views"], 0, inventory),
+            (["--list-cameras"], 0, inventory),
+            (["--list-emaps"], 0, inventory),
+            (["--list-windows"], 0, windows),
             # Methods the client does not have yet.
-            (["--list-cameras"], -1, not_found),
+            (["--add-camera", "--window-index", "1", "--camera-name", "2F"], -1, not_found),
         ]
         for args, rc, check in rows:
             with self.subTest(args=args):

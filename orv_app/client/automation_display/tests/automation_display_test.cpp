@@ -15,6 +15,7 @@
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
 #include "serverobjects/qardunview.h"
 
 #include <QDir>
@@ -371,6 +372,56 @@ TEST_F(DisplayTest, WindowsAndInventories)
         listed.append(item.toObject().value("id").toString());
     EXPECT_EQ(listed, shown);
     EXPECT_EQ(result.value("filteredCount").toInt(), 2 - shown.size());
+}
+
+// Every demo camera for the administrator, its words and its PTZ flags
+// decoded from the raw bit set.
+TEST_F(DisplayTest, CameraList)
+{
+    const QJsonObject result = call("cameras.list", {}, "c").value("result").toObject();
+    EXPECT_EQ(result.value("requestIdEcho").toString(), "c");
+    EXPECT_EQ(result.value("filteredCount").toInt(), 0);
+    const QJsonArray items = result.value("items").toArray();
+    ASSERT_EQ(result.value("count").toInt(), ds()->getChannelIdList().size());
+    ASSERT_EQ(items.size(), 4);
+    static const char* const bits[] = {"pan",    "tilt",     "zoom",           "focus",           "preset",   "homePos",
+                                       "setPos", "tracking", "continuousMove", "continuousMoveX", "autofocus"};
+    bool sawFisheye = false;
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        const QString id = item.value("cameraId").toString();
+        SCOPED_TRACE(id.toStdString());
+        QArdunChannel* channel = ds()->getChannel(id);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(item.value("cameraName").toString(), channel->channelName());
+        EXPECT_EQ(item.value("channelIndex").toInt(), channel->channelIndex());
+        EXPECT_EQ(item.value("cameraType").toString(), QAutomationBridge::cameraTypeName(channel->cameraType()));
+        EXPECT_EQ(item.value("capabilitiesLoaded").toBool(), channel->ptzInfo() != nullptr);
+        const int capability = item.value("ptzCapability").toInt();
+        const QJsonObject flags = item.value("ptzCapabilities").toObject();
+        EXPECT_EQ(flags.size(), 11);
+        for (int bit = 0; bit < 11; ++bit)
+            EXPECT_EQ(flags.value(bits[bit]).toBool(), (capability & (1 << bit)) != 0) << bits[bit];
+        for (const QJsonValue& preset : item.value("presets").toArray()) {
+            const int index = preset.toObject().value("index").toInt();
+            ASSERT_GE(index, 1);
+            EXPECT_EQ(channel->ptzInfo()->ptzPresetNameList().value(index - 1), preset.toObject().value("name").toString());
+        }
+        const QJsonObject fisheye = item.value("fisheye").toObject();
+        EXPECT_EQ(fisheye.contains("brand"), fisheye.value("supported").toBool());
+        sawFisheye = sawFisheye || fisheye.value("supported").toBool();
+    }
+    EXPECT_TRUE(sawFisheye); // the demo has a fisheye camera
+    struct Word {
+        int value;
+        const char* type;
+        const char* brand;
+    };
+    for (const Word& w : {Word{0, "normal", "none"}, Word{1, "ptz", "immervision"}, Word{4, "mobile", "grandeye"},
+                          Word{5, "unknown", "dynacolor"}, Word{-1, "unknown", "none"}, Word{6, "unknown", "none"}}) {
+        EXPECT_EQ(QAutomationBridge::cameraTypeName(w.value), w.type);
+        EXPECT_EQ(QAutomationBridge::fisheyeBrandName(w.value), w.brand);
+    }
 }
 
 // A tile made active by guid, by channel and by its place in windows.list;
