@@ -1,0 +1,325 @@
+#include "ondeviceai/qspeechrecognizer.h"
+
+#include "speechengine/sherpaapi.h"
+#include "speechengine/sherpaengine.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+// The engine may throw out of its C functions (ONNX Runtime rejects an input,
+// for instance); what it says goes into the warning.
+QByteArray faultText(std::exception_ptr fault)
+{
+    try {
+        std::rethrow_exception(fault);
+    } catch (const std::exception &e) {
+        return QByteArray(e.what());
+    } catch (...) {
+        return QByteArrayLiteral("unknown exception");
+    }
+}
+
+} // namespace
+
+SpeechToTextAnalyzer::~SpeechToTextAnalyzer()
+{
+    try {
+        if (m_stream)
+            sherpa::SherpaOnnxDestroyOnlineStream(m_stream);
+        if (m_recognizer)
+            sherpa::SherpaOnnxDestroyOnlineRecognizer(m_recognizer);
+    } catch (...) {
+        qWarning("SpeechToTextAnalyzer: engine fault while releasing the recognizer");
+    }
+}
+
+bool SpeechToTextAnalyzer::init(const SttConfig &config)
+{
+    if (config.encoder.isEmpty() || config.decoder.isEmpty() || config.joiner.isEmpty() || config.tokens.isEmpty()) {
+        qWarning("SpeechToTextAnalyzer::init: missing model path(s) (encoder='%s' decoder='%s' joiner='%s' "
+                 "tokens='%s')",
+                 config.encoder.constData(), config.decoder.constData(), config.joiner.constData(),
+                 config.tokens.constData());
+        return false;
+    }
+    if (m_recognizer)
+        return true;
+    SherpaOnnxOnlineRecognizerConfig c{};
+    c.feat_config.sample_rate = 16000;
+    c.feat_config.feature_dim = config.featureDim;
+    c.model_config.transducer.encoder = config.encoder.constData();
+    c.model_config.transducer.decoder = config.decoder.constData();
+    c.model_config.transducer.joiner = config.joiner.constData();
+    c.model_config.tokens = config.tokens.constData();
+    c.model_config.num_threads = config.numThreads;
+    c.model_config.provider = "cpu";
+    c.decoding_method = config.decodingMethod.constData();
+    c.max_active_paths = 4;
+    c.enable_endpoint = config.enableEndpoint ? 1 : 0;
+    c.rule1_min_trailing_silence = config.rule1MinTrailingSilence;
+    c.rule2_min_trailing_silence = config.rule2MinTrailingSilence;
+    c.rule3_min_utterance_length = config.rule3MinUtteranceLength;
+    const SherpaOnnxOnlineRecognizer *recognizer = sherpa::SherpaOnnxCreateOnlineRecognizer(&c);
+    if (!recognizer) {
+        qWarning("SpeechToTextAnalyzer::init: SherpaOnnxCreateOnlineRecognizer failed (encoder='%s' tokens='%s')",
+                 config.encoder.constData(), config.tokens.constData());
+        return false;
+    }
+    const SherpaOnnxOnlineStream *stream = sherpa::SherpaOnnxCreateOnlineStream(recognizer);
+    if (!stream) {
+        qWarning("SpeechToTextAnalyzer::init: SherpaOnnxCreateOnlineStream failed");
+        sherpa::SherpaOnnxDestroyOnlineRecognizer(recognizer);
+        return false;
+    }
+    m_recognizer = recognizer;
+    m_stream = stream;
+    return true;
+}
+
+SttResult SpeechToTextAnalyzer::readResult(bool flush)
+{
+    SttResult result;
+    while (sherpa::SherpaOnnxIsOnlineStreamReady(m_recognizer, m_stream))
+        sherpa::SherpaOnnxDecodeOnlineStream(m_recognizer, m_stream);
+    const SherpaOnnxOnlineRecognizerResult *r = sherpa::SherpaOnnxGetOnlineStreamResult(m_recognizer, m_stream);
+    if (r) {
+        if (r->text)
+            result.text = QByteArray(r->text);
+        sherpa::SherpaOnnxDestroyOnlineRecognizerResult(r);
+    }
+    if (flush || sherpa::SherpaOnnxOnlineStreamIsEndpoint(m_recognizer, m_stream)) {
+        result.end = true;
+        sherpa::SherpaOnnxOnlineStreamReset(m_recognizer, m_stream);
+    }
+    return result;
+}
+
+SttResult SpeechToTextAnalyzer::acceptPcm(const int16_t *samples, int count, int sampleRate)
+{
+    if (!m_recognizer || !m_stream || !samples || count <= 0 || sampleRate <= 0)
+        return {};
+    m_samples.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_samples[size_t(i)] = float(samples[i]) / 32768.0f;
+    try {
+        sherpa::SherpaOnnxOnlineStreamAcceptWaveform(m_stream, sampleRate, m_samples.data(), count);
+        return readResult(false);
+    } catch (...) {
+        SttResult fault;
+        fault.fault = true;
+        fault.text = faultText(std::current_exception());
+        renewStream();
+        return fault;
+    }
+}
+
+SttResult SpeechToTextAnalyzer::finalize()
+{
+    if (!m_recognizer || !m_stream)
+        return {};
+    try {
+        sherpa::SherpaOnnxOnlineStreamInputFinished(m_stream);
+        SttResult result = readResult(true);
+        // A stream whose input was marked finished takes no more audio, even
+        // after a reset: the next sentence gets a new stream.
+        renewStream();
+        return result;
+    } catch (...) {
+        SttResult fault;
+        fault.fault = true;
+        fault.text = faultText(std::current_exception());
+        renewStream();
+        return fault;
+    }
+}
+
+void SpeechToTextAnalyzer::renewStream()
+{
+    // A throwing decode leaves the stream's model state moved out: a reset
+    // does not restore it (the next decode would crash), a new stream does.
+    try {
+        sherpa::SherpaOnnxDestroyOnlineStream(m_stream);
+        m_stream = sherpa::SherpaOnnxCreateOnlineStream(m_recognizer);
+    } catch (...) {
+        m_stream = nullptr;
+    }
+    if (!m_stream)
+        qWarning("SpeechToTextAnalyzer: SherpaOnnxCreateOnlineStream failed; recognition stopped");
+}
+
+void SpeechToTextAnalyzer::reset()
+{
+    if (!m_recognizer || !m_stream)
+        return;
+    try {
+        sherpa::SherpaOnnxOnlineStreamReset(m_recognizer, m_stream);
+    } catch (...) {
+        qWarning("SpeechToTextAnalyzer: engine fault while resetting the stream: %s",
+                 faultText(std::current_exception()).constData());
+    }
+}
+
+SttWorker::SttWorker(const SttConfig &config, std::shared_ptr<SttBacklog> backlog)
+    : m_config(config), m_backlog(std::move(backlog))
+{
+}
+
+SttWorker::~SttWorker() = default;
+
+void SttWorker::initialize()
+{
+    if (m_analyzer)
+        return;
+    sherpaengine::SherpaEngineLoader loader(QString::fromUtf8(m_config.engineDir));
+    auto analyzer = std::make_unique<SpeechToTextAnalyzer>();
+    bool ok = false;
+    try {
+        ok = sherpaengine::guardedEngineCall([&] { return analyzer->init(m_config); });
+    } catch (...) {
+        qWarning("SpeechToTextAnalyzer::init: engine fault: %s", faultText(std::current_exception()).constData());
+        ok = false;
+    }
+    if (ok) {
+        m_analyzer = std::move(analyzer);
+        m_initialized = true;
+        qInfo("QSpeechRecognizer: STT model loaded and ready");
+    } else {
+        qWarning("QSpeechRecognizer: STT model init failed; recognition disabled (see SpeechToTextAnalyzer::init "
+                 "warnings above)");
+    }
+    emit initialized(m_initialized);
+}
+
+void SttWorker::onPcm(const QByteArray &pcm16, int sampleRate)
+{
+    m_backlog->pendingBytes.fetch_sub(pcm16.size(), std::memory_order_acq_rel);
+    if (!m_initialized)
+        return;
+    if (m_backlog->overflow.exchange(0, std::memory_order_acq_rel)) {
+        m_analyzer->reset();
+        m_lastPartial.clear();
+        qWarning("QSpeechRecognizer: PCM backlog exceeded high-water; dropped audio and reset the STT stream "
+                 "(decode falling behind real-time)");
+        emit lagging();
+        return;
+    }
+    const SttResult result = m_analyzer->acceptPcm(reinterpret_cast<const int16_t *>(pcm16.constData()),
+                                                   int(pcm16.size() / 2), sampleRate);
+    if (result.fault) {
+        // One warning per run of failing blocks; each is dropped.
+        if (!m_inFaultBurst)
+            qWarning("QSpeechRecognizer: engine fault while decoding (%s); STT stream reset, audio dropped",
+                     result.text.constData());
+        m_inFaultBurst = true;
+        m_lastPartial.clear();
+        return;
+    }
+    // A burst of faults ends when the engine produces something again.
+    const QString text = QString::fromUtf8(result.text);
+    if (result.end) {
+        m_inFaultBurst = false;
+        m_lastPartial.clear();
+        emit finalText(text);
+        return;
+    }
+    if (text != m_lastPartial) {
+        m_inFaultBurst = false;
+        m_lastPartial = text;
+        emit partial(text);
+    }
+}
+
+void SttWorker::onFinalize()
+{
+    QString text;
+    if (m_initialized) {
+        const SttResult result = m_analyzer->finalize();
+        if (result.fault)
+            qWarning("QSpeechRecognizer: engine fault while finishing the sentence (%s); STT stream reset",
+                     result.text.constData());
+        else
+            text = QString::fromUtf8(result.text);
+    }
+    m_lastPartial.clear();
+    if (!text.isEmpty())
+        emit finalText(text);
+}
+
+void SttWorker::onReset()
+{
+    if (m_initialized)
+        m_analyzer->reset();
+    m_lastPartial.clear();
+}
+
+QSpeechRecognizer::QSpeechRecognizer(QObject *parent) : ISttEngine(parent)
+{
+    qRegisterMetaType<SttConfig>();
+}
+
+QSpeechRecognizer::~QSpeechRecognizer()
+{
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    if (m_thread->wait(kStopWaitMs)) {
+        delete m_thread; // the worker was deleted on its thread as it finished
+        return;
+    }
+    // A model load or decode can take far longer than the GUI may freeze:
+    // the busy worker is cut loose. Its results go nowhere; the worker and
+    // then the thread are deleted once the thread ends.
+    qWarning("QSpeechRecognizer: worker still busy after 2s; detached");
+    disconnect(m_worker, nullptr, this, nullptr);
+    QThread *thread = m_thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
+void QSpeechRecognizer::start(const SttConfig &config)
+{
+    if (m_worker)
+        return;
+    m_thread = new QThread; // no parent: it may outlive this engine
+    m_worker = new SttWorker(config, m_backlog);
+    m_worker->moveToThread(m_thread);
+    connect(this, &QSpeechRecognizer::pcmReady, m_worker, &SttWorker::onPcm, Qt::QueuedConnection);
+    connect(this, &QSpeechRecognizer::initRequested, m_worker, &SttWorker::initialize, Qt::QueuedConnection);
+    connect(this, &QSpeechRecognizer::finalizeRequested, m_worker, &SttWorker::onFinalize, Qt::QueuedConnection);
+    connect(this, &QSpeechRecognizer::resetRequested, m_worker, &SttWorker::onReset, Qt::QueuedConnection);
+    connect(m_worker, &SttWorker::initialized, this, &ISttEngine::ready, Qt::QueuedConnection);
+    connect(m_worker, &SttWorker::partial, this, &ISttEngine::partialTranscript, Qt::QueuedConnection);
+    connect(m_worker, &SttWorker::finalText, this, &ISttEngine::finalTranscript, Qt::QueuedConnection);
+    connect(m_worker, &SttWorker::lagging, this, &ISttEngine::recognitionLagging, Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+    emit initRequested();
+}
+
+void QSpeechRecognizer::feedPcm(const QByteArray &pcm16, int sampleRate)
+{
+    if (!m_worker)
+        return;
+    if (m_backlog->pendingBytes.load(std::memory_order_acquire) <= kMaxPendingBytes) {
+        m_backlog->pendingBytes.fetch_add(pcm16.size(), std::memory_order_acq_rel);
+        emit pcmReady(pcm16, sampleRate);
+    } else {
+        m_backlog->overflow.store(1, std::memory_order_release);
+    }
+}
+
+void QSpeechRecognizer::finalize()
+{
+    if (m_worker)
+        emit finalizeRequested();
+}
+
+void QSpeechRecognizer::reset()
+{
+    if (m_worker)
+        emit resetRequested();
+}

@@ -1,0 +1,287 @@
+// The streaming speech recognizer on the real engine bundle (setup-deps.sh)
+// and a transducer made by make_speech_models.py, which writes "hi" for each
+// loud 40 ms: growing partials, the endpoint after 0.8 s of trailing silence,
+// the empty final after silence alone, finalize and reset, greedy and beam
+// search, the backlog bound, engine exceptions, a missing joiner, and destruction during a load
+// that lasts (its engine library is a FIFO) detaching the worker.
+#include "ondeviceai/qspeechrecognizer.h"
+#include "clienttestsupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <atomic>
+#include <future>
+#include <memory>
+
+using orvtest::LogCapture;
+using orvtest::waitFor;
+
+namespace {
+
+const QString kBundle = QStringLiteral(ORV_SHERPA_BUNDLE_DIR);
+
+// 100 ms blocks of a 440 Hz tone at 16 kHz; amplitude 0 is silence.
+QByteArray tone(double seconds, double amplitude, int rate = 16000)
+{
+    const int n = int(seconds * rate);
+    QByteArray pcm(n * 2, Qt::Uninitialized);
+    auto *out = reinterpret_cast<int16_t *>(pcm.data());
+    for (int i = 0; i < n; ++i)
+        out[i] = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
+    return pcm;
+}
+
+void feed(QSpeechRecognizer &engine, double seconds, double amplitude, int rate = 16000)
+{
+    for (double t = 0; t + 1e-9 < seconds; t += 0.1)
+        engine.feedPcm(tone(0.1, amplitude, rate), rate);
+}
+
+// True once the worker has handled everything queued to it before this call.
+bool drainWorker(QSpeechRecognizer &engine)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto *marker = new QObject;
+    marker->moveToThread(engine.workerThread());
+    QMetaObject::invokeMethod(marker, [marker, done] {
+        done->store(true);
+        delete marker;
+    });
+    return waitFor([&] { return done->load(); }, 60000);
+}
+
+class SpeechRecognizer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(kBundle + "/libsherpa-onnx-c-api.so"))
+            GTEST_SKIP() << "engine bundle absent (scripts/setup-deps.sh unpacks it): " << kBundle.toStdString();
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORV_SPEECH_MODEL_SCRIPT), m_dir.path()});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0)
+            GTEST_SKIP() << "needs python3-onnx: " << python.readAllStandardError().toStdString();
+    }
+    SttConfig config(const char *method = "greedy_search") const
+    {
+        SttConfig c;
+        c.encoder = QFile::encodeName(m_dir.filePath("encoder.onnx"));
+        c.decoder = QFile::encodeName(m_dir.filePath("decoder.onnx"));
+        c.joiner = QFile::encodeName(m_dir.filePath("joiner.onnx"));
+        c.tokens = QFile::encodeName(m_dir.filePath("tokens.txt"));
+        c.engineDir = QFile::encodeName(kBundle);
+        c.decodingMethod = method;
+        c.rule1MinTrailingSilence = 2.4f;
+        c.rule2MinTrailingSilence = 0.8f; // as the live service sets it
+        return c;
+    }
+    static bool startReady(QSpeechRecognizer &engine, const SttConfig &config)
+    {
+        QSignalSpy ready(&engine, &ISttEngine::ready);
+        engine.start(config);
+        return waitFor([&] { return ready.size() == 1; }, 60000) && ready.at(0).at(0).toBool();
+    }
+    QTemporaryDir m_dir;
+};
+
+class SpeechRecognizerSearch : public SpeechRecognizer, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SpeechRecognizerSearch, LoudThenQuietGivesGrowingPartialsAndFinals)
+{
+    QSpeechRecognizer engine;
+    QSignalSpy partials(&engine, &ISttEngine::partialTranscript);
+    QSignalSpy finals(&engine, &ISttEngine::finalTranscript);
+    ASSERT_TRUE(startReady(engine, config(GetParam())));
+
+    feed(engine, 0.5, 0.5);
+    feed(engine, 1.2, 0.0); // past the 0.8 s endpoint rule
+    ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }, 30000));
+    const QString sentence = finals.at(0).at(0).toString();
+    EXPECT_TRUE(sentence.startsWith(QStringLiteral("hi hi hi"))) << sentence.toStdString();
+    ASSERT_GE(partials.size(), 3);
+    for (int i = 1; i < partials.size(); ++i) {
+        const QString before = partials.at(i - 1).at(0).toString();
+        const QString now = partials.at(i).at(0).toString();
+        EXPECT_GT(now.size(), before.size()) << "partials repeat or shrink: " << now.toStdString();
+    }
+    EXPECT_EQ(partials.last().at(0).toString(), sentence);
+
+    // Silence alone: an empty final once rule 1's 2.4 s have passed.
+    const int partialsBefore = int(partials.size());
+    feed(engine, 3.0, 0.0);
+    ASSERT_TRUE(waitFor([&] { return finals.size() == 2; }, 30000));
+    EXPECT_EQ(finals.at(1).at(0).toString(), QString());
+    EXPECT_EQ(partials.size(), partialsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SpeechRecognizerSearch, ::testing::Values("greedy_search", "modified_beam_search"));
+
+TEST_F(SpeechRecognizer, FinalizeFlushesAndResetForgets)
+{
+    QSpeechRecognizer engine;
+    QSignalSpy partials(&engine, &ISttEngine::partialTranscript);
+    QSignalSpy finals(&engine, &ISttEngine::finalTranscript);
+    feed(engine, 0.3, 0.5); // before start: ignored
+    ASSERT_TRUE(startReady(engine, config()));
+
+    feed(engine, 0.3, 0.5);
+    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty() && partials.last().at(0).toString().count("hi") >= 5; }));
+    engine.finalize();
+    ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }));
+    EXPECT_GE(finals.at(0).at(0).toString().count("hi"), partials.last().at(0).toString().count("hi"));
+
+    // finalize with nothing recognised emits nothing, and recognition goes
+    // on after it: the partial of a later block shows both.
+    engine.finalize();
+    partials.clear();
+    feed(engine, 0.5, 0.5);
+    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty() && partials.last().at(0).toString().count("hi") >= 10; }));
+    EXPECT_EQ(finals.size(), 1);
+
+    // reset forgets the sentence: the next hypothesis starts from nothing.
+    engine.reset();
+    partials.clear();
+    feed(engine, 0.1, 0.5);
+    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty(); }));
+    EXPECT_LE(partials.last().at(0).toString().count("hi"), 3) << partials.last().at(0).toString().toStdString();
+    EXPECT_EQ(finals.size(), 1);
+}
+
+TEST_F(SpeechRecognizer, BacklogOverflowDropsBlocksAndLagsOnce)
+{
+    QSpeechRecognizer engine;
+    QSignalSpy lagging(&engine, &ISttEngine::recognitionLagging);
+    QSignalSpy finals(&engine, &ISttEngine::finalTranscript);
+    ASSERT_TRUE(startReady(engine, config()));
+
+    // Hold the worker's thread so that the blocks pile up.
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    auto *holder = new QObject;
+    holder->moveToThread(engine.workerThread());
+    QMetaObject::invokeMethod(holder, [holder, open] {
+        open.wait();
+        delete holder;
+    });
+    LogCapture log(QtWarningMsg);
+    // 31 blocks of 9600 bytes are taken (the last with 288000 pending), the
+    // next two are dropped.
+    for (int i = 0; i < 33; ++i)
+        engine.feedPcm(tone(0.3, 0.5), 16000);
+    gate.set_value();
+    engine.finalize();
+    ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }, 60000));
+    EXPECT_EQ(lagging.size(), 1);
+    EXPECT_EQ(log.count("QSpeechRecognizer: PCM backlog exceeded high-water; dropped audio and reset the STT stream "
+                        "(decode falling behind real-time)"),
+              1);
+    // After the reset the 30 blocks behind the dropped one were decoded:
+    // 9 s of tone, about 225 words.
+    const int words = int(finals.at(0).at(0).toString().count("hi"));
+    EXPECT_GT(words, 200);
+    EXPECT_LT(words, 232);
+}
+
+TEST_F(SpeechRecognizer, EngineExceptionsWhileDecodingAreCaught)
+{
+    // A joiner that does not fit the encoder: ONNX Runtime throws out of the
+    // engine's decode, which would end the program uncaught.
+    QTemporaryDir misfit;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral(ORV_SPEECH_MODEL_SCRIPT), misfit.path(), QStringLiteral("--misfit-joiner")}),
+              0);
+    SttConfig c = config();
+    c.joiner = QFile::encodeName(misfit.filePath("joiner.onnx"));
+    LogCapture log(QtWarningMsg);
+    QSpeechRecognizer engine;
+    QSignalSpy partials(&engine, &ISttEngine::partialTranscript);
+    QSignalSpy finals(&engine, &ISttEngine::finalTranscript);
+    ASSERT_TRUE(startReady(engine, c));
+    feed(engine, 1.0, 0.5);
+    ASSERT_TRUE(drainWorker(engine));
+    // One warning for the run of failing blocks, each dropped.
+    EXPECT_EQ(log.count("QSpeechRecognizer: engine fault while decoding (Got invalid dimensions for input"), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(partials.isEmpty());
+    EXPECT_TRUE(finals.isEmpty());
+}
+
+TEST_F(SpeechRecognizer, MissingJoinerFailsInitialisation)
+{
+    LogCapture log(QtWarningMsg);
+    QSpeechRecognizer engine;
+    QSignalSpy partials(&engine, &ISttEngine::partialTranscript);
+    SttConfig c = config();
+    c.joiner.clear();
+    EXPECT_FALSE(startReady(engine, c));
+    EXPECT_EQ(log.count("SpeechToTextAnalyzer::init: missing model path(s) (encoder='" + QString::fromUtf8(c.encoder)
+                        + "' decoder='" + QString::fromUtf8(c.decoder) + "' joiner='' tokens='"),
+              1);
+    EXPECT_EQ(log.count("QSpeechRecognizer: STT model init failed; recognition disabled"), 1);
+    engine.start(config()); // a second start is ignored
+    feed(engine, 0.5, 0.5);
+    ASSERT_TRUE(drainWorker(engine));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(partials.isEmpty());
+}
+
+TEST_F(SpeechRecognizer, DestructionDuringALongLoadDetaches)
+{
+    // The engine folder's first library is a FIFO: the worker's load (which
+    // hashes it) lasts until the test writes and closes it.
+    QTemporaryDir engineDir;
+    const QString fifo = engineDir.filePath(QStringLiteral("libonnxruntime.so"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    SttConfig c = config();
+    c.engineDir = QFile::encodeName(engineDir.path());
+    LogCapture log(QtWarningMsg);
+    QPointer<QThread> thread;
+    bool readyReached = false;
+    int writer = -1;
+    {
+        auto *engine = new QSpeechRecognizer;
+        QObject::connect(engine, &ISttEngine::ready, [&] { readyReached = true; });
+        engine->start(c);
+        thread = engine->workerThread();
+        // The load is under way once the worker opened the FIFO to read.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                return writer >= 0;
+            },
+            60000));
+        engine->feedPcm(tone(0.1, 0.5), 16000);
+        delete engine; // returns after the 2 s wait
+    }
+    EXPECT_EQ(log.count("QSpeechRecognizer: worker still busy after 2s; detached"), 1);
+    ASSERT_FALSE(thread.isNull());
+    EXPECT_TRUE(thread->isRunning());
+
+    // Let the load end: the detached worker finishes with nobody listening,
+    // and its thread deletes itself.
+    EXPECT_EQ(::write(writer, "not a library", 13), ssize_t(13));
+    ::close(writer);
+    ASSERT_TRUE(waitFor([&] { return thread.isNull(); }, 60000));
+    EXPECT_EQ(log.count("[SherpaEngineLoader] checksum mismatch on " + fifo), 1);
+    EXPECT_FALSE(readyReached);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
