@@ -2,6 +2,7 @@
 
 #include "translateworker.h"
 #include "translationengine.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDebug>
 #include <QDir>
@@ -81,24 +82,43 @@ void ZoltTranslator::ensureWorker() {
     worker->setAfterGeneratedTokenForTest(m_workerHook);
     m_worker = worker;
     const int generation = ++m_workerGeneration;
+    auto link = std::make_shared<WorkerLink>();
+    m_workerLink = link;
     worker->moveToThread(m_workerThread);
     connect(m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
+    // The worker's reports are carried to the GUI thread by our own hand-off
+    // (direct connections run on the worker thread, which owns them), so what
+    // the worker wrote is ordered before the handler also for a thread checker.
     // Answers of a worker stopped in time still count (they were queued before
-    // it ended); those of a detached one do not.
-    const QThread* thread = m_workerThread;
-    connect(worker, &TranslateWorker::done, this,
-            [this, thread](int token, QString original, QString english, QString srcLang, bool translated) {
-                if (!m_detachedThreads.contains(thread))
+    // it ended); those of a detached one do not, nor the load and inference
+    // reports of any worker but the current one.
+    connect(
+        worker, &TranslateWorker::done, worker,
+        [this, link](int token, QString original, QString english, QString srcLang, bool translated) {
+            videoplayer::postTo(this, [this, link, token, original, english, srcLang, translated] {
+                if (!link->detached)
                     onDone(token, original, english, srcLang, translated);
             });
-    connect(worker, &TranslateWorker::inferenceStarting, this, [this, generation](int token) {
-        if (generation == m_workerGeneration)
-            onInferenceStarting(token);
-    });
-    connect(worker, &TranslateWorker::loadFailed, this, [this, generation] {
-        if (generation == m_workerGeneration)
-            onLoadFailed();
-    });
+        },
+        Qt::DirectConnection);
+    connect(
+        worker, &TranslateWorker::inferenceStarting, worker,
+        [this, generation](int token) {
+            videoplayer::postTo(this, [this, generation, token] {
+                if (generation == m_workerGeneration)
+                    onInferenceStarting(token);
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        worker, &TranslateWorker::loadFailed, worker,
+        [this, generation] {
+            videoplayer::postTo(this, [this, generation] {
+                if (generation == m_workerGeneration)
+                    onLoadFailed();
+            });
+        },
+        Qt::DirectConnection);
     m_workerThread->start(QThread::InheritPriority);
 }
 
@@ -114,6 +134,8 @@ void ZoltTranslator::stopWorker() {
             QThread* old = m_workerThread;
             old->setParent(nullptr);
             m_detachedThreads.insert(old);
+            if (m_workerLink)
+                m_workerLink->detached = true;
             QPointer<ZoltTranslator> self(this);
             connect(old, &QThread::finished, old, [old, self] {
                 old->wait();
@@ -127,6 +149,7 @@ void ZoltTranslator::stopWorker() {
         }
     }
     m_worker.clear();
+    m_workerLink.reset();
 }
 
 void ZoltTranslator::translateToEnglish(int reqId, const QString& text) {

@@ -93,6 +93,10 @@ private:
         int reqId = 0;
         QString text;
     };
+    // Shared with the current worker's hand-offs; read on the GUI thread only.
+    struct WorkerLink {
+        bool detached = false;
+    };
     void ensureWorker();
     void onDeadline(int token, const QString& name);
     void onDone(int token, const QString& original, const QString& english, const QString& srcLang, bool translated);
@@ -111,6 +115,7 @@ private:
 
     QThread* m_workerThread = nullptr;
     QPointer<TranslateWorker> m_worker;
+    std::shared_ptr<WorkerLink> m_workerLink;
     int m_workerGeneration = 0; // reports of an older (stopped or detached) worker are ignored
     QSet<const QThread*> m_detachedThreads; // left to end by themselves; their answers are ignored
     int m_tokenCounter = 0;
