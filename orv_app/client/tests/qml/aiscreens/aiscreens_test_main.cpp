@@ -6,6 +6,7 @@
 // folder of the test's own, QML offscreen in a widget application (Qt
 // Charts draws through the graphics view).
 #include "../../dataservice_testsupport.h"
+#include "../qmlsession_testsupport.h"
 #include "../../networklog_testsupport.h"
 
 #include "SimulatorFixture.h"
@@ -124,24 +125,8 @@ public slots:
             m_skipReason = QStringLiteral("the smart-search service did not become available");
         orvtest::pump(200);
     }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        QQmlContext* root = engine->rootContext();
-        root->setContextProperty(QStringLiteral("globalData"), GlobalData::instance());
-        root->setContextProperty(QStringLiteral("setting"), ZoltSetting::instance());
-        root->setContextProperty(QStringLiteral("dataService"), ZoltDataService::instance());
-        root->setContextProperty(QStringLiteral("sim"), this);
-    }
-    void cleanupTestCase()
-    {
-        ZoltDataService::instance()->shutdown();
-        orvtest::waitFor(
-            [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
-            30000);
-        QThreadPool::globalInstance()->waitForDone();
-        m_sim.reset();
-        CArdunAgent::CurlGlobalCleanup();
-    }
+    void qmlEngineAvailable(QQmlEngine* engine) { orvtest::publishSessionObjects(engine, this); }
+    void cleanupTestCase() { orvtest::endSignedInSession(m_sim); }
 
 private:
     std::unique_ptr<orvsim::Simulator> m_sim;

@@ -4,21 +4,19 @@
 // HomographyController, QML offscreen. The e-map picture the dialog shows is a
 // real PNG written here (2:1, so a square map area letterboxes it).
 #include "../../dataservice_testsupport.h"
+#include "../qmlsession_testsupport.h"
 
 #include "SimulatorFixture.h"
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunemap.h"
-#include "settings/zoltsetting.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -72,24 +70,8 @@ public slots:
         if (!orvtest::waitFor([ds] { return ds->emapDataReady() && !ds->emapTable().isEmpty(); }, 15000))
             m_skipReason = QStringLiteral("the server's e-maps did not arrive");
     }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        QQmlContext* root = engine->rootContext();
-        root->setContextProperty(QStringLiteral("globalData"), GlobalData::instance());
-        root->setContextProperty(QStringLiteral("setting"), ZoltSetting::instance());
-        root->setContextProperty(QStringLiteral("dataService"), ZoltDataService::instance());
-        root->setContextProperty(QStringLiteral("sim"), this);
-    }
-    void cleanupTestCase()
-    {
-        ZoltDataService::instance()->shutdown();
-        orvtest::waitFor(
-            [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
-            30000);
-        QThreadPool::globalInstance()->waitForDone();
-        m_sim.reset();
-        CArdunAgent::CurlGlobalCleanup();
-    }
+    void qmlEngineAvailable(QQmlEngine* engine) { orvtest::publishSessionObjects(engine, this); }
+    void cleanupTestCase() { orvtest::endSignedInSession(m_sim); }
 
 private:
     std::unique_ptr<orvsim::Simulator> m_sim;
