@@ -99,6 +99,9 @@ public:
     // Words of the camera list.
     static QString cameraTypeName(int type);
     static QString fisheyeBrandName(int brand);
+    // cameras.add; only "camera", "fisheye" and "roi" tiles take a camera.
+    OperationResult addCamera(const QString& requestId, const QAutomationParams& params);
+    static bool isCameraAssignableItemType(const QString& itemType);
     OperationResult activateWindowByGuid(const QString& requestId, const QString& guid);
     OperationResult activateWindowByChannelId(const QString& requestId, const QString& channelId);
 

@@ -146,6 +146,21 @@ QList<MethodContract> windowActivations()
                         {"WINDOW_INDEX_OUT_OF_RANGE", 404, "Index out of range"}})};
 }
 
+MethodContract camerasAdd()
+{
+    MethodContract c = contract("cameras.add", "Add a camera to a window tile. Provide cameraId OR cameraName (one is "
+                                               "required); target a tile via windowIndex or row+col.");
+    c.optional = {{"cameraId", "string", "Camera id (preferred; from cameras.list)."},
+                  {"cameraName", "string", "Camera display name (alternative to cameraId)."},
+                  {"windowIndex", "number", "Target window index."},
+                  {"row", "number", "Target row index."},
+                  {"col", "number", "Target column index."}};
+    c.response = {{"status", "string", "Operation status."}};
+    c.errors = {{"CAMERA_NOT_FOUND", 404, "No camera matches cameraId/cameraName"}};
+    c.warnings = {"Exactly one of cameraId or cameraName is required even though both are listed optional."};
+    return c;
+}
+
 MethodContract loadView()
 {
     MethodContract c = contract("load.view", "Switch the display to a saved view (multi-camera layout). Get viewId "
@@ -217,5 +232,6 @@ QList<MethodContract> buildDisplayContracts()
 {
     QList<MethodContract> list{viewsList(), camerasList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
     list.append(windowActivations());
+    list.append(camerasAdd());
     return list;
 }

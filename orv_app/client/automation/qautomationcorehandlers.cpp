@@ -203,6 +203,7 @@ void QAutomationServer::registerControlHandlers()
     m_handlers.insert(QStringLiteral("views.list"), listHandler(this, &QAutomationBridge::listViews));
     m_handlers.insert(QStringLiteral("emaps.list"), listHandler(this, &QAutomationBridge::listEmaps));
     m_handlers.insert(QStringLiteral("cameras.list"), listHandler(this, &QAutomationBridge::listCameras));
+    m_handlers.insert(QStringLiteral("cameras.add"), bridgeHandler(this, &QAutomationBridge::addCamera, nullptr));
     // A tile made active by its guid, its channel or its place in windows.list.
     using Activate = QAutomationBridge::OperationResult (QAutomationBridge::*)(const QString&, const QString&);
     auto activate = [this](const char* key, Activate operation) {

@@ -42,9 +42,9 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
-                                  "windows.activate.byIndex"}));
+                                  "windows.activate.byIndex", "cameras.add"}));
     for (const MethodContract& c : list) {
-        if (c.name.startsWith("load.") || c.name.startsWith("windows.") ||
+        if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -160,6 +160,11 @@ TEST(AutomationCatalogue, WindowActivationContracts)
         EXPECT_EQ(errorCodes(c), row.errors);
     }
     EXPECT_EQ(map.value("windows.activate.byIndex").errors.at(1).statusHint, 404);
+    const MethodContract& add = map.value("cameras.add");
+    EXPECT_TRUE(add.required.isEmpty());
+    EXPECT_EQ(names(docFieldsToJson(add.optional)), (QStringList{"cameraId", "cameraName", "windowIndex", "row", "col"}));
+    EXPECT_EQ(errorCodes(add), (QStringList{"CAMERA_NOT_FOUND", "PERMISSION_DENIED", "NOT_READY"}));
+    EXPECT_EQ(add.warnings.size(), 1);
 }
 
 TEST(AutomationCatalogue, JsonForms)

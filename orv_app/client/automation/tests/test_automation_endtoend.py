@@ -271,7 +271,7 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--list-emaps"], 0, inventory),
             (["--list-windows"], 0, windows),
             # Methods the client does not have yet.
-            (["--add-camera", "--window-index", "1", "--camera-name", "2F"], -1, not_found),
+            (["--screenshot-window"], -1, not_found),
         ]
         for args, rc, check in rows:
             with self.subTest(args=args):

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QRect>
 #include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -422,6 +423,77 @@ TEST_F(DisplayTest, CameraList)
         EXPECT_EQ(QAutomationBridge::cameraTypeName(w.value), w.type);
         EXPECT_EQ(QAutomationBridge::fisheyeBrandName(w.value), w.brand);
     }
+}
+
+// cameras.add: parameter checks in order, a camera put into a tile by index
+// (and a tile made past the last one) and by cell.
+TEST_F(DisplayTest, AddCamera)
+{
+    struct Case {
+        QJsonObject params;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"row", 2}, {"cameraName", "Entrance"}}, "INVALID_WINDOW_COORDINATE", "row and col must be provided together"},
+        {{{"row", 0}, {"col", 1}, {"cameraName", "Entrance"}}, "INVALID_WINDOW_COORDINATE",
+         "row and col must be positive integers"},
+        {{{"windowIndex", 2.5}, {"cameraName", "Entrance"}}, "INVALID_WINDOW_INDEX", "windowIndex must be a positive integer"},
+        {{{"windowIndex", -1}, {"cameraName", "Entrance"}}, "INVALID_WINDOW_INDEX", "windowIndex must be a positive integer"},
+        {{{"cameraName", "Entrance"}}, "INVALID_WINDOW_INDEX", "windowIndex must be a positive integer"},
+        {{{"windowIndex", 1}}, "INVALID_ARGUMENT", "Provide exactly one selector: cameraId or cameraName"},
+        {{{"windowIndex", 1}, {"cameraName", "  "}}, "INVALID_ARGUMENT", "Provide exactly one selector: cameraId or cameraName"},
+        {{{"windowIndex", 1}, {"cameraName", "Entrance"}, {"cameraId", idOf("Entrance")}}, "INVALID_ARGUMENT",
+         "Provide exactly one selector: cameraId or cameraName"},
+        {{{"windowIndex", 1}, {"cameraName", "Nowhere"}}, "CAMERA_NOT_FOUND", "No camera found with the specified cameraName"},
+        {{{"windowIndex", 1}, {"cameraId", idOf("Entrance").toUpper()}}, "CAMERA_NOT_FOUND",
+         "No camera found with the specified cameraId"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.params).toJson(QJsonDocument::Compact).toStdString());
+        const QJsonObject reply = call("cameras.add", c.params);
+        EXPECT_EQ(codeOf(reply), c.code);
+        EXPECT_EQ(messageOf(reply), c.message);
+    }
+    ASSERT_EQ(grid->getItemCount(), 0); // nothing placed
+
+    ASSERT_TRUE(call("load.view", {{"viewId", orvtest::viewIdByName("All cameras")}}).contains("result"));
+    ASSERT_EQ(grid->getItemCount(), 4);
+    // By index, the name matched whatever its letter case.
+    QJsonObject result = call("cameras.add", {{"windowIndex", 2}, {"cameraName", "ENTRANCE"}}, "a").value("result").toObject();
+    ASSERT_FALSE(result.isEmpty());
+    EXPECT_EQ(result.value("operation").toString(), "add.camera");
+    EXPECT_EQ(result.value("requestIdEcho").toString(), "a");
+    QJsonObject target = result.value("target").toObject();
+    EXPECT_EQ(target.value("windowIndex").toInt(), 2);
+    EXPECT_EQ(target.value("requestedWindowIndex").toInt(), 2);
+    EXPECT_TRUE(target.value("windowIndexMatched").toBool());
+    EXPECT_EQ(result.value("camera").toObject().value("cameraId").toString(), idOf("Entrance"));
+    EXPECT_EQ(QAutomationBridge::collectGridTiles(grid).value(1).channelId, idOf("Entrance"));
+
+    // Past the last tile: 4 tiles and index 7 give a 3 x 3 square, row 3, column 1.
+    result = call("cameras.add", {{"windowIndex", 7}, {"cameraId", idOf("Entrance")}}).value("result").toObject();
+    ASSERT_FALSE(result.isEmpty());
+    EXPECT_EQ(grid->getItemCount(), 5);
+    target = result.value("target").toObject();
+    EXPECT_EQ(target.value("requestedWindowIndex").toInt(), 7);
+    EXPECT_EQ(target.value("windowIndexMatched").toBool(), target.value("windowIndex").toInt() == 7);
+    const VideoItemData* made = nullptr;
+    for (const VideoItemData& entry : grid->itemData())
+        if (entry.guid == target.value("guid").toString())
+            made = &entry;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->rect, QRect(0, 2, 1, 1));
+
+    // By cell: the tile on that cell; the grid size counts the tiles and the cell.
+    result = call("cameras.add", {{"row", 3}, {"col", 1}, {"cameraName", "Parking"}}).value("result").toObject();
+    ASSERT_FALSE(result.isEmpty());
+    target = result.value("target").toObject();
+    EXPECT_EQ(target.value("guid").toString(), made->guid);
+    EXPECT_EQ(target.value("row").toInt(), 3);
+    EXPECT_EQ(target.value("gridSize").toInt(), 3);
+    EXPECT_FALSE(target.contains("requestedWindowIndex"));
+    EXPECT_EQ(made->channelID, idOf("Parking"));
 }
 
 // A tile made active by guid, by channel and by its place in windows.list;
