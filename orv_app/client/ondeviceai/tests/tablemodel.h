@@ -138,4 +138,8 @@ inline std::map<std::string, std::string> chain(const std::vector<std::string>& 
     return next;
 }
 
+// The tables the tests share: "Hello world" then the end, and "x" forever.
+inline std::map<std::string, std::string> helloWorld() { return chain({"Hello", "\xE2\x96\x81world"}); }
+inline std::map<std::string, std::string> endless() { return {{"<0x0A>", "<0x78>"}, {"<0x78>", "<0x78>"}}; }
+
 } // namespace tablemodel

@@ -26,11 +26,8 @@ namespace {
 
 const std::string kHelloWorld = "Hello world";
 
-std::map<std::string, std::string> helloWorld() { return tmodel::chain({"Hello", "\xE2\x96\x81world"}); }
-
-std::map<std::string, std::string> endless() {
-    return {{"<0x0A>", "<0x78>"}, {"<0x78>", "<0x78>"}};
-}
+using tablemodel::endless;
+using tablemodel::helloWorld;
 
 // A folder holding one model made from the table.
 struct ModelDir {

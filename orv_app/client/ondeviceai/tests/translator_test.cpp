@@ -47,11 +47,11 @@ struct Family {
 };
 
 const std::map<std::string, std::string>& helloWorld() {
-    static const auto t = tablemodel::chain({"Hello", "\xE2\x96\x81world"});
+    static const auto t = tablemodel::helloWorld();
     return t;
 }
 const std::map<std::string, std::string>& endless() {
-    static const std::map<std::string, std::string> t = {{"<0x0A>", "<0x78>"}, {"<0x78>", "<0x78>"}};
+    static const auto t = tablemodel::endless();
     return t;
 }
 
