@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,26 +56,23 @@ inline std::vector<std::string> bytePieces(const std::string& text) {
     return out;
 }
 
-// next maps a token to the one greedy decoding picks after it; unmapped
-// tokens are followed by "<|im_end|>" (end of generation). The prompt ends in
-// a line feed, so generation starts at next["<0x0A>"].
-inline void write(const std::string& path, const std::map<std::string, std::string>& next) {
+// The vocabulary, the llama keys and the tensors of a model of nLayers
+// layers; weight(name, i, j) gives each value (i along the row).
+template <class Weight>
+void writeModel(const std::string& path, int nEmbd, int nLayers, int nFf, Weight weight) {
     const auto& vocab = vocabulary();
     const int nVocab = int(vocab.size());
-    const int nEmbd = nVocab + (nVocab % 2); // even width
-    const int nFf = 32, nHead = 2;
-    std::vector<int> follow(nVocab, id("<|im_end|>"));
-    for (const auto& [from, to] : next)
-        follow[id(from)] = id(to);
-
-    ggml_init_params params{std::size_t(64) << 20, nullptr, false};
+    const int nHead = 2;
+    ggml_init_params params{std::size_t(nLayers * (4 * nEmbd * nEmbd + 3 * nEmbd * nFf) + 4 * nEmbd * nVocab) * 4 +
+                                (std::size_t(16) << 20),
+                            nullptr, false};
     ggml_context* ctx = ggml_init(params);
     gguf_context* g = gguf_init_empty();
     gguf_set_val_str(g, "general.architecture", "llama");
     gguf_set_val_str(g, "general.name", "table");
     gguf_set_val_u32(g, "llama.context_length", 2048);
     gguf_set_val_u32(g, "llama.embedding_length", nEmbd);
-    gguf_set_val_u32(g, "llama.block_count", 1);
+    gguf_set_val_u32(g, "llama.block_count", nLayers);
     gguf_set_val_u32(g, "llama.feed_forward_length", nFf);
     gguf_set_val_u32(g, "llama.attention.head_count", nHead);
     gguf_set_val_u32(g, "llama.attention.head_count_kv", nHead);
@@ -97,34 +96,71 @@ inline void write(const std::string& path, const std::map<std::string, std::stri
     gguf_set_val_bool(g, "tokenizer.ggml.add_bos_token", false);
     gguf_set_val_bool(g, "tokenizer.ggml.add_space_prefix", false);
 
-    auto tensor = [&](const char* name, int ne0, int ne1, auto fill) {
+    auto tensor = [&](const std::string& name, int ne0, int ne1) {
         ggml_tensor* t = ne1 ? ggml_new_tensor_2d(ctx, GGML_TYPE_F32, ne0, ne1) : ggml_new_tensor_1d(ctx, GGML_TYPE_F32, ne0);
-        ggml_set_name(t, name);
+        ggml_set_name(t, name.c_str());
         float* d = static_cast<float*>(t->data);
         for (int j = 0; j < std::max(ne1, 1); ++j)
             for (int i = 0; i < ne0; ++i)
-                d[std::size_t(j) * ne0 + i] = fill(i, j);
+                d[std::size_t(j) * ne0 + i] = weight(name, i, j);
         gguf_add_tensor(g, t);
     };
-    auto zero = [](int, int) { return 0.0f; };
-    auto one = [](int, int) { return 1.0f; };
-    tensor("token_embd.weight", nEmbd, nVocab, [](int i, int j) { return i == j ? 1.0f : 0.0f; });
-    tensor("output_norm.weight", nEmbd, 0, one);
-    tensor("output.weight", nEmbd, nVocab, [&](int i, int j) { return i < nVocab && follow[i] == j ? 1.0f : 0.0f; });
-    tensor("blk.0.attn_norm.weight", nEmbd, 0, one);
-    tensor("blk.0.attn_q.weight", nEmbd, nEmbd, zero);
-    tensor("blk.0.attn_k.weight", nEmbd, nEmbd, zero);
-    tensor("blk.0.attn_v.weight", nEmbd, nEmbd, zero);
-    tensor("blk.0.attn_output.weight", nEmbd, nEmbd, zero);
-    tensor("blk.0.ffn_norm.weight", nEmbd, 0, one);
-    tensor("blk.0.ffn_gate.weight", nEmbd, nFf, zero);
-    tensor("blk.0.ffn_up.weight", nEmbd, nFf, zero);
-    tensor("blk.0.ffn_down.weight", nFf, nEmbd, zero);
+    tensor("token_embd.weight", nEmbd, nVocab);
+    tensor("output_norm.weight", nEmbd, 0);
+    tensor("output.weight", nEmbd, nVocab);
+    for (int l = 0; l < nLayers; ++l) {
+        const std::string b = "blk." + std::to_string(l) + ".";
+        tensor(b + "attn_norm.weight", nEmbd, 0);
+        tensor(b + "attn_q.weight", nEmbd, nEmbd);
+        tensor(b + "attn_k.weight", nEmbd, nEmbd);
+        tensor(b + "attn_v.weight", nEmbd, nEmbd);
+        tensor(b + "attn_output.weight", nEmbd, nEmbd);
+        tensor(b + "ffn_norm.weight", nEmbd, 0);
+        tensor(b + "ffn_gate.weight", nEmbd, nFf);
+        tensor(b + "ffn_up.weight", nEmbd, nFf);
+        tensor(b + "ffn_down.weight", nFf, nEmbd);
+    }
     const bool ok = gguf_write_to_file(g, path.c_str(), false);
     gguf_free(g);
     ggml_free(ctx);
     if (!ok)
         throw std::runtime_error("cannot write " + path);
+}
+
+inline bool endsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// next maps a token to the one greedy decoding picks after it; unmapped
+// tokens are followed by "<|im_end|>" (end of generation). The prompt ends in
+// a line feed, so generation starts at next["<0x0A>"]. One layer of zero
+// attention and feed-forward weights, a one-hot embedding and the table as
+// the output matrix.
+inline void write(const std::string& path, const std::map<std::string, std::string>& next) {
+    const int nVocab = int(vocabulary().size());
+    std::vector<int> follow(nVocab, id("<|im_end|>"));
+    for (const auto& [from, to] : next)
+        follow[id(from)] = id(to);
+    writeModel(path, nVocab + (nVocab % 2), 1, 32, [&](const std::string& name, int i, int j) {
+        if (endsWith(name, "norm.weight"))
+            return 1.0f;
+        if (name == "token_embd.weight")
+            return i == j ? 1.0f : 0.0f;
+        if (name == "output.weight")
+            return i < nVocab && follow[i] == j ? 1.0f : 0.0f;
+        return 0.0f;
+    });
+}
+
+// A model of random weights (the benchmark's): norms 1, the rest uniform in
+// +-0.05.
+inline void writeRandom(const std::string& path, int nEmbd, int nLayers, int nFf, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> uniform(-0.05f, 0.05f);
+    writeModel(path, nEmbd, nLayers, nFf, [&](const std::string& name, int, int) {
+        return endsWith(name, "norm.weight") ? 1.0f : uniform(rng);
+    });
 }
 
 // Walks the pieces in order, then ends: the table whose answer is that text.
