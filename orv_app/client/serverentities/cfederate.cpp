@@ -153,19 +153,19 @@ uint32_t CFederate::Stop()
     m_quickDataReceived.store(false);
     m_channelListsInQuickData.store(false);
     m_dazuStatus.store(EntityDisconnected);
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_loadingTimer) {
-                disconnect(m_loadingTimer, &QTimer::timeout, this, &CFederate::queryServerLoading);
-                m_loadingTimer->stop();
-                m_loadingTimer->deleteLater();
-                m_loadingTimer = nullptr;
-            }
-        },
-        Qt::AutoConnection);
+    QMetaObject::invokeMethod(this, "dropLoadingTimer", Qt::AutoConnection);
     QMetaObject::invokeMethod(this, "disabeRefreshToken", Qt::AutoConnection);
     return agent ? agent->StopWS() : kNoAgent(0x03);
+}
+
+void CFederate::dropLoadingTimer()
+{
+    if (!m_loadingTimer)
+        return;
+    disconnect(m_loadingTimer, &QTimer::timeout, this, &CFederate::queryServerLoading);
+    m_loadingTimer->stop();
+    m_loadingTimer->deleteLater();
+    m_loadingTimer = nullptr;
 }
 
 bool CFederate::IsRefreshRunning() const

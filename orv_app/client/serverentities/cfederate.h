@@ -191,6 +191,10 @@ public:
     // One tick of the refresh timer: starts a refresh once the scheduled
     // time has come. Not a slot: the timer reaches it through its connection.
     void onRefreshTick();
+    // Stops and drops the server-loading timer on the entity's thread; Stop,
+    // which may run on a releaser's thread, invokes it by name, so no functor
+    // made there is freed on the entity's thread.
+    Q_INVOKABLE void dropLoadingTimer();
 
 public slots:
     void RefreshToken();
