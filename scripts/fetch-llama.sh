@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fetches llama.cpp for the local translator into $1 (default
-# build/_deps/llama): its headers from the source bundle of node-llama-cpp and
+# .deps/llama): its headers from the source bundle of node-llama-cpp and
 # the prebuilt Linux x64 libraries of @node-llama-cpp/linux-x64, both pinned
 # by version and sha512 integrity. npm only downloads the two tarballs (no
 # install, no package scripts). Idempotent: a folder already holding this
@@ -9,7 +9,7 @@
 #   lib/       libllama, libggml, libggml-base and the CPU back ends
 set -euo pipefail
 cd "$(dirname "$0")/.."
-DEST=${1:-build/_deps/llama}
+DEST=${1:-.deps/llama}
 VERSION=3.21.1
 RELEASE=v0.4.0
 SRC_PKG=node-llama-cpp

@@ -127,7 +127,7 @@ SPEECH_ENGINE_INTEGRITY=sha512-cORrflhfgu/vD22UAfU4DvwCjKC6cSmVGM2o2fXnM6O9meN8M
 fetch_speech_engine() {
   local repo dest tmp tarball integrity
   repo=$(cd "$(dirname "$0")/.." && pwd)
-  dest=${ORV_SPEECH_ENGINE_DIR:-$repo/build/speech-engine}/$SPEECH_ENGINE_PACKAGE-$SPEECH_ENGINE_VERSION
+  dest=${ORV_SPEECH_ENGINE_DIR:-$repo/.deps/speech-engine}/$SPEECH_ENGINE_PACKAGE-$SPEECH_ENGINE_VERSION
   [ -f "$dest/.integrity" ] && [ "$(cat "$dest/.integrity")" = "$SPEECH_ENGINE_INTEGRITY" ] && return 0
   tmp=$(mktemp -d)
   # shellcheck disable=SC2064 # expand now: the folder is local to this call
