@@ -167,7 +167,44 @@ SttWorker::SttWorker(const SttConfig &config, std::shared_ptr<SttBacklog> backlo
 {
 }
 
-SttWorker::~SttWorker() = default;
+SttWorker::~SttWorker()
+{
+    m_backlog->workerGone.store(true, std::memory_order_release);
+}
+
+void SttWorker::report(Result kind, const QString &text, bool ok)
+{
+    std::lock_guard lock(m_backlog->mutex);
+    QSpeechRecognizer *recipient = m_backlog->recipient;
+    if (!recipient)
+        return;
+    const bool wake = m_backlog->results.empty();
+    m_backlog->results.emplace_back([kind, text, ok](QSpeechRecognizer &r) {
+        switch (kind) {
+        case Result::Initialized: emit r.ready(ok); break;
+        case Result::Partial: emit r.partialTranscript(text); break;
+        case Result::Final: emit r.finalTranscript(text); break;
+        case Result::Lagging: emit r.recognitionLagging(); break;
+        }
+    });
+    if (wake)
+        QMetaObject::invokeMethod(recipient, "takeResults", Qt::QueuedConnection);
+}
+
+void SttWorker::runCalls()
+{
+    for (;;) {
+        std::function<void(SttWorker &)> call;
+        {
+            std::lock_guard lock(m_backlog->mutex);
+            if (m_backlog->calls.empty())
+                return;
+            call = std::move(m_backlog->calls.front());
+            m_backlog->calls.pop_front();
+        }
+        call(*this);
+    }
+}
 
 void SttWorker::initialize()
 {
@@ -190,7 +227,7 @@ void SttWorker::initialize()
         qWarning("QSpeechRecognizer: STT model init failed; recognition disabled (see SpeechToTextAnalyzer::init "
                  "warnings above)");
     }
-    emit initialized(m_initialized);
+    report(Result::Initialized, {}, m_initialized);
 }
 
 void SttWorker::onPcm(const QByteArray &pcm16, int sampleRate)
@@ -203,7 +240,7 @@ void SttWorker::onPcm(const QByteArray &pcm16, int sampleRate)
         m_lastPartial.clear();
         qWarning("QSpeechRecognizer: PCM backlog exceeded high-water; dropped audio and reset the STT stream "
                  "(decode falling behind real-time)");
-        emit lagging();
+        report(Result::Lagging);
         return;
     }
     const SttResult result = m_analyzer->acceptPcm(reinterpret_cast<const int16_t *>(pcm16.constData()),
@@ -222,13 +259,13 @@ void SttWorker::onPcm(const QByteArray &pcm16, int sampleRate)
     if (result.end) {
         m_inFaultBurst = false;
         m_lastPartial.clear();
-        emit finalText(text);
+        report(Result::Final, text);
         return;
     }
     if (text != m_lastPartial) {
         m_inFaultBurst = false;
         m_lastPartial = text;
-        emit partial(text);
+        report(Result::Partial, text);
     }
 }
 
@@ -245,7 +282,7 @@ void SttWorker::onFinalize()
     }
     m_lastPartial.clear();
     if (!text.isEmpty())
-        emit finalText(text);
+        report(Result::Final, text);
 }
 
 void SttWorker::onReset()
@@ -264,8 +301,12 @@ QSpeechRecognizer::~QSpeechRecognizer()
 {
     if (!m_thread)
         return;
+    {
+        std::lock_guard lock(m_backlog->mutex);
+        m_backlog->recipient = nullptr;
+    }
     m_thread->quit();
-    if (m_thread->wait(kStopWaitMs)) {
+    if (m_thread->wait(kStopWaitMs) && m_backlog->workerGone.load(std::memory_order_acquire)) {
         delete m_thread; // the worker was deleted on its thread as it finished
         return;
     }
@@ -273,11 +314,30 @@ QSpeechRecognizer::~QSpeechRecognizer()
     // the busy worker is cut loose. Its results go nowhere; the worker and
     // then the thread are deleted once the thread ends.
     qWarning("QSpeechRecognizer: worker still busy after 2s; detached");
-    disconnect(m_worker, nullptr, this, nullptr);
     QThread *thread = m_thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
     if (thread->isFinished())
         thread->deleteLater();
+}
+
+void QSpeechRecognizer::toWorker(std::function<void(SttWorker &)> call)
+{
+    std::lock_guard lock(m_backlog->mutex);
+    const bool wake = m_backlog->calls.empty();
+    m_backlog->calls.push_back(std::move(call));
+    if (wake)
+        QMetaObject::invokeMethod(m_worker, "runCalls", Qt::QueuedConnection);
+}
+
+void QSpeechRecognizer::takeResults()
+{
+    std::deque<std::function<void(QSpeechRecognizer &)>> results;
+    {
+        std::lock_guard lock(m_backlog->mutex);
+        results.swap(m_backlog->results);
+    }
+    for (auto &result : results)
+        result(*this);
 }
 
 void QSpeechRecognizer::start(const SttConfig &config)
@@ -287,17 +347,14 @@ void QSpeechRecognizer::start(const SttConfig &config)
     m_thread = new QThread; // no parent: it may outlive this engine
     m_worker = new SttWorker(config, m_backlog);
     m_worker->moveToThread(m_thread);
-    connect(this, &QSpeechRecognizer::pcmReady, m_worker, &SttWorker::onPcm, Qt::QueuedConnection);
-    connect(this, &QSpeechRecognizer::initRequested, m_worker, &SttWorker::initialize, Qt::QueuedConnection);
-    connect(this, &QSpeechRecognizer::finalizeRequested, m_worker, &SttWorker::onFinalize, Qt::QueuedConnection);
-    connect(this, &QSpeechRecognizer::resetRequested, m_worker, &SttWorker::onReset, Qt::QueuedConnection);
-    connect(m_worker, &SttWorker::initialized, this, &ISttEngine::ready, Qt::QueuedConnection);
-    connect(m_worker, &SttWorker::partial, this, &ISttEngine::partialTranscript, Qt::QueuedConnection);
-    connect(m_worker, &SttWorker::finalText, this, &ISttEngine::finalTranscript, Qt::QueuedConnection);
-    connect(m_worker, &SttWorker::lagging, this, &ISttEngine::recognitionLagging, Qt::QueuedConnection);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    {
+        std::lock_guard lock(m_backlog->mutex);
+        m_backlog->recipient = this;
+    }
+    // By name: no connection object of ours is made here and freed there.
+    connect(m_thread, SIGNAL(finished()), m_worker, SLOT(deleteLater()));
     m_thread->start(QThread::LowPriority);
-    emit initRequested();
+    toWorker([](SttWorker &w) { w.initialize(); });
 }
 
 void QSpeechRecognizer::feedPcm(const QByteArray &pcm16, int sampleRate)
@@ -306,7 +363,7 @@ void QSpeechRecognizer::feedPcm(const QByteArray &pcm16, int sampleRate)
         return;
     if (m_backlog->pendingBytes.load(std::memory_order_acquire) <= kMaxPendingBytes) {
         m_backlog->pendingBytes.fetch_add(pcm16.size(), std::memory_order_acq_rel);
-        emit pcmReady(pcm16, sampleRate);
+        toWorker([pcm16, sampleRate](SttWorker &w) { w.onPcm(pcm16, sampleRate); });
     } else {
         m_backlog->overflow.store(1, std::memory_order_release);
     }
@@ -315,11 +372,11 @@ void QSpeechRecognizer::feedPcm(const QByteArray &pcm16, int sampleRate)
 void QSpeechRecognizer::finalize()
 {
     if (m_worker)
-        emit finalizeRequested();
+        toWorker([](SttWorker &w) { w.onFinalize(); });
 }
 
 void QSpeechRecognizer::reset()
 {
     if (m_worker)
-        emit resetRequested();
+        toWorker([](SttWorker &w) { w.onReset(); });
 }

@@ -7,7 +7,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct SherpaOnnxOnlineRecognizer;
@@ -43,11 +46,25 @@ private:
     std::vector<float> m_samples;
 };
 
+class QSpeechRecognizer;
+class SttWorker;
+
 // What the recognizer and its worker share; the worker keeps it alive when a
 // busy engine is detached.
 struct SttBacklog {
     std::atomic<qint64> pendingBytes{0};
     std::atomic<int> overflow{0};
+    // Calls waiting for the worker and results waiting for the recognizer,
+    // handed over under this lock (Qt's own queue only carries the wake-ups:
+    // its ordering is invisible to a thread checker), and where the results
+    // go: the recognizer, null once it is going away (a detached worker's
+    // results go nowhere).
+    std::mutex mutex;
+    std::deque<std::function<void(SttWorker &)>> calls;
+    std::deque<std::function<void(QSpeechRecognizer &)>> results;
+    QSpeechRecognizer *recipient = nullptr;
+    // Set (release) as the worker is deleted on its thread.
+    std::atomic<bool> workerGone{false};
 };
 
 class SttWorker : public QObject {
@@ -56,19 +73,21 @@ public:
     SttWorker(const SttConfig &config, std::shared_ptr<SttBacklog> backlog);
     ~SttWorker() override;
 
-public slots:
+    // Each runs on the worker's thread, in the order they were handed over.
     void initialize();
     void onPcm(const QByteArray &pcm16, int sampleRate);
     void onFinalize();
     void onReset();
 
-signals:
-    void initialized(bool ok);
-    void partial(const QString &text);
-    void finalText(const QString &text);
-    void lagging();
+private slots:
+    // Runs the calls handed over so far.
+    void runCalls();
 
 private:
+    // Hands one result to the recognizer's thread, unless it went away.
+    enum class Result { Initialized, Partial, Final, Lagging };
+    void report(Result kind, const QString &text = {}, bool ok = false);
+
     SttConfig m_config;
     std::unique_ptr<SpeechToTextAnalyzer> m_analyzer;
     bool m_initialized = false;
@@ -96,13 +115,14 @@ public:
     // ends), for watching it.
     QThread *workerThread() const { return m_thread; }
 
-signals:
-    void pcmReady(const QByteArray &pcm16, int sampleRate);
-    void initRequested();
-    void finalizeRequested();
-    void resetRequested();
+private slots:
+    // Emits the results the worker handed over so far.
+    void takeResults();
 
 private:
+    // Runs call(worker) on the worker's thread.
+    void toWorker(std::function<void(SttWorker &)> call);
+
     QThread *m_thread = nullptr; // deleted here, or by itself once a detached worker ends
     SttWorker *m_worker = nullptr;
     std::shared_ptr<SttBacklog> m_backlog = std::make_shared<SttBacklog>();

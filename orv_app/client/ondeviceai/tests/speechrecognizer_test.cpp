@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -21,8 +20,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <atomic>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <memory>
 
 using orvtest::LogCapture;
@@ -49,17 +51,64 @@ void feed(QSpeechRecognizer &engine, double seconds, double amplitude, int rate 
         engine.feedPcm(tone(0.1, amplitude, rate), rate);
 }
 
+// Runs make_speech_models.py into `folder`. Through the C library rather than
+// QProcess: the thread checker loses the test thread's lock tracking after a
+// fork made inside Qt (which it is told to ignore).
+bool makeModels(const QString &folder, const char *option = "")
+{
+    const QByteArray command = "/usr/bin/python3 '" ORV_SPEECH_MODEL_SCRIPT "' '" + QFile::encodeName(folder) + "' "
+        + option;
+    return std::system(command.constData()) == 0;
+}
+
+// Runs `action` on the engine's thread after everything queued to it so far.
+// Its data is handed over under our own lock: Qt's queue orders the event
+// only inside Qt, which a thread checker cannot see.
+class WorkerMarker : public QObject {
+public:
+    explicit WorkerMarker(std::function<void()> action)
+    {
+        std::lock_guard lock(m_mutex);
+        m_action = std::move(action);
+    }
+    void post(QThread *thread)
+    {
+        moveToThread(thread);
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    bool hit() const { return m_hit.load(std::memory_order_acquire); }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        std::function<void()> action;
+        {
+            std::lock_guard lock(m_mutex);
+            action = std::move(m_action);
+        }
+        if (action)
+            action();
+        m_hit.store(true, std::memory_order_release);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::function<void()> m_action;
+    std::atomic<bool> m_hit{false};
+};
+
 // True once the worker has handled everything queued to it before this call.
 bool drainWorker(QSpeechRecognizer &engine)
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto *marker = new QObject;
-    marker->moveToThread(engine.workerThread());
-    QMetaObject::invokeMethod(marker, [marker, done] {
-        done->store(true);
+    auto *marker = new WorkerMarker({});
+    marker->post(engine.workerThread());
+    const bool done = waitFor([&] { return marker->hit(); }, 60000);
+    if (done)
         delete marker;
-    });
-    return waitFor([&] { return done->load(); }, 60000);
+    return done;
 }
 
 class SpeechRecognizer : public ::testing::Test {
@@ -68,10 +117,8 @@ protected:
     {
         if (!QFile::exists(kBundle + "/libsherpa-onnx-c-api.so"))
             GTEST_SKIP() << "engine bundle absent (scripts/setup-deps.sh unpacks it): " << kBundle.toStdString();
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORV_SPEECH_MODEL_SCRIPT), m_dir.path()});
-        if (!python.waitForFinished(60000) || python.exitCode() != 0)
-            GTEST_SKIP() << "needs python3-onnx: " << python.readAllStandardError().toStdString();
+        if (!makeModels(m_dir.path()))
+            GTEST_SKIP() << "needs python3-onnx";
     }
     SttConfig config(const char *method = "greedy_search") const
     {
@@ -168,12 +215,8 @@ TEST_F(SpeechRecognizer, BacklogOverflowDropsBlocksAndLagsOnce)
     // Hold the worker's thread so that the blocks pile up.
     std::promise<void> gate;
     std::shared_future<void> open = gate.get_future().share();
-    auto *holder = new QObject;
-    holder->moveToThread(engine.workerThread());
-    QMetaObject::invokeMethod(holder, [holder, open] {
-        open.wait();
-        delete holder;
-    });
+    auto *holder = new WorkerMarker([open] { open.wait(); });
+    holder->post(engine.workerThread());
     LogCapture log(QtWarningMsg);
     // 31 blocks of 9600 bytes are taken (the last with 288000 pending), the
     // next two are dropped.
@@ -182,6 +225,8 @@ TEST_F(SpeechRecognizer, BacklogOverflowDropsBlocksAndLagsOnce)
     gate.set_value();
     engine.finalize();
     ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }, 60000));
+    ASSERT_TRUE(holder->hit());
+    delete holder;
     EXPECT_EQ(lagging.size(), 1);
     EXPECT_EQ(log.count("QSpeechRecognizer: PCM backlog exceeded high-water; dropped audio and reset the STT stream "
                         "(decode falling behind real-time)"),
@@ -198,9 +243,7 @@ TEST_F(SpeechRecognizer, EngineExceptionsWhileDecodingAreCaught)
     // A joiner that does not fit the encoder: ONNX Runtime throws out of the
     // engine's decode, which would end the program uncaught.
     QTemporaryDir misfit;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                {QStringLiteral(ORV_SPEECH_MODEL_SCRIPT), misfit.path(), QStringLiteral("--misfit-joiner")}),
-              0);
+    ASSERT_TRUE(makeModels(misfit.path(), "--misfit-joiner"));
     SttConfig c = config();
     c.joiner = QFile::encodeName(misfit.filePath("joiner.onnx"));
     LogCapture log(QtWarningMsg);
