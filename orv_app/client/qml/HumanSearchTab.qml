@@ -256,7 +256,7 @@ Item {
             return
         }
         if (!jobSet || typeof jobSet.startSearch !== "function") {
-            console.log("[HumanSearchTab] deep-search jobs not built")
+            console.log("[HumanSearchTab] no deep-search job set")
             return
         }
         var range = HumanSearch.timeRange(period, now(), fromMs, toMs)
