@@ -3,6 +3,7 @@
 #include "cardunreleaser.h"
 #include "serverversion.h"
 #include "videoplayer/threadhandoff.h"
+#include <QThread>
 
 #include <QDateTime>
 #include <QDebug>
@@ -153,7 +154,10 @@ uint32_t CFederate::Stop()
     m_quickDataReceived.store(false);
     m_channelListsInQuickData.store(false);
     m_dazuStatus.store(EntityDisconnected);
-    QMetaObject::invokeMethod(this, "dropLoadingTimer", Qt::AutoConnection);
+    if (QThread::currentThread() == thread())
+        dropLoadingTimer();
+    else
+        videoplayer::postTo(this, [this] { dropLoadingTimer(); });
     QMetaObject::invokeMethod(this, "disabeRefreshToken", Qt::AutoConnection);
     return agent ? agent->StopWS() : kNoAgent(0x03);
 }

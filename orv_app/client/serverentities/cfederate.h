@@ -192,9 +192,9 @@ public:
     // time has come. Not a slot: the timer reaches it through its connection.
     void onRefreshTick();
     // Stops and drops the server-loading timer on the entity's thread; Stop,
-    // which may run on a releaser's thread, invokes it by name, so no functor
-    // made there is freed on the entity's thread.
-    Q_INVOKABLE void dropLoadingTimer();
+    // which may run on a releaser's thread, hands it over in our own hand-off,
+    // so no functor made there is freed inside Qt on the entity's thread.
+    void dropLoadingTimer();
 
 public slots:
     void RefreshToken();
