@@ -86,6 +86,34 @@ class SkipCollector:
             self.none_ran = True
 
 
+LOADER_REFUSED = "cannot apply additional memory protection after relocation"
+
+
+def run_once(command):
+    """Runs the program once, passing its output through. Returns its status,
+    the skip collector and whether the loader refused to start it."""
+    collector = SkipCollector()
+    out = sys.stdout.buffer
+    try:
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                preexec_fn=die_with_parent)
+    except OSError as e:
+        print(f"orv_test_run: cannot start {command[0]}: {e}", file=sys.stderr)
+        return 127, collector, False
+    lines = 0
+    refused = False
+    for raw in iter(proc.stdout.readline, b""):
+        out.write(raw)
+        out.flush()
+        text = raw.decode("utf-8", "replace")
+        collector.feed(text)
+        lines += 1
+        if lines <= 3 and LOADER_REFUSED in text:
+            refused = True
+    status = proc.wait()
+    return status, collector, refused and status == 127
+
+
 def main(argv):
     expected = []
     while argv and argv[0] != "--":
@@ -100,19 +128,15 @@ def main(argv):
         print("orv_test_run: no program given", file=sys.stderr)
         return 2
 
-    collector = SkipCollector()
-    out = sys.stdout.buffer
-    try:
-        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                preexec_fn=die_with_parent)
-    except OSError as e:
-        print(f"orv_test_run: cannot start {command[0]}: {e}", file=sys.stderr)
-        return 127
-    for raw in iter(proc.stdout.readline, b""):
-        out.write(raw)
-        out.flush()
-        collector.feed(raw.decode("utf-8", "replace"))
-    status = proc.wait()
+    status, collector, loader_refused = run_once(command)
+    if loader_refused:
+        # The dynamic loader could not protect the program's relocated pages
+        # (mprotect answered ENOMEM) before any of its code ran: seen now and
+        # then on a loaded machine with gigabytes free. Nothing was tested;
+        # one more start decides.
+        print("orv_test_run: the program did not start (loader refused); starting it once more")
+        sys.stdout.flush()
+        status, collector, loader_refused = run_once(command)
 
     if status < 0:
         # Ended by a signal: end the same way, so CTest names the signal.
