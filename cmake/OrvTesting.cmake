@@ -134,6 +134,11 @@ function(orv_add_gtest name)
   # file and a write at start; here the linker resolves them. The objects stay
   # position-independent (Qt's headers require -fPIC).
   target_link_options(${name} PRIVATE -no-pie)
+  # No read-only-after-relocation segment in these programs: mold 1.10 can
+  # start it a few bytes before its page inside an unmapped gap of such a
+  # fixed-address program, and the loader then refuses to start it
+  # ("cannot apply additional memory protection after relocation").
+  target_link_options(${name} PRIVATE -Wl,-z,norelro)
   # The test sources themselves (those in a tests/ folder) are compiled at
   # -O0 in optimised builds: at -O2 GoogleTest's macros and the large fixtures
   # took about half the build's compile time, and -O0 takes 10-20% less than
