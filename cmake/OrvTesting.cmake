@@ -128,17 +128,11 @@ function(orv_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK;EXPECTED_SKIPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # A fixed-address program: each test program carries its own copy of the
-  # client's libraries, and in a position-independent one every pointer in
-  # their data (millions under the sanitizers) is a relocation entry in the
-  # file and a write at start; here the linker resolves them. The objects stay
-  # position-independent (Qt's headers require -fPIC).
-  target_link_options(${name} PRIVATE -no-pie)
-  # No read-only-after-relocation segment in these programs: mold 1.10 can
-  # start it a few bytes before its page inside an unmapped gap of such a
-  # fixed-address program, and the loader then refuses to start it
-  # ("cannot apply additional memory protection after relocation").
-  target_link_options(${name} PRIVATE -Wl,-z,norelro)
+  # Position-independent like every program of the suite. (A fixed-address
+  # form saved the start-up relocations, but mold 1.10 could place its
+  # read-only-after-relocation segment inside an unmapped gap, which the
+  # loader refuses to start, and it hangs linking such programs without
+  # that segment.)
   # The test sources themselves (those in a tests/ folder) are compiled at
   # -O0 in optimised builds: at -O2 GoogleTest's macros and the large fixtures
   # took about half the build's compile time, and -O0 takes 10-20% less than
