@@ -2,7 +2,7 @@
 test time, never committed), scaled to 1.5 times the clip's size and seen
 through a window of the clip's size that pans slowly left and right across
 it and back, so that the face moves across the picture. H.264 or H.265 with
-the spec's B-frames, made through the media cache like the pattern clips.
+the B-frames its `VideoSpec` asks for, made through the media cache like the pattern clips.
 
 The face of the picture (centred at (246, 111) of 548 x 342) stays in view at
 every pan position; ``face_center(spec, n)`` says where it is in frame n.
