@@ -273,6 +273,16 @@ class AutomationEndToEnd(unittest.TestCase):
             # Methods the client does not have yet.
             (["--screenshot-window"], -1, not_found),
         ]
+        # The client registers before its main window is up; window
+        # commands answer the retryable WINDOW_NOT_READY or UI_NOT_READY
+        # until then, and a caller waits that out as this one does.
+        deadline = time.time() + 60 * SLOW
+        while True:
+            got_rc, out, err = run_ctrl(["--list-windows"], env, timeout=60 * SLOW)
+            if got_rc == 0 or not any(code in out for code in ("WINDOW_NOT_READY", "UI_NOT_READY")):
+                break
+            self.assertLess(time.time(), deadline, ("the main window did not come up", out, self.client_output()))
+            time.sleep(0.5)
         for args, rc, check in rows:
             with self.subTest(args=args):
                 got_rc, out, err = run_ctrl(args, env, timeout=60 * SLOW)
