@@ -371,6 +371,21 @@ def visible_cameras(server, user_name: str):
     return [c for c in server.cameras if _allowed(rights, "live", c.channel) or _allowed(rights, "playback", c.channel)]
 
 
+def emap_rights(server, user_name: str) -> List[Dict[str, Any]]:
+    """The e-maps a user may open: the user's ``emaps`` right, true for every
+    e-map of the server or a list naming e-maps by name or guid. Without it
+    the list is empty, administrators included, as the server sends it."""
+    shown = _user_rights(server, user_name).get("emaps", False)
+    if not shown:
+        return []
+    out = []
+    for raw in server.raw.get("emaps", []):
+        guid = emap_object(server, raw).get("guid", "")
+        if shown is True or (isinstance(shown, list) and (raw.get("name") in shown or guid in shown)):
+            out.append({"guid": guid, "permission": True})
+    return out
+
+
 def access_right(server, user_name: str) -> Dict[str, Any]:
     u = server.user(user_name)
     rights = u.rights if u else {}
@@ -390,7 +405,7 @@ def access_right(server, user_name: str) -> Dict[str, Any]:
         "management_right": {"emap": admin, "view": admin, "channel": admin,
                              "log": bool(rights.get("log", admin))},
         "channel_right_list": chans,
-        "emap_right_list": [],
+        "emap_right_list": emap_rights(server, user_name),
         "view_right_list": [{"guid": v.guid, "permission": True} for v in server.views],
         "final_updater_info": {"name": "admin", "is_domain_user": False},
     }

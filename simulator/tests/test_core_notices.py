@@ -7,7 +7,7 @@ import unittest
 import uuid
 
 from simharness import SimulatorTestCase, run_async
-from orvsim import websocket
+from orvsim import notices, scenario, websocket
 
 
 def request(ntype, action, sid, cid=None, **extra):
@@ -174,6 +174,27 @@ class NoticeTest(SimulatorTestCase):
         self.assertIsNone(none_proto)
         st, _, _ = self.sim.request("GET", "/orvpro/ardun/")
         self.assertEqual(st, 426)
+
+
+class EmapRightTest(unittest.TestCase):
+    """The e-map list of the access-right notice follows a user's ``emaps``
+    right; without it nobody, an administrator included, gets one."""
+
+    def test_emaps_right_names_the_emaps_shown(self):
+        doc = {"servers": [{"name": "s", "emaps": [
+            {"guid": "E1", "name": "Ground floor", "icons": []},
+            {"guid": "E2", "name": "Warehouse", "icons": []}],
+            "users": [{"name": "admin", "password": "a", "rights": {"admin": True}},
+                      {"name": "all", "password": "a", "rights": {"admin": True, "emaps": True}},
+                      {"name": "named", "password": "a", "rights": {"emaps": ["Warehouse"]}},
+                      {"name": "byguid", "password": "a", "rights": {"emaps": ["E1", "nowhere"]}}]}]}
+        server = scenario.parse(doc).servers[0]
+        cases = {"admin": [], "all": ["E1", "E2"], "named": ["E2"], "byguid": ["E1"], "stranger": []}
+        for user, guids in cases.items():
+            with self.subTest(user=user):
+                listed = notices.access_right(server, user)["emap_right_list"]
+                self.assertEqual([e["guid"] for e in listed], guids)
+                self.assertTrue(all(e["permission"] is True for e in listed))
 
 
 if __name__ == "__main__":

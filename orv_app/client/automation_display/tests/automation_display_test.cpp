@@ -1,7 +1,9 @@
 // The bridge frame and the load methods through the real endpoint on
-// 127.0.0.1: the data service signed in to the simulator's demo server, the
-// real DynamicGridView.qml in an offscreen window registered as the main
-// window, its frame naming the grid; a QWebSocket peer sends the requests.
+// 127.0.0.1: the data service signed in to the simulator's demo server (its
+// administrator may open the e-map "Ground floor", not "Warehouse":
+// automation_display.json), the real DynamicGridView.qml in an offscreen
+// window registered as the main window, its frame naming the grid; a
+// QWebSocket peer sends the requests.
 #undef QT_WIDGETS_LIB
 
 #include "automation_peer.h"
@@ -16,6 +18,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunview.h"
 
 #include <QDir>
@@ -24,6 +27,8 @@
 #include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +83,14 @@ protected:
         return reply.value("error").toObject().value("data").toObject().value("statusHint").toInt();
     }
     QString activeTab() const { return frame->property("activeTab").toString(); }
+    // The id of the session's e-map named `name`, empty when none is.
+    static QString emapIdByName(const QString& name)
+    {
+        for (const QString& id : ds()->getEMapIdList())
+            if (QArdunEMap* emap = ds()->getEMapById(id); emap && emap->name() == name)
+                return id;
+        return {};
+    }
 
     orvtest::GridScene scene;
     ZoltDynamicGridView* grid = nullptr;
@@ -372,7 +385,50 @@ TEST_F(DisplayTest, WindowsAndInventories)
     for (const QJsonValue& item : result.value("items").toArray())
         listed.append(item.toObject().value("id").toString());
     EXPECT_EQ(listed, shown);
+    EXPECT_EQ(listed, QStringList{emapIdByName("Ground floor")});
     EXPECT_EQ(result.value("filteredCount").toInt(), 2 - shown.size());
+}
+
+// load.emap puts the e-map the rights show into the grid and the display
+// state names it; one they withhold is refused before anything is loaded.
+TEST_F(DisplayTest, LoadEmapShowsThePermittedEmap)
+{
+    const QString ground = emapIdByName("Ground floor");
+    const QString warehouse = emapIdByName("Warehouse");
+    ASSERT_FALSE(ground.isEmpty() || warehouse.isEmpty());
+    ASSERT_TRUE(ds()->accessright()->emapShowRight(ground));
+    ASSERT_FALSE(ds()->accessright()->emapShowRight(warehouse));
+
+    QJsonObject reply = call("load.emap", {{"emapId", warehouse}});
+    EXPECT_EQ(codeOf(reply), "PERMISSION_DENIED");
+    EXPECT_EQ(statusOf(reply), 403);
+    EXPECT_EQ(QAutomationBridge::readDisplayState(grid).activeEmapId, "");
+
+    reply = call("load.emap", {{"emapId", ground}, {"timeoutMs", 20000}}, "e");
+    const QJsonObject result = reply.value("result").toObject();
+    ASSERT_FALSE(result.isEmpty()) << QJsonDocument(reply).toJson().constData();
+    EXPECT_EQ(result, (QJsonObject{{"status", "ok"}, {"apiVersion", "automation/v1"}, {"requestIdEcho", "e"},
+                                   {"operation", "load.emap"},
+                                   {"target", QJsonObject{{"type", "emap"}, {"id", ground}}},
+                                   {"wait", true}, {"timeoutMs", 20000}, {"completed", true}, {"changed", true}}));
+    EXPECT_EQ(activeTab(), "main");
+    const QAutomationBridge::DisplayState state = QAutomationBridge::readDisplayState(grid);
+    EXPECT_EQ(state.activeEmapId, ground);
+    EXPECT_TRUE(state.isTargetAssigned("emap", ground));
+    EXPECT_FALSE(state.isTargetAssigned("emap", warehouse));
+    EXPECT_TRUE(state.toLogText().contains("emap=" + ground)) << state.toLogText().toStdString();
+    for (const QAutomationBridge::GridTile& tile : QAutomationBridge::collectGridTiles(grid)) {
+        EXPECT_EQ(tile.itemType, "emap"); // the e-map's own tile, no camera
+        EXPECT_EQ(tile.channelId, "");
+    }
+
+    // Again: already shown, nothing changes.
+    const QJsonObject again = call("load.emap", {{"id", ground}}).value("result").toObject();
+    EXPECT_TRUE(again.value("completed").toBool());
+    EXPECT_FALSE(again.value("changed").toBool());
+    // A view replaces it.
+    ASSERT_TRUE(call("load.view", {{"viewId", orvtest::viewIdByName("Outside")}}).contains("result"));
+    EXPECT_EQ(QAutomationBridge::readDisplayState(grid).activeEmapId, "");
 }
 
 // Every demo camera for the administrator, its words and its PTZ flags
@@ -566,5 +622,7 @@ int main(int argc, char** argv)
 {
     orvtest::LiveGridProgram run;
     run.name = "automation_display_test";
+    run.scenario = std::string(std::getenv("ORV_SOURCE_DIR")) +
+                   "/orv_app/client/automation_display/tests/automation_display.json";
     return livegridtest::runTests(argc, argv, run);
 }
