@@ -43,7 +43,9 @@ if(ORV_BUILD_TESTS)
 endif()
 
 # AI detections of the camera reach its tile's overlay: the data service on
-# the simulator's demo server with nats-server and an AI service list.
+# the simulator's demo server with nats-server and an AI service list; the
+# server also offers the version-2 AI command (livegrid_ai.json), which the
+# tile's search by image uses.
 orv_add_gtest(livegrid_ai_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
   LIBS orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats orv_ondeviceai orv_simfixture

@@ -7,7 +7,9 @@
 // overlay, choosing another service moves the subscription, and a removed
 // tile unsubscribes; counting services label their lines and zones; Lobby's
 // tile shows the demo's stay task's visitor with its stay time and, with its
-// face task chosen, the recognitions' pictures in its face bar.
+// face task chosen, the recognitions' pictures in its face bar. The server
+// offers the version-2 AI command (livegrid_ai.json), so the tile's search by
+// image writes its frame and asks the server to detect the people in it.
 #undef QT_WIDGETS_LIB
 
 #include "aisubjecttestsupport.h"
@@ -27,6 +29,8 @@
 #include "settings/zoltsetting.h"
 #include "videoplayer/zoltvideosurface.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,11 +38,16 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -669,11 +678,104 @@ TEST_F(TileAiTest, AudioAlertsOfTheChannelShowOverThePicture)
     setting->setAudioKeywords({});
 }
 
+namespace {
+// The share of pixels of `a` and `b` (same size) whose channels differ by
+// at most 24: frames of one camera a moment apart share nearly all of theirs.
+double sameShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 same = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            same += std::abs(qRed(p[col]) - qRed(q[col])) <= 24 && std::abs(qGreen(p[col]) - qGreen(q[col])) <= 24 &&
+                    std::abs(qBlue(p[col]) - qBlue(q[col])) <= 24;
+    }
+    return double(same) / (qint64(x.width()) * x.height());
+}
+} // namespace
+
+// Search by image from the live tile: the frame is written owner-only as
+// orv_image_search_<uuid>.png in the temporary folder, the dialog sends it
+// to the server's image_detect under the service's subject, the one person
+// found is chosen, and closing the dialog removes the file.
+TEST_F(TileAiTest, SearchByImageWritesTheFrameAndAsksTheServer)
+{
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    QAiService* human = qobject_cast<QAiService*>(ds()->getChannel(kEntrance)->getAiService(kHuman));
+    ASSERT_NE(human, nullptr);
+    // The picture, and the service's answer that it searches by image.
+    ASSERT_TRUE(waitFor([&] { return !surface->getCurrentImage().isNull() && human->imageSearchHuman(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return orvtest::evalQml(tile, "imageSearchServices.length").toInt() > 0; }, 5000));
+    EXPECT_TRUE(orvtest::evalQml(tile, QString("imageSearchServices.some(function (s) { return s.subject === '%1' })").arg(kHuman))
+                    .toBool());
+    g_sim->control("DELETE", "/ai/deepsearch");
+
+    const QImage before = surface->getCurrentImage();
+    QVariant launched;
+    ASSERT_TRUE(QMetaObject::invokeMethod(tile, "launchSearchByImage", Q_RETURN_ARG(QVariant, launched),
+                                          Q_ARG(QVariant, QVariant::fromValue<QObject*>(human))));
+    const QImage after = surface->getCurrentImage();
+    ASSERT_TRUE(launched.toBool());
+    QObject* loader = tile->findChild<QObject*>("video_imageSearchDialog");
+    ASSERT_NE(loader, nullptr);
+    QObject* dialog = loader->property("item").value<QObject*>();
+    ASSERT_NE(dialog, nullptr);
+    const QString path = dialog->property("imagePath").toString();
+    const QFileInfo file(path);
+    EXPECT_EQ(file.absolutePath(), QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).absolutePath());
+    EXPECT_TRUE(QRegularExpression("^orv_image_search_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.png$")
+                    .match(file.fileName())
+                    .hasMatch())
+        << path.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner-only";
+    // The tile's picture: its size, and the camera's content of that moment.
+    const QImage written(path, "PNG");
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), before.size());
+    EXPECT_GT(std::max(sameShare(written, before), sameShare(written, after)), 0.8);
+
+    ASSERT_TRUE(waitFor([&] { return dialog->property("phase").toString() != "detecting"; }, 20000));
+    EXPECT_EQ(dialog->property("phase").toString(), "ready") << dialog->property("errorText").toString().toStdString();
+    EXPECT_EQ(dialog->property("chosen").toInt(), 0);
+    const QJsonArray forms = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/deepsearch")))
+                                 .object()["forms"]
+                                 .toArray();
+    ASSERT_EQ(forms.size(), 1);
+    const QJsonObject form = forms[0].toObject();
+    EXPECT_EQ(form["server"].toString(), "nvr1");
+    EXPECT_EQ(form["cmd"].toString(), "/v2/deepsearch/image_detect");
+    QJsonObject image;
+    QString subject;
+    for (const QJsonValue& part : form["parts"].toArray()) {
+        if (part["name"].toString() == "image")
+            image = part.toObject();
+        if (part["name"].toString() == "pass_subject_name")
+            subject = part["text"].toString();
+    }
+    EXPECT_EQ(subject, kHuman);
+    EXPECT_EQ(image["filename"].toString(), "snapshot.jpg");
+    EXPECT_TRUE(image["head"].toString().contains("image/png")) << image["head"].toString().toStdString();
+    EXPECT_EQ(image["size"].toInteger(), file.size()) << "the written frame is the form's picture";
+
+    QMetaObject::invokeMethod(dialog, "dismiss");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 int main(int argc, char** argv)
 {
     orvtest::LiveGridProgram run;
     run.name = "livegrid_ai_test";
-    run.scenario = "demo_ai";
+    run.scenario = std::string(std::getenv("ORV_SOURCE_DIR")) + "/orv_app/client/tests/livegrid_ai.json";
     run.qtTrustsCa = true;
     run.beforeSignIn = [] {
         const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
