@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, camconfig, center, cloud, config_rest, control, eventrules, exports, failover, timelapse, firmware, health, talk, helpdesk, legacy, nats, notices, proxy, relayhooks, rest, scenario as scenario_mod, serverchecks, smartsearch, tls, webpages
+from . import accelerator, agent_rest, agentpage, analytics, auth, camconfig, center, cloud, config_rest, control, eventrules, exports, failover, timelapse, firmware, health, talk, helpdesk, languagemodels, legacy, nats, notices, proxy, relayhooks, rest, scenario as scenario_mod, serverchecks, smartsearch, tls, webpages
 from .context import Context
 from .http import HttpServer, Router
 
@@ -46,7 +46,7 @@ def build_router(ctx, server) -> Router:
         # An older surveillance server speaks its CGIs only.
         legacy.register(router, ctx, server)
         return router
-    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, webpages, analytics, nats, health, exports, timelapse, talk, eventrules, relayhooks, firmware, camconfig, config_rest, serverchecks, smartsearch):
+    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, webpages, analytics, nats, health, exports, timelapse, talk, eventrules, relayhooks, firmware, camconfig, config_rest, serverchecks, smartsearch, languagemodels):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)

@@ -66,6 +66,8 @@ GET|POST|DELETE /cloud-account     the cloud account service: state, switches,
 GET|POST|DELETE /config-rest       server configuration paths: each handler's
                                     state, queued replies, the request log
                                     (config_rest.py)
+GET|POST|DELETE /language-models   the language models a server hands out, their
+                                    faults; the requests received (languagemodels.py)
 GET|POST|DELETE /event-rules       event capabilities, web-page cameras,
                                     quick rules and their refusals; the
                                     request log (eventrules.py)
@@ -330,6 +332,12 @@ def build_router(ctx) -> Router:
         return Response.json(timelapse.control(request.method, _body(request)))
 
     r.add("/timelapse", timelapse_state, ("GET", "POST", "DELETE"))
+
+    async def language_models_state(ctx_, request, reader, writer):
+        from . import languagemodels
+        return Response.json(languagemodels.control(request.method, _body(request)))
+
+    r.add("/language-models", language_models_state, ("GET", "POST", "DELETE"))
 
     async def talk_state(ctx_, request, reader, writer):
         from . import talk

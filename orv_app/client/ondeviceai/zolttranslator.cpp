@@ -6,12 +6,12 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-#include <QVersionNumber>
 
 #include <climits>
 
@@ -22,52 +22,26 @@ namespace {
 const char kLoadFailedText[] = "translation model failed to load";
 const char kNoAvx2Text[] = "this CPU has no AVX2 support, which the translation engine requires";
 
-qint64 folderBytes(const QString& dir) {
-    qint64 total = 0;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
-
 } // namespace
 
 ZoltTranslator::ZoltTranslator(QObject* parent) : ZoltTranslator(defaultFamilyFolder(), Timings{}, parent) {}
 
 ZoltTranslator::ZoltTranslator(const QString& familyFolder, Timings timings, QObject* parent)
-    : QObject(parent), m_familyFolder(familyFolder), m_timings(timings), m_workerThread(new QThread(this)) {
-    rescan();
+    : QObject(parent), m_familyFolder(familyFolder), m_timings(timings), m_network(new QNetworkAccessManager(this)),
+      m_workerThread(new QThread(this)) {
+    refreshInstalledModel();
 }
 
 ZoltTranslator::~ZoltTranslator() {
+    ++m_generation; // a reply aborted now finds nothing to do
+    if (m_currentReply)
+        m_currentReply->abort();
     stopWorker();
 }
 
 QString ZoltTranslator::defaultFamilyFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/models/") +
            QLatin1String(kFamily);
-}
-
-void ZoltTranslator::rescan() {
-    QString best;
-    QVersionNumber bestVersion;
-    const QStringList versions = QDir(m_familyFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& v : versions) {
-        if (!QFile::exists(m_familyFolder + '/' + v + QStringLiteral("/.ready")))
-            continue;
-        const QVersionNumber number = QVersionNumber::fromString(v);
-        if (best.isEmpty() || QVersionNumber::compare(number, bestVersion) > 0) {
-            best = v;
-            bestVersion = number;
-        }
-    }
-    m_modelVersion = best;
-    m_modelDir = best.isEmpty() ? QString() : m_familyFolder + '/' + best;
-    m_modelSizeBytes = best.isEmpty() ? 0 : folderBytes(m_modelDir);
-    m_modelState = best.isEmpty() ? NotDownloaded : Ready;
-    emit modelStateChanged();
 }
 
 int ZoltTranslator::nextToken() {
@@ -110,12 +84,13 @@ void ZoltTranslator::ensureWorker() {
             });
         },
         Qt::DirectConnection);
+    const QString workerDir = m_modelDir;
     connect(
         worker, &TranslateWorker::loadFailed, worker,
-        [this, generation] {
-            videoplayer::postTo(this, [this, generation] {
+        [this, generation, workerDir] {
+            videoplayer::postTo(this, [this, generation, workerDir] {
                 if (generation == m_workerGeneration)
-                    onLoadFailed();
+                    onLoadFailed(workerDir);
             });
         },
         Qt::DirectConnection);
@@ -194,7 +169,7 @@ void ZoltTranslator::onDone(int token, const QString& original, const QString& e
     emit translationReady(reqId, original, translated ? english : original, srcLang, translated);
 }
 
-void ZoltTranslator::onLoadFailed() {
+void ZoltTranslator::onLoadFailed(const QString& workerDir) {
     // Without AVX2 no download can help: the model stays installed and the
     // requests go on untranslated, instead of a download again and again.
     if (!translation::cpuHasAvx2()) {
@@ -202,8 +177,14 @@ void ZoltTranslator::onLoadFailed() {
         stopWorker();
         return;
     }
-    if (!m_modelDir.isEmpty())
-        QFile::remove(m_modelDir + QStringLiteral("/.ready"));
+    // The folder the worker failed on: while an update downloads, modelDir
+    // already names the new version, whose download decides the state.
+    if (!workerDir.isEmpty())
+        QFile::remove(workerDir + QStringLiteral("/.ready"));
+    if (m_modelState == Downloading) {
+        stopWorker();
+        return;
+    }
     m_modelState = Error;
     emit modelStateChanged();
     emit errorOccurred(QLatin1String(kLoadFailedText));

@@ -813,8 +813,8 @@ struct AiFakes {
 
 } // namespace
 
-// This build has neither engine nor translator: the rows are there with their
-// default texts, switched off, and the Deep Search model box is left out.
+// This build has no speech engine: the rows are there with their default
+// texts, switched off; the Deep Search model box is there on the translator.
 TEST(SettingsDialog, WithoutTheEnginesTheModelRowsShowDefaultsAndStayOff)
 {
     GlobalData::instance()->setEnableDebug(true);
@@ -830,7 +830,10 @@ TEST(SettingsDialog, WithoutTheEnginesTheModelRowsShowDefaultsAndStayOff)
     d.staged()->setProperty("enableAudioSed", true);
     orvtest::pump(10);
 
-    EXPECT_FALSE(d.item("settings_deepSearchModel")) << "the translator is not available";
+    // The real translator, with nothing downloaded in the test's home.
+    EXPECT_TRUE(d.shown("settings_deepSearchModel"));
+    EXPECT_EQ(d.text("settings_deepSearchModel_state"), "Not downloaded");
+    EXPECT_TRUE(d.shown("settings_deepSearchModel_download"));
     EXPECT_TRUE(d.shown("settings_sttUnavailable"));
     EXPECT_EQ(d.text("settings_sttUnavailable"),
               "Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.");

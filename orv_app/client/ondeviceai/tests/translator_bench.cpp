@@ -5,6 +5,7 @@
 
 #include "ondeviceai/translationengine.h"
 #include "ondeviceai/zolttranslator.h"
+#include "modelfolder.h"
 #include "tablemodel.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(version);
     const std::string file = (version + "/model.gguf").toStdString();
     tablemodel::writeRandom(file, 512, 8, 576, 7);
-    QFile(version + "/.ready").open(QIODevice::WriteOnly);
+    modelfolder::install(version, {"model.gguf"});
     std::printf("model: %.1f MB\n", QFile(QString::fromStdString(file)).size() / 1e6);
 
     QElapsedTimer t;

@@ -7,6 +7,7 @@
 #include "ondeviceai/translationengine.h"
 #include "ondeviceai/zolttranslator.h"
 #include "clienttestsupport.h"
+#include "modelfolder.h"
 #include "tablemodel.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,8 @@ namespace {
 
 const QString kCafe = QString::fromUtf8("caf\xC3\xA9");
 
-// A family folder with version "1.0" installed (".ready" present) holding a
-// model made from the table; or a damaged one.
+// A family folder with version "1.0" installed (its manifest and ".ready"
+// present) holding a model made from the table; or a damaged one.
 struct Family {
     QTemporaryDir dir;
     QString version() const { return dir.filePath("1.0"); }
@@ -42,7 +43,7 @@ struct Family {
             f.open(QIODevice::WriteOnly);
             f.write(QByteArray("GGUF") + QByteArray(100, '\x01'));
         }
-        QFile(version() + "/.ready").open(QIODevice::WriteOnly);
+        modelfolder::install(version(), {"model.gguf"});
     }
 };
 

@@ -386,24 +386,29 @@ BaseDialog {
         }
         experimentalPage.callStt("deleteSedModel")
     }
-    // Deep Search model sources: every people-search service that does
-    // description search on an existing camera, through its server.
+    // Deep Search model sources: every server with a people-search service
+    // that searches by description on an existing camera, once. The list
+    // holds the services' records; their search flags live on the
+    // channel's service object.
     function setDeepSearchSources() {
         const t = experimentalPage.translator
         if (!t)
             return
         t.clearModelSources()
         const services = dataService.getHumanServices() || []
+        const seen = {}
         for (let i = 0; i < services.length; ++i) {
-            const svc = services[i]
-            if (!svc || !(svc.humanSearchSemantics === true || svc.humanSearchCaptioning === true))
-                continue
-            const ch = dataService.getChannel(svc.channelID)
+            const record = services[i]
+            const ch = record ? dataService.getChannel(record.channel_guid) : null
             if (!ch || ch.isRemoved === true)
                 continue
-            const server = dataService.getAutonomyByChannelID(svc.channelID)
-            if (!server)
+            const svc = ch.getAiService(record.subj_name)
+            if (!svc || !(svc.humanSearchSemantics === true || svc.humanSearchCaptioning === true))
                 continue
+            const server = dataService.getAutonomyByChannelID(ch.channelID)
+            if (!server || seen[server.guid])
+                continue
+            seen[server.guid] = true
             t.addModelSource(server.urlWoPrefix() + "/zavuzora/apis/v2/deepsearch/language_models", server.sid(), server.guid)
         }
     }
