@@ -91,6 +91,10 @@ PACKAGES=(
   # opencv-data's frontal face cascade; opencv-doc's messi5.jpg and
   # python3-onnx (test networks) for its tests
   libopencv-dev opencv-data opencv-doc python3-onnx
+  # libwebrtc-audio-processing-dev: the WebRTC voice-activity detector of the
+  # live cells' voice badge (declared in platform/vad); espeak-ng and sox make
+  # the speech, noise and silence of its tests
+  libwebrtc-audio-processing-dev espeak-ng sox
 )
 # python3-onnx above also makes the speech and sound-event test models. npm
 # fetches the speech engine bundle (below): Debian's package, unless a Node.js
