@@ -59,86 +59,6 @@ void LiveAudioIntelController::onVoiceResult(bool hasVoice, qint64)
     emit voiceActiveChanged();
 }
 
-LiveAudioAlertService* LiveAudioAlertService::instance()
-{
-    static LiveAudioAlertService service;
-    return &service;
-}
-
-LiveAudioAlertService::LiveAudioAlertService()
-{
-    for (auto [slot, changed] : {std::pair{&m_keyword, &LiveAudioAlertService::keywordAlertChanged},
-                                 std::pair{&m_sound, &LiveAudioAlertService::soundEventChanged}}) {
-        slot->hold.setSingleShot(true);
-        slot->hold.setInterval(6000);
-        connect(&slot->hold, &QTimer::timeout, this, [this, slot, changed] { clearSlot(*slot, changed); });
-    }
-}
-
-void LiveAudioAlertService::raise(Slot& slot, void (LiveAudioAlertService::*changed)(), const QString& channelId,
-                                  const QString& text)
-{
-    slot.channelId = channelId;
-    slot.text = text;
-    emit(this->*changed)();
-    emit alertRaised(channelId, text);
-    slot.hold.start();
-}
-
-void LiveAudioAlertService::clearSlot(Slot& slot, void (LiveAudioAlertService::*changed)())
-{
-    slot.hold.stop();
-    if (slot.text.isEmpty() && slot.channelId.isEmpty())
-        return;
-    slot.text.clear();
-    slot.channelId.clear();
-    emit(this->*changed)();
-}
-
-void LiveAudioAlertService::setKeywords(const QStringList& keywords)
-{
-    if (keywords == m_keywords)
-        return;
-    m_keywords = keywords;
-    emit keywordsChanged();
-}
-
-void LiveAudioAlertService::clear()
-{
-    clearSlot(m_keyword, &LiveAudioAlertService::keywordAlertChanged);
-    clearSlot(m_sound, &LiveAudioAlertService::soundEventChanged);
-}
-
-void LiveAudioAlertService::onTranscript(const QString& channelId, const QString& text, bool isFinal)
-{
-    if (!isFinal)
-        return;
-    for (const QString& word : std::as_const(m_keywords)) {
-        if (!word.isEmpty() && text.contains(word, Qt::CaseInsensitive)) {
-            raise(m_keyword, &LiveAudioAlertService::keywordAlertChanged, channelId,
-                  QCoreApplication::translate("LiveAudioAlertService", "Keyword detected: %1").arg(word));
-            return;
-        }
-    }
-}
-
-void LiveAudioAlertService::onSoundEvent(const QString& channelId, const QString& categoryId,
-                                         const QString& displayName, double)
-{
-    if (categoryId.isEmpty() || displayName.isEmpty())
-        return;
-    raise(m_sound, &LiveAudioAlertService::soundEventChanged, channelId,
-          QCoreApplication::translate("LiveAudioAlertService", "Detected: %1").arg(displayName));
-}
-
-void LiveAudioAlertService::onChannelSwitched(const QString& channelId)
-{
-    if (!m_keyword.channelId.isEmpty() && m_keyword.channelId != channelId)
-        clearSlot(m_keyword, &LiveAudioAlertService::keywordAlertChanged);
-    if (!m_sound.channelId.isEmpty() && m_sound.channelId != channelId)
-        clearSlot(m_sound, &LiveAudioAlertService::soundEventChanged);
-}
-
 LiveAudioSttService* LiveAudioSttService::instance()
 {
     static LiveAudioSttService service;
@@ -162,38 +82,6 @@ LiveAudioSedService* LiveAudioSedService::instance()
 void LiveAudioSedService::onModelVerified(bool ready, const QString&, const QString&)
 {
     m_ready = ready;
-}
-
-const QStringList& SoundEventCategories::catalog()
-{
-    static const QStringList ids = {QStringLiteral("alarm"), QStringLiteral("blast"), QStringLiteral("glassBreak"),
-                                    QStringLiteral("scream"), QStringLiteral("impact")};
-    return ids;
-}
-
-QString SoundEventCategories::displayName(const QString& id)
-{
-    static const char* const names[] = {QT_TRANSLATE_NOOP("SoundEventCategories", "Alarm or siren"),
-                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Gunshot or explosion"),
-                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Breaking glass"),
-                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Screaming"),
-                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Impact")};
-    const qsizetype at = catalog().indexOf(id);
-    return at < 0 ? QString() : QCoreApplication::translate("SoundEventCategories", names[at]);
-}
-
-QStringList SoundEventCategories::normalize(const QStringList& categories)
-{
-    // The older ids "gunshot" and "explosion" both stand for "blast".
-    QSet<QString> present(categories.cbegin(), categories.cend());
-    if (present.contains(QStringLiteral("gunshot")) || present.contains(QStringLiteral("explosion")))
-        present.insert(QStringLiteral("blast"));
-    QStringList out;
-    for (const QString& id : catalog()) {
-        if (present.contains(id))
-            out << id;
-    }
-    return out;
 }
 
 ZoltSttManager::ZoltSttManager(QObject* parent)

@@ -2,11 +2,13 @@
 
 // On-device AI objects the QML registry and its audio wiring reach: face blur
 // and detection overlays, the audio-intelligence services, the speech model
-// manager, the translator (zolttranslator.h) and voice input. The audio
-// objects are stand-ins with only the
-// members the registry and the documents use, behaving as "nothing running".
+// manager, the translator (zolttranslator.h) and voice input. The alerts
+// live in liveaudioalertservice.h; the other audio objects here are stand-ins
+// with only the members the registry and the documents use, behaving as
+// "nothing running".
 
 #include "detectoverlay.h"
+#include "liveaudioalertservice.h"
 #include "livefaceblurcontroller.h"
 #include "zolttranslator.h"
 
@@ -23,7 +25,7 @@
 
 // The audio side of one live tile: the tile's wrapper document binds its
 // player, focus and subtitle switch and shows the voice badge while
-// `voiceActive`. The audio tap and the voice analyzer are not built, so voice
+// `voiceActive`. It neither taps the audio nor owns a QAudioAnalyzer yet, so voice
 // activity changes only through `onVoiceResult`; with the waveform off the
 // results are ignored and a shown voice clears at once.
 class LiveAudioIntelController : public QObject {
@@ -67,55 +69,6 @@ private:
     bool m_focused = false;
     bool m_subtitlesOn = false;
     bool m_waveformEnabled = false;
-};
-
-// Keyword and sound-event alerts of the live audio: at most one of each on
-// screen, with the channel it belongs to, each held for 6 s.
-class LiveAudioAlertService : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QStringList keywords READ keywords NOTIFY keywordsChanged)
-    Q_PROPERTY(bool keywordAlertActive READ keywordAlertActive NOTIFY keywordAlertChanged)
-    Q_PROPERTY(QString keywordAlertText READ keywordAlertText NOTIFY keywordAlertChanged)
-    Q_PROPERTY(QString keywordAlertChannelId READ keywordAlertChannelId NOTIFY keywordAlertChanged)
-    Q_PROPERTY(bool soundEventActive READ soundEventActive NOTIFY soundEventChanged)
-    Q_PROPERTY(QString soundEventText READ soundEventText NOTIFY soundEventChanged)
-    Q_PROPERTY(QString soundEventChannelId READ soundEventChannelId NOTIFY soundEventChanged)
-public:
-    static LiveAudioAlertService* instance();
-
-    QStringList keywords() const { return m_keywords; }
-    bool keywordAlertActive() const { return !m_keyword.text.isEmpty(); }
-    QString keywordAlertText() const { return m_keyword.text; }
-    QString keywordAlertChannelId() const { return m_keyword.channelId; }
-    bool soundEventActive() const { return !m_sound.text.isEmpty(); }
-    QString soundEventText() const { return m_sound.text; }
-    QString soundEventChannelId() const { return m_sound.channelId; }
-
-    Q_INVOKABLE void setKeywords(const QStringList& keywords);
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE void onTranscript(const QString& channelId, const QString& text, bool isFinal);
-    Q_INVOKABLE void onSoundEvent(const QString& channelId, const QString& categoryId, const QString& displayName,
-                                  double prob);
-    Q_INVOKABLE void onChannelSwitched(const QString& channelId);
-
-signals:
-    void keywordsChanged();
-    void keywordAlertChanged();
-    void soundEventChanged();
-    void alertRaised(const QString& channelId, const QString& text);
-
-private:
-    struct Slot {
-        QString text;
-        QString channelId;
-        QTimer hold;
-    };
-    LiveAudioAlertService();
-    void raise(Slot& slot, void (LiveAudioAlertService::*changed)(), const QString& channelId, const QString& text);
-    void clearSlot(Slot& slot, void (LiveAudioAlertService::*changed)());
-    QStringList m_keywords;
-    Slot m_keyword;
-    Slot m_sound;
 };
 
 class LiveAudioSttService : public QObject {
@@ -169,17 +122,6 @@ private:
     bool m_ready = false;
 };
 
-namespace SoundEventCategories {
-// The category ids in catalogue order: "alarm", "blast", "glassBreak",
-// "scream", "impact".
-const QStringList& catalog();
-// Translated name of a catalogue id (context "SoundEventCategories"); empty
-// for any other id.
-QString displayName(const QString& id);
-// The catalogue ids present in the list, once each, in catalogue order; the
-// older ids "gunshot" and "explosion" count as "blast", other ids drop out.
-QStringList normalize(const QStringList& categories);
-} // namespace SoundEventCategories
 
 // The local store of speech and sound-event models and of their engine.
 class ZoltSttManager : public QObject {

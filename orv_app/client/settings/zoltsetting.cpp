@@ -789,7 +789,7 @@ QVariantList ZoltSetting::soundEventCategoryCatalog() const
     QVariantList out;
     for (const QString& id : SoundEventCategories::catalog())
         out << QVariantMap{{QStringLiteral("id"), id},
-                           {QStringLiteral("displayName"), SoundEventCategories::displayName(id)}};
+                           {QStringLiteral("displayName"), SoundEventCategories::label(id)}};
     return out;
 }
 

@@ -628,6 +628,9 @@ TEST_F(TileAiTest, AudioAlertsOfTheChannelShowOverThePicture)
 {
     ZoltSetting* setting = ZoltSetting::instance();
     LiveAudioAlertService* alerts = LiveAudioAlertService::instance();
+    // The alerts' cool-downs on a clock of the test's.
+    qint64 now = 0;
+    alerts->setClock([&now] { return now; });
     setting->setAudioKeywords({"help"});
     setting->setEnableAudioIntel(true);
     setting->setEnableAudioStt(true);
@@ -665,7 +668,9 @@ TEST_F(TileAiTest, AudioAlertsOfTheChannelShowOverThePicture)
     EXPECT_EQ(shown("video_soundEventAlert"), "");
     setting->setEnableAudioSed(true);
 
-    // Another channel's alerts take the slots: nothing shows here.
+    // Another channel's alerts take the slots once the cool-downs are over:
+    // nothing shows here.
+    now += LiveAudioAlertService::kCooldownMs;
     alerts->onTranscript("another-channel", "help", true);
     alerts->onSoundEvent("another-channel", "alarm", "Alarm or siren", 0.8);
     EXPECT_EQ(shown("video_keywordAlert"), "");
@@ -673,6 +678,10 @@ TEST_F(TileAiTest, AudioAlertsOfTheChannelShowOverThePicture)
 
     setting->setEnableAudioIntel(false);
     EXPECT_FALSE(alerts->keywordAlertActive()) << "audio intelligence off clears the alerts";
+    EXPECT_FALSE(alerts->soundEventActive());
+    alerts->onTranscript(kEntrance, "help", true);
+    EXPECT_FALSE(alerts->keywordAlertActive()) << "no keyword matches while it is off";
+    alerts->setClock({});
     setting->setEnableAudioStt(false);
     setting->setEnableAudioSed(false);
     setting->setAudioKeywords({});
