@@ -60,11 +60,13 @@ orv_add_gtest(shell_screens_test
 # takes the fixed loopback ports.
 orv_add_gtest(shell_settings_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_settings_test.cpp
-  LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test
+  LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test orv_prebuilt_ggml orv_prebuilt_ggml-base
   RESOURCE_LOCK oauth_port_9243 oauth_port_19243
   TIMEOUT 120)
 if(TARGET shell_settings_test)
   set_target_properties(shell_settings_test PROPERTIES AUTOMOC ON)
+  # The translator's table models and hand-installed versions.
+  target_include_directories(shell_settings_test PRIVATE ${PROJECT_SOURCE_DIR}/orv_app/client/ondeviceai/tests)
 endif()
 
 # The usage-analytics consent prompt in an offscreen window.

@@ -14,11 +14,21 @@
 #include "dataservice/zoltdataservice.h"
 #include "discovery/discoverytypes.h"
 #include "oauth_testsupport.h"
+#include "SimulatorFixture.h"
+#include "ondeviceai/zolttranslator.h"
+#include "modelfolder.h"
+#include "tablemodel.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFile>
 #include <QHash>
 #include <QDesktopServices>
 #include <QScopeGuard>
@@ -31,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -1096,6 +1107,121 @@ TEST(SettingsDialog, TheDeepSearchModelBoxFollowsTheTranslator)
     EXPECT_EQ(ai.takeLog(), "preloadEngine;translateToEnglish(1000002,hola);");
     reply(1000002, "hola", "", false);
     EXPECT_EQ(d.text("settings_translationResult"), "(not translated — passed through) hola");
+}
+
+// The data service as the Deep Search box reads it for the model sources:
+// people-search service records (channel and subject), their channels with
+// the service objects that carry the search flags, and the server.
+const char* kSourceFakes = R"(
+import QtQuick
+QtObject {
+    property string base: ""
+    property string session: ""
+    property bool semantics: false
+    property QtObject server: QtObject {
+        property string guid: "srv-guid-1"
+        function urlWoPrefix() { return base }
+        function sid() { return session }
+    }
+    property QtObject service: QtObject {
+        property bool humanSearchSemantics: semantics
+        property bool humanSearchCaptioning: false
+    }
+    property QtObject channel: QtObject {
+        property string channelID: "ch-1"
+        property bool isRemoved: false
+        function getAiService(subject) { return subject === "HumanDetection" ? service : null }
+    }
+    function getHumanServices() { return [{ channel_guid: "ch-1", subj_name: "HumanDetection" }] }
+    function getChannel(id) { return id === "ch-1" ? channel : null }
+    function getAutonomyByChannelID(id) { return id === "ch-1" ? server : null }
+}
+)";
+
+// The Deep Search model box on the real translator: with a table model
+// installed (it answers "Hello world") the state line and the test
+// translation through the worker, the delete that empties the folder; then
+// the download from the server the data service names, taken only once its
+// people-search service searches by description.
+TEST(SettingsDialog, TheDeepSearchModelBoxDrivesTheRealTranslator)
+{
+    GlobalData::instance()->setEnableDebug(true);
+    auto cleanup = qScopeGuard([] { GlobalData::instance()->setEnableDebug(false); });
+    auto sim = orvsim::Simulator::start("translator");
+    ASSERT_TRUE(sim);
+    QTemporaryDir home;
+    const QString version = home.filePath("family/1.0");
+    QDir().mkpath(version);
+    const QString model = version + "/model.gguf";
+    tablemodel::write(model.toStdString(), tablemodel::helloWorld());
+    ASSERT_TRUE(modelfolder::install(version, {"model.gguf"}));
+    const QJsonObject offer{{"server", "nvr1"},
+                            {"families", QJsonArray{QJsonObject{{"name", ZoltTranslator::kFamily}, {"latest", "1.2"}}}},
+                            {"versions", QJsonObject{{"1.2", QJsonArray{QJsonObject{{"file", "model.gguf"},
+                                                                                     {"path", home.filePath("served.gguf")}}}}}}};
+    ASSERT_TRUE(QFile::copy(model, home.filePath("served.gguf")));
+    sim->control("POST", "/language-models", QJsonDocument(offer).toJson().toStdString());
+
+    ZoltTranslator translator(home.filePath("family"), {});
+    ASSERT_EQ(translator.modelState(), ZoltTranslator::Ready);
+    QQmlComponent fakes(g_program.engine());
+    fakes.setData(kSourceFakes, QUrl(QStringLiteral("qrc:/sourcefakes.qml")));
+    std::unique_ptr<QObject> data(fakes.create(g_program.engine()->rootContext()));
+    ASSERT_TRUE(data) << fakes.errorString().toStdString();
+    data->setProperty("base", QStringLiteral("http://127.0.0.1:%1").arg(sim->httpPort()));
+    data->setProperty("session", QString::fromStdString(orvsim::adminSessionId(sim->httpPort())));
+    QQmlContext* root = g_program.engine()->rootContext();
+    const QVariant savedTranslator = root->contextProperty(QStringLiteral("qTranslator"));
+    const QVariant savedData = root->contextProperty(QStringLiteral("dataService"));
+    root->setContextProperty(QStringLiteral("qTranslator"), &translator);
+    auto restore = qScopeGuard([&] {
+        root->setContextProperty(QStringLiteral("qTranslator"), savedTranslator);
+        root->setContextProperty(QStringLiteral("dataService"), savedData);
+    });
+    {
+        Dialog d;
+        ASSERT_TRUE(d.dlg);
+        d.open(9);
+        ASSERT_TRUE(d.shown("settings_deepSearchModel"));
+        const auto readyText = [&](const char* v) {
+            const int mb = int(std::lround(translator.modelSizeBytes() / (1024.0 * 1024.0)));
+            return QStringLiteral("Ready (%1 MB, v%2)").arg(mb).arg(QLatin1String(v));
+        };
+        EXPECT_EQ(d.text("settings_deepSearchModel_state"), readyText("1.0"));
+
+        QQuickItem* input = d.item("settings_translationInput");
+        ASSERT_TRUE(input);
+        input->setProperty("text", QString::fromUtf8("caf\xC3\xA9"));
+        d.emitClicked("settings_translate");
+        EXPECT_TRUE(orvtest::waitFor([&] { return d.text("settings_translationResult") == "Hello world"; }, 60000))
+            << d.text("settings_translationResult").toStdString();
+
+        QQuickWindow* ask = d.dlg->findChild<QQuickWindow*>(QStringLiteral("settingsDeepSearchDelete"));
+        ASSERT_TRUE(ask);
+        d.emitClicked("settings_deepSearchModel_delete");
+        QMetaObject::invokeMethod(ask, "doAccept");
+        orvtest::pump(10);
+        EXPECT_EQ(translator.modelState(), ZoltTranslator::NotDownloaded);
+        EXPECT_FALSE(QFileInfo::exists(version));
+        EXPECT_EQ(d.text("settings_deepSearchModel_state"), "Not downloaded");
+
+        // The sources come from the data service only while the download is
+        // asked for; a service that does not search by description gives none.
+        root->setContextProperty(QStringLiteral("dataService"), data.get());
+        QSignalSpy errors(&translator, &ZoltTranslator::errorOccurred);
+        d.emitClicked("settings_deepSearchModel_download");
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0][0].toString(), "no download source: not connected to a server that provides the model");
+        EXPECT_EQ(d.text("settings_deepSearchModel_state"), "Download failed");
+        data->setProperty("semantics", true);
+        d.emitClicked("settings_deepSearchModel_retry");
+        root->setContextProperty(QStringLiteral("dataService"), savedData);
+        EXPECT_EQ(translator.sourceCount(), 1);
+        ASSERT_TRUE(orvtest::waitFor([&] { return translator.modelState() != ZoltTranslator::Downloading; }, 30000));
+        EXPECT_EQ(translator.modelState(), ZoltTranslator::Ready) << errors.value(1).value(0).toString().toStdString();
+        orvtest::pump(10);
+        EXPECT_EQ(d.text("settings_deepSearchModel_state"), readyText("1.2"));
+    }
 }
 
 // The Server page's "Open" hands this URL to the browser: a password login's
