@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+class QImage;
 class QQuickItem;
 class QQuickWindow;
 class QTimer;
@@ -104,6 +105,20 @@ public:
     static bool isCameraAssignableItemType(const QString& itemType);
     OperationResult activateWindowByGuid(const QString& requestId, const QString& guid);
     OperationResult activateWindowByChannelId(const QString& requestId, const QString& channelId);
+
+    // ---- screenshots (screenshot.window and .layout, .active, .channel) ----
+    OperationResult captureWindow(const QString& requestId, const QAutomationParams& params);
+    OperationResult captureActiveItem(const QString& requestId, const QAutomationParams& params);
+    OperationResult captureChannel(const QString& requestId, const QAutomationParams& params);
+    // The file mode's directory, made when missing; empty with `error` set.
+    static QString prepareOutputDirectory(const QAutomationParams& params, QAutomationServer::ErrorPayload* error);
+    // The most PNG bytes an inline picture may carry.
+    static constexpr qint64 kMaxScreenshotPngBytes = 10485760;
+    // `image` as PNG in Base64 into `result` (its savedPath removed); refuses
+    // more than `maxPngBytes` of PNG.
+    static bool encodeScreenshotPayload(QJsonObject* result, const QImage& image,
+                                        QAutomationServer::ErrorPayload* error,
+                                        qint64 maxPngBytes = kMaxScreenshotPngBytes);
 
 private:
     class LoadWait;

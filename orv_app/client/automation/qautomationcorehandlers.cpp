@@ -9,6 +9,7 @@
 #include "log/QLogFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QThread>
 #include <climits>
@@ -161,8 +162,98 @@ bridgeHandler(QAutomationServer* server,
     };
 }
 
+namespace {
+// "format" as the screenshot operations read it: a JSON string only, trimmed,
+// any letter case. False with `error` set for an unknown word.
+bool parseScreenshotFormatParam(const QJsonObject& params, bool* base64, QAutomationServer::ErrorPayload* error)
+{
+    const QJsonValue member = params.value(QLatin1String("format"));
+    const QString word = member.isString() ? member.toString().trimmed().toLower() : QString();
+    *base64 = word == QLatin1String("base64");
+    if (word.isEmpty() || word == QLatin1String("file") || *base64)
+        return true;
+    *error = {QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("format must be file or base64"), 400};
+    return false;
+}
+
+// One capture in the Base64 form: inline data kept, a saved file read in.
+bool convertCaptureToBase64(QJsonObject* capture, QAutomationServer::ErrorPayload* error)
+{
+    if (!capture->value(QLatin1String("imageBase64")).toString().trimmed().isEmpty()) {
+        capture->insert(QStringLiteral("format"), QStringLiteral("base64"));
+        if (capture->value(QLatin1String("mimeType")).toString().trimmed().isEmpty())
+            capture->insert(QStringLiteral("mimeType"), QStringLiteral("image/png"));
+        capture->remove(QStringLiteral("savedPath"));
+        return true;
+    }
+    const QString path = capture->value(QLatin1String("savedPath")).toString().trimmed();
+    if (path.isEmpty()) {
+        *error = {QStringLiteral("CAPTURE_FAILED"),
+                  QStringLiteral("Screenshot payload missing both imageBase64 and savedPath"), 500};
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = {QStringLiteral("CAPTURE_FAILED"),
+                  QStringLiteral("Failed to read screenshot file for base64 conversion"), 500};
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        *error = {QStringLiteral("CAPTURE_FAILED"), QStringLiteral("Screenshot file is empty"), 500};
+        return false;
+    }
+    capture->insert(QStringLiteral("format"), QStringLiteral("base64"));
+    capture->insert(QStringLiteral("mimeType"), QStringLiteral("image/png"));
+    capture->insert(QStringLiteral("imageBase64"), QString::fromLatin1(bytes.toBase64()));
+    capture->remove(QStringLiteral("savedPath"));
+    return true;
+}
+} // namespace
+
+// A result of a screenshot operation in the Base64 form the caller asked for;
+// errors pass unchanged. A failing batch item's conversion fails the call.
+QJsonObject QAutomationServer::convertScreenshotResultToBase64(const QJsonObject& returned)
+{
+    if (isErrorObject(returned))
+        return returned;
+    QJsonObject result = returned;
+    ErrorPayload error;
+    const QJsonArray items = result.value(QLatin1String("items")).toArray();
+    if (items.isEmpty())
+        return convertCaptureToBase64(&result, &error) ? result : error.toJson();
+    QJsonArray converted;
+    for (const QJsonValue& value : items) {
+        QJsonObject item = value.toObject();
+        if (item.value(QLatin1String("success")).toBool() && !convertCaptureToBase64(&item, &error))
+            return error.toJson();
+        converted.append(item);
+    }
+    result.insert(QStringLiteral("items"), converted);
+    return result;
+}
+
 void QAutomationServer::registerMediaHandlers()
 {
+    // The format is checked before anything reaches the GUI thread.
+    auto screenshot = [this](QAutomationBridge::OperationResult (QAutomationBridge::*operation)(
+                              const QString&, const QAutomationParams&)) -> Handler {
+        Handler run = bridgeHandler(this, operation, nullptr);
+        return [run](const QString& id, const QJsonObject& params) -> HandlerReply {
+            bool base64 = false;
+            ErrorPayload error;
+            if (!parseScreenshotFormatParam(params, &base64, &error))
+                return error.toJson();
+            HandlerReply reply = run(id, params);
+            if (base64 && !reply.pending)
+                reply.object = convertScreenshotResultToBase64(reply.object);
+            return reply;
+        };
+    };
+    m_handlers.insert(QStringLiteral("screenshot.window"), screenshot(&QAutomationBridge::captureWindow));
+    m_handlers.insert(QStringLiteral("screenshot.active"), screenshot(&QAutomationBridge::captureActiveItem));
+    m_handlers.insert(QStringLiteral("screenshot.channel"), screenshot(&QAutomationBridge::captureChannel));
+    m_handlers.insert(QStringLiteral("screenshot.layout"), screenshot(&QAutomationBridge::captureWindow));
     // The method decides the load type; a caller's own `type` never selects
     // another one (the methods' rights differ). Views, cameras and e-maps also
     // take their id under a name of their own.

@@ -161,6 +161,9 @@ public:
     static bool intParam(const QJsonObject& params, const QStringList& keys, int& value);
 
 
+    // A screenshot answer in the Base64 form (a saved file read in).
+    static QJsonObject convertScreenshotResultToBase64(const QJsonObject& returned);
+
     // An object holding "httpStatus", "code" and "message" (types unchecked).
     static bool isErrorObject(const QJsonObject& object);
     // Runs `job` on the GUI thread, waiting at most `waitMs` when called from

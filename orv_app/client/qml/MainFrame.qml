@@ -1135,8 +1135,12 @@ Item {
     // The layout page the grid shows ("type_page"), empty for anything else;
     // the top panel's layout paging turns it.
     readonly property string activeLayoutPage: dynamicGridView.activeLayoutId
-    // The live grid, for automation.
+    // The live grid and the panels, for automation.
     readonly property alias dynamicGridView: dynamicGridView
+    readonly property alias topPanel: topPanel
+    readonly property alias sidePanel: sidePanel
+    readonly property alias rightPanel: rightPanel
+    readonly property alias timelinePanel: timelinePanel
     function showLayoutPage(id) {
         activeType = "layout"
         activeId = id

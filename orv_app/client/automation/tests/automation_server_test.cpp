@@ -570,7 +570,8 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
     for (const QString& method : std::as_const(listed)) {
         if (method.startsWith("profile.") || method.startsWith("test."))
             continue; // this fixture's stand-ins, not the program's methods
-        if (method.startsWith("load.") || method.startsWith("windows.") || method == "cameras.add")
+        if (method.startsWith("load.") || method.startsWith("windows.") || method.startsWith("screenshot.") ||
+            method == "cameras.add")
             continue; // they need the grid: the display operations' own tests
         SCOPED_TRACE(method.toStdString());
         const QJsonObject contract =

@@ -29,10 +29,12 @@ inline const QByteArray kFrame = "  property alias frame: frameObject\n"
 
 class DisplayTest : public ::testing::Test {
 protected:
+    // The frame's members; a test program may give it more.
+    virtual QByteArray frameMembers() const { return kFrame; }
     void SetUp() override
     {
         orvtest::GridSceneShape shape;
-        shape.windowMembers = kFrame;
+        shape.windowMembers = frameMembers();
         ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/automation_display_test.qml", shape));
         grid = scene.grid;
         frame = scene.window->property("frame").value<QObject*>();
