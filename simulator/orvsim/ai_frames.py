@@ -14,7 +14,11 @@ NATS, one frame per step of a schedule (``frame(kind, step)``):
   face-picture benchmark and the demo.
 
 Option ``zone`` names the zone of the counting and area-stay frames instead
-(the zone ids of a scenario's setting data).
+(the zone ids of a scenario's setting data). Frames are stamped with
+CLOCK_MONOTONIC in µs (the event benchmarks' clock), or with option
+``clock`` "video" in milliseconds on the clock of the live video frames
+(the wall clock, see live.py), as a server stamps a detection with the time
+of its frame.
 """
 
 from __future__ import annotations
@@ -26,9 +30,17 @@ def _box(x: float, y: float, w: float, h: float) -> list:
     return [{"x": x, "y": y}, {"x": x + w, "y": y}, {"x": x + w, "y": y + h}, {"x": x, "y": y + h}]
 
 
+def stamp_now(clock=None) -> int:
+    """Now on `clock`: "video" the live frames' milliseconds, else
+    CLOCK_MONOTONIC in µs."""
+    if clock == "video":
+        return int(time.time() * 1000)
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
+
+
 def frame(kind: str, step: int, options: dict = None) -> dict:
     o = options or {}
-    stamp = o.get("timestamp", time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000)
+    stamp = o.get("timestamp", stamp_now(o.get("clock")))
     result: dict = {"objects": []}
     msg = {"timestamp": stamp, "outputFps": 15.0}
     if kind == "CrossLineCounting":

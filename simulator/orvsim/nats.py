@@ -258,12 +258,14 @@ class ServerClient:
             step += 1
             await asyncio.sleep(1.0 / rate)
 
-    async def demo_events(self, subject: str, rate: float) -> None:
+    async def demo_events(self, subject: str, rate: float, clock: Optional[str] = None) -> None:
         """HumanDetection events at `rate` per second: one person walking to
-        and fro across the picture."""
+        and fro across the picture (stamped on `clock`, `ai_frames.stamp_now`)."""
+        from . import ai_frames
+
         def person(step: int) -> dict:
             x = 0.05 + 0.6 * abs((step % 60) - 30) / 30.0
-            return {"timestamp": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000, "outputFps": rate,
+            return {"timestamp": ai_frames.stamp_now(clock), "outputFps": rate,
                     "function": {"funcName": "HumanDetection", "settingData": [],
                                  "funcResult": {"objects": [{"position": [
                                      {"x": x, "y": 0.3}, {"x": x + 0.15, "y": 0.3},
@@ -303,7 +305,9 @@ def start_clients(ctx) -> None:
     ([{"subject", "rate"}]: a walking person's HumanDetection events; with
     "kind" and "options" the live frames of that AI task (`ai_frames`), its
     schedule starting over every "cycle" steps; a "FaceRecognition" stream's
-    result pictures are served as `_demo_face_frames` says)."""
+    result pictures are served as `_demo_face_frames` says; "clock" "video"
+    stamps the walking person on the live frames' clock, as option "clock"
+    does the other kinds)."""
     ctx.nats_clients = {}
     loop = asyncio.get_running_loop()
     for name, ns in getattr(ctx, "nats", {}).items():
@@ -323,7 +327,7 @@ def start_clients(ctx) -> None:
             elif kind:
                 task = c.demo_frames(subject, rate, kind, options, max(0, int(stream.get("cycle", 0))))
             else:
-                task = c.demo_events(subject, rate)
+                task = c.demo_events(subject, rate, stream.get("clock"))
             c.demo_tasks.append(loop.create_task(task))
         ctx.nats_clients[name] = c
 

@@ -876,7 +876,7 @@ BaseItem {
                 detectOverlay.setDetectEnd(String(objID), time)
         }
         function onFaceDetect(objID, isRegistered, profileID, profileName, box, time) {
-            const color = isRegistered ? "#00B964" : profileID !== "" ? "#FFA500" : "#ff0000"
+            const color = profileID === "" ? "#ff0000" : isRegistered ? "#00B964" : "#FFA500"
             videoItem.showDetection(time, box, 100, color, objID, profileName)
         }
         function onHumanDetect(box, timestamp) { videoItem.showDetection(timestamp, box, 100, "#ff0000") }

@@ -113,13 +113,13 @@ QJsonObject humanEvent(double time)
                                                                     {"position", corners({{0.4, 0.6}, {0.1, 0.6}, {0.1, 0.2}})}}}}}}}}};
 }
 
-QJsonObject camLine(const char* action)
+QJsonObject camLine(const char* action, double time)
 {
     QJsonObject result{{"action", action}, {"objectType", "car"}, {"objectID", 5}};
     if (QByteArray(action) != "stop")
         result["boundingBox"] =
             QJsonArray{QJsonArray{0.5, 0.9}, QJsonArray{0.2, 0.1}, QJsonArray{0.5, 0.1}, QJsonArray{0.2, 0.9}};
-    return {{"timestamp", 9.0}, {"function", QJsonObject{{"funcName", "CAM_CrossLineDetection"}, {"funcResult", result}}}};
+    return {{"timestamp", time}, {"function", QJsonObject{{"funcName", "CAM_CrossLineDetection"}, {"funcResult", result}}}};
 }
 
 // A counting service's live frame: its zones' counts.
@@ -167,12 +167,23 @@ protected:
         scene.close();
     }
     QQuickItem* dropEntrance() { return orvtest::dropInMiddle(grid, QString::fromLatin1(kEntrance)); }
-    // Every state of the tile's overlay, in order: boxes live 100 ms, so the
-    // test reads what the overlay showed rather than what it shows now.
+    // Every state of the tile's overlay, in order, with the time of the
+    // frame on screen then: boxes live 500 ms, so the test reads what the
+    // overlay showed rather than what it shows now.
     void recordStates(DetectOverlay* overlay)
     {
-        QObject::connect(overlay, &DetectOverlay::detectionsChanged, overlay,
-                         [this, overlay] { shown.push_back(overlay->detections()); });
+        QObject::connect(overlay, &DetectOverlay::detectionsChanged, overlay, [this, overlay] {
+            shown.push_back(overlay->detections());
+            shownAt.push_back(overlay->playerTime());
+        });
+    }
+    // The frame time of the first state that held `box`; -1 when none did.
+    qint64 firstShownAt(const QRectF& box, const QString& color) const
+    {
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (holds(shown[i], box, color, QString()))
+                return shownAt[i];
+        return -1;
     }
     static bool same(const QRectF& a, const QRectF& b)
     {
@@ -210,6 +221,7 @@ protected:
     QQuickWindow* window = nullptr;
     ZoltDynamicGridView* grid = nullptr;
     std::vector<QVariantList> shown;
+    std::vector<qint64> shownAt;
 };
 
 } // namespace
@@ -234,14 +246,20 @@ TEST_F(TileAiTest, DetectionsOfTheActiveServiceReachTheOverlay)
     ASSERT_TRUE(waitFor([] { return record(kHuman).liveSid != 0; }, 10000));
     barrier();
 
-    // The demo's walking person shows; so does a person the test publishes:
-    // a red box for a moment, then gone.
+    // The demo's walking person shows (stamped on the video's clock); so
+    // does a person the test publishes for a frame 1.5 s ahead of the one on
+    // screen: it waits for that frame, shows for a moment, then goes.
     EXPECT_TRUE(waitFor([&] { return showedDemoPerson(); }, 10000));
-    publish(kHumanLive, humanEvent(1000.0));
+    ASSERT_TRUE(waitFor([&] { return overlay->playerTime() > 0; }, 10000)) << "frames on screen";
+    const qint64 personTime = overlay->playerTime() + 1500;
+    publish(kHumanLive, humanEvent(double(personTime)));
     const QRectF person(QPointF(0.1, 0.2), QPointF(0.4, 0.6));
     ASSERT_TRUE(waitFor([&] { return showed(person, "#ff0000"); }, 10000));
+    const qint64 at = firstShownAt(person, "#ff0000");
+    EXPECT_GE(at, personTime) << "shown once the video reached its frame";
+    EXPECT_LE(at, personTime + 500) << "and not after its time was up";
     EXPECT_TRUE(waitFor([&] { return !holds(overlay->detections(), person, "#ff0000", QString()); }, 10000))
-        << "the box outlived its 100 ms";
+        << "the box outlived its 500 ms";
 
     // The camera line chosen: the subscription moves; a line's object shows
     // until it ends.
@@ -252,19 +270,21 @@ TEST_F(TileAiTest, DetectionsOfTheActiveServiceReachTheOverlay)
     QAiService* line = qobject_cast<QAiService*>(ds()->getChannel(kEntrance)->getAiService(kCamLine));
     ASSERT_NE(line, nullptr);
     QSignalSpy ends(line, &QAiService::detectEnd);
-    publish(kCamLine, camLine("start"));
+    publish(kCamLine, camLine("start", double(overlay->playerTime() + 200)));
     const QRectF car(QPointF(0.2, 0.1), QPointF(0.5, 0.9));
     ASSERT_TRUE(waitFor([&] { return holds(overlay->detections(), car, "#ff0000", "5"); }, 10000));
-    publish(kCamLine, camLine("stop"));
+    publish(kCamLine, camLine("stop", double(overlay->playerTime() + 200)));
     ASSERT_TRUE(waitFor([&] { return ends.size() == 1; }, 10000));
-    EXPECT_FALSE(holds(overlay->detections(), car, "#ff0000", "5")) << "the end of object 5 removes its box";
+    EXPECT_TRUE(waitFor([&] { return !holds(overlay->detections(), car, "#ff0000", "5"); }, 10000))
+        << "the end of object 5 removes its box once the video reaches it";
 
     // Without the video right the overlay is not fed.
     QArdunChannelRight none;
     tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none));
     QSignalSpy points(line, &QAiService::detectOccurred);
     shown.clear();
-    publish(kCamLine, camLine("point"));
+    shownAt.clear();
+    publish(kCamLine, camLine("point", double(overlay->playerTime() + 200)));
     ASSERT_TRUE(waitFor([&] { return points.size() == 1; }, 10000));
     EXPECT_FALSE(showed(car, "#ff0000"));
     EXPECT_FALSE(overlay->isVisible());

@@ -697,7 +697,7 @@ TEST(ShellShaders, EveryBuiltInShaderCompiles)
     ASSERT_TRUE(mosaic.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/mosaic.frag")))
         << mosaic.log().toStdString();
     EXPECT_TRUE(mosaic.link()) << mosaic.log().toStdString();
-    for (const char* uniform : {"qt_Matrix", "source", "texSize", "blockSize", "qt_Opacity"})
+    for (const char* uniform : {"qt_Matrix", "videoTexture", "texSize", "blockSize"})
         EXPECT_GE(mosaic.uniformLocation(uniform), 0) << uniform;
     context.doneCurrent();
 }

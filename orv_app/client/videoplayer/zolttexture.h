@@ -106,6 +106,8 @@ public:
     BaseRender* makeRenderer(int textureType) const;
 
     GLuint textureId() const { return m_textureId; }
+    // The texture drawn: this one's, or the shared source's while mirroring.
+    GLuint displayedTextureId() const { return shownTextureId(); }
     BaseRender* renderer() const { return m_renderer; }
     bool reinitialisePending() const { return m_reinitialise; }
 

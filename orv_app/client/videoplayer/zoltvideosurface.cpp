@@ -1109,6 +1109,17 @@ QImage ZoltVideoSurface::heldFrameImage()
     return info ? convertToImage(m_sample, info->mediaType, info->width, std::abs(info->height)) : QImage();
 }
 
+// Render thread, during the sync (the texture lives there).
+quint32 ZoltVideoSurface::overlayTextureId() const
+{
+    return m_texture ? m_texture->displayedTextureId() : 0;
+}
+
+QSize ZoltVideoSurface::overlayTextureSize() const
+{
+    return m_texture ? m_texture->textureSize() : QSize();
+}
+
 QImage ZoltVideoSurface::getCurrentImage()
 {
     if (!hasVideo())

@@ -8,6 +8,8 @@
 // program's setting, or a window that did not get OpenGL) frames are turned
 // into 32-bit RGB pictures on arrival and shown through an image node.
 
+#include "ondeviceai/overlayvideosource.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <QSize>
 #include <QVector3D>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -38,7 +41,7 @@ struct SurfaceGate {
     ZoltVideoSurface* surface = nullptr;
 };
 
-class ZoltVideoSurface : public QQuickItem {
+class ZoltVideoSurface : public QQuickItem, public OverlayVideoSource {
     Q_OBJECT
     Q_PROPERTY(QString channelID READ channelID WRITE setChannelID NOTIFY channelIDChanged)
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
@@ -158,6 +161,15 @@ public:
     }
 
     Q_INVOKABLE QImage getCurrentImage();
+
+    // What a detection overlay reads (OverlayVideoSource). The mosaic users
+    // are counted by the overlays themselves; on OpenGL every frame already
+    // goes through the surface's RGBA texture, which their mosaic samples.
+    qint64 overlayFrameTimestamp() const override { return lastLiveSource()->timestamp(); }
+    int mosaicUsers() const override { return m_mosaicUsers; }
+    void setMosaicUsers(int users) override { m_mosaicUsers = std::max(0, users); }
+    quint32 overlayTextureId() const override;
+    QSize overlayTextureSize() const override;
     // Shows `source`'s picture (a ZoltVideoSurface) without a frame of its
     // own; null logs a warning and changes nothing.
     Q_INVOKABLE void shareImageFrom(QObject* source);
@@ -256,6 +268,7 @@ private:
     void emitNotices(unsigned notices);
 
     std::shared_ptr<SurfaceGate> m_gate;
+    int m_mosaicUsers = 0; // GUI thread
     mutable std::recursive_mutex m_frameMutex;
     std::atomic<unsigned> m_pendingNotices{0};
     zplayer::IQMediaSample* m_sample = nullptr; // one reference, guarded by m_frameMutex
