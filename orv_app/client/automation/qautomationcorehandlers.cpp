@@ -301,7 +301,12 @@ void QAutomationServer::registerControlHandlers()
         return [this, key, operation](const QString& id, const QJsonObject& params) -> HandlerReply {
             if (QThread::currentThread() != m_guiThread)
                 return marshalError(DispatchOutcome::NoGuiThread);
-            return (m_bridge->*operation)(id, params.value(QLatin1String(key)).toString()).toReply();
+            // The target and the bridge are read first: g++ 12's vptr check of a
+            // member-function-pointer call whose arguments make temporaries reads
+            // an object it has not yet set (a null load under UBSan).
+            const QString target = params.value(QLatin1String(key)).toString();
+            QAutomationBridge* bridge = m_bridge;
+            return (bridge->*operation)(id, target).toReply();
         };
     };
     m_handlers.insert(QStringLiteral("windows.activate.byName"), activate("name", &QAutomationBridge::activateWindowByGuid));
