@@ -36,7 +36,7 @@ import re
 import uuid
 from typing import Optional, Tuple
 
-from . import agent_ops
+from . import agent_ops, emappictures
 from .http import Response, percent_decode
 
 PASS = object()   # no fault response: answer normally
@@ -130,7 +130,6 @@ def _ok(obj) -> Response:
     return Response.json(obj)
 
 
-EMAP_IMAGE = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
 
 
 def failover_settings(server) -> dict:
@@ -202,9 +201,16 @@ def _emap_image(request, rel: str, store: dict) -> Response:
     if guid not in store["emaps"]:
         return _not_found("e-map")
     if request.method == "GET":
-        # The picture itself stays the simulator's own; an upload is kept in
-        # the state ("images") for tests to read.
-        return Response(200, EMAP_IMAGE, "image/png")
+        # A picture drawn for the scenario's e-map (PNG or SVG as its
+        # "image_format" says); an upload is kept in the state ("images") for
+        # tests to read and answered from then on.
+        if guid in store["images"]:
+            return Response(200, store["images"][guid].encode("latin-1"), "application/octet-stream")
+        from .notices import emap_object
+        raws = [m for m in request.server.raw.get("emaps", []) if emap_object(request.server, m).get("guid") == guid]
+        seed = sum(guid.encode()) % 7
+        body, kind = emappictures.picture(raws[0] if raws else {}, seed)
+        return Response(200, body, kind)
     if request.method == "PUT":
         store["images"][guid] = request.body.rstrip(b"\0").decode("latin-1")
         return _ok({"code": "0", "mesg": ""})

@@ -351,6 +351,16 @@ def emap_object(server, raw: Dict[str, Any]) -> Dict[str, Any]:
             entry["versatile_prop"] = {"channel_guid": cam.guid if cam else "", "rotation": float(icon.get("rotation", 0)),
                                        "show_video": bool(icon.get("show_video", False)),
                                        "video_x": 0, "video_y": 0, "video_w": 320, "video_h": 180}
+            # The calibration document, the AI service chosen for the people
+            # markers and the detection lines, each as Base64 of its JSON.
+            texts = {"calibration_json": icon.get("calibration"),
+                     "ai_service_json": {"version": 1, "selectedSubject": icon["ai_subject"]}
+                     if "ai_subject" in icon else None,
+                     "detect_lines": icon.get("lines")}
+            for key, value in texts.items():
+                if value is not None:
+                    entry["versatile_prop"][key] = base64.b64encode(
+                        json.dumps(value, separators=(",", ":"), sort_keys=True).encode()).decode()
         elif "view" in icon:
             view = next((v for v in server.views if v.name == icon["view"]), None)
             entry["icon_type"] = 2

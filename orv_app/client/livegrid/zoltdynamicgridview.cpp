@@ -693,14 +693,31 @@ QQuickItem* ZoltDynamicGridView::createVideoItem(CreateItemData& info)
 
 QQuickItem* ZoltDynamicGridView::createEMapItem(const QString& emapId)
 {
-    qDebug() << "Create emap item" << emapId;
-    QQmlComponent* emapComponent = component("qrc:/EMapItem.qml");
-    QQuickItem* item = emapComponent && emapComponent->isReady()
-                           ? qobject_cast<QQuickItem*>(emapComponent->create(qmlContext(this)))
-                           : nullptr;
-    if (!item) {
-        qWarning() << "EMapItem create fail";
-        return nullptr;
+    // A pooled tile of the same e-map first (its icons loaded again), else
+    // the oldest pooled one once the pool is full.
+    QQuickItem* item = nullptr;
+    for (int i = 0; i < m_listRecycleEMapItem.size(); ++i) {
+        if (m_listRecycleEMapItem[i]->property("emapId").toString() == emapId) {
+            item = m_listRecycleEMapItem.takeAt(i);
+            qDebug() << "Reuse emap" << emapId;
+            invokeOn(item, "loadIconsFromEMap");
+            break;
+        }
+    }
+    if (!item && m_listRecycleEMapItem.size() >= kEMapPoolSize)
+        item = m_listRecycleEMapItem.takeFirst();
+    if (item) {
+        item->setProperty("state", QString());
+    } else {
+        qDebug() << "Create emap item" << emapId;
+        QQmlComponent* emapComponent = component("qrc:/EMapItem.qml");
+        item = emapComponent && emapComponent->isReady()
+                   ? qobject_cast<QQuickItem*>(emapComponent->create(qmlContext(this)))
+                   : nullptr;
+        if (!item) {
+            qWarning() << "EMapItem create fail" << (emapComponent ? emapComponent->errors() : QList<QQmlError>());
+            return nullptr;
+        }
     }
     item->setProperty("emapId", emapId);
     return item;
@@ -1045,6 +1062,8 @@ void ZoltDynamicGridView::onRemoveWindow(const QString& id, bool manual)
         recycleVideoItem(item);
     } else if (m_isRecycling && removalType == QArdunLayoutCell::WebBrowser) {
         recycleWebItem(item);
+    } else if (m_isRecycling && removalType == QArdunLayoutCell::EMap) {
+        recycleEMapItem(item);
     } else {
         qDebug() << "remove window id:" << id;
         item->setVisible(false);
@@ -1080,6 +1099,16 @@ void ZoltDynamicGridView::recycleWebItem(QQuickItem* item)
     item->setVisible(false);
     m_listRecycleWebItem.append(item);
     qDebug() << "recycle web window id:" << item->property("guid").toString() << m_listRecycleWebItem.size();
+}
+
+// A removed e-map tile keeps its e-map (so the same e-map finds it again)
+// but drops its icons, live windows, people wiring and 3-D state.
+void ZoltDynamicGridView::recycleEMapItem(QQuickItem* item)
+{
+    invokeOn(item, "cleanup", false);
+    item->setVisible(false);
+    m_listRecycleEMapItem.append(item);
+    qDebug() << "recycle emap window id:" << item->property("guid").toString() << m_listRecycleEMapItem.size();
 }
 
 void ZoltDynamicGridView::release()

@@ -115,6 +115,8 @@ public:
     Q_ENUM(ViewType)
 
     static constexpr int kMaxItemCount = 100;
+    // Removed e-map tiles kept for reuse.
+    static constexpr int kEMapPoolSize = 5;
     static constexpr int kIndexLimit = 75;
 
     explicit ZoltDynamicGridView(QQuickItem* parent = nullptr);
@@ -396,6 +398,7 @@ private:
     void writeAuditEntry(const CreateItemData& info);
     void recycleVideoItem(QQuickItem* item);
     void recycleWebItem(QQuickItem* item);
+    void recycleEMapItem(QQuickItem* item);
     void recomputeORVChannelExist();
     QList<CreateItemData> recordsFromChannelList(const QVariant& list) const;
     void autoSelectStreams(QList<CreateItemData>& list);

@@ -65,6 +65,8 @@ BaseItem {
     property real switchLivePlaybackTime: 0
     readonly property bool notTakenOver: isGuard && !isGuardTakeOver
     property string itemIconSrc: {
+        if (emapID !== "")
+            return emapData && emapData.mapType === 1 ? "../images/ic_map_osm.svg" : "../images/ic_map.svg"
         if (isRemoved || notTakenOver)
             return "../images/ic_camera_removed.svg"
         const distortion = videoSurface && videoSurface.distortionType !== undefined ? videoSurface.distortionType : 0
@@ -150,7 +152,28 @@ BaseItem {
         cleanup()
         channelID = ""
         emapID = id
-        console.log("create emap fail in drop template")
+        const map = emapComponent.createObject(dropItem, {
+            x: dropItem.resizeMargins, y: dropItem.resizeMargins,
+            width: dropItem.width - 2 * dropItem.resizeMargins, height: dropItem.height - 2 * dropItem.resizeMargins,
+            guid: dropItem.guid, emapId: id, z: -1, resizeEnabled: false, backgroundcolor: "transparent"
+        })
+        if (!map) {
+            console.log("create emap fail in drop template")
+            return
+        }
+        emapData = typeof dataService.getEMapById === "function" ? dataService.getEMapById(id) : null
+        map.windowClicked.connect(function() { dropItem.windowClicked(dropItem.guid) })
+        map.requestEditEMap.connect(dropItem.requestEditEMap)
+        map.showViewConfigMenu.connect(dropItem.showViewConfigMenu)
+        // The cell follows its own size; the e-map fills it.
+        map.width = Qt.binding(function() { return dropItem.width - 2 * dropItem.resizeMargins })
+        map.height = Qt.binding(function() { return dropItem.height - 2 * dropItem.resizeMargins })
+        emap = map
+        statusText = ""
+    }
+    Component {
+        id: emapComponent
+        EMapItem {}
     }
     function cleanup() {
         if (liveStream) {
@@ -160,6 +183,10 @@ BaseItem {
             liveStream.releasePlayer()
             liveStream.destroy()
             liveStream = null
+        }
+        if (emap) {
+            emap.cleanup(true)
+            emap.destroy()
         }
         emap = null
         emapData = null
@@ -249,7 +276,7 @@ BaseItem {
             }
             Item {
                 objectName: "dropItemIcon"
-                visible: dropItem.liveStream !== null
+                visible: dropItem.liveStream !== null || dropItem.emap !== null
                 width: 16 * dropItem.xScaleRatio; height: 16 * dropItem.yScaleRatio
                 Image {
                     objectName: "dropItemIconImage"

@@ -273,6 +273,8 @@ ZoltDynamicGridView {
             obj.layoutCellChanged.connect(root.layoutCellsChanged)
             obj.callWebEditorDialg.connect(root.callWebEditorDialg)
         }
+        if (obj.emapName !== undefined && obj.itemType === "EMapItem")
+            connectEmapTile(obj)
         if (obj.itemType === "DropItem") {
             obj.droppedChannel.connect(root.layoutCellsChanged)
             obj.droppedChannel.connect(root.visibleChannelsChanged)
@@ -281,6 +283,33 @@ ZoltDynamicGridView {
             obj.syncAction.connect(syncCtrl.onSyncAction)
             obj.requestEditEMap.connect(root.openEMapEdit)
         }
+    }
+    // An e-map tile: its editor and calibration requests go out through the
+    // document's signals, a saved calibration re-wires its people markers,
+    // and an event tile it asks for is linked to it.
+    function connectEmapTile(obj) {
+        obj.requestEditEMap.connect(root.openEMapEdit)
+        obj.requestCalibrateHumanMapping.connect(root.requestCalibrateHumanMapping)
+        obj.loadView.connect(root.loadView)
+        const rewire = function() {
+            try {
+                obj.setupHumanDetectionWiring()
+            } catch (e) {
+                // A tile on its way out: nothing to re-wire.
+            }
+        }
+        root.humanMappingCalibrationSaved.connect(rewire)
+        obj.destroying.connect(function() { root.humanMappingCalibrationSaved.disconnect(rewire) })
+        obj.requestCreateEventChannel.connect(function() { root.createEmapEventChannel(obj) })
+    }
+    function createEmapEventChannel(emapTile) {
+        const child = createEventChannelByAutoPos("")
+        if (!child)
+            return null
+        child.isEmapEventChannel = true
+        child.parentCellGUID = emapTile.guid
+        connectEventParentChild(emapTile, child)
+        return child
     }
     // The tile's canvas container (over its picture), if it has one.
     function canvasContainerOf(obj) {

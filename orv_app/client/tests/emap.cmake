@@ -52,9 +52,10 @@ if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
   target_link_libraries(emap_scene_bench PRIVATE orv_emap orv_registry orv_client_testsupport Qt6::Quick)
 endif()
 
-# The e-map screens (Qt Quick Test, offscreen): the calibration dialog and the
-# people-marker overlay over the real data service signed in to the
-# simulator's "demo" server, its e-maps and the real HomographyController.
+# The e-map screens (Qt Quick Test, offscreen): the e-map tile and its icons,
+# the calibration dialog and the people-marker overlay over the real data
+# service signed in to the simulator's "demo" server, its e-maps (pictures the
+# simulator draws) and the real HomographyController.
 if(ORV_BUILD_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS QuickTest)
   set(_emapscreens_tests ${CMAKE_CURRENT_LIST_DIR}/qml/emapscreens)

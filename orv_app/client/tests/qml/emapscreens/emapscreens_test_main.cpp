@@ -1,5 +1,6 @@
-// Runner of the e-map screens' Qt Quick tests (calibration dialog, people
-// overlay): the data service signed in to the simulator's "demo" server,
+// Runner of the e-map screens' Qt Quick tests (e-map tile and icons,
+// calibration dialog, people overlay): the data service signed in to the
+// simulator's "demo" server,
 // whose e-map "Ground floor" carries camera icons, the real e-map objects and
 // HomographyController, QML offscreen. The e-map picture the dialog shows is a
 // real PNG written here (2:1, so a square map area letterboxes it).
