@@ -202,10 +202,8 @@ def _emap_image(request, rel: str, store: dict) -> Response:
         return _not_found("e-map")
     if request.method == "GET":
         # A picture drawn for the scenario's e-map (PNG or SVG as its
-        # "image_format" says); an upload is kept in the state ("images") for
-        # tests to read and answered from then on.
-        if guid in store["images"]:
-            return Response(200, store["images"][guid].encode("latin-1"), "application/octet-stream")
+        # "image_format" says); an upload is kept in the state ("images")
+        # for tests to read.
         from .notices import emap_object
         raws = [m for m in request.server.raw.get("emaps", []) if emap_object(request.server, m).get("guid") == guid]
         seed = sum(guid.encode()) % 7
