@@ -257,7 +257,9 @@ TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
     // Channel 4 sends AAC (a 440 Hz tone at an eighth of full scale, RMS
     // about 2900); the engine decodes it to PCM and the player plays it.
     ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("4"));
-    // The tap hands out copies of the decoded PCM with its format.
+    // While the analysis wants it, the tap hands out copies of the decoded
+    // PCM with its format.
+    player->setAnalyzeWanted(true);
     QByteArray tapped;
     int tapRate = 0, tapChannels = 0, tapBits = 0;
     QObject::connect(player, &ZoltPlayerWenCodec::audioPcmTapped, player,
@@ -321,6 +323,22 @@ TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
         EXPECT_TRUE(orvtest::waitFor([&] { return tapped.size() > 8000 * frameBytes; }, 5000));
         EXPECT_GT(tappedLevel(), 1500);
     }
+    // The analysis no longer wanted: the sound plays on, nothing is tapped;
+    // wanted again with the cell muted, the engine decodes for the tap alone.
+    player->setAudioEnabled(true);
+    player->setParentActived(true);
+    player->setAnalyzeWanted(false);
+    orvtest::pump(300);
+    tapped.clear();
+    EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) > 1000; }, 6000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tapped.size(), 0);
+    player->setAudioEnabled(false);
+    EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) < 100; }, 6000));
+    player->setAnalyzeWanted(true);
+    EXPECT_TRUE(orvtest::waitFor([&] { return tapped.size() > 8000 * frameBytes; }, 5000));
+    EXPECT_GT(tappedLevel(), 1500);
+    player->setAudioEnabled(true);
     // Without the audio right nothing is heard, tapped or reported.
     player->setAudioright(false);
     orvtest::pump(300);

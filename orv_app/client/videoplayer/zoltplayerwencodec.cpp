@@ -380,13 +380,13 @@ void ZoltPlayerWenCodec::onAudioOutputDeviceChanged()
     if (!running())
         return;
     qInfo().noquote() << m_channelID << "audio output device changed, re-enabling SDK audio";
-    enableSDKAudio(audioEnabled() || audioTapping());
+    enableSDKAudio(audioEnabled() || analyzeWanted());
 }
 
 void ZoltPlayerWenCodec::onHasAudioChanged()
 {
     // Nobody listens: the engine need not decode the sound.
-    if (hasAudio() && !audioEnabled() && !audioTapping())
+    if (hasAudio() && !audioEnabled() && !analyzeWanted())
         enableSDKAudio(false);
 }
 
@@ -406,9 +406,14 @@ void ZoltPlayerWenCodec::forgetStreamAudio()
     setHasAudio(false);
 }
 
-bool ZoltPlayerWenCodec::audioTapping() const
+void ZoltPlayerWenCodec::setAnalyzeWanted(bool wanted)
 {
-    return isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped));
+    if (m_analyzeWanted.load() == wanted)
+        return;
+    m_analyzeWanted.store(wanted);
+    qDebug().noquote() << m_channelID << "setAnalyzeWanted" << wanted << "audioEnabled" << audioEnabled();
+    // Off again: the engine keeps decoding only for the cell's own sound.
+    setAudioDecoding();
 }
 
 // ------------------------------------------------------------ life cycle
@@ -828,7 +833,7 @@ void ZoltPlayerWenCodec::enableSDKAudio(bool enable)
 void ZoltPlayerWenCodec::setAudioDecoding()
 {
     if (running())
-        enableSDKAudio(audioEnabled() || audioTapping());
+        enableSDKAudio(audioEnabled() || analyzeWanted());
 }
 
 void ZoltPlayerWenCodec::setAudioEnabled(bool value)

@@ -134,6 +134,10 @@ public:
     Q_INVOKABLE double getDecodeFPS();
     Q_INVOKABLE qulonglong getBandWidthInByte();
     Q_INVOKABLE void enableSDKAudio(bool enable);
+    // The live audio analysis wants this camera's sound: audioPcmTapped is
+    // emitted and the engine decodes the sound, even with the cell muted.
+    Q_INVOKABLE void setAnalyzeWanted(bool wanted);
+    bool analyzeWanted() const { return m_analyzeWanted.load(); }
 
     // Decode control (the load balancer's levers; GUI thread).
     Q_INVOKABLE void setIsKeyFrameOnly(bool value) override;
@@ -321,8 +325,6 @@ private:
     void setAudioDecoding();
     // A new source or the stream's end: hasAudio false until the next sound.
     void forgetStreamAudio();
-    // Someone takes a copy of the decoded sound (audioPcmTapped is connected).
-    bool audioTapping() const;
     // Multi-threaded decoding on or off as decided (logged when it starts).
     void storeMultiThread(bool multi);
     void postFrameInfo();
@@ -361,6 +363,7 @@ private:
     bool m_uploadFollowed = false;                 // the surface draws: guarded by m_uploadMutex
     int m_uploadWaitPaused = 0;                    // guarded by m_uploadMutex
     std::atomic<bool> m_audioGateOpen{true};
+    std::atomic<bool> m_analyzeWanted{false}; // set on the GUI thread, read by the audio callback
     // Start-up trace (starttrace.h): the stages this start printed, one bit each.
     std::atomic<unsigned> m_startTraceMarks{0};
     void traceStart(unsigned bit, const char* stage);

@@ -558,9 +558,10 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
             },
             Qt::QueuedConnection);
     }
-    // Copied only while someone listens: most tiles have no analysis
-    // attached. The analysis hears the camera as it is, sound on or off.
-    if (isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
+    // Copied only while the analysis wants it and listens: most tiles have no
+    // analysis attached. It hears the camera as it is, sound on or off.
+    if (format.bits == 16 && format.channels > 0 && size > 0 && analyzeWanted()
+        && isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
         QByteArray copy(pcm, size);
         QMetaObject::invokeMethod(
             this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); },
