@@ -22,6 +22,7 @@ class QQuickWindow;
 class QTimer;
 class QWindow;
 class ZoltDynamicGridView;
+class ZoltSyncController;
 
 class QAutomationBridge : public QObject {
 public:
@@ -119,6 +120,20 @@ public:
     static bool encodeScreenshotPayload(QJsonObject* result, const QImage& image,
                                         QAutomationServer::ErrorPayload* error,
                                         qint64 maxPngBytes = kMaxScreenshotPngBytes);
+
+    // ---- playback (playback.start/live/play/stop/speed/seek, playback.timeRange) ----
+    // `action` is one of play, pause, live, seek, speed, next-frame, prev-frame.
+    OperationResult playbackAction(const QString& requestId, const QAutomationParams& params);
+    OperationResult playbackTimeRange(const QString& requestId, const QAutomationParams& params);
+    // The sync controller's function of each action word.
+    static const QHash<QString, QString>& playbackSyncFunction();
+    // The speed applied for `requested` (0.1 to 32 on a 0.1 step); `accepted`
+    // false outside the range.
+    static double snapPlaybackSpeed(double requested, bool* accepted);
+    // A synchronised tile's command, applied to its whole group; false when a
+    // player refused it.
+    static bool fanOutSyncAction(ZoltSyncController* controller, const QString& requestId, const QString& action,
+                                 double param);
 
 private:
     class LoadWait;

@@ -32,11 +32,13 @@ bool isReadOnlyMethod(const QString& method)
 // Builders of the content files, in catalogue order.
 QList<MethodContract> buildCoreContracts();
 QList<MethodContract> buildDisplayContracts();
+QList<MethodContract> buildMediaContracts();
 
 QList<MethodContract> buildContractList()
 {
     QList<MethodContract> list = buildCoreContracts();
     list.append(buildDisplayContracts());
+    list.append(buildMediaContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);
     return list;

@@ -254,6 +254,55 @@ void QAutomationServer::registerMediaHandlers()
     m_handlers.insert(QStringLiteral("screenshot.active"), screenshot(&QAutomationBridge::captureActiveItem));
     m_handlers.insert(QStringLiteral("screenshot.channel"), screenshot(&QAutomationBridge::captureChannel));
     m_handlers.insert(QStringLiteral("screenshot.layout"), screenshot(&QAutomationBridge::captureWindow));
+    // The method decides the action; a caller's own `action` is dropped.
+    auto playback = [this](std::function<QString(const QJsonObject&, ErrorPayload*)> actionOf) -> Handler {
+        Handler run = bridgeHandler(this, &QAutomationBridge::playbackAction,
+                                    [actionOf](QAutomationParams& params, const QJsonObject& json) {
+                                        ErrorPayload unused;
+                                        params.remove(QStringLiteral("action"));
+                                        params.insert(QStringLiteral("action"), actionOf(json, &unused));
+                                    });
+        return [run, actionOf](const QString& id, const QJsonObject& params) -> HandlerReply {
+            ErrorPayload error;
+            actionOf(params, &error);
+            if (!error.code.isEmpty())
+                return error.toJson();
+            return run(id, params);
+        };
+    };
+    auto fixed = [](const char* action) {
+        return [action = QString::fromLatin1(action)](const QJsonObject&, ErrorPayload*) { return action; };
+    };
+    m_handlers.insert(QStringLiteral("playback.start"),
+                      playback([](const QJsonObject& params, ErrorPayload*) {
+                          const QJsonValue mode = params.value(QLatin1String("mode"));
+                          return mode.isString() && mode.toString().trimmed().toLower() == QLatin1String("live")
+                                     ? QStringLiteral("live")
+                                     : QStringLiteral("play");
+                      }));
+    m_handlers.insert(QStringLiteral("playback.live"), playback(fixed("live")));
+    m_handlers.insert(QStringLiteral("playback.play"), playback(fixed("play")));
+    m_handlers.insert(QStringLiteral("playback.stop"), playback(fixed("pause")));
+    m_handlers.insert(QStringLiteral("playback.speed"), playback(fixed("speed")));
+    m_handlers.insert(QStringLiteral("playback.seek"), playback([](const QJsonObject& params, ErrorPayload* error) {
+                          const QJsonValue frame = params.value(QLatin1String("frame"));
+                          if (frame.isUndefined() || frame.isNull())
+                              return QStringLiteral("seek");
+                          const QString word = frame.isString() ? frame.toString().trimmed().toLower() : QString();
+                          if (word != QLatin1String("next") && word != QLatin1String("prev")) {
+                              *error = {QStringLiteral("INVALID_ARGUMENT"),
+                                        QStringLiteral("Invalid frame value. Use next or prev"), 400};
+                              return QString();
+                          }
+                          if (!QAutomationParams::fromJson(params).value(QStringLiteral("timestampMs")).trimmed().isEmpty()) {
+                              *error = {QStringLiteral("INVALID_ARGUMENT"),
+                                        QStringLiteral("Provide only one seek mode: timestampMs or frame"), 400};
+                              return QString();
+                          }
+                          return word + QStringLiteral("-frame");
+                      }));
+    m_handlers.insert(QStringLiteral("playback.timeRange"),
+                      bridgeHandler(this, &QAutomationBridge::playbackTimeRange, nullptr));
     // The method decides the load type; a caller's own `type` never selects
     // another one (the methods' rights differ). Views, cameras and e-maps also
     // take their id under a name of their own.

@@ -91,13 +91,13 @@ void ZoltSyncController::setSyncTimeStamp(qint64 ts, bool reset)
         emit player->syncTimeChanged();
 }
 
-void ZoltSyncController::onSyncAction(const QString& func, double param)
+bool ZoltSyncController::onSyncAction(const QString& func, double param)
 {
     QReadLocker lock(&m_lock);
     const SyncAction action = actionOf(func);
     if (action == Unknown) {
         qWarning() << "Unknown func type" << func;
-        return;
+        return false;
     }
     const int flag = int(param); // truncated toward zero
     switch (action) {
@@ -107,15 +107,16 @@ void ZoltSyncController::onSyncAction(const QString& func, double param)
     case Direction: m_reverse = flag != 0; break;
     default: break;
     }
+    bool taken = true;
     for (ZoltPlayer* player : std::as_const(m_players)) {
         switch (action) {
         case Live: player->live(); break;
-        case Play: player->play(); break;
-        case Pause: player->pause(); break;
-        case Seek: player->seek(qlonglong(std::trunc(param))); break;
-        case PrevFrame: player->prevFrame(); break;
-        case NextFrame: player->nextFrame(); break;
-        case SetSpeed: player->setTargetSpeed(param); break;
+        case Play: taken = player->play() && taken; break;
+        case Pause: taken = player->pause() && taken; break;
+        case Seek: taken = player->seek(qlonglong(std::trunc(param))) && taken; break;
+        case PrevFrame: taken = player->prevFrame() && taken; break;
+        case NextFrame: taken = player->nextFrame() && taken; break;
+        case SetSpeed: taken = player->setTargetSpeed(param) && taken; break;
         case Direction: player->setDirection(flag != 0 ? ZoltPlayer::PD_BACKWARD : ZoltPlayer::PD_FORWARD); break;
         case KeyFrame: player->setIsKeyFrameOnly(flag != 0); break;
         default: break;
@@ -123,6 +124,7 @@ void ZoltSyncController::onSyncAction(const QString& func, double param)
     }
     if (action == Seek)
         m_seeking = false;
+    return taken;
 }
 
 void ZoltSyncController::seekToSlowestPlayer()

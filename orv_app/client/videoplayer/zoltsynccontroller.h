@@ -60,7 +60,10 @@ public:
 
 public slots:
     void setSyncTimeStamp(qint64 ts, bool reset = false);
-    void onSyncAction(const QString& func, double param);
+    // Applies `func` to every player of the group; true when each took it (a
+    // command without an answer, such as live, counts as taken), false for an
+    // unknown function.
+    bool onSyncAction(const QString& func, double param);
     void seekToSlowestPlayer();
 
 private:

@@ -42,9 +42,10 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
-                                  "windows.activate.byIndex", "cameras.add"}));
+                                  "windows.activate.byIndex", "cameras.add", "playback.timeRange", "playback.speed"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
+            c.name.startsWith("playback.") ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -165,6 +166,53 @@ TEST(AutomationCatalogue, WindowActivationContracts)
     EXPECT_EQ(names(docFieldsToJson(add.optional)), (QStringList{"cameraId", "cameraName", "windowIndex", "row", "col"}));
     EXPECT_EQ(errorCodes(add), (QStringList{"CAMERA_NOT_FOUND", "PERMISSION_DENIED", "NOT_READY"}));
     EXPECT_EQ(add.warnings.size(), 1);
+}
+
+// The playback contracts: flags, types, codes and the texts a caller learns
+// the speed range and the time-range cache from.
+TEST(AutomationCatalogue, PlaybackContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const MethodContract range = map.value("playback.timeRange");
+    const MethodContract speed = map.value("playback.speed");
+    EXPECT_TRUE(range.readOnly);
+    EXPECT_FALSE(speed.readOnly);
+    EXPECT_TRUE(range.aliases.isEmpty() && speed.aliases.isEmpty());
+    auto typed = [](const QList<DocField>& fields) {
+        QStringList out;
+        for (const DocField& f : fields)
+            out.append(f.name + ":" + f.type);
+        return out;
+    };
+    EXPECT_EQ(typed(range.required), (QStringList{"startTime:number|string", "endTime:number|string"}));
+    EXPECT_EQ(typed(range.optional), (QStringList{"guid:string", "channelId:string", "timeoutMs:number"}));
+    EXPECT_EQ(typed(range.response), (QStringList{"window:object", "range:object|null", "intervals:array",
+                                                  "intervalCount:number", "coverage:object|null", "pending:boolean"}));
+    // The builder's own NOT_READY stands alone; PERMISSION_DENIED follows.
+    EXPECT_EQ(errorCodes(range), (QStringList{"INVALID_ARGUMENT", "TILE_NOT_FOUND", "ACTIVE_TARGET_NOT_FOUND",
+                                              "CHANNEL_NOT_FOUND", "NOT_READY", "PERMISSION_DENIED"}));
+    EXPECT_EQ(range.preconditions.size(), 1);
+    EXPECT_EQ(range.invariants.value(0).id, "read-only");
+    EXPECT_EQ(range.examples.size(), 2);
+
+    EXPECT_EQ(typed(speed.required), QStringList{"value:number"});
+    EXPECT_TRUE(speed.required.first().description.contains("1.05 is applied as 1.1"));
+    EXPECT_EQ(errorCodes(speed),
+              (QStringList{"INVALID_ARGUMENT", "INVALID_SPEED", "PLAYBACK_MODE_REQUIRED", "TILE_NOT_FOUND",
+                           "AMBIGUOUS_CHANNEL", "ACTIVE_TARGET_NOT_FOUND", "ACTIVE_TARGET_NOT_READY",
+                           "PLAYBACK_ACTION_FAILED", "PERMISSION_DENIED", "NOT_READY"}));
+    QList<int> hints;
+    for (const DocError& e : speed.errors)
+        hints.append(e.statusHint);
+    EXPECT_EQ(hints, (QList<int>{400, 400, 409, 404, 409, 404, 503, 500, 403, 503}));
+    EXPECT_TRUE(speed.errors.at(2).message.startsWith("the tile is live"));
+    EXPECT_EQ(speed.errors.at(5).message, range.errors.at(2).message);
+    EXPECT_NE(speed.errors.at(3).message, range.errors.at(1).message);
+    EXPECT_TRUE(speed.notes.first().contains("0.1, 0.2, 0.5, 1, 2, 4, 8, 16, 32"));
+    EXPECT_TRUE(speed.examples.first().requestJson.contains("} then {"));
+    // The documentation form leaves the clauses to the two trusted methods.
+    const QJsonObject json = contractToJson(range, {});
+    EXPECT_FALSE(json.contains("contracts"));
 }
 
 TEST(AutomationCatalogue, JsonForms)

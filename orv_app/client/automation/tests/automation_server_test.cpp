@@ -562,6 +562,9 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
     expected.removeAll("test.echo"); // this fixture's stand-ins
     expected.removeAll("test.later");
     expected.append("trust.handshake");
+    // Documented as playback.start's aliases.
+    expected.removeAll("playback.live");
+    expected.removeAll("playback.play");
     expected.sort();
     EXPECT_EQ(listed, expected); // nothing dispatched goes undocumented
 
@@ -571,6 +574,7 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
         if (method.startsWith("profile.") || method.startsWith("test."))
             continue; // this fixture's stand-ins, not the program's methods
         if (method.startsWith("load.") || method.startsWith("windows.") || method.startsWith("screenshot.") ||
+            method.startsWith("playback.") ||
             method == "cameras.add")
             continue; // they need the grid: the display operations' own tests
         SCOPED_TRACE(method.toStdString());
