@@ -65,11 +65,19 @@ void ZoltTranslator::ensureWorker() {
     // the worker wrote is ordered before the handler also for a thread checker.
     // Answers of a worker stopped in time still count (they were queued before
     // it ended); those of a detached one do not, nor the load and inference
-    // reports of any worker but the current one.
+    // reports of any worker but the current one. A detached worker may report
+    // after the translator is gone: the link's owner, cleared under its lock
+    // when the worker is detached, is the only way to the translator.
+    link->owner = this;
+    const auto post = [link](auto call) {
+        std::lock_guard lock(link->lock);
+        if (link->owner)
+            videoplayer::postTo(link->owner, std::move(call));
+    };
     connect(
         worker, &TranslateWorker::done, worker,
-        [this, link](int token, QString original, QString english, QString srcLang, bool translated) {
-            videoplayer::postTo(this, [this, link, token, original, english, srcLang, translated] {
+        [this, link, post](int token, QString original, QString english, QString srcLang, bool translated) {
+            post([this, link, token, original, english, srcLang, translated] {
                 if (!link->detached)
                     onDone(token, original, english, srcLang, translated);
             });
@@ -77,8 +85,8 @@ void ZoltTranslator::ensureWorker() {
         Qt::DirectConnection);
     connect(
         worker, &TranslateWorker::inferenceStarting, worker,
-        [this, generation](int token) {
-            videoplayer::postTo(this, [this, generation, token] {
+        [this, generation, post](int token) {
+            post([this, generation, token] {
                 if (generation == m_workerGeneration)
                     onInferenceStarting(token);
             });
@@ -87,8 +95,8 @@ void ZoltTranslator::ensureWorker() {
     const QString workerDir = m_modelDir;
     connect(
         worker, &TranslateWorker::loadFailed, worker,
-        [this, generation, workerDir] {
-            videoplayer::postTo(this, [this, generation, workerDir] {
+        [this, generation, workerDir, post] {
+            post([this, generation, workerDir] {
                 if (generation == m_workerGeneration)
                     onLoadFailed(workerDir);
             });
@@ -109,8 +117,11 @@ void ZoltTranslator::stopWorker() {
             QThread* old = m_workerThread;
             old->setParent(nullptr);
             m_detachedThreads.insert(old);
-            if (m_workerLink)
+            if (m_workerLink) {
                 m_workerLink->detached = true;
+                std::lock_guard lock(m_workerLink->lock);
+                m_workerLink->owner = nullptr;
+            }
             QPointer<ZoltTranslator> self(this);
             connect(old, &QThread::finished, old, [old, self] {
                 old->wait();

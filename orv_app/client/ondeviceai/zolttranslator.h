@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -127,9 +128,12 @@ private:
         int reqId = 0;
         QString text;
     };
-    // Shared with the current worker's hand-offs; read on the GUI thread only.
+    // Shared with the current worker's hand-offs: detached is read on the GUI
+    // thread only; owner, under lock, by the worker thread to reach us.
     struct WorkerLink {
         bool detached = false;
+        std::mutex lock;
+        ZoltTranslator* owner = nullptr;
     };
     void ensureWorker();
     void onDeadline(int token, const QString& name);

@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <thread>
 
 using orvtest::waitFor;
@@ -126,9 +128,9 @@ TEST(Translator, InferenceDeadlineAbortsAndDropsTheLateAnswer) {
     Family family(&endless());
     ZoltTranslator tr(family.dir.path(), timings(60000, 100));
     // Each generated token takes 50 ms: 64 of them outlast the deadline.
-    std::atomic<int> steps{0};
-    tr.setWorkerHookForTest([&](int) {
-        ++steps;
+    auto steps = std::make_shared<std::atomic<int>>(0); // the worker may outlive this test's frame
+    tr.setWorkerHookForTest([steps](int) {
+        ++*steps;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     });
     QSignalSpy ready(&tr, &ZoltTranslator::translationReady);
@@ -143,15 +145,15 @@ TEST(Translator, InferenceDeadlineAbortsAndDropsTheLateAnswer) {
     EXPECT_EQ(ready[1][0].toInt(), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(ready.size(), 2);
-    EXPECT_LT(steps.load(), 64); // stopped early by the abort
+    EXPECT_LT(steps->load(), 64); // stopped early by the abort
 }
 
 TEST(Translator, LoadDeadlineAnswersAQueuedRequest) {
     Family family(&endless());
     ZoltTranslator tr(family.dir.path(), timings(300, 60000));
-    std::atomic<bool> release{false};
-    tr.setWorkerHookForTest([&](int) {
-        while (!release.load())
+    auto release = std::make_shared<std::atomic<bool>>(false); // read by the worker after this frame ends
+    tr.setWorkerHookForTest([release](int) {
+        while (!release->load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     QSignalSpy ready(&tr, &ZoltTranslator::translationReady);
@@ -162,7 +164,7 @@ TEST(Translator, LoadDeadlineAnswersAQueuedRequest) {
         EXPECT_EQ(ready[i][2].toString(), kCafe);
         EXPECT_FALSE(ready[i][4].toBool());
     }
-    release = true;
+    *release = true;
     EXPECT_EQ(tr.pendingCount(), 0);
 }
 
@@ -204,20 +206,22 @@ TEST(Translator, NoAvx2KeepsTheModelReady) {
 
 TEST(Translator, StopWithABusyWorkerIsBounded) {
     Family family(&endless());
-    ZoltTranslator::Timings t = timings();
+    // Deadlines far off: request 1, left on the detached worker, must not be
+    // answered by one while the others run on a loaded machine.
+    ZoltTranslator::Timings t = timings(120000, 120000);
     t.stopWaitMs = 200;
     ZoltTranslator tr(family.dir.path(), t);
     // A step that ignores the abort, as a model load does.
-    std::atomic<bool> release{false};
-    std::atomic<bool> entered{false};
-    tr.setWorkerHookForTest([&](int) {
-        entered = true;
-        while (!release.load())
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    tr.setWorkerHookForTest([release, entered](int) {
+        *entered = true;
+        while (!release->load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     QSignalSpy ready(&tr, &ZoltTranslator::translationReady);
     tr.translateToEnglish(1, kCafe);
-    ASSERT_TRUE(waitFor([&] { return entered.load(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return entered->load(); }, 60000));
     tr.stopWorker(); // returns after its bound, the worker left busy
     EXPECT_EQ(tr.detachedWorkerCount(), 1);
     tr.setWorkerHookForTest(nullptr);
@@ -227,10 +231,35 @@ TEST(Translator, StopWithABusyWorkerIsBounded) {
     EXPECT_EQ(ready[0][0].toInt(), 2); // english-input, untranslated
     EXPECT_EQ(ready[1][0].toInt(), 3); // the endless model: output-truncated
     EXPECT_EQ(tr.pendingCount(), 1);   // request 1 waits for its load deadline
-    release = true;
+    *release = true;
     EXPECT_TRUE(waitFor([&] { return tr.detachedWorkerCount() == 0; }, 60000)); // ended and deleted
     QCoreApplication::processEvents();
     EXPECT_EQ(ready.size(), 2); // what the detached worker reported was ignored
+}
+
+// A worker left busy by the translator's destruction reports afterwards:
+// nothing of that reaches the destroyed translator.
+TEST(Translator, ADetachedWorkerOutlivesTheTranslator) {
+    Family family(&endless());
+    ZoltTranslator::Timings t = timings();
+    t.stopWaitMs = 200;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto thread = std::make_shared<std::atomic<QThread*>>(nullptr);
+    {
+        ZoltTranslator tr(family.dir.path(), t);
+        tr.setWorkerHookForTest([release, thread](int) {
+            *thread = QThread::currentThread();
+            while (!release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        tr.translateToEnglish(1, kCafe);
+        ASSERT_TRUE(waitFor([&] { return thread->load() != nullptr; }, 60000));
+    } // the worker is left busy
+    *release = true;
+    // Its done is emitted before its thread ends (the thread object is
+    // deleted only from this thread's event loop, which does not run here).
+    EXPECT_TRUE(thread->load()->wait(60000));
+    QCoreApplication::processEvents();
 }
 
 int main(int argc, char** argv) {
