@@ -52,7 +52,9 @@ Scenario fields read (``servers[].cameras[]``):
   alone.
 
 Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
-``height``, ``fps`` as parsed, plus ``gop`` (default: ``fps``), ``seconds``
+``height``, ``fps`` as parsed, plus ``picture`` ("face": the face clip of
+faceclip.py, a slow pan over opencv-doc's messi5.jpg, H.264/H.265 only),
+``gop`` (default: ``fps``), ``seconds``
 (clip length, default 4), ``bframes`` (B-frames between references, 0 to 4,
 default 0; frames go out in decode order stamped with their
 presentation times), ``fisheye`` (true: the clip is the
@@ -180,6 +182,7 @@ class StreamPlan:
     video_fourcc: Optional[bytes]
     audio_fourcc: Optional[bytes]
     video_extension: bytes
+    face: bool = False  # the face clip (faceclip.py) instead of the pattern
 
 
 def plan_for(camera, stream) -> StreamPlan:
@@ -210,7 +213,10 @@ def plan_for(camera, stream) -> StreamPlan:
         ext = media.panorama_extension(int(craw["panorama"]))
     vfcc = media.fourcc_bytes(sraw["fourcc"]) if sraw.get("fourcc") else None
     afcc = media.fourcc_bytes(craw["audio_fourcc"]) if craw.get("audio_fourcc") else None
-    return StreamPlan(video, audio, vfcc, afcc, ext)
+    face = sraw.get("picture") == "face"
+    if face and video.codec not in ("h264", "h265"):
+        raise ValueError("a face picture stream is H.264 or H.265")
+    return StreamPlan(video, audio, vfcc, afcc, ext, face)
 
 
 def find_camera(server, text: str):
@@ -403,7 +409,11 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
 
     cache = media_cache(ctx)
     try:
-        video = await cache.video_async(plan.video) if plan.video else None
+        if plan.face:
+            from . import faceclip
+            video = await asyncio.to_thread(faceclip.face_clip, cache, plan.video)
+        else:
+            video = await cache.video_async(plan.video) if plan.video else None
         audio = await cache.audio_async(plan.audio) if plan.audio else None
     except media.MediaError as e:
         log.error("no media for channel %s: %s", camera.channel, e)

@@ -55,6 +55,13 @@ orv_add_gtest(livegrid_ai_test
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
 if(TARGET livegrid_ai_test)
   add_dependencies(livegrid_ai_test zplayer)
+  # Live face blur's mosaic on OpenGL (Mesa under Xvfb); offscreen the same
+  # case sees the software scene graph's grey cover.
+  orv_add_test(NAME livegrid_ai_faceblur_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:livegrid_ai_test>
+            --gtest_filter=TileAiTest.LiveFaceBlurHidesTheFaceOfAPanningClip)
+  set_tests_properties(livegrid_ai_faceblur_xvfb_test PROPERTIES TIMEOUT 180 LABELS "livegrid;nats;xvfb;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endif()
 
 # The tile's PTZ panels, caption-bar buttons and overlays on the demo server,

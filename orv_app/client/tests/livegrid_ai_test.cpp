@@ -7,7 +7,8 @@
 // overlay, choosing another service moves the subscription, and a removed
 // tile unsubscribes; counting services label their lines and zones; Lobby's
 // tile shows the demo's stay task's visitor with its stay time and, with its
-// face task chosen, the recognitions' pictures in its face bar. The server
+// face task chosen, the recognitions' pictures in its face bar; live face
+// blur hides the face of Gate's panning face clip. The server
 // offers the version-2 AI command (livegrid_ai.json), so the tile's search by
 // image writes its frame and asks the server to detect the people in it.
 #undef QT_WIDGETS_LIB
@@ -31,6 +32,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,8 +41,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -640,6 +644,100 @@ TEST_F(TileAiTest, LiveFaceBlurPutsTheFacesFoundUnderTheMosaic)
     EXPECT_FALSE(overlay->isVisible());
 }
 
+namespace {
+// Gate's picture is the simulator's face clip: messi5.jpg panning slowly
+// left and right (livegrid_ai.json).
+const char* const kGate = "5a1c0b3e9d2f4c6a8e7b10d4c2f90005";
+
+// How a window region looks: the share of horizontally adjacent pixels
+// within 2 of each other (a mosaic block or a flat cover repeats one colour)
+// and the share of pixels of the cover's mid grey.
+struct RegionLook {
+    double flat = 0;
+    double grey = 0;
+};
+RegionLook lookAt(const QImage& shot, const QRect& region)
+{
+    const QRect r = region.intersected(shot.rect());
+    qint64 pairs = 0, flat = 0, pixels = 0, grey = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            ++pixels;
+            grey += std::abs(qRed(p) - 128) <= 2 && std::abs(qGreen(p) - 128) <= 2 && std::abs(qBlue(p) - 128) <= 2;
+            if (x == r.left())
+                continue;
+            const QRgb q = shot.pixel(x - 1, y);
+            ++pairs;
+            flat += std::abs(qRed(p) - qRed(q)) <= 2 && std::abs(qGreen(p) - qGreen(q)) <= 2 &&
+                    std::abs(qBlue(p) - qBlue(q)) <= 2;
+        }
+    return {pairs ? double(flat) / pairs : 0, pixels ? double(grey) / pixels : 0};
+}
+} // namespace
+
+// The whole road of live face blur on a real picture: Gate's tile with blur
+// on finds the face in the panning clip with the real detector; where it is
+// the window shows the mosaic (16-texel blocks on OpenGL, under Xvfb; the
+// opaque grey cover on the software scene graph, offscreen), the rectangle
+// follows the pan, and the picture away from the face is drawn as it is.
+TEST_F(TileAiTest, LiveFaceBlurHidesTheFaceOfAPanningClip)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    setting->setLiveFaceBlurThreshold(0.2);
+    setting->setEnableLiveFaceBlur(true);
+    QQuickItem* tile = orvtest::dropInMiddle(grid, QString::fromLatin1(kGate));
+    ASSERT_NE(tile, nullptr);
+    auto* blur = tile->findChild<LiveFaceBlurController*>(QStringLiteral("video_faceBlur"));
+    auto* overlay = tile->findChild<DetectOverlay*>(QStringLiteral("video_detectOverlay"));
+    ASSERT_TRUE(blur && overlay);
+    ASSERT_TRUE(waitFor([&] { return blur->enabled() && overlay->mosaicMode(); }, 30000)) << "on once the player plays";
+    const bool openGl = window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+
+    // Faces over about four seconds of the pan: the box moves with it.
+    double leftmost = 1, rightmost = 0;
+    int looked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000 || looked < 3) {
+        ASSERT_TRUE(waitFor([&] { return !overlay->mosaicRects().isEmpty(); }, 20000)) << "a face found";
+        ASSERT_LT(clock.elapsed(), 40000) << "the face stays found";
+        const QRectF face = overlay->mosaicRects().first();
+        leftmost = std::min(leftmost, face.center().x());
+        rightmost = std::max(rightmost, face.center().x());
+        // The clip's face: at mid height, a fifth to two thirds across.
+        EXPECT_NEAR(face.center().y(), 0.49, 0.15);
+        const QImage shot = window->grabWindow();
+        const QRectF inItem(face.x() * overlay->width(), face.y() * overlay->height(), face.width() * overlay->width(),
+                            face.height() * overlay->height());
+        // The shot holds what the overlay had at its sync: the box read now.
+        if (overlay->mosaicRects().isEmpty() || overlay->mosaicRects().first() != face)
+            continue;
+        const QRect region = overlay->mapRectToScene(inItem).toAlignedRect().adjusted(2, 2, -2, -2);
+        const RegionLook inside = lookAt(shot, region);
+        // The bottom fifth of the picture (the pitch): below every face box.
+        const QRect away = overlay->mapRectToScene(QRectF(0, overlay->height() * 0.85, overlay->width(),
+                                                          overlay->height() * 0.15))
+                               .toAlignedRect()
+                               .adjusted(2, 2, -2, -2);
+        if (region.bottom() >= away.top())
+            continue;
+        const RegionLook outside = lookAt(shot, away);
+        if (openGl) {
+            EXPECT_GT(inside.flat, 0.85) << "the face region is in blocks";
+        } else {
+            EXPECT_GT(inside.grey, 0.95) << "the face region is covered";
+        }
+        EXPECT_LT(outside.grey, 0.2) << "the picture away from the face is not covered";
+        EXPECT_LT(outside.flat, inside.flat - 0.1) << "nor drawn in blocks";
+        ++looked;
+        QTest::qWait(150);
+    }
+    EXPECT_GT(rightmost - leftmost, 0.05) << "the box follows the pan";
+    setting->setEnableLiveFaceBlur(false);
+    EXPECT_TRUE(waitFor([&] { return !overlay->mosaicMode(); }, 5000));
+}
+
 // The live audio's alerts of the tile's channel show over its picture: a
 // keyword heard (with speech to text on) in red just above the sound-event
 // row, a sound event (with sound events and the tile's subtitles on) in
@@ -804,6 +902,7 @@ int main(int argc, char** argv)
 {
     orvtest::LiveGridProgram run;
     run.name = "livegrid_ai_test";
+    run.cameras = 5; // the demo's four and Gate
     run.scenario = std::string(std::getenv("ORV_SOURCE_DIR")) + "/orv_app/client/tests/livegrid_ai.json";
     run.qtTrustsCa = true;
     run.beforeSignIn = [] {
