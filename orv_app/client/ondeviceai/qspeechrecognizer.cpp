@@ -5,25 +5,6 @@
 
 #include <QDebug>
 
-#include <exception>
-
-namespace {
-
-// The engine may throw out of its C functions (ONNX Runtime rejects an input,
-// for instance); what it says goes into the warning.
-QByteArray faultText(std::exception_ptr fault)
-{
-    try {
-        std::rethrow_exception(fault);
-    } catch (const std::exception &e) {
-        return QByteArray(e.what());
-    } catch (...) {
-        return QByteArrayLiteral("unknown exception");
-    }
-}
-
-} // namespace
-
 SpeechToTextAnalyzer::~SpeechToTextAnalyzer()
 {
     try {
@@ -110,7 +91,7 @@ SttResult SpeechToTextAnalyzer::acceptPcm(const int16_t *samples, int count, int
     } catch (...) {
         SttResult fault;
         fault.fault = true;
-        fault.text = faultText(std::current_exception());
+        fault.text = engineFaultText(std::current_exception());
         renewStream();
         return fault;
     }
@@ -130,7 +111,7 @@ SttResult SpeechToTextAnalyzer::finalize()
     } catch (...) {
         SttResult fault;
         fault.fault = true;
-        fault.text = faultText(std::current_exception());
+        fault.text = engineFaultText(std::current_exception());
         renewStream();
         return fault;
     }
@@ -158,7 +139,7 @@ void SpeechToTextAnalyzer::reset()
         sherpa::SherpaOnnxOnlineStreamReset(m_recognizer, m_stream);
     } catch (...) {
         qWarning("SpeechToTextAnalyzer: engine fault while resetting the stream: %s",
-                 faultText(std::current_exception()).constData());
+                 engineFaultText(std::current_exception()).constData());
     }
 }
 
@@ -174,12 +155,7 @@ SttWorker::~SttWorker()
 
 void SttWorker::report(Result kind, const QString &text, bool ok)
 {
-    std::lock_guard lock(m_backlog->mutex);
-    QSpeechRecognizer *recipient = m_backlog->recipient;
-    if (!recipient)
-        return;
-    const bool wake = m_backlog->results.empty();
-    m_backlog->results.emplace_back([kind, text, ok](QSpeechRecognizer &r) {
+    m_backlog->report([kind, text, ok](QSpeechRecognizer &r) {
         switch (kind) {
         case Result::Initialized: emit r.ready(ok); break;
         case Result::Partial: emit r.partialTranscript(text); break;
@@ -187,23 +163,11 @@ void SttWorker::report(Result kind, const QString &text, bool ok)
         case Result::Lagging: emit r.recognitionLagging(); break;
         }
     });
-    if (wake)
-        QMetaObject::invokeMethod(recipient, "takeResults", Qt::QueuedConnection);
 }
 
 void SttWorker::runCalls()
 {
-    for (;;) {
-        std::function<void(SttWorker &)> call;
-        {
-            std::lock_guard lock(m_backlog->mutex);
-            if (m_backlog->calls.empty())
-                return;
-            call = std::move(m_backlog->calls.front());
-            m_backlog->calls.pop_front();
-        }
-        call(*this);
-    }
+    m_backlog->runCalls(*this);
 }
 
 void SttWorker::initialize()
@@ -216,7 +180,7 @@ void SttWorker::initialize()
     try {
         ok = sherpaengine::guardedEngineCall([&] { return analyzer->init(m_config); });
     } catch (...) {
-        qWarning("SpeechToTextAnalyzer::init: engine fault: %s", faultText(std::current_exception()).constData());
+        qWarning("SpeechToTextAnalyzer::init: engine fault: %s", engineFaultText(std::current_exception()).constData());
         ok = false;
     }
     if (ok) {
@@ -299,45 +263,18 @@ QSpeechRecognizer::QSpeechRecognizer(QObject *parent) : ISttEngine(parent)
 
 QSpeechRecognizer::~QSpeechRecognizer()
 {
-    if (!m_thread)
-        return;
-    {
-        std::lock_guard lock(m_backlog->mutex);
-        m_backlog->recipient = nullptr;
-    }
-    m_thread->quit();
-    if (m_thread->wait(kStopWaitMs) && m_backlog->workerGone.load(std::memory_order_acquire)) {
-        delete m_thread; // the worker was deleted on its thread as it finished
-        return;
-    }
-    // A model load or decode can take far longer than the GUI may freeze:
-    // the busy worker is cut loose. Its results go nowhere; the worker and
-    // then the thread are deleted once the thread ends.
-    qWarning("QSpeechRecognizer: worker still busy after 2s; detached");
-    QThread *thread = m_thread;
-    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
-    if (thread->isFinished())
-        thread->deleteLater();
+    if (m_thread)
+        m_backlog->stop(m_thread, kStopWaitMs, "QSpeechRecognizer: worker still busy after 2s; detached");
 }
 
 void QSpeechRecognizer::toWorker(std::function<void(SttWorker &)> call)
 {
-    std::lock_guard lock(m_backlog->mutex);
-    const bool wake = m_backlog->calls.empty();
-    m_backlog->calls.push_back(std::move(call));
-    if (wake)
-        QMetaObject::invokeMethod(m_worker, "runCalls", Qt::QueuedConnection);
+    m_backlog->toWorker(m_worker, std::move(call));
 }
 
 void QSpeechRecognizer::takeResults()
 {
-    std::deque<std::function<void(QSpeechRecognizer &)>> results;
-    {
-        std::lock_guard lock(m_backlog->mutex);
-        results.swap(m_backlog->results);
-    }
-    for (auto &result : results)
-        result(*this);
+    m_backlog->takeResults(*this);
 }
 
 void QSpeechRecognizer::start(const SttConfig &config)
@@ -347,10 +284,7 @@ void QSpeechRecognizer::start(const SttConfig &config)
     m_thread = new QThread; // no parent: it may outlive this engine
     m_worker = new SttWorker(config, m_backlog);
     m_worker->moveToThread(m_thread);
-    {
-        std::lock_guard lock(m_backlog->mutex);
-        m_backlog->recipient = this;
-    }
+    m_backlog->setRecipient(this);
     // By name: no connection object of ours is made here and freed there.
     connect(m_thread, SIGNAL(finished()), m_worker, SLOT(deleteLater()));
     m_thread->start(QThread::LowPriority);

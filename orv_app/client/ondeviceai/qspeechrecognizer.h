@@ -2,15 +2,13 @@
 // The streaming speech recognizer on the on-device engine: QSpeechRecognizer
 // (GUI thread) hands PCM to an SttWorker on its own thread, which drives a
 // SpeechToTextAnalyzer over the engine's online transducer recognizer.
+#include "ondeviceai/enginehandoff.h"
 #include "ondeviceai/sttengine.h"
 
 #include <QThread>
 
-#include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 struct SherpaOnnxOnlineRecognizer;
@@ -51,21 +49,7 @@ class SttWorker;
 
 // What the recognizer and its worker share; the worker keeps it alive when a
 // busy engine is detached.
-struct SttBacklog {
-    std::atomic<qint64> pendingBytes{0};
-    std::atomic<int> overflow{0};
-    // Calls waiting for the worker and results waiting for the recognizer,
-    // handed over under this lock (Qt's own queue only carries the wake-ups:
-    // its ordering is invisible to a thread checker), and where the results
-    // go: the recognizer, null once it is going away (a detached worker's
-    // results go nowhere).
-    std::mutex mutex;
-    std::deque<std::function<void(SttWorker &)>> calls;
-    std::deque<std::function<void(QSpeechRecognizer &)>> results;
-    QSpeechRecognizer *recipient = nullptr;
-    // Set (release) as the worker is deleted on its thread.
-    std::atomic<bool> workerGone{false};
-};
+using SttBacklog = EngineHandOff<SttWorker, QSpeechRecognizer>;
 
 class SttWorker : public QObject {
     Q_OBJECT

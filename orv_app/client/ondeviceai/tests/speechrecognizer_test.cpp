@@ -5,7 +5,7 @@
 // search, the backlog bound, engine exceptions, a missing joiner, and destruction during a load
 // that lasts (its engine library is a FIFO) detaching the worker.
 #include "ondeviceai/qspeechrecognizer.h"
-#include "clienttestsupport.h"
+#include "enginetestsupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,27 +29,14 @@
 
 using orvtest::LogCapture;
 using orvtest::waitFor;
+using enginetest::drainWorker;
+using enginetest::feed;
+using enginetest::tone;
+using enginetest::WorkerMarker;
 
 namespace {
 
 const QString kBundle = QStringLiteral(ORV_SHERPA_BUNDLE_DIR);
-
-// 100 ms blocks of a 440 Hz tone at 16 kHz; amplitude 0 is silence.
-QByteArray tone(double seconds, double amplitude, int rate = 16000)
-{
-    const int n = int(seconds * rate);
-    QByteArray pcm(n * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<int16_t *>(pcm.data());
-    for (int i = 0; i < n; ++i)
-        out[i] = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
-    return pcm;
-}
-
-void feed(QSpeechRecognizer &engine, double seconds, double amplitude, int rate = 16000)
-{
-    for (double t = 0; t + 1e-9 < seconds; t += 0.1)
-        engine.feedPcm(tone(0.1, amplitude, rate), rate);
-}
 
 // Runs make_speech_models.py into `folder`. Through the C library rather than
 // QProcess: the thread checker loses the test thread's lock tracking after a
@@ -59,56 +46,6 @@ bool makeModels(const QString &folder, const char *option = "")
     const QByteArray command = "/usr/bin/python3 '" ORV_SPEECH_MODEL_SCRIPT "' '" + QFile::encodeName(folder) + "' "
         + option;
     return std::system(command.constData()) == 0;
-}
-
-// Runs `action` on the engine's thread after everything queued to it so far.
-// Its data is handed over under our own lock: Qt's queue orders the event
-// only inside Qt, which a thread checker cannot see.
-class WorkerMarker : public QObject {
-public:
-    explicit WorkerMarker(std::function<void()> action)
-    {
-        std::lock_guard lock(m_mutex);
-        m_action = std::move(action);
-    }
-    void post(QThread *thread)
-    {
-        moveToThread(thread);
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-    }
-    bool hit() const { return m_hit.load(std::memory_order_acquire); }
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        std::function<void()> action;
-        {
-            std::lock_guard lock(m_mutex);
-            action = std::move(m_action);
-        }
-        if (action)
-            action();
-        m_hit.store(true, std::memory_order_release);
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::function<void()> m_action;
-    std::atomic<bool> m_hit{false};
-};
-
-// True once the worker has handled everything queued to it before this call.
-bool drainWorker(QSpeechRecognizer &engine)
-{
-    auto *marker = new WorkerMarker({});
-    marker->post(engine.workerThread());
-    const bool done = waitFor([&] { return marker->hit(); }, 60000);
-    if (done)
-        delete marker;
-    return done;
 }
 
 class SpeechRecognizer : public ::testing::Test {
@@ -252,7 +189,7 @@ TEST_F(SpeechRecognizer, EngineExceptionsWhileDecodingAreCaught)
     QSignalSpy finals(&engine, &ISttEngine::finalTranscript);
     ASSERT_TRUE(startReady(engine, c));
     feed(engine, 1.0, 0.5);
-    ASSERT_TRUE(drainWorker(engine));
+    ASSERT_TRUE(drainWorker(engine.workerThread()));
     // One warning for the run of failing blocks, each dropped.
     EXPECT_EQ(log.count("QSpeechRecognizer: engine fault while decoding (Got invalid dimensions for input"), 1)
         << log.lines().join('\n').toStdString();
@@ -274,7 +211,7 @@ TEST_F(SpeechRecognizer, MissingJoinerFailsInitialisation)
     EXPECT_EQ(log.count("QSpeechRecognizer: STT model init failed; recognition disabled"), 1);
     engine.start(config()); // a second start is ignored
     feed(engine, 0.5, 0.5);
-    ASSERT_TRUE(drainWorker(engine));
+    ASSERT_TRUE(drainWorker(engine.workerThread()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(partials.isEmpty());
 }
