@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, camconfig, center, cloud, config_rest, control, eventrules, exports, failover, timelapse, firmware, health, talk, helpdesk, languagemodels, legacy, nats, notices, proxy, relayhooks, rest, scenario as scenario_mod, serverchecks, smartsearch, tls, webpages
+from . import accelerator, agent_rest, agentpage, analytics, auth, camconfig, center, cloud, config_rest, control, eventrules, exports, failover, timelapse, firmware, health, talk, helpdesk, languagemodels, legacy, modelserver, nats, notices, proxy, relayhooks, rest, scenario as scenario_mod, serverchecks, smartsearch, tls, webpages
 from .context import Context
 from .http import HttpServer, Router
 
@@ -78,6 +78,7 @@ def parse_args(argv: List[str]) -> argparse.Namespace:
     p.add_argument("--transcode-stream-port", type=int, default=0)
     p.add_argument("--log-level", default="WARNING")
     accelerator.add_arguments(p)
+    modelserver.add_arguments(p)
     return p.parse_args(argv)
 
 
@@ -156,6 +157,7 @@ class App:
                 ready["local"] = self.daemon.port
                 ready["unix"] = self.daemon.unix_path
         self.listeners += await accelerator.start(ctx, a, ready)
+        self.listeners += await modelserver.start(ctx, a, ready, ssl_ctx)
         if a.transcode:
             from . import transcode
             self.transcode = await transcode.start_peer(ctx, a.transcode_bind, a.transcode_control_port,

@@ -483,6 +483,8 @@ def build_router(ctx) -> Router:
         except ValueError as e:
             raise HttpError(400, str(e))
     r.add("/firmware", firmware_state, ("GET", "POST", "DELETE"))
+    from . import modelserver
+    modelserver.register_control(r, ctx)
     return r
 
 
