@@ -20,11 +20,11 @@ struct SedConfig {
 };
 Q_DECLARE_METATYPE(SedConfig)
 
-// Whether a model is configured as a CED tagger by its manifest path: one
-// holding "ced" in any letter case.
-inline bool isCedModelPath(const QString &manifestPath)
+// Whether a model is configured as a CED tagger by the manifest path of its
+// model file: one holding "ced" in any letter case.
+inline bool isCedModelPath(const QString &modelPath)
 {
-    return manifestPath.contains(QLatin1String("ced"), Qt::CaseInsensitive);
+    return modelPath.contains(QLatin1String("ced"), Qt::CaseInsensitive);
 }
 
 // One tagging result: the class name from the labels file, its index and

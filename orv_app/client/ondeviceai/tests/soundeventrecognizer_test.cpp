@@ -8,7 +8,6 @@
 #include "ondeviceai/qsoundeventrecognizer.h"
 #include "enginetestsupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -206,17 +205,15 @@ TEST_F(SoundEventRecognizer, ResetAndARateChangeRestartTheWindow)
 
 TEST_F(SoundEventRecognizer, CedInAnyCaseOfTheModelPathMakesACedModel)
 {
-    for (const char *path : {"models/CED-tiny/manifest.json", "models/audio-tagging-ced-mini/manifest.json",
-                             "models/Ced/manifest.json"})
+    for (const char *path : {"CED-tiny.onnx", "audio-tagging-ced-mini.int8.onnx", "Ced.onnx"})
         EXPECT_TRUE(isCedModelPath(QString::fromUtf8(path))) << path;
-    EXPECT_FALSE(isCedModelPath(QStringLiteral("models/audio-tagging-zipformer-small/2024-04-15/manifest.json")));
+    EXPECT_FALSE(isCedModelPath(QStringLiteral("zipformer-small-audio-tagging.onnx")));
 
     // Such a model loads as a CED tagger and tags.
-    ASSERT_TRUE(QDir(m_dir.path()).mkpath("CED-Tiny"));
-    const QString model = m_dir.filePath("CED-Tiny/model.onnx");
+    const QString model = m_dir.filePath("CED-Tiny.onnx");
     ASSERT_TRUE(QFile::copy(m_dir.filePath("model.onnx"), model));
     SedConfig c = config(model);
-    c.ced = isCedModelPath(m_dir.filePath("CED-Tiny/manifest.json"));
+    c.ced = isCedModelPath(QStringLiteral("CED-Tiny.onnx"));
     QSoundEventRecognizer engine;
     QSignalSpy events(&engine, &ISedEngine::eventsDetected);
     ASSERT_TRUE(startReady(engine, c));
