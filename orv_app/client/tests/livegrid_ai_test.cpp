@@ -41,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -826,10 +827,13 @@ double sameShare(const QImage& a, const QImage& b)
 }
 } // namespace
 
-// Search by image from the live tile: the frame is written owner-only as
-// orv_image_search_<uuid>.png in the temporary folder, the dialog sends it
-// to the server's image_detect under the service's subject, the one person
-// found is chosen, and closing the dialog removes the file.
+// Search by image from the live tile's caption button: with deep search on
+// it shows for the camera's services that search by image (the server
+// offers the version-2 command), their menu chooses the human detection;
+// the frame is written owner-only as orv_image_search_<uuid>.png in the
+// temporary folder, the dialog sends it to the server's image_detect under
+// the service's subject, the one person found is chosen, and closing the
+// dialog removes the file.
 TEST_F(TileAiTest, SearchByImageWritesTheFrameAndAsksTheServer)
 {
     QQuickItem* tile = dropEntrance();
@@ -840,17 +844,31 @@ TEST_F(TileAiTest, SearchByImageWritesTheFrameAndAsksTheServer)
     ASSERT_NE(human, nullptr);
     // The picture, and the service's answer that it searches by image.
     ASSERT_TRUE(waitFor([&] { return !surface->getCurrentImage().isNull() && human->imageSearchHuman(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return orvtest::evalQml(tile, "imageSearchServices.length").toInt() > 0; }, 5000));
-    EXPECT_TRUE(orvtest::evalQml(tile, QString("imageSearchServices.some(function (s) { return s.subject === '%1' })").arg(kHuman))
-                    .toBool());
+    ZoltSetting* setting = ZoltSetting::instance();
+    const auto restore = qScopeGuard([setting, deep = setting->enableDeepSearch()] { setting->setEnableDeepSearch(deep); });
+    setting->setEnableDeepSearch(true);
+    tile->setProperty("showToolbar", true);
+    tile->setProperty("forceShow", true);
+    QQuickItem* button = orvtest::findItem(tile, "video_searchByImageBtn");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(waitFor([&] { return button->isVisible(); }, 5000));
+    const int count = orvtest::evalQml(tile, "imageSearchServices.length").toInt();
+    ASSERT_GT(count, 1) << "the demo's Entrance: a menu of services";
+    const int index =
+        orvtest::evalQml(tile, QString("imageSearchServices.findIndex(function (s) { return s.subject === '%1' })").arg(kHuman))
+            .toInt();
+    ASSERT_GE(index, 0);
+    QObject* menu = orvtest::openTileMenu(tile, "video_searchByImageBtn", "imageSearchMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("count").toInt(), count);
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+    ASSERT_NE(entry, nullptr);
     g_sim->control("DELETE", "/ai/deepsearch");
 
     const QImage before = surface->getCurrentImage();
-    QVariant launched;
-    ASSERT_TRUE(QMetaObject::invokeMethod(tile, "launchSearchByImage", Q_RETURN_ARG(QVariant, launched),
-                                          Q_ARG(QVariant, QVariant::fromValue<QObject*>(human))));
+    ASSERT_TRUE(QMetaObject::invokeMethod(entry, "triggered"));
     const QImage after = surface->getCurrentImage();
-    ASSERT_TRUE(launched.toBool());
     QObject* loader = tile->findChild<QObject*>("video_imageSearchDialog");
     ASSERT_NE(loader, nullptr);
     QObject* dialog = loader->property("item").value<QObject*>();
