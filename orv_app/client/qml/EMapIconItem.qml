@@ -125,10 +125,7 @@ Item {
     }
     Component.onDestruction: {
         closeAutoPreview()
-        if (liveWindow) {
-            liveWindow.destroy()
-            liveWindow = null
-        }
+        closeLiveWindow()
     }
     Connections {
         target: dataService
@@ -306,7 +303,7 @@ Item {
         liveDisplayed = false
         if (emapItem && emapItem.activeLiveWindow === win)
             emapItem.activeLiveWindow = null
-        win.destroy()
+        dropWindow(win)
         if (byWindow === true && managementRight && emapItem)
             emapItem.reportModified()
     }
@@ -342,6 +339,15 @@ Item {
         autoLiveWindow = null
         if (emapItem)
             emapItem.autoLiveStreamCount = Math.max(0, emapItem.autoLiveStreamCount - 1)
+        dropWindow(win)
+    }
+    // A window goes with its player released first and out of the tile's
+    // tree, so it is never deleted as a child of a tile being torn down.
+    function dropWindow(win) {
+        if (typeof win.releasePlayer === "function")
+            win.releasePlayer()
+        win.visible = false
+        win.parent = null
         win.destroy()
     }
     Timer {

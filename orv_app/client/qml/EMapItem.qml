@@ -98,6 +98,8 @@ BaseItem {
     signal destroying()
     Component.onDestruction: {
         destroying()
+        // The live windows go before the tile's tree is deleted.
+        destroyIcons()
         teardownHumanDetectionWiring()
         unsubscribeLines({})
     }

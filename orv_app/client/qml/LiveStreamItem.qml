@@ -142,7 +142,14 @@ BaseItem {
         accessright: liveStream.videoRight
         audioright: liveStream.audioRight
         isSipPlayer: liveStream.isSipPlayer
-        onNeedSyncSeek: function(time) { liveStream.syncAction("seek", time) }
+    }
+    // A handler object of its own rather than a handler on the player: the
+    // player outlives this item (given away on destruction), and a handler
+    // on it could only be dropped a turn later, after this item's context was
+    // gone, which crashed in the QML engine.
+    Connections {
+        target: streamPlayer
+        function onNeedSyncSeek(time) { liveStream.syncAction("seek", time) }
     }
 
     // ---- stream choice ----

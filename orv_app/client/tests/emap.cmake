@@ -65,9 +65,15 @@ if(ORV_BUILD_TESTS)
   target_include_directories(emap_screens_qml_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(emap_screens_qml_test PRIVATE orv_registry orv_dataservice orv_simfixture
     orv_client_testsupport GTest::gtest Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
-  orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test)
+  orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE})
   set_tests_properties(emap_screens_qml_test PROPERTIES
     LABELS "client;emap;simulator"
     TIMEOUT 240
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+  # The tile in 3-D where the surface draws: on a private Xvfb with Mesa.
+  orv_add_test(NAME emap_screens_xvfb_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_tile_3d.qml)
+  set_tests_properties(emap_screens_xvfb_test PROPERTIES
+    LABELS "client;emap;simulator;xvfb;mesa"
+    TIMEOUT 240
+    ENVIRONMENT "ORV_EMAP_XVFB=1;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()

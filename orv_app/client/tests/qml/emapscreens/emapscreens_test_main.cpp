@@ -5,6 +5,7 @@
 // HomographyController, QML offscreen. The e-map picture the dialog shows is a
 // real PNG written here (2:1, so a square map area letterboxes it).
 #include "../../dataservice_testsupport.h"
+#include "../../emap_gltestsupport.h"
 #include "../qmlsession_testsupport.h"
 
 #include "SimulatorFixture.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -26,8 +28,17 @@ class EmapScreensTestSetup : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString skipReason READ skipReason CONSTANT)
     Q_PROPERTY(QString mapPicture READ mapPicture CONSTANT)
+    Q_PROPERTY(bool onGlDisplay READ onGlDisplay CONSTANT)
 public:
     QString skipReason() const { return m_skipReason; }
+    // True when the cases run on the private Xvfb with OpenGL (the 3-D
+    // surface draws); false offscreen.
+    bool onGlDisplay() const { return m_glDisplay; }
+    void setGlDisplay(bool on, const QString& skip)
+    {
+        m_glDisplay = on;
+        m_skipReason = skip;
+    }
     QString mapPicture() const { return m_pictures.filePath(QStringLiteral("floor plan.png")); }
 
     // The e-map of the demo server with this name, or null.
@@ -42,6 +53,8 @@ public:
 public slots:
     void applicationAvailable()
     {
+        if (!m_skipReason.isEmpty())
+            return;
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
         QImage plan(400, 200, QImage::Format_RGB32);
@@ -77,6 +90,7 @@ public slots:
 private:
     std::unique_ptr<orvsim::Simulator> m_sim;
     QString m_skipReason;
+    bool m_glDisplay = false;
     QTemporaryDir m_pictures;
 };
 
@@ -85,9 +99,20 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     orvtest::usePrivateHome(home);
     qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+    // ORV_EMAP_XVFB=1: the cases that need the 3-D surface drawing run on a
+    // private Xvfb with Mesa (one render thread, OpenGL).
+    EmapScreensTestSetup setup;
+    orvtest::XvfbDisplay xvfb;
+    if (qEnvironmentVariableIsSet("ORV_EMAP_XVFB")) {
+        const QString skip = emaptest::startGlDisplay(xvfb);
+        setup.setGlDisplay(skip.isEmpty(), skip);
+        if (!skip.isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QSG_RENDER_LOOP", "basic");
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    }
     QGuiApplication app(argc, argv);
     orv::registry::registerQmlTypes();
-    EmapScreensTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "emapscreens", QUICK_TEST_SOURCE_DIR, &setup);
 }
 
