@@ -2,15 +2,16 @@
 
 // On-device AI objects the QML registry and its audio wiring reach: face blur
 // and detection overlays, the audio-intelligence services, the speech model
-// manager, the translator (zolttranslator.h) and voice input. The alerts
-// live in liveaudioalertservice.h; the other audio objects here are stand-ins
-// with only the members the registry and the documents use, behaving as
-// "nothing running".
+// manager (zoltsttmanager.h), the translator (zolttranslator.h) and voice
+// input. The alerts live in liveaudioalertservice.h; the other live audio
+// objects here are stand-ins with only the members the registry and the
+// documents use, behaving as "nothing running".
 
 #include "detectoverlay.h"
 #include "liveaudioalertservice.h"
 #include "livefaceblurcontroller.h"
 #include "zolttranslator.h"
+#include "zoltsttmanager.h"
 
 #include <QDebug>
 #include <QList>
@@ -122,46 +123,6 @@ private:
     bool m_ready = false;
 };
 
-
-// The local store of speech and sound-event models and of their engine.
-class ZoltSttManager : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString selectedModelId READ selectedModelId WRITE setSelectedModelId NOTIFY selectedModelIdChanged)
-    Q_PROPERTY(int engineState READ engineStateValue NOTIFY engineStateChanged)
-public:
-    enum ArtifactState { NotDownloaded = 0, Downloading = 1, Downloaded = 2, Failed = 3 };
-    Q_ENUM(ArtifactState)
-
-    explicit ZoltSttManager(QObject* parent = nullptr);
-
-    QString selectedModelId() const { return m_selectedModelId; }
-    void setSelectedModelId(const QString& id);
-    ArtifactState engineState() const { return m_engineState; }
-    int engineStateValue() const { return int(m_engineState); }
-
-    Q_INVOKABLE void refreshFromDisk();
-    Q_INVOKABLE ArtifactState modelState(const QString& id) const;
-    // Empty when the artifact is not on disk.
-    Q_INVOKABLE QString modelDir(const QString& id) const;
-    Q_INVOKABLE QString engineDir() const;
-    Q_INVOKABLE void downloadEngine(const QString& artifactKey);
-    int engineDownloadRequests() const { return m_engineDownloads; }
-
-    static QString stateName(ArtifactState state);
-
-signals:
-    void selectedModelIdChanged();
-    void selectedModelStateChanged();
-    void sedModelStateChanged();
-    void engineStateChanged();
-    void networkLogEvent(const QString& text);
-    void artifactError(const QString& artifactKey, const QString& message);
-
-private:
-    QString m_selectedModelId;
-    ArtifactState m_engineState = NotDownloaded;
-    int m_engineDownloads = 0;
-};
 
 // Operating-system voice typing; this platform has none.
 class VoiceInputHelper : public QObject {

@@ -16,7 +16,6 @@ namespace {
 bool g_alertSetupDone = false;
 bool g_speechSetupDone = false;
 QPointer<ZoltSttManager> g_sttManager;
-const QString kEngineKey = QString::fromLatin1(constants::kSttEngineArtifactKey);
 
 // "model" and/or "engine" for what is missing, with both states.
 void logWaiting(const char* prefix, const QString& modelDir, const QString& engineDir,
@@ -154,7 +153,7 @@ void AudioIntelWiring::speechStep()
     ZoltSetting* setting = ZoltSetting::instance();
     const bool wanted = setting->enableAudioIntel() && setting->enableAudioStt();
     if (wanted && manager->engineState() == ZoltSttManager::NotDownloaded)
-        manager->downloadEngine(kEngineKey);
+        manager->downloadEngine();
     const QString modelId = setting->audioSttModelId();
     const QString modelDir = manager->modelDir(modelId);
     const QString engineDir = manager->engineDir();
@@ -181,7 +180,7 @@ void AudioIntelWiring::soundEventStep()
         qInfo().noquote() << "[AudioSed] no categories selected; SED stays off";
     const bool wanted = switches && !categories.isEmpty();
     if (wanted && manager->engineState() == ZoltSttManager::NotDownloaded)
-        manager->downloadEngine(kEngineKey);
+        manager->downloadEngine();
     const QString modelId = QString::fromLatin1(constants::kSedModelId);
     const QString modelDir = manager->modelDir(modelId);
     const QString engineDir = manager->engineDir();

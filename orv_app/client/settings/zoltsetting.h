@@ -186,11 +186,10 @@ public:
     void setAudioKeywords(const QStringList& keywords);
     QStringList audioSedCategories() const { return m_audioSedCategories; }
     void setAudioSedCategories(const QStringList& categories);
-    // The speech and sound-event engines are optional parts of the build;
-    // this one is made without them (their engine library is not packaged
-    // here), so the settings page shows them as unavailable.
-    bool audioSttAvailable() const { return false; }
-    bool audioSedAvailable() const { return false; }
+    // The speech and sound-event engines are part of this build (the model
+    // manager installs their engine bundle), so the settings page offers them.
+    bool audioSttAvailable() const { return true; }
+    bool audioSedAvailable() const { return true; }
 
     // Server language code of the preferred language ("ENG" when unknown).
     Q_INVOKABLE QString getZoltPreferLang() const;

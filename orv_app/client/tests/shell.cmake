@@ -65,8 +65,11 @@ orv_add_gtest(shell_settings_test
   TIMEOUT 120)
 if(TARGET shell_settings_test)
   set_target_properties(shell_settings_test PROPERTIES AUTOMOC ON)
-  # The translator's table models and hand-installed versions.
+  # The translator's table models and hand-installed versions; the speech
+  # model rows on the real manager against the model tests' file server.
   target_include_directories(shell_settings_test PRIVATE ${PROJECT_SOURCE_DIR}/orv_app/client/ondeviceai/tests)
+  target_compile_definitions(shell_settings_test PRIVATE
+    ORV_MODEL_FILE_SERVER="${PROJECT_SOURCE_DIR}/orv_app/client/ondeviceai/tests/model_file_server.py")
 endif()
 
 # The usage-analytics consent prompt in an offscreen window.

@@ -7,6 +7,8 @@
 // stand-ins that report every state.
 #undef QT_WIDGETS_LIB // a QGuiApplication: QtTest's mouse helpers must not cast to QApplication
 #include "clienttestsupport.h"
+#include "modelfileserver_testsupport.h"
+#include "ondeviceai/zoltsttmanager.h"
 #include "qmlclienttestsupport.h"
 #include "settings/zoltsetting.h"
 #include "appstate/accountdevicestore.h"
@@ -824,14 +826,21 @@ struct AiFakes {
 
 } // namespace
 
-// This build has no speech engine: the rows are there with their default
-// texts, switched off; the Deep Search model box is there on the translator.
-TEST(SettingsDialog, WithoutTheEnginesTheModelRowsShowDefaultsAndStayOff)
+// The speech engines are in the build and no manager is published yet (the
+// audio master never went on): the rows show their default texts and follow
+// the switches; a page told the engines are missing keeps them off. The Deep
+// Search model box is there on the translator.
+TEST(SettingsDialog, WithoutAManagerTheModelRowsShowDefaults)
 {
     GlobalData::instance()->setEnableDebug(true);
     auto cleanup = qScopeGuard([] { GlobalData::instance()->setEnableDebug(false); });
-    EXPECT_FALSE(s()->audioSttAvailable());
-    EXPECT_FALSE(s()->audioSedAvailable());
+    EXPECT_TRUE(s()->audioSttAvailable());
+    EXPECT_TRUE(s()->audioSedAvailable());
+    // Earlier cases may have published a manager: none for this one.
+    QQmlContext* ctx = g_program.engine()->rootContext();
+    const QVariant saved = ctx->contextProperty(QStringLiteral("sttManager"));
+    ctx->setContextProperty(QStringLiteral("sttManager"), QVariant::fromValue<QObject*>(nullptr));
+    auto restore = qScopeGuard([&] { ctx->setContextProperty(QStringLiteral("sttManager"), saved); });
     Dialog d;
     ASSERT_TRUE(d.dlg);
     d.open(9);
@@ -845,26 +854,95 @@ TEST(SettingsDialog, WithoutTheEnginesTheModelRowsShowDefaultsAndStayOff)
     EXPECT_TRUE(d.shown("settings_deepSearchModel"));
     EXPECT_EQ(d.text("settings_deepSearchModel_state"), "Not downloaded");
     EXPECT_TRUE(d.shown("settings_deepSearchModel_download"));
-    EXPECT_TRUE(d.shown("settings_sttUnavailable"));
-    EXPECT_EQ(d.text("settings_sttUnavailable"),
-              "Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.");
-    EXPECT_FALSE(d.enabled("settings_audioStt_switch"));
-    EXPECT_FALSE(d.enabled("settings_audioSed_switch"));
-    EXPECT_FALSE(d.enabled("settings_sttModel_box"));
-    EXPECT_FALSE(d.enabled("settings_sttBeam_switch"));
     const QVariantList catalogue = s()->soundEventCategoryCatalog();
     ASSERT_FALSE(catalogue.isEmpty());
     const QByteArray box = "settings_sedCategory_" + catalogue.first().toMap().value("id").toString().toLatin1();
     ASSERT_TRUE(d.item(box.constData()));
-    EXPECT_FALSE(d.enabled(box.constData()));
-    for (const char* row : {"settings_sttModel", "settings_sedModel"}) {
-        const QByteArray r(row);
-        EXPECT_EQ(d.text((r + "_state").constData()), "Model not downloaded") << row;
-        EXPECT_TRUE(d.shown((r + "_download").constData())) << row;
-        EXPECT_FALSE(d.enabled((r + "_download").constData())) << row;
-        for (const char* other : {"_cancel", "_retry", "_delete"})
-            EXPECT_FALSE(d.shown((r + other).constData())) << row << other;
+    for (bool available : {true, false}) {
+        SCOPED_TRACE(available ? "engines in the build" : "a page told the engines are missing");
+        d.experimental()->setProperty("sttAvailable", available);
+        d.experimental()->setProperty("sedAvailable", available);
+        orvtest::pump(10);
+        EXPECT_EQ(d.shown("settings_sttUnavailable"), !available);
+        EXPECT_EQ(d.text("settings_sttUnavailable"),
+                  "Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.");
+        EXPECT_EQ(d.enabled("settings_audioStt_switch"), available);
+        EXPECT_EQ(d.enabled("settings_audioSed_switch"), available);
+        EXPECT_EQ(d.enabled("settings_sttModel_box"), available);
+        EXPECT_EQ(d.enabled("settings_sttBeam_switch"), available);
+        EXPECT_EQ(d.enabled(box.constData()), available);
+        for (const char* row : {"settings_sttModel", "settings_sedModel"}) {
+            const QByteArray r(row);
+            EXPECT_EQ(d.text((r + "_state").constData()), "Model not downloaded") << row;
+            EXPECT_TRUE(d.shown((r + "_download").constData())) << row;
+            EXPECT_EQ(d.enabled((r + "_download").constData()), available) << row;
+            for (const char* other : {"_cancel", "_retry", "_delete"})
+                EXPECT_FALSE(d.shown((r + other).constData())) << row << other;
+        }
     }
+}
+
+// The sound-event row on the real manager against a loopback model server:
+// a download that stalls shows its progress and is cancelled, the next one
+// completes, and delete removes the model again.
+TEST(SettingsDialog, TheSoundModelRowOnTheRealManager)
+{
+    modelfiletest::ModelServer server;
+    ASSERT_TRUE(server.up());
+    modelfiletest::trustServer(server);
+    modelfiletest::g_server = &server;
+    const QString folder = ZoltSttManager::remoteFolder(QStringLiteral("audio-tagging-zipformer-small-2024-04-15"));
+    modelfiletest::publish(folder, {{"labels.csv", "0,/m/01,Alarm\n"}, {"model.onnx", QByteArray(1 << 20, 'm')}});
+    const QString stall = server.served(folder + "/model.onnx.stall");
+    ASSERT_TRUE(modelfiletest::writeFile(stall, ""));
+    QTemporaryDir root;
+    ZoltSttManager::Options options;
+    options.baseUrl = server.baseUrl();
+    options.root = root.path();
+    ZoltSttManager manager(options, nullptr);
+
+    GlobalData::instance()->setEnableDebug(true);
+    s()->setEnableAudioIntel(true);
+    s()->setEnableAudioSed(true);
+    QQmlContext* ctx = g_program.engine()->rootContext();
+    const QVariant saved = ctx->contextProperty(QStringLiteral("sttManager"));
+    ctx->setContextProperty(QStringLiteral("sttManager"), &manager);
+    auto cleanup = qScopeGuard([&] {
+        ctx->setContextProperty(QStringLiteral("sttManager"), saved);
+        GlobalData::instance()->setEnableDebug(false);
+        s()->setEnableAudioSed(false);
+        s()->setEnableAudioIntel(false);
+        modelfiletest::g_server = nullptr;
+    });
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(9);
+    ASSERT_EQ(d.page(), 9);
+    EXPECT_EQ(d.text("settings_sedModel_state"), "Model not downloaded (about 27 MB)");
+
+    d.emitClicked("settings_sedModel_download");
+    EXPECT_EQ(manager.sedModelState(), ZoltSttManager::Downloading);
+    // The labels and half the model arrived, then the transfer stalls.
+    ASSERT_TRUE(orvtest::waitFor([&] { return manager.sedModelDownloadProgress() >= 50; }, 20000));
+    orvtest::pump(5);
+    EXPECT_EQ(d.text("settings_sedModel_state"),
+              QStringLiteral("Downloading model… %1%").arg(manager.sedModelDownloadProgress()));
+    ASSERT_TRUE(d.shown("settings_sedModel_cancel"));
+    d.emitClicked("settings_sedModel_cancel");
+    EXPECT_EQ(manager.sedModelState(), ZoltSttManager::NotDownloaded);
+    EXPECT_EQ(d.text("settings_sedModel_state"), "Model not downloaded (about 27 MB)");
+
+    ASSERT_TRUE(QFile::remove(stall));
+    d.emitClicked("settings_sedModel_download");
+    ASSERT_TRUE(orvtest::waitFor([&] { return manager.sedModelState() == ZoltSttManager::Ready; }, 20000));
+    orvtest::pump(5);
+    EXPECT_EQ(d.text("settings_sedModel_state"), "Model ready");
+    ASSERT_TRUE(d.shown("settings_sedModel_delete"));
+    d.emitClicked("settings_sedModel_delete");
+    EXPECT_EQ(manager.sedModelState(), ZoltSttManager::NotDownloaded);
+    EXPECT_FALSE(QFileInfo::exists(manager.artifactDir(manager.sedModelId())));
+    EXPECT_EQ(d.text("settings_sedModel_state"), "Model not downloaded (about 27 MB)");
+    EXPECT_FALSE(s()->enableAudioSed()) << "detection goes off before the model is deleted";
 }
 
 // With managers and engines that report states, the state lines and buttons
