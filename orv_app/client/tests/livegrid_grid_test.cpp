@@ -1800,4 +1800,79 @@ TEST_F(GridTest, DropTemplateAndAlertViewComeFromTheDataService)
     LiveGridHost::install(&host);
 }
 
+// An e-map tile's requests reach the grid: the editor and the calibration
+// dialog through the document's signals, an event tile made and linked to it;
+// a removed e-map tile is pooled and taken again for the same e-map.
+TEST_F(GridTest, EmapTileHooksAndPool)
+{
+    const QPointF at = cellCentre(0, 0);
+    grid->createEMapByDrop(int(at.x()), int(at.y()), QStringLiteral("E-1"));
+    allMade();
+    ASSERT_EQ(grid->getItemCount(), 1);
+    QQuickItem* tile = nullptr;
+    for (const VideoItemData& entry : grid->itemData())
+        tile = entry.pVideoItem;
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->property("itemType").toString(), "EMapItem");
+    EXPECT_EQ(tile->property("emapId").toString(), "E-1");
+    const QString guid = tile->property("guid").toString();
+
+    QSignalSpy edit(grid, SIGNAL(openEMapEdit(QString)));
+    QSignalSpy calibrate(grid, SIGNAL(requestCalibrateHumanMapping(QVariant, QString, QString)));
+    QMetaObject::invokeMethod(tile, "requestEditEMap", Q_ARG(QString, QStringLiteral("E-1")));
+    ASSERT_EQ(edit.size(), 1);
+    EXPECT_EQ(edit.first().at(0).toString(), "E-1");
+    QMetaObject::invokeMethod(tile, "requestCalibrateHumanMapping", Q_ARG(QVariant, QVariant()),
+                              Q_ARG(QString, QStringLiteral("CAM1")), Q_ARG(QString, QStringLiteral("/tmp/map.png")));
+    ASSERT_EQ(calibrate.size(), 1);
+    EXPECT_EQ(calibrate.first().at(1).toString(), "CAM1");
+    // A saved calibration re-wires the tile; nothing else changes.
+    QMetaObject::invokeMethod(grid, "humanMappingCalibrationSaved");
+    EXPECT_EQ(grid->getItemCount(), 1);
+
+    // The event tile: an empty camera cell beside it, linked both ways.
+    QMetaObject::invokeMethod(tile, "requestCreateEventChannel");
+    allMade();
+    ASSERT_EQ(grid->getItemCount(), 2);
+    QQuickItem* event = nullptr;
+    for (const VideoItemData& entry : grid->itemData())
+        if (entry.pVideoItem != tile)
+            event = entry.pVideoItem;
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->property("isEmapEventChannel").toBool());
+    EXPECT_EQ(event->property("parentCellGUID").toString(), guid);
+    const QVariantList linked = tile->property("eventChannels").toList();
+    ASSERT_EQ(linked.size(), 1);
+    EXPECT_EQ(linked.first().value<QObject*>(), event);
+    // The event tile closing unlinks it.
+    QMetaObject::invokeMethod(event, "removeWindow", Q_ARG(QString, event->property("guid").toString()),
+                              Q_ARG(bool, true));
+    allMade();
+    EXPECT_EQ(grid->getItemCount(), 1);
+    EXPECT_TRUE(waitFor([tile] { return tile->property("eventChannels").toList().isEmpty(); }));
+
+    // Removed, the e-map tile is pooled; the same e-map takes it again.
+    grid->onRemoveWindow(guid, true);
+    allMade();
+    EXPECT_EQ(grid->getItemCount(), 0);
+    EXPECT_FALSE(tile->isVisible());
+    grid->createEMapByDrop(int(at.x()), int(at.y()), QStringLiteral("E-1"));
+    allMade();
+    ASSERT_EQ(grid->getItemCount(), 1);
+    QQuickItem* again = nullptr;
+    for (const VideoItemData& entry : grid->itemData())
+        again = entry.pVideoItem;
+    EXPECT_EQ(again, tile) << "the pooled tile of the same e-map";
+    // Another e-map gets a tile of its own while the pool is not full.
+    grid->onRemoveWindow(again->property("guid").toString(), true);
+    allMade();
+    grid->createEMapByDrop(int(at.x()), int(at.y()), QStringLiteral("E-2"));
+    allMade();
+    ASSERT_EQ(grid->getItemCount(), 1);
+    for (const VideoItemData& entry : grid->itemData()) {
+        EXPECT_NE(entry.pVideoItem, tile);
+        EXPECT_EQ(entry.pVideoItem->property("emapId").toString(), "E-2");
+    }
+}
+
 #include "livegrid_grid_test.moc"
