@@ -695,14 +695,15 @@ TEST_F(TileAiTest, LiveFaceBlurHidesTheFaceOfAPanningClip)
     ASSERT_TRUE(waitFor([&] { return blur->enabled() && overlay->mosaicMode(); }, 30000)) << "on once the player plays";
     const bool openGl = window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
 
-    // Faces over about four seconds of the pan: the box moves with it.
+    // Faces along the pan, until the box has moved a tenth of the picture
+    // (the clip pans half of it in four seconds) and three shots were read.
     double leftmost = 1, rightmost = 0;
     int looked = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 4000 || looked < 3) {
+    while (rightmost - leftmost < 0.1 || looked < 3) {
         ASSERT_TRUE(waitFor([&] { return !overlay->mosaicRects().isEmpty(); }, 20000)) << "a face found";
-        ASSERT_LT(clock.elapsed(), 40000) << "the face stays found";
+        ASSERT_LT(clock.elapsed(), 90000) << "the box follows the pan: it moved " << rightmost - leftmost;
         const QRectF face = overlay->mosaicRects().first();
         leftmost = std::min(leftmost, face.center().x());
         rightmost = std::max(rightmost, face.center().x());
@@ -734,7 +735,6 @@ TEST_F(TileAiTest, LiveFaceBlurHidesTheFaceOfAPanningClip)
         ++looked;
         QTest::qWait(150);
     }
-    EXPECT_GT(rightmost - leftmost, 0.05) << "the box follows the pan";
     setting->setEnableLiveFaceBlur(false);
     EXPECT_TRUE(waitFor([&] { return !overlay->mosaicMode(); }, 5000));
 }
