@@ -87,6 +87,16 @@ def add_arguments(parser) -> None:
                         help="folder of the engine bundle it serves")
 
 
+def tampered(block: bytes, offset: int, changed_at: Optional[int]) -> bytes:
+    """The block at `offset` of a file, with the byte at `changed_at` of the
+    file inverted when the block holds it."""
+    if changed_at is None or not offset <= changed_at < offset + len(block):
+        return block
+    changed = bytearray(block)
+    changed[changed_at - offset] ^= 0xFF
+    return bytes(changed)
+
+
 def sha256_of(path: str, changed_at: Optional[int] = None) -> str:
     digest = hashlib.sha256()
     with open(path, "rb") as f:
@@ -95,11 +105,7 @@ def sha256_of(path: str, changed_at: Optional[int] = None) -> str:
             block = f.read(1 << 20)
             if not block:
                 break
-            if changed_at is not None and offset <= changed_at < offset + len(block):
-                block = bytearray(block)
-                block[changed_at - offset] ^= 0xFF
-                block = bytes(block)
-            digest.update(block)
+            digest.update(tampered(block, offset, changed_at))
             offset += len(block)
     return digest.hexdigest()
 
@@ -330,11 +336,7 @@ async def _send_file(ms: ModelServer, artifact: Artifact, key: str, writer):
             block = f.read(min(ms.chunk, stop_at - sent))
             if not block:
                 break
-            if tamper_at is not None and sent <= tamper_at < sent + len(block):
-                block = bytearray(block)
-                block[tamper_at - sent] ^= 0xFF
-                block = bytes(block)
-            writer.write(block)
+            writer.write(tampered(block, sent, tamper_at))
             sent += len(block)
             await writer.drain()
             if ms.interval:

@@ -9,7 +9,10 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include "speechengine/sherpaengine.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <atomic>
 #include <deque>
@@ -27,6 +30,21 @@ inline QByteArray engineFaultText(std::exception_ptr fault)
         return QByteArray(e.what());
     } catch (...) {
         return QByteArrayLiteral("unknown exception");
+    }
+}
+
+// On the worker's thread: loads the engine bundle of `engineDir` and runs an
+// analyzer's `init` through the guarded engine call. An exception the engine
+// throws fails the initialisation with the warning `faultPrefix` followed by
+// what it said.
+inline bool initEngine(const QByteArray &engineDir, const std::function<bool()> &init, const char *faultPrefix)
+{
+    sherpaengine::SherpaEngineLoader loader(QString::fromUtf8(engineDir));
+    try {
+        return sherpaengine::guardedEngineCall(init);
+    } catch (...) {
+        qWarning("%s%s", faultPrefix, engineFaultText(std::current_exception()).constData());
+        return false;
     }
 }
 

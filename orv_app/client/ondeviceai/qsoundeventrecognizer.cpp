@@ -1,7 +1,6 @@
 #include "ondeviceai/qsoundeventrecognizer.h"
 
 #include "speechengine/sherpaapi.h"
-#include "speechengine/sherpaengine.h"
 
 #include <QDebug>
 
@@ -145,16 +144,9 @@ void SedWorker::initialize()
 {
     if (m_analyzer)
         return;
-    sherpaengine::SherpaEngineLoader loader(QString::fromUtf8(m_config.engineDir));
     auto analyzer = std::make_unique<SoundEventAnalyzer>();
-    bool ok = false;
-    try {
-        ok = sherpaengine::guardedEngineCall([&] { return analyzer->init(m_config); });
-    } catch (...) {
-        qWarning("SoundEventAnalyzer::init: engine fault: %s", engineFaultText(std::current_exception()).constData());
-        ok = false;
-    }
-    if (ok) {
+    if (initEngine(m_config.engineDir, [&] { return analyzer->init(m_config); },
+                   "SoundEventAnalyzer::init: engine fault: ")) {
         m_analyzer = std::move(analyzer);
         m_initialized = true;
         qInfo("QSoundEventRecognizer: SED model loaded and ready");

@@ -1,7 +1,6 @@
 #include "ondeviceai/qspeechrecognizer.h"
 
 #include "speechengine/sherpaapi.h"
-#include "speechengine/sherpaengine.h"
 
 #include <QDebug>
 
@@ -174,16 +173,9 @@ void SttWorker::initialize()
 {
     if (m_analyzer)
         return;
-    sherpaengine::SherpaEngineLoader loader(QString::fromUtf8(m_config.engineDir));
     auto analyzer = std::make_unique<SpeechToTextAnalyzer>();
-    bool ok = false;
-    try {
-        ok = sherpaengine::guardedEngineCall([&] { return analyzer->init(m_config); });
-    } catch (...) {
-        qWarning("SpeechToTextAnalyzer::init: engine fault: %s", engineFaultText(std::current_exception()).constData());
-        ok = false;
-    }
-    if (ok) {
+    if (initEngine(m_config.engineDir, [&] { return analyzer->init(m_config); },
+                   "SpeechToTextAnalyzer::init: engine fault: ")) {
         m_analyzer = std::move(analyzer);
         m_initialized = true;
         qInfo("QSpeechRecognizer: STT model loaded and ready");

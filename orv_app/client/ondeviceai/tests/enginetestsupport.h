@@ -7,13 +7,23 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 
 namespace enginetest {
@@ -76,6 +86,39 @@ private:
     std::atomic<bool> m_hit{false};
 };
 
+// Holds an engine's thread, so that the blocks fed meanwhile pile up, until
+// release().
+class WorkerHold {
+public:
+    explicit WorkerHold(QThread *engineThread)
+        : m_open(m_gate.get_future().share()), m_marker(new WorkerMarker([open = m_open] { open.wait(); }))
+    {
+        m_marker->post(engineThread);
+    }
+    ~WorkerHold()
+    {
+        release();
+        // Deleted once it ran; one that never ran stays (its thread may still
+        // reach it).
+        if (orvtest::waitFor([&] { return m_marker->hit(); }, 60000))
+            delete m_marker;
+    }
+    WorkerHold(const WorkerHold &) = delete;
+    WorkerHold &operator=(const WorkerHold &) = delete;
+    void release()
+    {
+        if (!m_released)
+            m_gate.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_gate;
+    std::shared_future<void> m_open;
+    WorkerMarker *m_marker;
+    bool m_released = false;
+};
+
 // True once the engine's worker has handled everything queued to it before
 // this call and the results it handed back were delivered here.
 inline bool drainWorker(QThread *engineThread)
@@ -88,6 +131,47 @@ inline bool drainWorker(QThread *engineThread)
     // The results were queued to this thread before the marker ran.
     QCoreApplication::processEvents();
     return done;
+}
+
+// Destroys an engine during a load that lasts and checks that it detaches:
+// the engine folder's first library is a FIFO, so the worker's load (which
+// hashes it) lasts until the test writes and closes it. The detached worker
+// then finishes with nobody listening, and its thread deletes itself.
+template <typename Engine, typename Config>
+void expectDetachDuringALongLoad(Config config, const QString &detachWarning)
+{
+    QTemporaryDir engineDir;
+    const QString fifo = engineDir.filePath(QStringLiteral("libonnxruntime.so"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    config.engineDir = QFile::encodeName(engineDir.path());
+    orvtest::LogCapture log(QtWarningMsg);
+    QPointer<QThread> thread;
+    bool readyReached = false;
+    int writer = -1;
+    {
+        auto *engine = new Engine;
+        QObject::connect(engine, &Engine::ready, [&] { readyReached = true; });
+        engine->start(config);
+        thread = engine->workerThread();
+        // The load is under way once the worker opened the FIFO to read.
+        ASSERT_TRUE(orvtest::waitFor(
+            [&] {
+                writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                return writer >= 0;
+            },
+            60000));
+        engine->feedPcm(tone(0.1, 0.5), 16000);
+        delete engine; // returns after the 2 s wait
+    }
+    EXPECT_EQ(log.count(detachWarning), 1);
+    ASSERT_FALSE(thread.isNull());
+    EXPECT_TRUE(thread->isRunning());
+
+    EXPECT_EQ(::write(writer, "not a library", 13), ssize_t(13));
+    ::close(writer);
+    ASSERT_TRUE(orvtest::waitFor([&] { return thread.isNull(); }, 60000));
+    EXPECT_EQ(log.count("[SherpaEngineLoader] checksum mismatch on " + fifo), 1);
+    EXPECT_FALSE(readyReached);
 }
 
 } // namespace enginetest

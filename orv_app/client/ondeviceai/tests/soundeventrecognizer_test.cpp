@@ -9,23 +9,16 @@
 #include "enginetestsupport.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <future>
 
 using enginetest::drainWorker;
 using enginetest::feed;
 using enginetest::tone;
-using enginetest::WorkerMarker;
 using orvtest::LogCapture;
 using orvtest::waitFor;
 
@@ -267,20 +260,14 @@ TEST_F(SoundEventRecognizer, BacklogOverflowDropsBlocksAndLagsOnce)
     QSignalSpy events(&engine, &ISedEngine::eventsDetected);
     ASSERT_TRUE(startReady(engine, config()));
 
-    // Hold the worker's thread so that the blocks pile up.
-    std::promise<void> gate;
-    std::shared_future<void> open = gate.get_future().share();
-    auto *holder = new WorkerMarker([open] { open.wait(); });
-    holder->post(engine.workerThread());
+    enginetest::WorkerHold hold(engine.workerThread());
     LogCapture log(QtWarningMsg);
     // 1 s blocks of 32000 bytes: 19 are taken (the last with 576000
     // pending), the next two are dropped.
     for (int i = 0; i < 21; ++i)
         engine.feedPcm(tone(1.0, kLoud), 16000);
-    gate.set_value();
+    hold.release();
     ASSERT_TRUE(drainWorker(engine.workerThread()));
-    ASSERT_TRUE(holder->hit());
-    delete holder;
     EXPECT_EQ(lagging.size(), 1);
     EXPECT_EQ(log.count("QSoundEventRecognizer: PCM backlog exceeded high-water; dropped audio and discarded the "
                         "pending window (tagging falling behind real-time)"),
@@ -315,43 +302,7 @@ TEST_F(SoundEventRecognizer, EngineExceptionsWhileTaggingAreCaught)
 
 TEST_F(SoundEventRecognizer, DestructionDuringALongLoadDetaches)
 {
-    // The engine folder's first library is a FIFO: the worker's load (which
-    // hashes it) lasts until the test writes and closes it.
-    QTemporaryDir engineDir;
-    const QString fifo = engineDir.filePath(QStringLiteral("libonnxruntime.so"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    SedConfig c = config();
-    c.engineDir = QFile::encodeName(engineDir.path());
-    LogCapture log(QtWarningMsg);
-    QPointer<QThread> thread;
-    bool readyReached = false;
-    int writer = -1;
-    {
-        auto *engine = new QSoundEventRecognizer;
-        QObject::connect(engine, &ISedEngine::ready, [&] { readyReached = true; });
-        engine->start(c);
-        thread = engine->workerThread();
-        // The load is under way once the worker opened the FIFO to read.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-                return writer >= 0;
-            },
-            60000));
-        engine->feedPcm(tone(0.1, kLoud), 16000);
-        delete engine; // returns after the 2 s wait
-    }
-    EXPECT_EQ(log.count("QSoundEventRecognizer: worker still busy after 2s; detached"), 1);
-    ASSERT_FALSE(thread.isNull());
-    EXPECT_TRUE(thread->isRunning());
-
-    // Let the load end: the detached worker finishes with nobody listening,
-    // and its thread deletes itself.
-    EXPECT_EQ(::write(writer, "not a library", 13), ssize_t(13));
-    ::close(writer);
-    ASSERT_TRUE(waitFor([&] { return thread.isNull(); }, 60000));
-    EXPECT_EQ(log.count("[SherpaEngineLoader] checksum mismatch on " + fifo), 1);
-    EXPECT_FALSE(readyReached);
+    enginetest::expectDetachDuringALongLoad<QSoundEventRecognizer>(config(), QStringLiteral("QSoundEventRecognizer: worker still busy after 2s; detached"));
 }
 
 } // namespace
