@@ -47,42 +47,49 @@ void feed(Engine &engine, double seconds, double amplitude, int rate = 16000)
         engine.feedPcm(tone(0.1, amplitude, rate), rate);
 }
 
+// The lock every marker is handed over under: constant-initialised, so no
+// thread races its construction.
+inline std::mutex &markerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // Runs `action` on the engine's thread after everything queued to it so far.
-// Its data is handed over under our own lock: Qt's queue orders the event
-// only inside Qt, which a thread checker cannot see.
+// Qt's queue orders the event only inside Qt, which a thread checker cannot
+// see: the marker is published under our own lock before it is posted and
+// taken under it, and its code never touches the event Qt made.
 class WorkerMarker : public QObject {
 public:
-    explicit WorkerMarker(std::function<void()> action)
-    {
-        std::lock_guard lock(m_mutex);
-        m_action = std::move(action);
-    }
+    explicit WorkerMarker(std::function<void()> action) : m_action(std::move(action)) {}
     void post(QThread *thread)
     {
         moveToThread(thread);
+        {
+            std::lock_guard lock(markerMutex());
+            m_posted = true;
+        }
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
     bool hit() const { return m_hit.load(std::memory_order_acquire); }
 
 protected:
-    bool event(QEvent *e) override
+    void customEvent(QEvent *) override
     {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
         std::function<void()> action;
         {
-            std::lock_guard lock(m_mutex);
-            action = std::move(m_action);
+            std::lock_guard lock(markerMutex());
+            if (m_posted)
+                action = std::move(m_action);
         }
         if (action)
             action();
         m_hit.store(true, std::memory_order_release);
-        return true;
     }
 
 private:
-    std::mutex m_mutex;
     std::function<void()> m_action;
+    bool m_posted = false;
     std::atomic<bool> m_hit{false};
 };
 
