@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <algorithm>
 #include <atomic>
 
 class OverlayVideoSource;
