@@ -126,6 +126,15 @@ protected:
         ASSERT_TRUE(modelfolder::install(folder(version), {"model.gguf"}));
     }
 
+    // nvr1 as the one source, asked for a newer version than the installed.
+    void checkForUpdate(ZoltTranslator& tr) {
+        tr.addModelSource(base("nvr1"), m_sid["nvr1"]);
+        QSignalSpy checked(&tr, &ZoltTranslator::availableVersionChanged);
+        tr.checkForUpdate();
+        ASSERT_TRUE(waitFor([&] { return checked.size() == 1; }, 20000));
+        ASSERT_TRUE(tr.updateAvailable());
+    }
+
     static bool settled(const ZoltTranslator& tr) { return tr.modelState() != ZoltTranslator::Downloading; }
 
     static QTemporaryDir* s_files;
@@ -326,12 +335,8 @@ TEST_F(TranslatorModels, AnUpdateFailsBackToTheInstalledVersion) {
     install("1.0");
     offer("nvr1", latest("1.1"), {"1.1"}, false, {{"digest", QJsonObject{{"model.gguf", "wrong"}}}});
     ZoltTranslator tr(family(), {});
-    tr.addModelSource(base("nvr1"), m_sid["nvr1"]);
-    QSignalSpy checked(&tr, &ZoltTranslator::availableVersionChanged);
+    ASSERT_NO_FATAL_FAILURE(checkForUpdate(tr));
     QSignalSpy errors(&tr, &ZoltTranslator::errorOccurred);
-    tr.checkForUpdate();
-    ASSERT_TRUE(waitFor([&] { return checked.size() == 1; }, 20000));
-    ASSERT_TRUE(tr.updateAvailable());
     tr.downloadModel();
     ASSERT_EQ(tr.modelVersion(), "1.0"); // until the manifest names the new one
     ASSERT_TRUE(waitFor([&] { return settled(tr); }, 30000));
@@ -355,10 +360,7 @@ TEST_F(TranslatorModels, CancelDuringTheLastFile) {
     install("1.0");
     offer("nvr1", latest("1.1"), {"1.1"}, true, {{"stall", QJsonObject{{"model.gguf", 5000}}}});
     ZoltTranslator tr(family(), {});
-    tr.addModelSource(base("nvr1"), m_sid["nvr1"]);
-    QSignalSpy checked(&tr, &ZoltTranslator::availableVersionChanged);
-    tr.checkForUpdate();
-    ASSERT_TRUE(waitFor([&] { return checked.size() == 1; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(checkForUpdate(tr));
     QSignalSpy errors(&tr, &ZoltTranslator::errorOccurred);
     tr.downloadModel();
     // The first file is in place once the last one is asked for.
@@ -381,10 +383,7 @@ TEST_F(TranslatorModels, DeleteDuringAnUpdateRemovesBothVersions) {
     install("1.0");
     offer("nvr1", latest("1.1"), {"1.1"}, false, {{"stall", QJsonObject{{"model.gguf", 200000}}}});
     ZoltTranslator tr(family(), {});
-    tr.addModelSource(base("nvr1"), m_sid["nvr1"]);
-    QSignalSpy checked(&tr, &ZoltTranslator::availableVersionChanged);
-    tr.checkForUpdate();
-    ASSERT_TRUE(waitFor([&] { return checked.size() == 1; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(checkForUpdate(tr));
     tr.downloadModel();
     const QString file = "/" + QString(kFamily) + "/1.1/model.gguf";
     ASSERT_TRUE(waitFor([&] { return received("nvr1").contains(file); }, 30000)); // then held after about 11 %
