@@ -407,6 +407,33 @@ TEST_F(TranslatorModels, DeleteDuringAnUpdateRemovesBothVersions) {
     EXPECT_EQ(versionFolders(), QStringList{"0.9"});
 }
 
+// The installed version fails to load while an update downloads: that
+// version loses ".ready", and the download, not the failed load, decides the
+// state.
+TEST_F(TranslatorModels, ALoadFailureDuringAnUpdateLeavesTheDownloadRunning) {
+    QDir().mkpath(folder("1.0"));
+    QFile damaged(folder("1.0") + "/model.gguf");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("GGUF") + QByteArray(100, '\x01'));
+    damaged.close();
+    ASSERT_TRUE(modelfolder::install(folder("1.0"), {"model.gguf"}));
+    offer("nvr1", latest("1.1"), {"1.1"}, false, {{"stall", QJsonObject{{"model.gguf", 5000}}}});
+    ZoltTranslator tr(family(), {});
+    ASSERT_NO_FATAL_FAILURE(checkForUpdate(tr));
+    tr.preloadEngine(); // the load's report can only be handled once the download runs
+    tr.downloadModel();
+    const QString file = "/" + QString(kFamily) + "/1.1/model.gguf";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return settled(tr) || (!QFile::exists(folder("1.0") + "/.ready") && received("nvr1").contains(file));
+        },
+        60000));
+    EXPECT_EQ(tr.modelState(), ZoltTranslator::Downloading);
+    EXPECT_EQ(tr.modelVersion(), "1.1");
+    tr.cancelDownload();
+    EXPECT_EQ(tr.modelState(), ZoltTranslator::NotDownloaded) << "1.0 is no longer installed";
+}
+
 // At start-up a version counts only with ".ready" and every file of its
 // manifest at its size, one of them a ".gguf".
 TEST_F(TranslatorModels, TheInstalledVersionNeedsACompleteFolder) {
