@@ -432,28 +432,32 @@ Item {
 
     // The coverage wedge of a rotatable camera while hovered, pressed or
     // turned (flat only).
-    Canvas {
-        id: wedge
+    Loader {
         objectName: "emapIconWedge"
-        readonly property real length: 100
-        width: length * 2
-        height: length * 2
         anchors.centerIn: parent
-        visible: emapIcon.enableRotation && (emapIcon.hovered || emapIcon.pressed || emapIcon.rotating)
-        rotation: emapIcon.iconRotation
-        onVisibleChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const g = ctx.createLinearGradient(length, length, 2 * length, length)
-            g.addColorStop(0, "#cc507095")
-            g.addColorStop(1, "transparent")
-            ctx.fillStyle = g
-            ctx.beginPath()
-            ctx.moveTo(length, length)
-            ctx.arc(length, length, length, -Math.PI / 6, Math.PI / 6, false)
-            ctx.closePath()
-            ctx.fill()
+        active: emapIcon.enableRotation && (emapIcon.hovered || emapIcon.pressed || emapIcon.rotating)
+        sourceComponent: wedgeComponent
+    }
+    Component {
+        id: wedgeComponent
+        Canvas {
+            readonly property real length: 100
+            width: length * 2
+            height: length * 2
+            rotation: emapIcon.iconRotation
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const g = ctx.createLinearGradient(length, length, 2 * length, length)
+                g.addColorStop(0, "#cc507095")
+                g.addColorStop(1, "transparent")
+                ctx.fillStyle = g
+                ctx.beginPath()
+                ctx.moveTo(length, length)
+                ctx.arc(length, length, length, -Math.PI / 6, Math.PI / 6, false)
+                ctx.closePath()
+                ctx.fill()
+            }
         }
     }
     Rectangle {
@@ -714,6 +718,8 @@ Item {
             }
         }
         menuModel = items
+        if (!iconMenu)
+            iconMenu = menuComponent.createObject(emapIcon)
         iconMenu.popup(iconArea, px, py)
     }
     function runMenuAction(entry) {
@@ -726,24 +732,29 @@ Item {
         }
     }
     property var menuModel: []
-    Menu {
-        id: iconMenu
-        objectName: "emapIconMenu"
-        Instantiator {
-            model: emapIcon.menuModel
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "emapIconMenuItem"
-                text: modelData.text || ""
-                enabled: modelData.separator !== true && modelData.enabled !== false
-                visible: modelData.separator !== true
-                height: visible ? implicitHeight : 0
-                checkable: modelData.checkable === true
-                checked: modelData.checked === true
-                onTriggered: emapIcon.runMenuAction(modelData)
+    // Made on the first right click: most icons never show it.
+    property var iconMenu: null
+    Component {
+        id: menuComponent
+        Menu {
+            id: theMenu
+            objectName: "emapIconMenu"
+            Instantiator {
+                model: emapIcon.menuModel
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "emapIconMenuItem"
+                    text: modelData.text || ""
+                    enabled: modelData.separator !== true && modelData.enabled !== false
+                    visible: modelData.separator !== true
+                    height: visible ? implicitHeight : 0
+                    checkable: modelData.checkable === true
+                    checked: modelData.checked === true
+                    onTriggered: emapIcon.runMenuAction(modelData)
+                }
+                onObjectAdded: function(index, object) { theMenu.insertItem(index, object) }
+                onObjectRemoved: function(index, object) { theMenu.removeItem(object) }
             }
-            onObjectAdded: function(index, object) { iconMenu.insertItem(index, object) }
-            onObjectRemoved: function(index, object) { iconMenu.removeItem(object) }
         }
     }
 }

@@ -302,6 +302,9 @@ BaseItem {
     // ---- icons ----
     Component { id: iconComponent; EMapIconItem {} }
     Component { id: liveComponent; LiveStreamItem {} }
+    // While icons load they are gathered here and set as `icons` once, so
+    // what follows the list is rebuilt once, not once per icon.
+    property var loadingIcons: null
     function createIcon(props) {
         props.emapItem = tile
         props.z = 1
@@ -312,7 +315,10 @@ BaseItem {
         }
         icon.requestRemove.connect(tile.removeIconItem)
         icon.visible = Qt.binding(function() { return tile.iconsShown })
-        icons = icons.concat([icon])
+        if (loadingIcons)
+            loadingIcons.push(icon)
+        else
+            icons = icons.concat([icon])
         resendIcon(icon)
         return icon
     }
@@ -374,6 +380,7 @@ BaseItem {
         iconsLoaded = true
         const collected = []
         const list = emapData.icons
+        loadingIcons = []
         for (let i = 0; i < list.length; ++i) {
             const rec = list[i]
             switch (rec.type) {
@@ -387,6 +394,8 @@ BaseItem {
             case Rules.IconView: addViewIcon(rec.guid, rec.xRatio, rec.yRatio, rec.viewId); break
             }
         }
+        icons = loadingIcons
+        loadingIcons = null
         lines = collected
         setupHumanDetectionWiring()
         if (isOsmMode && osmView.item && osmView.item.bridge)

@@ -121,7 +121,7 @@ TestCase {
         fuzzyCompare(Math.abs(cam.iconRotation), 180, 1) // the pointer lands on whole pixels
         mouseRelease(area, 12 - 30, 12, Qt.RightButton)
         // The drag was no click: no menu.
-        verify(!findChild(cam, "emapIconMenu").visible)
+        verify(!cam.iconMenu || !cam.iconMenu.visible)
         // Outside edit mode a drag moves nothing.
         t.isEditMode = false
         mousePress(area, 12, 12, Qt.LeftButton)
@@ -131,7 +131,7 @@ TestCase {
     }
 
     function menuTexts(icon) {
-        const menu = findChild(icon, "emapIconMenu")
+        const menu = icon.iconMenu
         const out = []
         for (let i = 0; i < menu.count; ++i) {
             const item = menu.itemAt(i)
@@ -144,24 +144,25 @@ TestCase {
         const t = openTile(ground)
         const cam = t.icons.find(function(i) { return i.type === "channel" && Math.abs(i.baseX - 0.2) < 1e-6 })
         const area = findChild(cam, "emapIconArea")
-        // Outside edit mode a right click opens nothing.
+        // Outside edit mode a right click opens nothing (the menu is made
+        // on its first use).
         mouseClick(area, 12, 12, Qt.RightButton)
-        verify(!findChild(cam, "emapIconMenu").visible)
+        verify(!cam.iconMenu)
         t.isEditMode = true
         mouseClick(area, 12, 12, Qt.RightButton)
-        tryVerify(function() { return findChild(cam, "emapIconMenu").visible })
+        tryVerify(function() { return !!cam.iconMenu && cam.iconMenu.visible })
         compare(menuTexts(cam), ["Remove icon"])
-        findChild(cam, "emapIconMenu").close()
+        cam.iconMenu.close()
         // With AI mapping switched on: the set-up entry, and a camera not yet
         // calibrated says so.
         setting.enableAiDetectionMapping = true
         ground.setCalibrationJSON(cam.targetId, "")
         mouseClick(area, 12, 12, Qt.RightButton)
-        tryVerify(function() { return findChild(cam, "emapIconMenu").visible })
+        tryVerify(function() { return !!cam.iconMenu && cam.iconMenu.visible })
         compare(menuTexts(cam), ["Remove icon", "Setup AI Detection Mapping",
                                  "AI Services - Setup AI Detection Mapping first [off]"])
         // The set-up entry asks for the calibration dialog.
-        const menu = findChild(cam, "emapIconMenu")
+        const menu = cam.iconMenu
         for (let i = 0; i < menu.count; ++i)
             if (menu.itemAt(i).text === "Setup AI Detection Mapping")
                 menu.itemAt(i).triggered()
