@@ -602,6 +602,43 @@ TEST_F(TileAiTest, TheDemoFaceTaskFillsLobbysFaceBarWithPictures)
     EXPECT_FALSE(none->isVisible()) << "the bar holds entries";
 }
 
+// A face detection's box colour: green for a registered profile, orange for
+// a profile not registered, red without a profile (registered or not).
+TEST_F(TileAiTest, FaceBoxesAreColouredByTheirProfile)
+{
+    QQuickItem* tile = orvtest::dropInMiddle(grid, QString::fromLatin1(kLobby));
+    ASSERT_NE(tile, nullptr);
+    QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString(kFace)), Q_ARG(QVariant, true));
+    ASSERT_EQ(tile->property("activeAiServiceSubject").toString(), kFace);
+    auto* overlay = tile->findChild<DetectOverlay*>(QStringLiteral("video_detectOverlay"));
+    QAiService* face = orvtest::aiServiceOf(kLobby, kFace);
+    ASSERT_TRUE(overlay && face);
+    recordStates(overlay);
+    ASSERT_TRUE(waitFor([&] { return overlay->playerTime() > 0; }, 10000)) << "frames on screen";
+    const struct {
+        bool registered;
+        const char* profile;
+        const char* color;
+    } cases[] = {{true, "p1", "#00b964"}, {false, "p1", "#ffa500"}, {true, "", "#ff0000"}, {false, "", "#ff0000"}};
+    double x = 0.05;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.color);
+        const QRectF box(x, 0.7, 0.1, 0.1);
+        x += 0.2;
+        emit face->faceDetect(QStringLiteral("f%1").arg(x), c.registered, QString::fromLatin1(c.profile),
+                              QStringLiteral("Someone"), box, double(overlay->playerTime() + 100));
+        EXPECT_TRUE(waitFor([&] {
+            return std::any_of(shown.begin(), shown.end(), [&](const QVariantList& state) {
+                return std::any_of(state.begin(), state.end(), [&](const QVariant& d) {
+                    const QVariantMap m = d.toMap();
+                    return same(m["box"].toRectF(), box) && m["label"].toString() == "Someone" &&
+                           m["color"].toString() == QLatin1String(c.color);
+                });
+            });
+        }, 10000));
+    }
+}
+
 // Live face blur follows its setting while the tile plays: on, the overlay is
 // in mosaic mode and takes the faces found as its mosaic (shown without an AI
 // service) and the player runs at high latency; off, the mosaic goes.
