@@ -194,8 +194,11 @@ TEST_F(TranslatorModels, TheWalkFindsTheNewestSafeVersion) {
             for (const char* server : {"nvr1", "nvr2"})
                 EXPECT_TRUE(logLines().contains("[QTranslator] unsafe version string from " + base(server)));
         if (!c.from) {
+            const int asked = int(received("nvr1").size());
             tr.downloadModel(); // Ready without a newer version: nothing happens
             EXPECT_EQ(tr.modelState(), ZoltTranslator::Ready);
+            orvtest::pump(20);
+            EXPECT_EQ(received("nvr1").size(), asked);
             continue;
         }
         tr.downloadModel();
@@ -250,6 +253,8 @@ TEST_F(TranslatorModels, DownloadsVerifiesAndTranslates) {
     EXPECT_EQ(network[2], "srv-1 [SEND] GET " + path + "/" + kFamily + "/1.2/manifest.json");
     EXPECT_EQ(network[6], "srv-1 [SEND] GET " + path + "/" + kFamily + "/1.2/model.gguf");
     EXPECT_EQ(received("nvr1").size(), 4);
+    for (const QString& line : logLines() + network)
+        EXPECT_FALSE(line.contains(m_sid["nvr1"])) << line.toStdString();
 
     QSignalSpy ready(&tr, &ZoltTranslator::translationReady);
     tr.translateToEnglish(1, kCafe);
