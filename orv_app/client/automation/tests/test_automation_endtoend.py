@@ -14,6 +14,7 @@ import glob
 import json
 import os
 import random
+import select
 import shutil
 import signal
 import sqlite3
@@ -68,6 +69,27 @@ def wait_for_close_from(pid, port, timeout):
                         return True
         time.sleep(0.1)
     return False
+
+
+def read_until(proc, text, then, timeout):
+    """What `proc` printed up to and including the first `then` after
+    `text`, read straight from its pipe (nothing is left buffered for a
+    later communicate), or all it printed when `timeout` passes first."""
+    got = b""
+    deadline = time.time() + timeout
+    fd = proc.stdout.fileno()
+    while time.time() < deadline:
+        decoded = got.decode(errors="replace")
+        at = decoded.find(text)
+        if at >= 0 and decoded.find(then, at) >= 0:
+            break
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            got += chunk
+    return got.decode(errors="replace")
 
 
 async def instances(agent):
@@ -301,6 +323,9 @@ class AutomationEndToEnd(unittest.TestCase):
         self.addCleanup(stop, session)
         session.stdin.write('{"jsonrpc":"2.0","method":"health","id":7}\n')
         session.stdin.flush()
+        # The answer must be read before the wait for the close below: while
+        # it waits unread in orv_ctrl's socket it looks like the close.
+        first = read_until(session, '"status":"ok"', "orv_ctrl> ", 60 * SLOW)
         # The next line goes only once the client has closed the idle
         # connection: a loaded client's idle timer may fire late, and a line
         # sent before would be answered on the old connection.
@@ -309,6 +334,7 @@ class AutomationEndToEnd(unittest.TestCase):
         session.stdin.write("--self\nquit\n")
         session.stdin.flush()
         out, err = session.communicate(timeout=60 * SLOW)
+        out = first + out
         self.assertEqual(session.returncode, 0, (out, err))
         answers = out.replace("orv_ctrl(disconnected)> ", "orv_ctrl> ").split("orv_ctrl> ")
         self.assertTrue(answers[1].startswith("[orv_ctrl] status=200 body={"), out)
