@@ -36,7 +36,8 @@ refusal form when something is wrong:
   "delay", "quoted"}}``), streamed in chunks; "filename" null sends no
   disposition line, "quoted" true puts the name in double quotes.
 
-State (per simulator, for tests to read through ``GET /agent-ops``): presets
+``POST /agent-ops {"presets": {<ch>: {<index>: <name>}}}`` adds presets a goto
+may name. State (per simulator, for tests to read through ``GET /agent-ops``): presets
 and tours per channel, channels recording, audit entries, watermarks,
 logistics boxes, and each channel's motion: ``"motion": {<ch>: {"moving":
 <direction of the running continuous move> | null, "events": [{"t": <ms on
@@ -140,6 +141,10 @@ def control(ctx, method: str, body: dict) -> dict:
         st["logistics_reply"] = body["logistics_reply"]
     elif method == "POST" and isinstance(body.get("resources"), dict):
         _add_resources(ctx, body["resources"])
+    elif method == "POST" and isinstance(body.get("presets"), dict):
+        # {<channel>: {<preset index>: <name>}}: presets a goto may name.
+        for channel, entries in body["presets"].items():
+            st["presets"].setdefault(str(channel), {}).update({str(k): str(v) for k, v in dict(entries).items()})
     return st
 
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+class QArdunChannel;
 class QImage;
 class QQuickItem;
 class QQuickWindow;
@@ -135,7 +136,29 @@ public:
     static bool fanOutSyncAction(ZoltSyncController* controller, const QString& requestId, const QString& action,
                                  double param);
 
+    // ---- PTZ (ptz.move/zoom/focus, ptz.stop, ptz.preset, ptz.position, ptz.patrol) ----
+    // Moves and stops answer pending: the camera command runs on the pool.
+    OperationResult ptzMove(const QString& requestId, const QString& channelId, const QString& word, int speed,
+                            int holdMs);
+    OperationResult ptzStop(const QString& requestId, const QString& channelId);
+    OperationResult ptzPreset(const QString& requestId, const QString& channelId, const QString& word, int index,
+                              const QString& name);
+    OperationResult ptzPosition(const QString& requestId, const QString& channelId, int x, int y);
+    OperationResult ptzPatrol(const QString& requestId, const QString& channelId, const QString& word, int index);
+    // The action code of a PTZ word (compared lower-cased, not trimmed).
+    static bool parsePtzAction(const QString& word, int* code);
+    static QArdunChannel* requirePtzChannel(const QString& channelId, QAutomationServer::ErrorPayload* error);
+    bool isPtzChannelBusy(const QString& channelId);
+    // The frame ptz.position addresses, whatever the stream's size.
+    static constexpr int kPtzFrameWidth = 640;
+    static constexpr int kPtzFrameHeight = 480;
+
 private:
+    bool acquirePtzLock(const QString& channelId, QAutomationServer::ErrorPayload* error);
+    void releasePtzLock(const QString& channelId);
+    void startPtzHoldTimer(const QString& channelId, int holdMs, int code);
+    void cleanupPtzHoldTimer(const QString& channelId);
+
     class LoadWait;
 
     // PTZ moves in progress, their hold timers and last actions by channel.

@@ -32,12 +32,14 @@ bool isReadOnlyMethod(const QString& method)
 // Builders of the content files, in catalogue order.
 QList<MethodContract> buildCoreContracts();
 QList<MethodContract> buildDisplayContracts();
+QList<MethodContract> buildPtzContracts();
 QList<MethodContract> buildMediaContracts();
 
 QList<MethodContract> buildContractList()
 {
     QList<MethodContract> list = buildCoreContracts();
     list.append(buildDisplayContracts());
+    list.append(buildPtzContracts());
     list.append(buildMediaContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);

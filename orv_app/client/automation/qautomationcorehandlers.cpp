@@ -384,6 +384,168 @@ void QAutomationServer::registerControlHandlers()
                 .toJson();
         return m_bridge->activateWindowByGuid(id, guid).toReply();
     });
+    registerPtzHandlers();
+}
+
+namespace {
+// The camera of a PTZ method: `channelId`, else `cameraId`.
+QString ptzChannelParam(const QJsonObject& params)
+{
+    const QJsonValue channel = params.value(QLatin1String("channelId"));
+    if (channel.isString() && !channel.toString().isEmpty())
+        return channel.toString();
+    return params.value(QLatin1String("cameraId")).toString();
+}
+
+// A JSON number that is a whole number, as an int.
+bool wholeNumber(const QJsonValue& value, int* out)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || number < INT_MIN || number > INT_MAX)
+        return false;
+    *out = int(number);
+    return true;
+}
+
+int ptzSpeedParam(const QJsonObject& params)
+{
+    int speed = 3;
+    return wholeNumber(params.value(QLatin1String("speed")), &speed) ? speed : 3;
+}
+
+// Every move of the methods is bounded: 100 to 500 ms, 300 when not given.
+int ptzHoldParam(const QJsonObject& params)
+{
+    if (!params.contains(QLatin1String("holdMs")))
+        return 300;
+    int hold = 0;
+    if (!wholeNumber(params.value(QLatin1String("holdMs")), &hold))
+        hold = 0;
+    return std::clamp(hold, 100, 500);
+}
+
+QString lowerTrimmedString(const QJsonValue& value)
+{
+    return value.isString() ? value.toString().trimmed().toLower() : QString();
+}
+
+// The first of `keys` present and not null, rounded to the nearest integer;
+// false when that is no JSON number or none is there.
+bool roundedNumberParam(const QJsonObject& params, std::initializer_list<const char*> keys, int* out)
+{
+    for (const char* key : keys) {
+        const QJsonValue value = params.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > INT_MAX)
+            return false;
+        *out = int(std::lround(value.toDouble()));
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void QAutomationServer::registerPtzHandlers()
+{
+    using Run = std::function<QAutomationBridge::OperationResult(QAutomationBridge*, const QString&, const QJsonObject&,
+                                                                 ErrorPayload*)>;
+    auto ptz = [this](Run run) -> Handler {
+        return [this, run](const QString& id, const QJsonObject& params) -> HandlerReply {
+            if (QThread::currentThread() != m_guiThread)
+                return marshalError(DispatchOutcome::NoGuiThread);
+            ErrorPayload refusal;
+            QAutomationBridge* bridge = m_bridge;
+            const QAutomationBridge::OperationResult outcome = run(bridge, id, params, &refusal);
+            if (!refusal.code.isEmpty())
+                return refusal.toJson();
+            return outcome.toReply();
+        };
+    };
+    m_handlers.insert(QStringLiteral("ptz.move"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                          const QJsonObject& params, ErrorPayload* refusal) {
+        const QString direction = params.value(QLatin1String("direction")).toString();
+        const QString word = direction.trimmed().toLower();
+        if (word == QLatin1String("goto-pos") || word == QLatin1String("gotopos") || word == QLatin1String("position")) {
+            *refusal = {QStringLiteral("INVALID_ARGUMENT"),
+                        QStringLiteral("ptz.move only pans/tilts in a direction. To centre on a point call ptz.position "
+                                       "with x/y frame coordinates"),
+                        400};
+            return QAutomationBridge::OperationResult{};
+        }
+        return bridge->ptzMove(id, ptzChannelParam(params), direction, ptzSpeedParam(params), ptzHoldParam(params));
+    }));
+    m_handlers.insert(QStringLiteral("ptz.zoom"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                          const QJsonObject& params, ErrorPayload*) {
+        const QString value = lowerTrimmedString(params.value(QLatin1String("value")));
+        const bool out = value == QLatin1String("out") || value == QLatin1String("zoomout") || value == QLatin1String("-1");
+        return bridge->ptzMove(id, ptzChannelParam(params), out ? QStringLiteral("zoomout") : QStringLiteral("zoomin"),
+                               ptzSpeedParam(params), ptzHoldParam(params));
+    }));
+    m_handlers.insert(QStringLiteral("ptz.focus"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                           const QJsonObject& params, ErrorPayload*) {
+        static const QStringList far{"out", "focusout", "far", "focusfar", "-1"};
+        const bool out = far.contains(lowerTrimmedString(params.value(QLatin1String("value"))));
+        return bridge->ptzMove(id, ptzChannelParam(params), out ? QStringLiteral("focusfar") : QStringLiteral("focusnear"),
+                               ptzSpeedParam(params), ptzHoldParam(params));
+    }));
+    m_handlers.insert(QStringLiteral("ptz.stop"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                          const QJsonObject& params, ErrorPayload*) {
+        return bridge->ptzStop(id, ptzChannelParam(params));
+    }));
+    m_handlers.insert(QStringLiteral("ptz.preset"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                            const QJsonObject& params, ErrorPayload* refusal) {
+        const QString action = params.value(QLatin1String("action")).toString();
+        const QString name = params.value(QLatin1String("presetName")).toString().trimmed();
+        if (!name.isEmpty())
+            return bridge->ptzPreset(id, ptzChannelParam(params), action, 0, name);
+        for (const char* key : {"index", "presetId"}) {
+            const QJsonValue value = params.value(QLatin1String(key));
+            if (value.isUndefined() || value.isNull())
+                continue;
+            bool ok = value.isDouble() && std::isfinite(value.toDouble()) && std::abs(value.toDouble()) <= INT_MAX;
+            int index = ok ? int(std::lround(value.toDouble())) : 0;
+            if (value.isString())
+                index = value.toString().trimmed().toInt(&ok, 10);
+            if (!ok) {
+                *refusal = {QStringLiteral("INVALID_ARGUMENT"),
+                            QLatin1String(key) + QStringLiteral(" must be the preset's 1-based number. To target a "
+                                                                "preset by its name, use presetName instead."),
+                            400};
+                return QAutomationBridge::OperationResult{};
+            }
+            return bridge->ptzPreset(id, ptzChannelParam(params), action, index, QString());
+        }
+        *refusal = {QStringLiteral("INVALID_ARGUMENT"),
+                    QStringLiteral("Specify the preset to act on: index (its 1-based number) or presetName. Read the "
+                                   "target camera's presets array from cameras.list to see what exists."),
+                    400};
+        return QAutomationBridge::OperationResult{};
+    }));
+    m_handlers.insert(QStringLiteral("ptz.position"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                              const QJsonObject& params, ErrorPayload* refusal) {
+        int x = 0;
+        int y = 0;
+        if (!roundedNumberParam(params, {"x", "row", "panPos"}, &x) ||
+            !roundedNumberParam(params, {"y", "col", "tiltPos"}, &y)) {
+            *refusal = {QStringLiteral("INVALID_ARGUMENT"),
+                        QStringLiteral("x and y are required and must be numbers (frame coordinates 0-%1 / 0-%2)")
+                            .arg(QAutomationBridge::kPtzFrameWidth)
+                            .arg(QAutomationBridge::kPtzFrameHeight),
+                        400};
+            return QAutomationBridge::OperationResult{};
+        }
+        return bridge->ptzPosition(id, ptzChannelParam(params), x, y);
+    }));
+    m_handlers.insert(QStringLiteral("ptz.patrol"), ptz([](QAutomationBridge* bridge, const QString& id,
+                                                            const QJsonObject& params, ErrorPayload*) {
+        int index = 1;
+        if (!wholeNumber(params.value(QLatin1String("index")), &index))
+            index = 1;
+        return bridge->ptzPatrol(id, ptzChannelParam(params), params.value(QLatin1String("action")).toString(), index);
+    }));
 }
 
 // The data and input methods come with their operations.

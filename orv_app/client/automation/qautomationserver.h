@@ -216,6 +216,7 @@ private:
     void registerCoreHandlers();
     void registerMediaHandlers();
     void registerControlHandlers();
+    void registerPtzHandlers();
     void registerDataHandlers();
     void registerInputHandlers();
 

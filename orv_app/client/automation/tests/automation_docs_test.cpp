@@ -42,10 +42,11 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
-                                  "windows.activate.byIndex", "cameras.add", "playback.timeRange", "playback.speed"}));
+                                  "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "playback.timeRange", "playback.speed"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
-            c.name.startsWith("playback.") ||
+            c.name.startsWith("playback.") || c.name.startsWith("ptz.") ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -215,6 +216,44 @@ TEST(AutomationCatalogue, PlaybackContracts)
     EXPECT_FALSE(json.contains("contracts"));
 }
 
+// The PTZ contracts: their codes and hints, the recurring camera-id text,
+// the builders' own NOT_READY where they have one.
+TEST(AutomationCatalogue, PtzContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const QString cameraText = "PTZ camera id; the cameraId from cameras.list (cameraId is accepted as an alias).";
+    for (const char* name : {"ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset", "ptz.patrol", "ptz.position", "ptz.stop"}) {
+        SCOPED_TRACE(name);
+        const MethodContract c = map.value(name);
+        EXPECT_FALSE(c.readOnly || c.trustRequired || c.deprecated);
+        EXPECT_TRUE(c.aliases.isEmpty() && c.notes.isEmpty());
+        EXPECT_EQ(c.required.first().name, "channelId");
+        EXPECT_TRUE(c.required.first().description.startsWith(cameraText));
+        int notReady = 0;
+        for (const DocError& e : c.errors) {
+            notReady += e.code == "NOT_READY";
+            if (e.code == "PTZ_NOT_SUPPORTED")
+                EXPECT_EQ(e.statusHint, 400);
+        }
+        EXPECT_EQ(notReady, 1);
+    }
+    EXPECT_EQ(errorCodes(map.value("ptz.focus")),
+              (QStringList{"INVALID_SPEED", "INVALID_CHANNEL_ID", "CHANNEL_NOT_FOUND", "PTZ_NOT_SUPPORTED", "PTZ_BUSY",
+                           "PTZ_COMMAND_FAILED", "PERMISSION_DENIED", "NOT_READY"}));
+    EXPECT_EQ(map.value("ptz.preset").errors.at(8).message, "PTZ capabilities have not loaded yet; retry");
+    EXPECT_EQ(map.value("ptz.preset").errors.at(7).statusHint, 501);
+    EXPECT_EQ(map.value("ptz.preset").errors.at(3).message, "channelId is not a 32-character hex string");
+    EXPECT_EQ(map.value("ptz.position").errors.at(2).message, "channelId is missing or not a 32-hex camera id");
+    QStringList positionResponse;
+    for (const DocField& f : map.value("ptz.position").response)
+        positionResponse.append(f.name);
+    EXPECT_EQ(positionResponse, (QStringList{"accepted", "channelId", "x", "y", "frameWidth", "frameHeight"}));
+    EXPECT_TRUE(map.value("ptz.focus").required.at(1).description.contains("NOT a distance or a step count"));
+    EXPECT_TRUE(map.value("ptz.zoom").warnings.first().contains("(including 5 or -5) zooms IN"));
+    EXPECT_EQ(map.value("ptz.position").examples.at(2).requestJson,
+              "{\"method\":\"ptz.position\",\"params\":{\"channelId\":\"<32-hex>\",\"row\":480,\"col\":360}}");
+}
+
 TEST(AutomationCatalogue, JsonForms)
 {
     const QHash<QString, MethodContract> map = buildContractMap();
@@ -331,7 +370,7 @@ TEST(AutomationDocs, IndexListsDispatchedDocumentedMethods)
 
 TEST(AutomationDocs, MethodLookups)
 {
-    const QSet<QString> dispatched = set({"health", "docs.index", "ptz.move", "playback.start", "playback.live"});
+    const QSet<QString> dispatched = set({"health", "docs.index", "input.key", "playback.start", "playback.live"});
     struct Case {
         QJsonObject params;
         const char* code; // empty: success
@@ -349,7 +388,7 @@ TEST(AutomationDocs, MethodLookups)
         {{{"names", "health"}}, "DOCS_INVALID_ARGUMENT", 400, ""},
         {{}, "DOCS_INVALID_ARGUMENT", 400, ""},
         {{{"name", "self"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},      // documented, not dispatched
-        {{{"name", "ptz.move"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},  // dispatched, no contract here
+        {{{"name", "input.key"}}, "DOCS_METHOD_NOT_FOUND", 404, ""}, // dispatched, no contract here
         {{{"name", "Health"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},
     };
     for (const Case& c : cases) {

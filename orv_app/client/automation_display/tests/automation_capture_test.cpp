@@ -72,7 +72,27 @@ protected:
     {
         const QString all = orvtest::viewIdByName("All cameras");
         EXPECT_TRUE(call("load.view", {{"viewId", all}}).contains("result"));
+        settle();
         return all;
+    }
+    // A loaded view flips the grid in and new tiles move to their places:
+    // sizes are compared once that has ended and every tile lies inside the
+    // window.
+    void settle()
+    {
+        QObject* flip = grid->property("flipAnimation").value<QObject*>();
+        ASSERT_NE(flip, nullptr);
+        const QRectF window(0, 0, scene.window->width(), scene.window->height());
+        EXPECT_TRUE(orvtest::waitFor([&] {
+            if (flip->property("running").toBool() || grid->createAnimationRunning())
+                return false;
+            for (const auto& tile : grid->describeItems()) {
+                QQuickItem* item = grid->getVideoItem(tile.guid);
+                if (item && !window.contains(item->mapRectToScene(item->boundingRect()).adjusted(1, 1, -1, -1)))
+                    return false;
+            }
+            return true;
+        }, 10000));
     }
 
     QTemporaryDir out;
@@ -295,7 +315,8 @@ TEST_F(CaptureTest, ActiveAndChannelTiles)
     EXPECT_EQ(meta.value("guid").toString(), lobbyTile.guid);
     EXPECT_EQ(meta.value("itemType").toString(), lobbyTile.itemType);
     EXPECT_EQ(meta.value("duplicateMatchCount").toInt(), 1);
-    EXPECT_EQ(QImage(capture.value("savedPath").toString()).size(), pixelSize(grid->getVideoItem(lobbyTile.guid)));
+    EXPECT_EQ(QImage(capture.value("savedPath").toString()).size(), pixelSize(grid->getVideoItem(lobbyTile.guid)))
+;
 
     struct Refusal {
         QJsonValue channelId;
@@ -314,7 +335,9 @@ TEST_F(CaptureTest, ActiveAndChannelTiles)
     // The same camera in three tiles: the active one among them, else the
     // tile with the smallest id in lower case.
     ASSERT_NE(orvtest::dropInMiddle(grid, lobby), nullptr);
+    settle();
     ASSERT_NE(orvtest::dropInMiddle(grid, lobby), nullptr);
+    settle();
     ASSERT_TRUE(call("windows.activate.byName", {{"name", other.guid}}).contains("result"));
     QStringList guids;
     for (const auto& tile : grid->describeItems())
