@@ -65,7 +65,8 @@ if(ORV_BUILD_TESTS)
   target_include_directories(emap_screens_qml_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(emap_screens_qml_test PRIVATE orv_registry orv_dataservice orv_simfixture
     orv_client_testsupport GTest::gtest Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
-  orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE})
+  orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test
+    EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE} "^needs the demo_ai scenario")
   set_tests_properties(emap_screens_qml_test PROPERTIES
     LABELS "client;emap;simulator"
     TIMEOUT 240
@@ -76,4 +77,10 @@ if(ORV_BUILD_TESTS)
     LABELS "client;emap;simulator;xvfb;mesa"
     TIMEOUT 240
     ENVIRONMENT "ORV_EMAP_XVFB=1;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic")
+  # People markers from the "demo_ai" scenario's NATS detections.
+  orv_add_test(NAME emap_screens_people_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_people.qml)
+  set_tests_properties(emap_screens_people_test PROPERTIES
+    LABELS "client;emap;simulator;nats"
+    TIMEOUT 240
+    ENVIRONMENT "ORV_EMAP_SCENARIO=demo_ai;QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()

@@ -12,10 +12,13 @@
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
+#include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunemap.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -29,7 +32,15 @@ class EmapScreensTestSetup : public QObject {
     Q_PROPERTY(QString skipReason READ skipReason CONSTANT)
     Q_PROPERTY(QString mapPicture READ mapPicture CONSTANT)
     Q_PROPERTY(bool onGlDisplay READ onGlDisplay CONSTANT)
+    Q_PROPERTY(QString scenario READ scenario CONSTANT)
 public:
+    // The simulator's scenario: "demo", or ORV_EMAP_SCENARIO (the people
+    // markers' run takes "demo_ai", whose NATS publisher walks a person).
+    QString scenario() const
+    {
+        const QString named = qEnvironmentVariable("ORV_EMAP_SCENARIO");
+        return named.isEmpty() ? QStringLiteral("demo") : named;
+    }
     QString skipReason() const { return m_skipReason; }
     // True when the cases run on the private Xvfb with OpenGL (the 3-D
     // surface draws); false offscreen.
@@ -70,10 +81,23 @@ public slots:
         }
         CArdunAgent::CurlGlobalInit();
         try {
-            m_sim = orvsim::Simulator::start("demo");
+            m_sim = orvsim::Simulator::start(scenario().toStdString());
         } catch (const std::exception& e) {
             m_skipReason = QString::fromStdString(std::string("the simulator did not start: ") + e.what());
             return;
+        }
+        // The NATS link of a scenario that has one: its port, and short
+        // back-offs so the link comes up within the case's wait.
+        const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(m_sim->readyJson())).object();
+        const int natsPort = ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt();
+        if (natsPort > 0) {
+            NatsTiming timing;
+            timing.backoffBaseMs = 100;
+            timing.backoffMaxMs = 2000;
+            timing.apiRetryBaseMs = 5;
+            timing.apiRetryMaxMs = 30;
+            timing.tcpPort = quint16(natsPort);
+            QArdunAutonomy::setNatsTiming(timing);
         }
         const ::testing::AssertionResult in = orvtest::signInDataService(m_sim->httpPort(), 4);
         if (!in) {
