@@ -269,7 +269,18 @@ TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
         cloudLoginFields();
         auto relay = install({connects(600)});
         LogCapture log;
-        QTimer::singleShot(100, s, [s] { emit s->abortLoopExec(); });
+        // Cancelled once the tunnel is being built: a fixed delay could end
+        // within the token refresh before it on a loaded machine, where the
+        // sign-in does not listen for it yet.
+        QTimer cancel;
+        cancel.setInterval(5);
+        QObject::connect(&cancel, &QTimer::timeout, s, [&] {
+            if (relay->tokens().empty())
+                return;
+            cancel.stop();
+            emit s->abortLoopExec();
+        });
+        cancel.start();
         EXPECT_EQ(s->createArdunAgent(), -1);
         EXPECT_EQ(log.count(QStringLiteral("application quitting while connecting")), 1);
         EXPECT_FALSE(s->sessionBoxBusy());
