@@ -73,13 +73,15 @@ void printWarnings(QtMsgType type, const QMessageLogContext&, const QString& tex
         fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-// A bound for waiting on the tiles: three times longer under
+// A bound for waiting on the tiles: five times longer under
 // AddressSanitizer, where each of the hundred players decodes several times
-// slower and a loaded machine starves the GUI thread's turns (the bounds
-// only end a run that would never finish; a passing run is not slower).
+// slower and a loaded machine starves the GUI thread's turns (a run beside
+// a full machine's other builds took 280 s for the hundred-camera drop; the
+// bounds only end a run that would never finish, a passing run is not
+// slower, and the program's own limit is 900 s).
 int tileBound(int ms)
 {
-    return std::getenv("ASAN_OPTIONS") ? 3 * ms : ms;
+    return std::getenv("ASAN_OPTIONS") ? 5 * ms : ms;
 }
 
 class FillTest : public ::testing::Test {
