@@ -25,6 +25,7 @@ namespace {
 const QString kEngineKey = QString::fromLatin1(orv::constants::kSttEngineArtifactKey);
 const QString kSedModelId = QString::fromLatin1(orv::constants::kSedModelId);
 constexpr qint64 kSedModelApproxSizeBytes = 27000000;
+constexpr qint64 kReadBufferBytes = 1 << 20;
 
 struct CatalogEntry {
     const char* modelId;
@@ -328,6 +329,14 @@ void ZoltSttManager::deleteSedModel()
     deleteModel(kSedModelId);
 }
 
+QStringList ZoltSttManager::modelFolders() const
+{
+    QStringList names =
+        QDir(m_options.root + QStringLiteral("/models")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeIf([](const QString& name) { return !isSafeArtifactId(name); });
+    return names;
+}
+
 void ZoltSttManager::removeAll()
 {
     // Keys first: signals of a delete may make records (QML asks for states).
@@ -336,12 +345,8 @@ void ZoltSttManager::removeAll()
         if (isSafeArtifactId(key))
             deleteArtifact(key);
     }
-    const QStringList folders =
-        QDir(m_options.root + QStringLiteral("/models")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : folders) {
-        if (isSafeArtifactId(name))
-            deleteArtifact(name);
-    }
+    for (const QString& name : modelFolders())
+        deleteArtifact(name);
 }
 
 QString ZoltSttManager::stateName(ArtifactState state)
@@ -388,12 +393,8 @@ QString ZoltSttManager::remoteFolder(const QString& key)
 void ZoltSttManager::refreshFromDisk()
 {
     refreshArtifact(kEngineKey);
-    const QStringList folders =
-        QDir(m_options.root + QStringLiteral("/models")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : folders) {
-        if (isSafeArtifactId(name))
-            refreshArtifact(name);
-    }
+    for (const QString& name : modelFolders())
+        refreshArtifact(name);
 }
 
 void ZoltSttManager::refreshArtifact(const QString& key)
@@ -550,6 +551,9 @@ void ZoltSttManager::downloadFile(const std::shared_ptr<DownloadCtx>& ctx, int i
     }
     QNetworkReply* reply =
         get(m_options.baseUrl + QLatin1Char('/') + remoteFolder(ctx->key) + QLatin1Char('/') + entry.path);
+    // Bounded: at most this much of a file waits in memory, and each chunk
+    // the GUI thread writes and hashes stays short.
+    reply->setReadBufferSize(kReadBufferBytes);
     transfer->reply = reply;
     artifact.reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [transfer, reply] { transfer->take(reply->readAll()); });

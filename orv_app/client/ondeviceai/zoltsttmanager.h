@@ -119,6 +119,8 @@ private:
     struct FileTransfer;
 
     Artifact& record(const QString& key) const;
+    // The names under "models" that pass the path-safety guard, by name.
+    QStringList modelFolders() const;
     void refreshArtifact(const QString& key);
     void downloadArtifact(const QString& key);
     void fetchManifest(const QString& key, int generation);

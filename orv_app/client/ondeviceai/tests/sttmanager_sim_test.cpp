@@ -73,6 +73,14 @@ void clearFaults()
     g_sim->control("DELETE", "/model-server/faults");
 }
 
+// Starts an engine and waits for its ready report.
+template <class Engine, class Config> bool startReady(Engine& engine, const Config& config)
+{
+    QSignalSpy ready(&engine, &Engine::ready);
+    engine.start(config);
+    return waitFor([&] { return ready.size() == 1; }, 60000) && ready.at(0).at(0).toBool();
+}
+
 ModelVerifyResult verify(const QString& dir, const ModelManifest& manifest)
 {
     ModelVerifyJob job;
@@ -130,11 +138,8 @@ TEST_F(SttManagerSim, TheInstalledEngineTranscribesAndTagsWithTheInstalledModels
     stt.rule2MinTrailingSilence = 0.8f;
     {
         QSpeechRecognizer engine;
-        QSignalSpy ready(&engine, &ISttEngine::ready);
         QSignalSpy finals(&engine, &ISttEngine::finalTranscript);
-        engine.start(stt);
-        ASSERT_TRUE(waitFor([&] { return ready.size() == 1; }, 60000));
-        ASSERT_TRUE(ready.at(0).at(0).toBool());
+        ASSERT_TRUE(startReady(engine, stt));
         feed(engine, 0.5, 0.5);
         feed(engine, 1.2, 0.0);
         ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }, 60000));
@@ -149,11 +154,8 @@ TEST_F(SttManagerSim, TheInstalledEngineTranscribesAndTagsWithTheInstalledModels
     tagging.threshold = 0.3f;
     {
         QSoundEventRecognizer engine;
-        QSignalSpy ready(&engine, &ISedEngine::ready);
         QSignalSpy events(&engine, &ISedEngine::eventsDetected);
-        engine.start(tagging);
-        ASSERT_TRUE(waitFor([&] { return ready.size() == 1; }, 60000));
-        ASSERT_TRUE(ready.at(0).at(0).toBool());
+        ASSERT_TRUE(startReady(engine, tagging));
         feed(engine, 2.0, 0.5);
         ASSERT_TRUE(waitFor([&] { return events.size() >= 1; }, 60000));
         EXPECT_FALSE(events.at(0).at(0).value<SoundEventList>().isEmpty());

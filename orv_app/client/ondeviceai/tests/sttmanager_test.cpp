@@ -411,6 +411,9 @@ TEST(SttManagerTest, EngineAndModelAtOnceAndTheInstalledEngineLoads)
     // refused by the loader's pinned hashes.
     QByteArray tampered = readAll(m->engineDir() + "/libsherpa-onnx-c-api.so");
     tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x5a);
+    // A new file: the library this process loaded above stays mapped from the
+    // old one (writing into it would change the loaded code).
+    ASSERT_TRUE(QFile::remove(m->engineDir() + "/libsherpa-onnx-c-api.so"));
     ASSERT_TRUE(writeFile(m->engineDir() + "/libsherpa-onnx-c-api.so", tampered));
     ZoltSttManager::Options options;
     options.root = m.root.path();
