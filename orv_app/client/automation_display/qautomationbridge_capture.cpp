@@ -161,6 +161,40 @@ QRect pixelRect(const QRectF& scene, const CaptureContext& context)
     return pixels.intersected(context.image.rect());
 }
 
+// One item's crop of the grab, with the texts of the operation's failures:
+// no area, no scale factors, an empty intersection, a null copy (null
+// `nullMessage`: not checked).
+struct CropTexts {
+    const char* areaCode;
+    const char* areaMessage;
+    int areaStatus;
+    const char* emptyMessage;
+    const char* nullMessage;
+};
+
+bool cropItem(const CaptureContext& context, const QQuickItem* item, const CropTexts& texts, QImage* picture,
+              ErrorPayload* error)
+{
+    const QRectF scene = sceneRectOf(item);
+    if (!(scene.width() > 0 && scene.height() > 0)) {
+        setError(error, texts.areaCode, texts.areaMessage, texts.areaStatus);
+        return false;
+    }
+    if (!scalesResolved(context, error))
+        return false;
+    const QRect crop = pixelRect(scene, context);
+    if (crop.isEmpty()) {
+        setError(error, "CAPTURE_FAILED", texts.emptyMessage, 500);
+        return false;
+    }
+    *picture = context.image.copy(crop);
+    if (texts.nullMessage && picture->isNull()) {
+        setError(error, "CAPTURE_FAILED", texts.nullMessage, 500);
+        return false;
+    }
+    return true;
+}
+
 // Saves `image` under `name` in the context's directory; the path, or empty.
 QString saveImage(const QImage& image, const CaptureContext& context, const QString& name, ErrorPayload* error)
 {
@@ -179,21 +213,12 @@ bool captureChannelTile(const CaptureContext& context, QQuickItem* item, const T
         setError(error, "TARGET_NOT_FOUND", "No tile found with the specified channelId", 404);
         return false;
     }
-    const QRectF scene = sceneRectOf(item);
-    if (!(scene.width() > 0 && scene.height() > 0)) {
-        setError(error, "CAPTURE_FAILED", "Camera item is not available for capture", 500);
+    QImage picture;
+    if (!cropItem(context, item,
+                  {"CAPTURE_FAILED", "Camera item is not available for capture", 500, "Camera crop area is empty",
+                   "Failed to crop camera image"},
+                  &picture, error))
         return false;
-    }
-    const QRect crop = pixelRect(scene, context);
-    if (crop.isEmpty()) {
-        setError(error, "CAPTURE_FAILED", "Camera crop area is empty", 500);
-        return false;
-    }
-    const QImage picture = context.image.copy(crop);
-    if (picture.isNull()) {
-        setError(error, "CAPTURE_FAILED", "Failed to crop camera image", 500);
-        return false;
-    }
     QString savedPath;
     if (!context.base64) {
         savedPath = saveImage(picture, context, QStringLiteral("%1_%2.png").arg(tile.channelId.toUpper(), timeStamp()),
@@ -341,19 +366,11 @@ QAutomationBridge::OperationResult QAutomationBridge::captureWindow(const QStrin
             setError(&out.error, "TARGET_NOT_FOUND", "Requested scope item is not available", 404);
             return out;
         }
-        const QRectF scene = sceneRectOf(item);
-        if (!(scene.width() > 0 && scene.height() > 0)) {
-            setError(&out.error, "CAPTURE_FAILED", "Requested scope area is empty", 500);
+        if (!cropItem(context, item,
+                      {"CAPTURE_FAILED", "Requested scope area is empty", 500, "Requested scope crop area is empty",
+                       nullptr},
+                      &picture, &out.error))
             return out;
-        }
-        if (!scalesResolved(context, &out.error))
-            return out;
-        const QRect crop = pixelRect(scene, context);
-        if (crop.isEmpty()) {
-            setError(&out.error, "CAPTURE_FAILED", "Requested scope crop area is empty", 500);
-            return out;
-        }
-        picture = context.image.copy(crop);
     }
     QString savedPath;
     if (!context.base64) {
@@ -383,23 +400,12 @@ QAutomationBridge::OperationResult QAutomationBridge::captureActiveItem(const QS
     QQuickItem* item = requireActiveTarget(&out.error);
     if (!item || !grabWindow(window, &context, &out.error))
         return out;
-    const QRectF scene = sceneRectOf(item);
-    if (!(scene.width() > 0 && scene.height() > 0)) {
-        setError(&out.error, "ACTIVE_TARGET_NOT_FOUND", "Active item is not available for capture", 404);
+    QImage picture;
+    if (!cropItem(context, item,
+                  {"ACTIVE_TARGET_NOT_FOUND", "Active item is not available for capture", 404,
+                   "Active item crop area is empty", "Failed to crop active item image"},
+                  &picture, &out.error))
         return out;
-    }
-    if (!scalesResolved(context, &out.error))
-        return out;
-    const QRect crop = pixelRect(scene, context);
-    if (crop.isEmpty()) {
-        setError(&out.error, "CAPTURE_FAILED", "Active item crop area is empty", 500);
-        return out;
-    }
-    const QImage picture = context.image.copy(crop);
-    if (picture.isNull()) {
-        setError(&out.error, "CAPTURE_FAILED", "Failed to crop active item image", 500);
-        return out;
-    }
     QString savedPath;
     if (!context.base64) {
         savedPath = saveImage(picture, context, QStringLiteral("active_%1.png").arg(timeStamp()), &out.error);
