@@ -20,6 +20,7 @@ import signal
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -272,6 +273,16 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertTrue(out.startswith("[orv_ctrl] status="), out)
             self.assertIn("Method not found", out)
 
+        shots = tempfile.mkdtemp(prefix="orv_shots_")
+        self.addCleanup(shutil.rmtree, shots, True)
+
+        def saved_window(out):
+            self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
+            body = json.loads(out[len("[orv_ctrl] status=200 body="):])
+            self.assertEqual(body["targetMetadata"]["type"], "window")
+            self.assertTrue(body["savedPath"].startswith(shots + "/window_"), body)
+            self.assertTrue(os.path.getsize(body["savedPath"]) > 0)
+
         rows = [
             # args, exit code, stdout check (a text or a function)
             (["--list"], 0, listed),
@@ -292,8 +303,10 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--list-cameras"], 0, inventory),
             (["--list-emaps"], 0, inventory),
             (["--list-windows"], 0, windows),
+            # A display command: the main window saved as a PNG.
+            (["--screenshot-window", "--output-dir", shots], 0, saved_window),
             # Methods the client does not have yet.
-            (["--screenshot-window"], -1, not_found),
+            (["--profile-list"], -1, not_found),
         ]
         # The client registers before its main window is up; window
         # commands answer the retryable WINDOW_NOT_READY or UI_NOT_READY
