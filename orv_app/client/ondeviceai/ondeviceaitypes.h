@@ -10,6 +10,7 @@
 #include "detectoverlay.h"
 #include "liveaudioalertservice.h"
 #include "livefaceblurcontroller.h"
+#include "voiceinputhelper.h"
 #include "zolttranslator.h"
 #include "zoltsttmanager.h"
 
@@ -121,15 +122,4 @@ private:
     LiveAudioSedService() = default;
     QStringList m_categories;
     bool m_ready = false;
-};
-
-
-// Operating-system voice typing; this platform has none.
-class VoiceInputHelper : public QObject {
-    Q_OBJECT
-public:
-    explicit VoiceInputHelper(QObject* parent = nullptr) : QObject(parent) {}
-    Q_INVOKABLE bool isSupported() const { return false; }
-    Q_INVOKABLE bool triggerOSVoiceInput() { return false; }
-    Q_INVOKABLE void stopOSVoiceInput() {}
 };

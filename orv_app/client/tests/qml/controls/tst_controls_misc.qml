@@ -181,6 +181,50 @@ TestCase {
         verify(!o.button.voiceActive, "a failed start leaves it inactive")
     }
 
+    function test_voiceButtonDoubleClickTriggersOnce() {
+        voiceInputHelper.isSupported = true
+        setting.enableVoiceInput = true
+        var o = createTemporaryObject(voiceComponent, stage)
+        mouseClick(o.button)
+        mouseClick(o.button)
+        compare(voiceInputHelper.triggers, 0, "the second click comes inside the wait")
+        tryCompare(voiceInputHelper, "triggers", 1, 1000)
+        // Past the wait a later click would fire again; none comes.
+        wait(200)
+        compare(voiceInputHelper.triggers, 1)
+    }
+
+    // A wrapper that keeps focus while its editor gives it to a sibling.
+    Component {
+        id: wrappedComponent
+        Item {
+            property alias wrapper: w
+            property alias button: b
+            FocusScope {
+                id: w
+                width: 200; height: 30
+                readonly property bool inputActiveFocus: inner.activeFocus
+                function forceInputFocus() { inner.forceActiveFocus() }
+                TextInput { id: inner; width: 150; height: 30 }
+                TextInput { id: side; objectName: "side"; x: 160; width: 40; height: 30 }
+            }
+            VoiceInputButton { id: b; x: 220; target: w }
+        }
+    }
+
+    function test_voiceButtonFollowsTheInnerEditor() {
+        voiceInputHelper.isSupported = true
+        setting.enableVoiceInput = true
+        var o = createTemporaryObject(wrappedComponent, stage)
+        mouseClick(o.button)
+        tryCompare(voiceInputHelper, "triggers", 1, 1000)
+        verify(o.button.voiceActive)
+        findChild(o, "side").forceActiveFocus()
+        verify(o.wrapper.activeFocus, "the wrapper keeps focus")
+        compare(voiceInputHelper.stops, 1)
+        verify(!o.button.voiceActive)
+    }
+
     Component {
         id: confirmComponent
         ConfirmPopup { title: "Delete"; description: "Delete the view?" }
