@@ -682,6 +682,25 @@ BaseItem {
         lines = list
         reportModified()
     }
+    // The label box's rows: density zones, other areas, lines.
+    function lineTitle(line, area) {
+        if (!area)
+            return ""
+        if (area.serviceType === "AreaDensity")
+            return qsTr("Area Density") + " " + area.num + "%"
+        if (line.isArea)
+            return Rules.serviceTypeText(area.serviceType) + (area.serviceName ? " : " + area.serviceName : "")
+        return area.name
+    }
+    function lineCounts(line, area) {
+        if (!area)
+            return ""
+        if (area.serviceType === "AreaDensity")
+            return area.inbound + " / " + area.outbound
+        if (line.isArea)
+            return ""
+        return "%1 %2 / %3 %4".arg(qsTr("In")).arg(area.inbound).arg(qsTr("Out")).arg(area.outbound)
+    }
     function drawableAiServices(channelID) {
         const ch = dataService.getChannel(channelID)
         const out = []
@@ -689,14 +708,15 @@ BaseItem {
             return out
         for (let i = 0; i < ch.aiServices.length; ++i) {
             const s = ch.aiServices[i]
-            if (!s || s.enabled !== true || !s.areas || s.areas.length === 0)
+            const areas = s ? s.detectAreas : null
+            if (!s || s.enabled !== true || !areas || areas.length === 0)
                 continue
             const zones = []
-            for (let j = 0; j < s.areas.length; ++j) {
-                const a = s.areas[j]
-                zones.push({ id: a.zoneID, name: a.name, isArea: a.isArea === true })
+            for (let j = 0; j < areas.length; ++j) {
+                const a = areas[j]
+                zones.push({ id: a.id, name: a.name, isArea: a.lineType !== 0 })
             }
-            out.push({ name: s.name, address: s.serverAddress || "", subject: s.subject, zones: zones })
+            out.push({ name: s.name, address: s.address || "", subject: s.subject, zones: zones })
         }
         return out
     }
@@ -896,6 +916,66 @@ BaseItem {
                             ctx.fill()
                         }
                         ctx.stroke()
+                    }
+                }
+            }
+            // "In" and "Out" beside a line's first segment, and the label box
+            // of a zone the camera's AI service knows.
+            Repeater {
+                model: lineLayer.model
+                delegate: Item {
+                    id: lineLabels
+                    required property var modelData
+                    readonly property var line: modelData
+                    readonly property var area: {
+                        const ch = dataService.getChannel(line.channelID)
+                        return ch ? ch.getAiServiceAreaByZoneID(line.id) : null
+                    }
+                    readonly property var sides: line.pos.length >= 2 ? Rules.directionLabels(line.pos[0], line.pos[1]) : null
+                    anchors.fill: parent
+                    visible: line.pos.length >= 2
+                    Text {
+                        objectName: "emapLineIn"
+                        visible: !lineLabels.line.isArea && !!lineLabels.sides
+                        text: qsTr("In")
+                        color: lineLabels.line.lineColor
+                        x: lineLabels.sides ? lineLabels.sides.inPos.x * overlay.width - width / 2 : 0
+                        y: lineLabels.sides ? lineLabels.sides.inPos.y * overlay.height - height / 2 : 0
+                    }
+                    Text {
+                        objectName: "emapLineOut"
+                        visible: !lineLabels.line.isArea && !!lineLabels.sides
+                        text: qsTr("Out")
+                        color: lineLabels.line.lineColor
+                        x: lineLabels.sides ? lineLabels.sides.outPos.x * overlay.width - width / 2 : 0
+                        y: lineLabels.sides ? lineLabels.sides.outPos.y * overlay.height - height / 2 : 0
+                    }
+                    Rectangle {
+                        objectName: "emapLineLabel"
+                        visible: !!lineLabels.area
+                        color: "#252525"
+                        radius: 4
+                        border.color: lineLabels.line.lineColor
+                        x: (lineLabels.line.labelPos ? lineLabels.line.labelPos.x : 0) * overlay.width
+                        y: (lineLabels.line.labelPos ? lineLabels.line.labelPos.y : 0) * overlay.height
+                        width: labelColumn.implicitWidth + 8
+                        height: labelColumn.implicitHeight + 4
+                        Column {
+                            id: labelColumn
+                            x: 4
+                            y: 2
+                            Text {
+                                objectName: "emapLineLabelTitle"
+                                color: "white"
+                                text: tile.lineTitle(lineLabels.line, lineLabels.area)
+                            }
+                            Text {
+                                objectName: "emapLineLabelCounts"
+                                color: "white"
+                                visible: text !== ""
+                                text: tile.lineCounts(lineLabels.line, lineLabels.area)
+                            }
+                        }
                     }
                 }
             }

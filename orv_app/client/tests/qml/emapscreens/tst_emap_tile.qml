@@ -303,6 +303,53 @@ TestCase {
         warehouse.addCameraIcon(cam.guid, 0.5, 0.5, target, 0, false, Qt.rect(0, 0, 320, 180))
     }
 
+    function test_lines_labels_and_drawing() {
+        const t = openTile(ground)
+        const cam = t.icons.find(function(i) { return i.type === "channel" })
+        t.lines = [{ id: "z1", pos: [{ x: 0.2, y: 0.5 }, { x: 0.6, y: 0.5 }], labelPos: { x: 0.4, y: 0.44 },
+                     lineColor: "#FFA500", isArea: false, subject: "", channelID: cam.targetId }]
+        const overlay = findChild(t, "emapOverlay")
+        const inText = findChild(t, "emapLineIn"), outText = findChild(t, "emapLineOut")
+        verify(inText && outText)
+        verify(inText.visible && outText.visible)
+        // 0.03 to either side of the first segment's midpoint (a line to the
+        // right: "In" above, "Out" below).
+        fuzzyCompare(inText.x + inText.width / 2, 0.4 * overlay.width, 0.5)
+        fuzzyCompare(inText.y + inText.height / 2, 0.47 * overlay.height, 0.5)
+        fuzzyCompare(outText.y + outText.height / 2, 0.53 * overlay.height, 0.5)
+        // No AI service knows the zone here: no label box.
+        verify(!findChild(t, "emapLineLabel").visible)
+        // Drawing in edit mode: an area ended by a right click after one left
+        // click (two points) is dropped; a line of two points is kept with
+        // its label placed off the midpoint.
+        t.isEditMode = true
+        const area = findChild(t, "emapTileArea")
+        const at = function(nx, ny) { return area.mapFromItem(overlay, nx * overlay.width, ny * overlay.height) }
+        t.startDrawing("zA", true, "s", cam.targetId)
+        let p = at(0.1, 0.1)
+        mouseClick(area, p.x, p.y, Qt.LeftButton)
+        p = at(0.3, 0.1)
+        mouseClick(area, p.x, p.y, Qt.RightButton)
+        verify(!t.hasLine("zA"))
+        compare(t.drawingZoneId, "")
+        t.startDrawing("zL", false, "s", cam.targetId)
+        p = at(0.1, 0.8)
+        mouseClick(area, p.x, p.y, Qt.LeftButton)
+        p = at(0.5, 0.8)
+        mouseClick(area, p.x, p.y, Qt.RightButton)
+        verify(t.hasLine("zL"))
+        const drawn = t.lines.find(function(l) { return l.id === "zL" })
+        compare(drawn.pos.length, 2)
+        compare(drawn.lineColor, "#FFA500")
+        fuzzyCompare(drawn.labelPos.x, 0.3, 0.01)
+        fuzzyCompare(drawn.labelPos.y, 0.74, 0.01)
+        // A right click before any left click makes nothing.
+        t.startDrawing("zN", false, "s", cam.targetId)
+        mouseClick(area, p.x, p.y, Qt.RightButton)
+        verify(!t.hasLine("zN"))
+        t.lines = []
+    }
+
     function test_3d_switch_and_edit_mode() {
         const t = openTile(ground)
         const toggle = findChild(t, "emap3DToggle")
