@@ -34,6 +34,7 @@ QList<MethodContract> buildCoreContracts();
 QList<MethodContract> buildDisplayContracts();
 QList<MethodContract> buildPtzContracts();
 QList<MethodContract> buildMediaContracts();
+QList<MethodContract> buildInputContracts();
 
 QList<MethodContract> buildContractList()
 {
@@ -41,6 +42,7 @@ QList<MethodContract> buildContractList()
     list.append(buildDisplayContracts());
     list.append(buildPtzContracts());
     list.append(buildMediaContracts());
+    list.append(buildInputContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);
     return list;

@@ -548,6 +548,5 @@ void QAutomationServer::registerPtzHandlers()
     }));
 }
 
-// The data and input methods come with their operations.
+// The data methods come with their operations.
 void QAutomationServer::registerDataHandlers() {}
-void QAutomationServer::registerInputHandlers() {}

@@ -43,10 +43,12 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "playback.timeRange", "playback.speed"}));
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
-            c.name.startsWith("playback.") || c.name.startsWith("ptz.") ||
+            c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
+            c.name == "ui.tree" ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -254,6 +256,27 @@ TEST(AutomationCatalogue, PtzContracts)
               "{\"method\":\"ptz.position\",\"params\":{\"channelId\":\"<32-hex>\",\"row\":480,\"col\":360}}");
 }
 
+// The UI-tree and input contracts: flags, the shared window error, fields.
+TEST(AutomationCatalogue, InputContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    EXPECT_TRUE(map.value("ui.tree").readOnly);
+    EXPECT_FALSE(map.value("input.mouse").readOnly || map.value("input.key").readOnly);
+    EXPECT_TRUE(map.value("input.mouse").response.isEmpty());
+    EXPECT_EQ(errorCodes(map.value("ui.tree")), (QStringList{"UI_NOT_READY", "WINDOW_NOT_FOUND"}));
+    EXPECT_EQ(errorCodes(map.value("input.key")), (QStringList{"INVALID_PARAMS", "UNKNOWN_KEY", "WINDOW_NOT_FOUND"}));
+    for (const char* name : {"ui.tree", "input.mouse", "input.key"}) {
+        const DocError last = map.value(name).errors.last();
+        EXPECT_EQ(last.statusHint, 500) << name;
+        EXPECT_EQ(last.message, "Main window not available") << name;
+    }
+    QStringList mouse;
+    for (const DocField& f : map.value("input.mouse").required + map.value("input.mouse").optional)
+        mouse.append(f.name);
+    EXPECT_EQ(mouse, (QStringList{"x", "y", "action", "button", "modifiers", "x2", "y2"}));
+    EXPECT_TRUE(map.value("ui.tree").warnings.last().startsWith("A credential field stays masked after its reveal"));
+}
+
 TEST(AutomationCatalogue, JsonForms)
 {
     const QHash<QString, MethodContract> map = buildContractMap();
@@ -370,7 +393,7 @@ TEST(AutomationDocs, IndexListsDispatchedDocumentedMethods)
 
 TEST(AutomationDocs, MethodLookups)
 {
-    const QSet<QString> dispatched = set({"health", "docs.index", "input.key", "playback.start", "playback.live"});
+    const QSet<QString> dispatched = set({"health", "docs.index", "test.reset", "playback.start", "playback.live"});
     struct Case {
         QJsonObject params;
         const char* code; // empty: success
@@ -388,7 +411,7 @@ TEST(AutomationDocs, MethodLookups)
         {{{"names", "health"}}, "DOCS_INVALID_ARGUMENT", 400, ""},
         {{}, "DOCS_INVALID_ARGUMENT", 400, ""},
         {{{"name", "self"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},      // documented, not dispatched
-        {{{"name", "input.key"}}, "DOCS_METHOD_NOT_FOUND", 404, ""}, // dispatched, no contract here
+        {{{"name", "test.reset"}}, "DOCS_METHOD_NOT_FOUND", 404, ""}, // dispatched, no contract here
         {{{"name", "Health"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},
     };
     for (const Case& c : cases) {

@@ -574,7 +574,8 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
         if (method.startsWith("profile.") || method.startsWith("test."))
             continue; // this fixture's stand-ins, not the program's methods
         if (method.startsWith("load.") || method.startsWith("windows.") || method.startsWith("screenshot.") ||
-            method.startsWith("playback.") || method.startsWith("ptz.") ||
+            method.startsWith("playback.") || method.startsWith("ptz.") || method.startsWith("input.") ||
+            method == "ui.tree" ||
             method == "cameras.add")
             continue; // they need the grid: the display operations' own tests
         SCOPED_TRACE(method.toStdString());
@@ -603,7 +604,7 @@ TEST_F(Fixture, DocsMethodsOverTheWire)
     ASSERT_TRUE(peer.open(server.port()));
     const QJsonObject batch = peer.call("docs.method", {{"names", QJsonArray{"health", "self"}}});
     EXPECT_EQ(batch.value("result").toObject().value("data").toObject().value("results").toArray().size(), 2);
-    const QJsonObject missing = peer.call("docs.method", {{"name", "input.key"}});
+    const QJsonObject missing = peer.call("docs.method", {{"name", "bookmark.add"}});
     EXPECT_EQ(detailsCode(missing), "DOCS_METHOD_NOT_FOUND");
     EXPECT_EQ(errorOf(missing).value("message").toString(), "Requested method is not available");
     EXPECT_EQ(errorOf(missing).value("data").toObject().value("statusHint").toInt(), 404);

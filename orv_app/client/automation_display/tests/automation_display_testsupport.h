@@ -31,10 +31,13 @@ class DisplayTest : public ::testing::Test {
 protected:
     // The frame's members; a test program may give it more.
     virtual QByteArray frameMembers() const { return kFrame; }
+    // Import lines the frame's members need.
+    virtual QByteArray frameImports() const { return {}; }
     void SetUp() override
     {
         orvtest::GridSceneShape shape;
         shape.windowMembers = frameMembers();
+        shape.imports = frameImports();
         ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/automation_display_test.qml", shape));
         grid = scene.grid;
         frame = scene.window->property("frame").value<QObject*>();

@@ -20,6 +20,9 @@ FocusScope {
     property alias readOnly: input.readOnly
     property bool hasClearBtn: false
     property bool hasEyeBtn: false
+    // A field whose text is secret (a password field, with its reveal button
+    // or shown hidden): automation reports it masked, revealed or not.
+    readonly property bool automationMaskedField: hasEyeBtn || input.echoMode !== TextInput.Normal
     property bool hasAdditionalBtn: false
     property real additionalBtnWidth: 28
     property string iconSource: ""
@@ -129,6 +132,7 @@ FocusScope {
     TextInput {
         id: input
         objectName: "textInput"
+        readonly property bool automationMaskedField: field.automationMaskedField
         x: leadIcon.visible ? leadIcon.x + leadIcon.width + 6 : 8
         width: buttons.x - x - 4
         anchors.verticalCenter: parent.verticalCenter
