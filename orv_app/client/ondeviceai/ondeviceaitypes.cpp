@@ -59,20 +59,6 @@ void LiveAudioIntelController::onVoiceResult(bool hasVoice, qint64)
     emit voiceActiveChanged();
 }
 
-LiveAudioSttService* LiveAudioSttService::instance()
-{
-    static LiveAudioSttService service;
-    return &service;
-}
-
-void LiveAudioSttService::onModelVerified(bool ready, const QString&, bool, const QString&)
-{
-    if (m_ready == ready)
-        return;
-    m_ready = ready;
-    emit readyChanged();
-}
-
 LiveAudioSedService* LiveAudioSedService::instance()
 {
     static LiveAudioSedService service;

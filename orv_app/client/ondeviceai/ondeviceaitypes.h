@@ -9,6 +9,7 @@
 
 #include "detectoverlay.h"
 #include "liveaudioalertservice.h"
+#include "liveaudiosttservice.h"
 #include "livefaceblurcontroller.h"
 #include "voiceinputhelper.h"
 #include "zolttranslator.h"
@@ -71,36 +72,6 @@ private:
     bool m_focused = false;
     bool m_subtitlesOn = false;
     bool m_waveformEnabled = false;
-};
-
-class LiveAudioSttService : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString activeChannelId READ activeChannelId NOTIFY activeChannelIdChanged)
-    Q_PROPERTY(QString partialTranscript READ partialTranscript NOTIFY partialTranscriptChanged)
-    Q_PROPERTY(QString finalTranscript READ finalTranscript NOTIFY finalTranscriptChanged)
-    Q_PROPERTY(bool ready READ modelReady NOTIFY readyChanged)
-public:
-    static LiveAudioSttService* instance();
-
-    QString activeChannelId() const { return m_activeChannelId; }
-    QString partialTranscript() const { return m_partial; }
-    QString finalTranscript() const { return m_final; }
-    bool modelReady() const { return m_ready; }
-
-    Q_INVOKABLE void onModelVerified(bool ready, const QString& modelDir, bool beamSearch, const QString& engineDir);
-
-signals:
-    void readyChanged();
-    void activeChannelIdChanged();
-    void partialTranscriptChanged();
-    void finalTranscriptChanged();
-
-private:
-    LiveAudioSttService() = default;
-    QString m_activeChannelId;
-    QString m_partial;
-    QString m_final;
-    bool m_ready = false;
 };
 
 class LiveAudioSedService : public QObject {

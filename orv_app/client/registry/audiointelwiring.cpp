@@ -160,7 +160,7 @@ void AudioIntelWiring::speechStep()
     const bool ready = wanted && !modelDir.isEmpty() && !engineDir.isEmpty();
     if (wanted && !ready)
         logWaiting("[AudioStt]", modelDir, engineDir, manager->modelState(modelId), manager->engineState());
-    LiveAudioSttService::instance()->onModelVerified(ready, modelDir, setting->audioSttBeamSearch(), engineDir);
+    LiveAudioSttService::instance()->configure(ready, modelDir, setting->audioSttBeamSearch(), engineDir);
 }
 
 void AudioIntelWiring::soundEventStep()
