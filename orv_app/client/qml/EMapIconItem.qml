@@ -139,7 +139,7 @@ Item {
         ignoreUnknownSignals: true
         function onEmapShowRightChanged() { emapIcon.bindTarget() }
         function onViewShowRightChanged() { emapIcon.bindTarget() }
-        function onCameraRightChanged() { emapIcon.bindTarget() }
+        function onSomeChannelRightChanged() { emapIcon.bindTarget() }
     }
     Connections {
         target: emapIcon.type === "channel" ? emapIcon.itemData : null
