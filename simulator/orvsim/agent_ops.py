@@ -131,6 +131,8 @@ def control(ctx, method: str, body: dict) -> dict:
     if method == "DELETE":
         ctx.__dict__["agent_ops"] = _fresh()
         st = state(ctx)
+        from .notices import clear_added_bookmarks
+        clear_added_bookmarks()
     elif method == "POST" and isinstance(body.get("log_archive"), dict):
         st["log_archive"] = dict(DEFAULT_ARCHIVE, **body["log_archive"])
     elif method == "POST" and isinstance(body.get("logistics"), list):

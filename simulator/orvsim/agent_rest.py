@@ -12,7 +12,10 @@ on), a server managed by a Center "zsauth_token" with type 1 or 3 (the
 agent's form) or "orvcenter_token" (the form of the client's own URLs), a
 recording server "sid" (or, once its version passes the client's gate,
 "zsauth_token" with type 0; with type 3 always); any other form is refused
-with 401 even when the session is alive. Every handler honours the request faults of
+with 401 even when the session is alive. A bookmark added or removed is
+pushed as the server's bookmark notice, and listed by bookmark queries until
+it is removed (`notices.note_bookmark_added`); the scenario's own bookmarks
+stay listed and unannounced. Every handler honours the request faults of
 `context.Faults` through `fault_response`, which the sign-in CGIs use too:
 
 * "status", "return_code" as in `rest.apply_fault`;
@@ -215,21 +218,49 @@ def _emap_image(request, rel: str, store: dict) -> Response:
     return Response(405, "method not allowed\n")
 
 
-def _bookmark(request, store: dict) -> Response:
+def _push_bookmark_notice(ctx, request, record: dict, retrive: int) -> None:
+    """The server's change notice of one bookmark (retrive 0 added, 1
+    removed) to the server's notice sockets, after the answer."""
+    rec = dict(record, type="BOOKMARK", retrive=retrive)
+    reason = {"type": 6, "action": 6000, "command_id": ""}
+    text = json.dumps({"server": {"notice_reason": reason, "user_added_resource": {
+        "metadata": {"metadata_list": [rec], "count": 1}}}})
+    name = request.server.name
+
+    async def push():
+        await asyncio.sleep(0.02)
+        await ctx.notices.push(name, text)
+
+    asyncio.ensure_future(push())
+
+
+def _bookmark(ctx, request, store: dict) -> Response:
     objs = _list_body(request, "eventObjects")
     if objs is None:
         return Response.json({"ReturnStatus": {"statusCode": 22, "statusString": "eventObjects missing"}}, 400)
     for o in objs:
         meta = o.get("metadata") if isinstance(o.get("metadata"), dict) else {}
-        store["metadata"][str(meta.get("GUID") or uuid.uuid4())] = o
+        # A new bookmark gets its id here, as a server gives one.
+        oid = str(o.get("oid") or meta.get("GUID") or uuid.uuid4()).upper()
+        record = dict(o, oid=oid)
+        store["metadata"][oid] = record
+        from .notices import note_bookmark_added
+        note_bookmark_added(request.server, record)
+        _push_bookmark_notice(ctx, request, record, 0)
     return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
 
 
-def _remove_metadata(request, store: dict) -> Response:
+def _remove_metadata(ctx, request, store: dict) -> Response:
     oid = request.query.get("oid", "")
     if oid not in store["metadata"]:
         return _ok({"ReturnStatus": {"statusCode": 3, "statusString": "no such metadata"}})
-    del store["metadata"][oid]
+    record = store["metadata"].pop(oid)
+    # Only a bookmark added here is unlisted and announced: the scenario's own
+    # stay listed by queries, so no notice contradicts them.
+    if isinstance(record, dict) and "channel_guid_list" in record:
+        from .notices import note_bookmark_removed
+        note_bookmark_removed(request.server, oid)
+        _push_bookmark_notice(ctx, request, dict(record, oid=oid), 1)
     return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
 
 
@@ -248,9 +279,9 @@ def _answer(ctx, request, prefix: str) -> Response:
     if rel.startswith("/management/watermark"):
         return agent_ops.answer_watermark(ctx, request, rel)
     if rel == "/orvip/Event/recvNotify/Bookmark":
-        return _bookmark(request, store)
+        return _bookmark(ctx, request, store)
     if rel == "/orvip/Metadata/Remove":
-        return _remove_metadata(request, store)
+        return _remove_metadata(ctx, request, store)
     if rel.startswith("/ptz/v1/channel_list/"):
         return agent_ops.answer_ptz(ctx, request, rel)
     if rel == "/apis/mrec.cgi":

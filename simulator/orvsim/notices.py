@@ -597,8 +597,42 @@ def bookmark_page(server, reason: Dict[str, Any]):
     return records[start:start + limit], len(records)
 
 
+# Bookmarks added through the agent's REST calls, per server name ({oid:
+# record}): queries list them until they are removed. (The scenario's own
+# bookmarks stay listed: tests count them.)
+_added_bookmarks: Dict[str, Dict[str, Any]] = {}
+
+
+def note_bookmark_added(server, record: Dict[str, Any]) -> None:
+    _added_bookmarks.setdefault(server.name, {})[record["oid"]] = record
+
+
+def note_bookmark_removed(server, oid: str) -> None:
+    _added_bookmarks.get(server.name, {}).pop(oid, None)
+
+
+def clear_added_bookmarks() -> None:
+    _added_bookmarks.clear()
+
+
 def _bookmark_records(server, inp: Dict[str, Any]) -> List[Dict[str, Any]]:
     """Every bookmark record of the channels and kinds a request's input names."""
+    records = _scenario_bookmark_records(server, inp)
+    added = _added_bookmarks.get(server.name)
+    kinds = inp.get("zudav_id") or []
+    if not added or (kinds and BOOKMARK_ZUDAV_ID not in kinds):
+        return records
+    wanted = inp.get("guid") or []
+    for rec in added.values():
+        channels = [c.get("guid") for c in rec.get("channel_guid_list", []) if isinstance(c, dict)]
+        if wanted and not any(c in wanted for c in channels):
+            continue
+        listed = {k: v for k, v in rec.items() if k != "retrive"}
+        records.append(dict(listed, type="BOOKMARK", zudav_id=BOOKMARK_ZUDAV_ID, zudav_name="Bookmark"))
+    return records
+
+
+def _scenario_bookmark_records(server, inp: Dict[str, Any]) -> List[Dict[str, Any]]:
     counts = server.raw.get("bookmarks", {})
     wanted = inp.get("guid") or []
     kinds = inp.get("zudav_id") or []
