@@ -58,15 +58,3 @@ void LiveAudioIntelController::onVoiceResult(bool hasVoice, qint64)
     m_voiceActive = hasVoice;
     emit voiceActiveChanged();
 }
-
-LiveAudioSedService* LiveAudioSedService::instance()
-{
-    static LiveAudioSedService service;
-    return &service;
-}
-
-void LiveAudioSedService::onModelVerified(bool ready, const QString&, const QString&)
-{
-    m_ready = ready;
-}
-

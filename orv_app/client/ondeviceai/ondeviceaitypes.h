@@ -9,6 +9,7 @@
 
 #include "detectoverlay.h"
 #include "liveaudioalertservice.h"
+#include "liveaudiosedservice.h"
 #include "liveaudiosttservice.h"
 #include "livefaceblurcontroller.h"
 #include "voiceinputhelper.h"
@@ -72,25 +73,4 @@ private:
     bool m_focused = false;
     bool m_subtitlesOn = false;
     bool m_waveformEnabled = false;
-};
-
-class LiveAudioSedService : public QObject {
-    Q_OBJECT
-public:
-    static LiveAudioSedService* instance();
-
-    QStringList categories() const { return m_categories; }
-    void setCategories(const QStringList& categories) { m_categories = categories; }
-    bool modelReady() const { return m_ready; }
-
-    Q_INVOKABLE void onModelVerified(bool ready, const QString& modelDir, const QString& engineDir);
-
-signals:
-    void soundEventDetected(const QString& channelId, const QString& categoryId, const QString& displayName,
-                            double prob);
-
-private:
-    LiveAudioSedService() = default;
-    QStringList m_categories;
-    bool m_ready = false;
 };

@@ -171,8 +171,8 @@ void AudioIntelWiring::soundEventStep()
     ZoltSetting* setting = ZoltSetting::instance();
     LiveAudioSedService* sed = LiveAudioSedService::instance();
     const QStringList categories = SoundEventCategories::normalize(setting->audioSedCategories());
-    if (categories != sed->categories()) {
-        sed->setCategories(categories);
+    if (categories != sed->enabledCategories()) {
+        sed->setEnabledCategories(categories);
         qInfo().noquote() << "[AudioSed] enabled categories ->" << categories;
     }
     const bool switches = setting->enableAudioIntel() && setting->enableAudioSed();
@@ -187,7 +187,7 @@ void AudioIntelWiring::soundEventStep()
     const bool ready = wanted && !modelDir.isEmpty() && !engineDir.isEmpty();
     if (wanted && !ready)
         logWaiting("[AudioSed]", modelDir, engineDir, manager->modelState(modelId), manager->engineState());
-    sed->onModelVerified(ready, modelDir, engineDir);
+    sed->configure(ready, modelDir, engineDir);
 }
 
 } // namespace orv::registry

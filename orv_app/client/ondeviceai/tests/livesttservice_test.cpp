@@ -7,12 +7,10 @@
 #include "ondeviceai/liveaudiosttservice.h"
 #include "ondeviceai/qspeechrecognizer.h"
 #include "enginetestsupport.h"
+#include "modelfoldertestsupport.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -22,6 +20,7 @@
 
 using orvtest::LogCapture;
 using orvtest::waitFor;
+using modeltest::writeManifest;
 
 namespace {
 
@@ -48,27 +47,6 @@ public:
     qint64 fed = 0;
     int lastRate = 0;
 };
-
-QString sha256Of(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
-}
-
-// Writes the role-keyed manifest of the files of `roles` already in `dir`
-// (role -> file name); `wrongHash` names a role given a false digest.
-void writeManifest(const QString& dir, const QList<std::pair<QString, QString>>& roles, const QString& wrongHash = {})
-{
-    QJsonObject files;
-    for (const auto& [role, name] : roles) {
-        const QString digest = role == wrongHash ? QString(64, QLatin1Char('0')) : sha256Of(dir + "/" + name);
-        files.insert(role, QJsonObject{{"path", name}, {"sha256", digest}});
-    }
-    QFile f(dir + "/manifest.json");
-    f.open(QIODevice::WriteOnly);
-    f.write(QJsonDocument(QJsonObject{{"modelId", "test"}, {"files", files}}).toJson());
-}
 
 const QList<std::pair<QString, QString>> kRoles{{"encoder", "encoder.onnx"},
                                                 {"decoder", "decoder.onnx"},
