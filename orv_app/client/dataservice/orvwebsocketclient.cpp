@@ -127,10 +127,44 @@ QString ORVWebSocketClient::languageCode(const QString& preferLanguage)
     return codes.value(key, QStringLiteral("9999"));
 }
 
+namespace {
+int g_answerTimeoutMs = 30000;
+} // namespace
+
+int ORVWebSocketClient::answerTimeoutMs()
+{
+    return g_answerTimeoutMs;
+}
+
+void ORVWebSocketClient::setAnswerTimeoutMs(int ms)
+{
+    g_answerTimeoutMs = ms;
+}
+
+void ORVWebSocketClient::finish(bool failed)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_answerTimer.stop();
+    if (failed)
+        emit openORVError();
+    emit openORVFinished(this);
+}
+
 void ORVWebSocketClient::open(const QString& channelID, const QUrl& url)
 {
     m_channelId = channelID;
     m_url = url;
+    // A companion that stops answering ends the exchange instead of keeping
+    // the request until logout.
+    m_answerTimer.setSingleShot(true);
+    m_answerTimer.setInterval(g_answerTimeoutMs);
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        qDebug() << "ORV WebSocket: no answer from the web plug-in; channelID:" << m_channelId;
+        finish(true);
+    });
+    m_answerTimer.start();
     // Verified TLS: only the installation's certificate for the plug-in when
     // one is set, else the system's authorities. A peer that does not verify
     // ends in onError.
@@ -144,6 +178,8 @@ void ORVWebSocketClient::open(const QString& channelID, const QUrl& url)
     m_socket.setSslConfiguration(tls);
     connect(&m_socket, &QWebSocket::connected, this, &ORVWebSocketClient::onConnected, Qt::UniqueConnection);
     connect(&m_socket, &QWebSocket::disconnected, this, &ORVWebSocketClient::closed, Qt::UniqueConnection);
+    // A companion that goes away before the exchange ended fails it.
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] { finish(true); });
     connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             &ORVWebSocketClient::onError, Qt::UniqueConnection);
     m_socket.open(url);
@@ -164,13 +200,19 @@ void ORVWebSocketClient::onTextMessageReceived(const QString& message)
     qDebug() << "ORVWebSocketClient Message received:" << message;
     const QJsonObject reply = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString method = reply.value(QLatin1String("Method")).toString();
+    if (m_finished)
+        return;
+    m_answerTimer.start();
     if (method == QLatin1String("Initial"))
         sendMsgToAgent(OPEN_ORV);
     else if (method == QLatin1String("OpenPlayback")) {
+        // A refusal is the companion's answer: the exchange is over.
         if (reply.value(QLatin1String("success")).toBool(false))
             sendMsgToAgent(SET_VIEW);
+        else
+            finish(false);
     } else if (method == QLatin1String("SetView"))
-        emit openORVFinished(this);
+        finish(false);
 }
 
 void ORVWebSocketClient::onBinaryMessageReceived(const QByteArray& message)
@@ -181,8 +223,7 @@ void ORVWebSocketClient::onBinaryMessageReceived(const QByteArray& message)
 void ORVWebSocketClient::onError(QAbstractSocket::SocketError error)
 {
     qDebug() << "ORV WebSocket onError:" << error << "channelID:" << m_channelId;
-    emit openORVError();
-    emit openORVFinished(this);
+    finish(true);
 }
 
 QJsonObject ORVWebSocketClient::message(int action, const AutonomyConnectInfo& info) const

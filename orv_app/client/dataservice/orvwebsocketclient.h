@@ -2,9 +2,10 @@
 // One request to the local web plug-in companion to open a recording
 // server's playback page for one channel. The companion listens on
 // wss://localhost:9043; the exchange is "Initial", "OpenPlayback" and
-// "SetView", after which (or after a socket error) the client reports
-// openORVFinished and its owner releases it. No reconnect, no time-out.
-// GUI thread only.
+// "SetView", after which the client reports openORVFinished and its owner
+// releases it. A refused "OpenPlayback" ends the exchange too; a socket
+// error, a disconnect and a companion silent for 30 s (answerTimeoutMs) end
+// it with openORVError first. No reconnect. GUI thread only.
 //
 // The companion is not part of this suite, so the certificate the link
 // trusts for it is a setting of the installation: the app.ini beside the
@@ -16,6 +17,7 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <functional>
@@ -37,6 +39,8 @@ public:
     using Lookup = std::function<bool(const QString& channelId, AutonomyConnectInfo& out)>;
 
     explicit ORVWebSocketClient(QObject* parent = nullptr);
+    // A client released before its exchange ended (at logout) reports nothing.
+    ~ORVWebSocketClient() override { m_finished = true; }
 
     void setLookup(Lookup lookup) { m_lookup = std::move(lookup); }
     void open(const QString& channelID, const QUrl& url);
@@ -55,6 +59,11 @@ public:
     // language has none); "zh_TW" and "zh-TW" alike.
     static QString languageCode(const QString& preferLanguage);
 
+    // How long the client waits for the companion's next answer (30 s);
+    // tests shorten it.
+    static int answerTimeoutMs();
+    static void setAnswerTimeoutMs(int ms);
+
 signals:
     void closed();
     void openORVError();
@@ -71,8 +80,14 @@ private slots:
 
 private:
     QJsonObject message(int action, const AutonomyConnectInfo& info) const;
+    // The exchange's one end: with openORVError first when it failed.
+    void finish(bool failed);
     static QList<QSslCertificate> trustAnchors(bool* configured);
 
+    // Before the socket: a socket closing while the client is destroyed
+    // still finds them.
+    QTimer m_answerTimer;
+    bool m_finished = false;
     QWebSocket m_socket{QString(), QWebSocketProtocol::Version13};
     QUrl m_url;
     QString m_channelId;

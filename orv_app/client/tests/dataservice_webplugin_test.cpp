@@ -65,10 +65,13 @@ Identity makeIdentity(const QTemporaryDir& dir, const QString& name)
 }
 
 // The plug-in: answers each message with its method ("OpenPlayback" with
-// `success`) and keeps what arrived.
+// `success`) and keeps what arrived; or, as told, refuses "OpenPlayback",
+// closes the connection or goes silent after "Initial".
 class Companion : public QObject {
 public:
-    Companion(const Identity& id, bool success) : m_success(success)
+    enum Behaviour { Answer, Refuse, DropAfterInitial, SilentAfterInitial };
+    Companion(const Identity& id, bool success) : Companion(id, success ? Answer : Refuse) {}
+    Companion(const Identity& id, Behaviour behaviour) : m_success(behaviour != Refuse), m_behaviour(behaviour)
     {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(id.certificate);
@@ -83,6 +86,12 @@ public:
                     wire << text;
                     const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
                     received << m;
+                    if (m.value("Method") == "Initial" && m_behaviour == DropAfterInitial) {
+                        s->close();
+                        return;
+                    }
+                    if (m.value("Method") == "Initial" && m_behaviour == SilentAfterInitial)
+                        return;
                     QJsonObject reply{{"Method", m.value("Method")}};
                     if (m.value("Method") == "OpenPlayback")
                         reply.insert("success", m_success);
@@ -100,6 +109,7 @@ public:
 private:
     QWebSocketServer m_server{"companion", QWebSocketServer::SecureMode};
     bool m_success;
+    Behaviour m_behaviour;
 };
 
 // The session box: the connection data of every channel is `info` (none
@@ -315,37 +325,32 @@ TEST_F(WebPlugin, TypeLanguageAndChannelIdShapeTheMessages)
 }
 
 // Without connection data, or with an empty session id, the plug-in hears
-// nothing; a refused "OpenPlayback" is not answered and the client stays
-// open until logout.
-TEST_F(WebPlugin, NothingSentWithoutConnectionDataRefusalStaysUntilLogout)
+// nothing and the client stays open until logout (within its answer time).
+TEST_F(WebPlugin, NothingSentWithoutConnectionDataStaysUntilLogout)
 {
     struct Case {
         const char* name;
         bool known;
         const char* sid;
-        bool success;
-        int messages;
     };
     const Case cases[] = {
-        {"lookup fails", false, "sid-6f1c9e2a", true, 0},
-        {"empty sid", true, "", true, 0},
-        {"OpenPlayback refused", true, "sid-6f1c9e2a", false, 2},
+        {"lookup fails", false, "sid-6f1c9e2a"},
+        {"empty sid", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box.known = c.known;
         box.info = legacyServer(9);
         box.info.sid = c.sid;
-        Companion companion(trusted(), c.success);
+        Companion companion(trusted(), true);
         installFor(companion.port());
         QSignalSpy errors(ds(), &ZoltDataService::openORVError);
         ds()->openORVPlayback("cam-0001");
         ASSERT_EQ(openClients().size(), 1);
         QPointer<ORVWebSocketClient> client = openClients().front();
-        ASSERT_TRUE(orvtest::waitFor([&] { return companion.connections == 1 && companion.received.size() == c.messages; },
-                                     10000));
+        ASSERT_TRUE(orvtest::waitFor([&] { return companion.connections == 1; }, 10000));
         orvtest::pump(400); // time for a message that must not come
-        EXPECT_EQ(companion.received.size(), c.messages);
+        EXPECT_TRUE(companion.received.isEmpty());
         EXPECT_FALSE(client.isNull()) << "the exchange did not end, so the client is kept";
         EXPECT_EQ(errors.count(), 0);
 
@@ -362,8 +367,48 @@ TEST_F(WebPlugin, NothingSentWithoutConnectionDataRefusalStaysUntilLogout)
             5000))
             << "logout releases the client";
         EXPECT_TRUE(openClients().isEmpty());
+        EXPECT_EQ(errors.count(), 0) << "a release at logout is no error";
     }
     box.known = true;
+}
+
+// Each way the exchange can stop short ends it and releases the client: a
+// refused "OpenPlayback" (the companion's answer, no error), a companion that
+// leaves during the exchange and one that stops answering (both errors).
+TEST_F(WebPlugin, RefusalSilenceAndDropEndTheExchange)
+{
+    struct Case {
+        const char* name;
+        Companion::Behaviour behaviour;
+        int messages; // that reached the companion
+        int errors;
+    };
+    const Case cases[] = {
+        {"OpenPlayback refused", Companion::Refuse, 2, 0},
+        {"companion leaves after Initial", Companion::DropAfterInitial, 1, 1},
+        {"companion silent after Initial", Companion::SilentAfterInitial, 1, 1},
+    };
+    const int before = ORVWebSocketClient::answerTimeoutMs();
+    ORVWebSocketClient::setAnswerTimeoutMs(1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.info = legacyServer(9);
+        Companion companion(trusted(), c.behaviour);
+        installFor(companion.port());
+        QSignalSpy errors(ds(), &ZoltDataService::openORVError);
+        ds()->openORVPlayback("cam-0003");
+        ASSERT_EQ(openClients().size(), 1);
+        QPointer<ORVWebSocketClient> client = openClients().front();
+        QStringList order;
+        QObject::connect(client, &ORVWebSocketClient::openORVError, [&] { order << "error"; });
+        QObject::connect(client, &ORVWebSocketClient::openORVFinished, [&] { order << "finished"; });
+        ASSERT_TRUE(orvtest::waitFor([&] { return client.isNull(); }, 15000)) << "the client was not released";
+        EXPECT_EQ(companion.received.size(), c.messages);
+        EXPECT_EQ(errors.count(), c.errors);
+        EXPECT_EQ(order, c.errors ? QStringList({"error", "finished"}) : QStringList({"finished"}));
+        EXPECT_TRUE(openClients().isEmpty());
+    }
+    ORVWebSocketClient::setAnswerTimeoutMs(before);
 }
 
 // A plug-in whose certificate the installation does not trust, and a port
