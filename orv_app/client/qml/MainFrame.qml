@@ -624,6 +624,15 @@ Item {
             viewList.gridFrozen: dynamicGridView.isFreezed
             viewList.grid: dynamicGridView
             cameraList.itemInfoMenu: main_root.itemInfoMenu
+            emapPanel.activedEmapId: dynamicGridView.activeEmapId
+            emapPanel.enableDragItem: !dynamicGridView.isFreezed
+            emapPanel.itemInfoMenu: main_root.itemInfoMenu
+            Connections {
+                target: sidePanel.emapPanel
+                function onLoadEMap(id) { main_root.emapPanelLoadEMap(id) }
+                function onLoadView(id) { if (id === "") dynamicGridView.loadEmap("") }
+                function onSaveEMap(id) { dataService.saveEMap(id) }
+            }
             Connections {
                 target: sidePanel.viewList
                 function onLoadView(id) { if (id !== "") dynamicGridView.loadView(id) }
@@ -660,15 +669,17 @@ Item {
                 onShowCameraPage: Ardun.ZoltCameraWebPage.openCameraWebPage(itemID)
                 onShowTimeDivide: cameras.showTimeDivided(itemID)
                 onDeleteCamera: function(channelID) { cameras.deleteCameraRequested(channelID) }
-                onLocateTo: isCamera ? cameras.locateToActiveItem() : views.locateToActiveItem()
-                onSave: views.saveView(itemID)
+                onLocateTo: isCamera ? cameras.locateToActiveItem()
+                                     : isEmap ? emaps.locateToActiveItem() : views.locateToActiveItem()
+                onSave: isEmap ? emaps.saveEMap(itemID) : views.saveView(itemID)
                 onSaveAs: views.saveAsView(itemID)
                 onDiscard: views.discard(itemID)
                 onRemoveItemWithoutAsk: views.discard(itemID)
                 onLockView: views.showLockViewDialog(itemID)
                 onUnlockView: views.showUnlockViewDialog(itemID)
-                onRenameItem: views.renameView(itemID, itemName)
-                onRemoveItem: views.removeView(itemID)
+                readonly property var emaps: sidePanel.emapPanel
+                onRenameItem: isEmap ? emaps.renameEMap(itemID, itemName) : views.renameView(itemID, itemName)
+                onRemoveItem: isEmap ? emaps.removeEMap(itemID) : views.removeView(itemID)
                 onAddView: views.addIntoFolder(itemID, false)
                 onAddFolder: views.addIntoFolder(itemID, true)
                 onResortView: views.resortView(itemID)
@@ -1350,6 +1361,16 @@ Item {
             showInGrid(dynamicGridView, activeType, activeId)
             dataService.setRestoreJSON(restoreText(activeType, activeId, sequentialRunning))
         }
+    }
+    // An e-map the side panel opens: on the live grid, logged as opened.
+    function emapPanelLoadEMap(id) {
+        main_root.activeTab = "main"
+        dynamicGridView.loadEmap(id)
+        const emap = dataService.getEMapById(id)
+        const log = dataService.userActionLog
+        if (dataService.supportUserActionLog === true && log && emap)
+            log.addUserActionLog(dataService.isFederate === true ? 0x6F010001 : 0x40030003,
+                                 [dataService.username, emap.name], id)
     }
     // Hands a first-content or screen-target plan to the grid.
     function showInGrid(grid, type, id) {

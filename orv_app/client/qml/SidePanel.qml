@@ -1,6 +1,6 @@
 import QtQuick
 
-// Side panel: view list, camera list, e-map list and camera preview.
+// Side panel: view list, e-map list, camera list and camera preview.
 Rectangle {
     id: root
     color: "#2b3035"
@@ -15,6 +15,7 @@ Rectangle {
     property real emapsHeight: 200
     property alias cameraList: cameraPanel
     property alias viewList: viewPanel
+    property alias emapPanel: emapPanel
     // A camera the operator double-clicked in the camera panel.
     signal loadChannel(string channelID)
 
@@ -35,8 +36,8 @@ Rectangle {
                          maxHeight: Math.max(minHeight, root.height - root.emapsHeight - 100)
                          onResizeRequested: function(h) { root.viewsHeight = h }
                          onStopOtherSequentialModes: cameraPanel.sequentialModeRunning = false }
-        Rectangle { objectName: "emapList"; width: parent.width; height: root.emapsHeight; color: "transparent"
-                    visible: !root.keldrumOnly; border.color: "#3a4047" }
+        EMapList { id: emapPanel; objectName: "emapList"; width: parent.width; height: root.emapsHeight
+                   visible: !root.keldrumOnly }
         CameraList { id: cameraPanel; width: parent.width
                      height: Math.max(0, root.height - root.viewsHeight - root.emapsHeight)
                      onLoadChannel: function(id) { root.loadChannel(id) }
