@@ -33,6 +33,7 @@ bool isReadOnlyMethod(const QString& method)
 QList<MethodContract> buildCoreContracts();
 QList<MethodContract> buildDisplayContracts();
 QList<MethodContract> buildPtzContracts();
+QList<MethodContract> buildBookmarkEditContracts();
 QList<MethodContract> buildMediaContracts();
 QList<MethodContract> buildInputContracts();
 
@@ -41,6 +42,7 @@ QList<MethodContract> buildContractList()
     QList<MethodContract> list = buildCoreContracts();
     list.append(buildDisplayContracts());
     list.append(buildPtzContracts());
+    list.append(buildBookmarkEditContracts());
     list.append(buildMediaContracts());
     list.append(buildInputContracts());
     for (MethodContract& contract : list)

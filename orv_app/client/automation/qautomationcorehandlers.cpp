@@ -548,5 +548,4 @@ void QAutomationServer::registerPtzHandlers()
     }));
 }
 
-// The data methods come with their operations.
-void QAutomationServer::registerDataHandlers() {}
+// The data methods are registered in qautomationdatahandlers.cpp.

@@ -43,12 +43,12 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "playback.timeRange", "playback.speed", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
-            c.name == "ui.tree" ||
+            c.name.startsWith("bookmark.") || c.name == "ui.tree" ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -69,6 +69,41 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     EXPECT_EQ(errorCodes(map.value("health")), QStringList{"DOCS_INTERNAL_ERROR"});
     EXPECT_EQ(errorCodes(map.value("docs.method")),
               (QStringList{"DOCS_INVALID_ARGUMENT", "DOCS_METHOD_NOT_FOUND", "DOCS_UNAVAILABLE", "DOCS_INTERNAL_ERROR"}));
+}
+
+// The bookmark edits document the fields and codes their operations answer.
+TEST(AutomationCatalogue, BookmarkEditContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    struct Row {
+        const char* method;
+        QStringList required;
+        QStringList optional;
+        QStringList response;
+        QStringList errors;
+    };
+    const Row rows[] = {
+        {"bookmark.add", {"channelId", "timestamp", "name"}, {"description"},
+         {"bookmarkID", "channelID", "timestamp", "name", "idResolved"},
+         {"INVALID_ARGUMENT", "MISSING_PARAMETER", "CHANNEL_NOT_FOUND", "BOOKMARK_ID_UNAVAILABLE", "PERMISSION_DENIED",
+          "NOT_READY"}},
+        {"bookmark.remove", {"bookmarkId", "channelId"}, {}, {"status", "bookmarkID", "channelID"},
+         {"MISSING_PARAMETER", "BOOKMARK_NOT_FOUND", "BOOKMARK_REMOVE_UNCONFIRMED", "PERMISSION_DENIED", "NOT_READY"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        ASSERT_TRUE(map.contains(row.method));
+        const MethodContract& c = map.value(row.method);
+        EXPECT_FALSE(c.readOnly || c.trustRequired || c.deprecated || c.unavailable);
+        EXPECT_EQ(names(docFieldsToJson(c.required)), row.required);
+        EXPECT_EQ(names(docFieldsToJson(c.optional)), row.optional);
+        EXPECT_EQ(names(docFieldsToJson(c.response)), row.response);
+        EXPECT_EQ(errorCodes(c), row.errors);
+        EXPECT_TRUE(c.notes.isEmpty() && c.warnings.isEmpty() && c.examples.isEmpty());
+    }
+    EXPECT_EQ(map.value("bookmark.add").summary,
+              "Create a bookmark at a timestamp on a camera. channelId from cameras.list; timestamp is Unix milliseconds.");
+    EXPECT_EQ(map.value("bookmark.remove").errors.at(0).message, "Missing bookmarkId/channelId");
 }
 
 // The load contracts: the shared entries stand at the same places with the

@@ -578,6 +578,8 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
             method == "ui.tree" ||
             method == "cameras.add")
             continue; // they need the grid: the display operations' own tests
+        if (method.startsWith("bookmark."))
+            continue; // they need a signed-in data service: automation_data's tests
         SCOPED_TRACE(method.toStdString());
         const QJsonObject contract =
             peer.call("docs.method", {{"name", method}}).value("result").toObject().value("data").toObject();
@@ -604,7 +606,7 @@ TEST_F(Fixture, DocsMethodsOverTheWire)
     ASSERT_TRUE(peer.open(server.port()));
     const QJsonObject batch = peer.call("docs.method", {{"names", QJsonArray{"health", "self"}}});
     EXPECT_EQ(batch.value("result").toObject().value("data").toObject().value("results").toArray().size(), 2);
-    const QJsonObject missing = peer.call("docs.method", {{"name", "bookmark.add"}});
+    const QJsonObject missing = peer.call("docs.method", {{"name", "export.start"}});
     EXPECT_EQ(detailsCode(missing), "DOCS_METHOD_NOT_FOUND");
     EXPECT_EQ(errorOf(missing).value("message").toString(), "Requested method is not available");
     EXPECT_EQ(errorOf(missing).value("data").toObject().value("statusHint").toInt(), 404);

@@ -1,0 +1,31 @@
+// The data methods: each runs its operation of automation_data/ on the GUI
+// thread over the data service and answers its result, its error or a
+// pending answer.
+#include "automation/qautomationserver.h"
+
+#include <QThread>
+
+#include "automation/qautomationbridge.h"
+#include "automation/qautomationparams.h"
+#include "automation_data/automationbookmarks.h"
+#include "dataservice/zoltdataservice.h"
+
+namespace {
+using DataOperation = QAutomationBridge::OperationResult (*)(ZoltDataService*, const QString&, const QAutomationParams&);
+
+QAutomationServer::Handler dataHandler(QAutomationServer* server, DataOperation operation)
+{
+    return [server, operation](const QString& id, const QJsonObject& params) -> QAutomationServer::HandlerReply {
+        if (QThread::currentThread() != server->guiThread())
+            return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+        return operation(ZoltDataService::instance(), id, QAutomationParams::fromJson(params)).toReply();
+    };
+}
+} // namespace
+
+void QAutomationServer::registerDataHandlers()
+{
+    m_handlers.insert(QStringLiteral("bookmark.add"), dataHandler(this, &automationdata::addBookmark));
+    m_handlers.insert(QStringLiteral("bookmark.remove"), dataHandler(this, &automationdata::removeBookmark));
+    m_handlers.insert(QStringLiteral("bookmark.list"), dataHandler(this, &automationdata::queryBookmarks));
+}
