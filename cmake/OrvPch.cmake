@@ -65,10 +65,14 @@ function(_orv_pch_link_closure target out)
 endfunction()
 
 # Whether compile options change code generation in a way a precompiled
-# header must match (sanitizers, -m, -O).
+# header must match (sanitizers, -m, -O). A sanitizer build's options are
+# every target's, the holders' included, so they are no target's own.
 function(_orv_pch_own_codegen options out)
   set(own OFF)
   foreach(option IN LISTS options)
+    if(option IN_LIST ORV_SANITIZE_COMPILE_OPTIONS)
+      continue()
+    endif()
     if(option MATCHES "sanitize|^-m|^-O")
       set(own ON)
     endif()

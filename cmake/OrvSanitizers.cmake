@@ -22,7 +22,11 @@ elseif(NOT ORV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORV_SANITIZE must be empty, address or thread, not '${ORV_SANITIZE}'")
 endif()
 
+# Every target's compile options, the precompiled headers' holders' too
+# (cmake/OrvPch.cmake takes them as shared, not as a target's own).
+set(ORV_SANITIZE_COMPILE_OPTIONS "")
 if(_orv_sanitize_flags)
-  add_compile_options(${_orv_sanitize_flags} -fno-omit-frame-pointer)
+  set(ORV_SANITIZE_COMPILE_OPTIONS ${_orv_sanitize_flags} -fno-omit-frame-pointer)
+  add_compile_options(${ORV_SANITIZE_COMPILE_OPTIONS})
   add_link_options(${_orv_sanitize_flags})
 endif()
