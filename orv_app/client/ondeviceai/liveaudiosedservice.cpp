@@ -15,12 +15,13 @@ LiveAudioSedService* LiveAudioSedService::instance()
 LiveAudioSedService::LiveAudioSedService(QObject* parent)
     : QObject(parent), m_factory([](QObject* owner) -> ISedEngine* { return new QSoundEventRecognizer(owner); })
 {
-    connect(&m_verifyJob, &ModelVerifyJob::finished, this, &LiveAudioSedService::onModelVerified);
+    connect(&m_load, &EngineLoadState::changed, this, &LiveAudioSedService::loadStateChanged);
+    connect(&m_load, &EngineLoadState::verified, this, &LiveAudioSedService::onModelVerified);
 }
 
 LiveAudioSedService::~LiveAudioSedService()
 {
-    m_verifyJob.invalidate();
+    m_load.invalidate();
     delete m_engine.data();
 }
 
@@ -41,59 +42,37 @@ void LiveAudioSedService::setEngineFactory(EngineFactory factory)
 
 void LiveAudioSedService::configure(bool enabled, const QString& modelDir, const QString& engineDir)
 {
-    if (enabled && modelDir == m_modelDir && engineDir == m_engineDir && m_loadState != Idle)
+    if (enabled && modelDir == m_load.modelDir() && engineDir == m_engineDir
+        && m_load.state() != EngineLoadState::Idle)
         return;
-    m_modelDir = modelDir;
     m_engineDir = engineDir;
-    m_verifyJob.invalidate();
+    m_load.invalidate();
     teardown();
-    if (!enabled || modelDir.isEmpty()) {
-        qInfo().noquote() << "[AudioSed] service disabled or no model dir; SED off";
-        setLoadState(Idle, {});
-        return;
-    }
-    m_manifest = ModelStore::loadManifestFromDir(modelDir);
-    if (m_manifest.files.isEmpty()) {
-        qWarning().noquote() << "[AudioSed] unusable manifest.json in" << modelDir << "; refusing to start";
-        setLoadState(Failed, QStringLiteral("unusable manifest.json"));
-        return;
-    }
-    qInfo().noquote() << "[AudioSed] verifying model off the GUI thread, dir:" << modelDir;
-    setLoadState(Verifying, {});
-    m_verifyJob.start(modelDir, m_manifest);
+    m_load.begin(enabled, modelDir);
 }
 
-void LiveAudioSedService::onModelVerified(const ModelVerifyResult& result)
+void LiveAudioSedService::onModelVerified()
 {
-    if (!result.ok) {
-        qWarning().noquote() << "[AudioSed] model verify FAILED:" << result.error << "dir:" << m_modelDir;
-        setLoadState(Failed, result.error);
+    QStringList paths;
+    if (!m_load.rolePaths({QStringLiteral("model"), QStringLiteral("labels")}, &paths))
         return;
-    }
-    const QString model = m_manifest.pathOf(QStringLiteral("model"));
-    const QString labels = m_manifest.pathOf(QStringLiteral("labels"));
-    if (model.isEmpty() || labels.isEmpty()) {
-        qWarning().noquote() << "[AudioSed] manifest is missing a required role (model/labels); refusing to start. dir:"
-                             << m_modelDir;
-        setLoadState(Failed, QStringLiteral("manifest is missing a required role"));
-        return;
-    }
-    const bool cedRole = std::any_of(m_manifest.files.cbegin(), m_manifest.files.cend(),
+    const QList<ModelFileEntry>& files = m_load.manifest().files;
+    const bool cedRole = std::any_of(files.cbegin(), files.cend(),
                                      [](const ModelFileEntry& e) { return e.role == QLatin1String("ced"); });
-    const QDir dir(m_modelDir);
+    const QDir dir(m_load.modelDir());
     SedConfig config;
-    config.model = dir.filePath(model).toUtf8();
-    config.labels = dir.filePath(labels).toUtf8();
+    config.model = dir.filePath(paths[0]).toUtf8();
+    config.labels = dir.filePath(paths[1]).toUtf8();
     config.engineDir = m_engineDir.toUtf8();
-    config.ced = cedRole || isCedModelPath(model);
+    config.ced = cedRole || isCedModelPath(paths[0]);
     config.threshold = 0.3f;
-    qInfo().noquote() << "[AudioSed] model verified; starting engine, dir:" << m_modelDir << "ced:" << config.ced;
+    qInfo().noquote() << "[AudioSed] model verified; starting engine, dir:" << m_load.modelDir() << "ced:" << config.ced;
     startEngine(config);
 }
 
 void LiveAudioSedService::startEngine(const SedConfig& config)
 {
-    setLoadState(Starting, {});
+    m_load.engineStarting();
     m_engine = m_factory(this);
     connect(m_engine, &ISedEngine::ready, this, &LiveAudioSedService::onEngineReady);
     connect(m_engine, &ISedEngine::eventsDetected, this, &LiveAudioSedService::onEventsDetected);
@@ -105,10 +84,7 @@ void LiveAudioSedService::onEngineReady(bool ok)
 {
     qInfo().noquote() << "[AudioSed] engine ready:" << ok;
     m_ready = ok;
-    if (ok)
-        setLoadState(Ready, {});
-    else
-        setLoadState(Failed, QStringLiteral("engine failed to load the model"));
+    m_load.engineReady(ok);
     emit readyChanged();
 }
 
@@ -122,15 +98,6 @@ void LiveAudioSedService::onEventsDetected(const SoundEventList& events)
             continue;
         emit soundEventDetected(m_activeChannelId, key, displayName, event.prob);
     }
-}
-
-void LiveAudioSedService::setLoadState(LoadState state, const QString& message)
-{
-    if (state == m_loadState && message == m_loadError)
-        return;
-    m_loadState = state;
-    m_loadError = message;
-    emit loadStateChanged();
 }
 
 void LiveAudioSedService::teardown()

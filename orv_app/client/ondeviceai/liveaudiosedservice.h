@@ -5,7 +5,7 @@
 // engine, takes the active channel's audio and reports the tagged classes of
 // the enabled categories that reach their category's minimum probability.
 
-#include "modelstore.h"
+#include "engineloadstate.h"
 #include "sedengine.h"
 
 #include <QObject>
@@ -37,8 +37,8 @@ public:
 
     QString activeChannelId() const { return m_activeChannelId; }
     bool modelReady() const { return m_ready; }
-    LoadState loadState() const { return m_loadState; }
-    QString loadError() const { return m_loadError; }
+    LoadState loadState() const { return LoadState(m_load.state()); }
+    QString loadError() const { return m_load.error(); }
     ISedEngine* engine() const { return m_engine; }
     QStringList enabledCategories() const { return m_enabledCategories; }
     void setEnabledCategories(const QStringList& keys) { m_enabledCategories = keys; }
@@ -58,22 +58,17 @@ signals:
     void detectionLagging();
 
 private:
-    void onModelVerified(const ModelVerifyResult& result);
+    void onModelVerified();
     void startEngine(const SedConfig& config);
     void onEngineReady(bool ok);
     void onEventsDetected(const SoundEventList& events);
-    void setLoadState(LoadState state, const QString& message);
     void teardown();
 
     QString m_activeChannelId;
-    QString m_modelDir;
     QString m_engineDir;
     QStringList m_enabledCategories;
     bool m_ready = false;
-    LoadState m_loadState = Idle;
-    QString m_loadError;
-    ModelVerifyJob m_verifyJob;
-    ModelManifest m_manifest;
+    EngineLoadState m_load{"[AudioSed]", "SED"};
     QPointer<ISedEngine> m_engine;
     EngineFactory m_factory;
 };

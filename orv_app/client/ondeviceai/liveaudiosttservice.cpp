@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 
 LiveAudioSttService* LiveAudioSttService::instance()
 {
@@ -18,12 +17,13 @@ LiveAudioSttService::LiveAudioSttService(QObject* parent)
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kIdleClearMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &LiveAudioSttService::clearTranscripts);
-    connect(&m_verifyJob, &ModelVerifyJob::finished, this, &LiveAudioSttService::onModelVerified);
+    connect(&m_load, &EngineLoadState::changed, this, &LiveAudioSttService::loadStateChanged);
+    connect(&m_load, &EngineLoadState::verified, this, &LiveAudioSttService::onModelVerified);
 }
 
 LiveAudioSttService::~LiveAudioSttService()
 {
-    m_verifyJob.invalidate();
+    m_load.invalidate();
     delete m_engine.data();
 }
 
@@ -34,64 +34,39 @@ void LiveAudioSttService::setEngineFactory(EngineFactory factory)
 
 void LiveAudioSttService::configure(bool enabled, const QString& modelDir, bool beamSearch, const QString& engineDir)
 {
-    if (enabled && modelDir == m_modelDir && engineDir == m_engineDir && beamSearch == m_beamSearch
-        && m_loadState != Idle)
+    if (enabled && modelDir == m_load.modelDir() && engineDir == m_engineDir && beamSearch == m_beamSearch
+        && m_load.state() != EngineLoadState::Idle)
         return;
-    m_modelDir = modelDir;
     m_engineDir = engineDir;
     m_beamSearch = beamSearch;
-    m_verifyJob.invalidate();
+    m_load.invalidate();
     teardown();
-    if (!enabled || modelDir.isEmpty()) {
-        qInfo().noquote() << "[AudioStt] service disabled or no model dir; STT off";
-        setLoadState(Idle, {});
-        return;
-    }
-    m_manifest = ModelStore::loadManifestFromDir(modelDir);
-    if (m_manifest.files.isEmpty()) {
-        qWarning().noquote() << "[AudioStt] unusable manifest.json in" << modelDir << "; refusing to start";
-        setLoadState(Failed, QStringLiteral("unusable manifest.json"));
-        return;
-    }
-    qInfo().noquote() << "[AudioStt] verifying model off the GUI thread, dir:" << modelDir;
-    setLoadState(Verifying, {});
-    m_verifyJob.start(modelDir, m_manifest);
+    m_load.begin(enabled, modelDir);
 }
 
-void LiveAudioSttService::onModelVerified(const ModelVerifyResult& result)
+void LiveAudioSttService::onModelVerified()
 {
-    if (!result.ok) {
-        qWarning().noquote() << "[AudioStt] model verify FAILED:" << result.error << "dir:" << m_modelDir;
-        setLoadState(Failed, result.error);
+    QStringList paths;
+    if (!m_load.rolePaths({QStringLiteral("encoder"), QStringLiteral("decoder"), QStringLiteral("joiner"),
+                           QStringLiteral("tokens")},
+                          &paths))
         return;
-    }
-    const QString encoder = m_manifest.pathOf(QStringLiteral("encoder"));
-    const QString decoder = m_manifest.pathOf(QStringLiteral("decoder"));
-    const QString joiner = m_manifest.pathOf(QStringLiteral("joiner"));
-    const QString tokens = m_manifest.pathOf(QStringLiteral("tokens"));
-    if (encoder.isEmpty() || decoder.isEmpty() || joiner.isEmpty() || tokens.isEmpty()) {
-        qWarning().noquote() << "[AudioStt] manifest is missing a required role (encoder/decoder/joiner/tokens); "
-                                "refusing to start. dir:"
-                             << m_modelDir;
-        setLoadState(Failed, QStringLiteral("manifest is missing a required role"));
-        return;
-    }
-    const QDir dir(m_modelDir);
+    const QDir dir(m_load.modelDir());
     SttConfig config;
-    config.encoder = dir.filePath(encoder).toUtf8();
-    config.decoder = dir.filePath(decoder).toUtf8();
-    config.joiner = dir.filePath(joiner).toUtf8();
-    config.tokens = dir.filePath(tokens).toUtf8();
+    config.encoder = dir.filePath(paths[0]).toUtf8();
+    config.decoder = dir.filePath(paths[1]).toUtf8();
+    config.joiner = dir.filePath(paths[2]).toUtf8();
+    config.tokens = dir.filePath(paths[3]).toUtf8();
     config.engineDir = m_engineDir.toUtf8();
     config.decodingMethod = m_beamSearch ? "modified_beam_search" : "greedy_search";
     config.rule1MinTrailingSilence = 0.8f;
-    qInfo().noquote() << "[AudioStt] model verified; starting engine, dir:" << m_modelDir;
+    qInfo().noquote() << "[AudioStt] model verified; starting engine, dir:" << m_load.modelDir();
     startEngine(config);
 }
 
 void LiveAudioSttService::startEngine(const SttConfig& config)
 {
-    setLoadState(Starting, {});
+    m_load.engineStarting();
     m_engine = m_factory(this);
     connect(m_engine, &ISttEngine::ready, this, &LiveAudioSttService::onEngineReady);
     connect(m_engine, &ISttEngine::partialTranscript, this, &LiveAudioSttService::onPartialTranscript);
@@ -103,10 +78,7 @@ void LiveAudioSttService::startEngine(const SttConfig& config)
 void LiveAudioSttService::onEngineReady(bool ok)
 {
     m_ready = ok;
-    if (ok)
-        setLoadState(Ready, {});
-    else
-        setLoadState(Failed, QStringLiteral("engine failed to load the model"));
+    m_load.engineReady(ok);
     emit readyChanged();
 }
 
@@ -130,15 +102,6 @@ void LiveAudioSttService::onFinalTranscript(const QString& text)
         emit partialTranscriptChanged();
     }
     m_idleTimer.start();
-}
-
-void LiveAudioSttService::setLoadState(LoadState state, const QString& message)
-{
-    if (state == m_loadState && message == m_loadError)
-        return;
-    m_loadState = state;
-    m_loadError = message;
-    emit loadStateChanged();
 }
 
 void LiveAudioSttService::clearTranscripts()

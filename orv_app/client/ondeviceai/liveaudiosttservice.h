@@ -5,7 +5,7 @@
 // starts the engine and lets the active channel's audio into it, publishing
 // that channel's running and closed transcripts for the cell's subtitle.
 
-#include "modelstore.h"
+#include "engineloadstate.h"
 #include "sttengine.h"
 
 #include <QObject>
@@ -39,8 +39,8 @@ public:
     QString partialTranscript() const { return m_partial; }
     QString finalTranscript() const { return m_final; }
     bool modelReady() const { return m_ready; }
-    LoadState loadState() const { return m_loadState; }
-    QString loadError() const { return m_loadError; }
+    LoadState loadState() const { return LoadState(m_load.state()); }
+    QString loadError() const { return m_load.error(); }
     ISttEngine* engine() const { return m_engine; }
 
     // Replaces the engine made by startEngine (a QSpeechRecognizer by default).
@@ -61,26 +61,21 @@ signals:
     void recognitionLagging();
 
 private:
-    void onModelVerified(const ModelVerifyResult& result);
+    void onModelVerified();
     void startEngine(const SttConfig& config);
     void onEngineReady(bool ok);
     void onPartialTranscript(const QString& text);
     void onFinalTranscript(const QString& text);
-    void setLoadState(LoadState state, const QString& message);
     void clearTranscripts();
     void teardown();
 
     QString m_activeChannelId;
     QString m_partial;
     QString m_final;
-    QString m_modelDir;
     QString m_engineDir;
     bool m_beamSearch = false;
     bool m_ready = false;
-    LoadState m_loadState = Idle;
-    QString m_loadError;
-    ModelVerifyJob m_verifyJob;
-    ModelManifest m_manifest;
+    EngineLoadState m_load{"[AudioStt]", "STT"};
     QPointer<ISttEngine> m_engine;
     EngineFactory m_factory;
     QTimer m_idleTimer;
