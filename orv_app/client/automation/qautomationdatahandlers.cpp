@@ -8,6 +8,7 @@
 #include "automation/qautomationbridge.h"
 #include "automation/qautomationparams.h"
 #include "automation_data/automationbookmarks.h"
+#include "automation_data/automationtasks.h"
 #include "dataservice/zoltdataservice.h"
 
 namespace {
@@ -28,4 +29,9 @@ void QAutomationServer::registerDataHandlers()
     m_handlers.insert(QStringLiteral("bookmark.add"), dataHandler(this, &automationdata::addBookmark));
     m_handlers.insert(QStringLiteral("bookmark.remove"), dataHandler(this, &automationdata::removeBookmark));
     m_handlers.insert(QStringLiteral("bookmark.list"), dataHandler(this, &automationdata::queryBookmarks));
+    m_handlers.insert(QStringLiteral("task.list"), dataHandler(this, &automationdata::listTasks));
+    // One task's record, whatever its type, under three names.
+    for (const char* name : {"task.status", "export.status", "export.download"})
+        m_handlers.insert(QString::fromLatin1(name), dataHandler(this, &automationdata::getTaskStatus));
+    m_handlers.insert(QStringLiteral("task.unfinishedCount"), dataHandler(this, &automationdata::countUnfinishedTasks));
 }
