@@ -138,6 +138,40 @@ Item {
             list.closeSearch()
         }
 
+        // The editor's icon removal and addition move the row without a
+        // rebuild: counts, levels and the parent follow.
+        function test_icon_removed_and_added() {
+            const list = createTemporaryObject(listComponent, top)
+            tryVerify(function() { return list.treeModel.count > 0 }, 10000)
+            const ground = sim.emapNamed("Ground floor")
+            const warehouse = sim.emapNamed("Warehouse")
+            const saved = { parent: warehouse.parentEmapGuid, level: warehouse.level }
+            try {
+                list.updateEmapModelAfterRemoveIcon(warehouse.guid)
+                let f = list.findElement(warehouse.guid)
+                verify(f && f.parent === null)
+                compare(list.findElement(ground.guid).element.allChildCount, 0)
+                compare(warehouse.parentEmapGuid, "")
+                compare(warehouse.level, 0)
+                compare(list.tree.customEmapModel, list.treeModel)
+                list.updateEmapModelAfterAddIcon(warehouse.guid, ground.guid)
+                f = list.findElement(warehouse.guid)
+                verify(f && f.parent !== null)
+                compare(f.parent.guid, ground.guid)
+                compare(list.findElement(ground.guid).element.allChildCount, 1)
+                compare(list.treeModel.count, 1)
+                compare(warehouse.parentEmapGuid, ground.guid)
+                compare(warehouse.level, ground.level + 1)
+                // An e-map cannot go below its own child.
+                list.updateEmapModelAfterAddIcon(ground.guid, warehouse.guid)
+                compare(list.findElement(ground.guid).parent, null)
+                compare(ground.parentEmapGuid, "")
+            } finally {
+                warehouse.parentEmapGuid = saved.parent
+                warehouse.level = saved.level
+            }
+        }
+
         function test_delete_texts_and_order_data() {
             return [
                 { tag: "a parent, keep sub items", which: "parent", subItems: false, order: ["parent"],
