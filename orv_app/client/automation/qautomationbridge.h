@@ -136,6 +136,10 @@ public:
     static bool fanOutSyncAction(ZoltSyncController* controller, const QString& requestId, const QString& action,
                                  double param);
 
+    // ---- profiles (profile.list, profile.current) ----
+    OperationResult listProfiles(const QString& requestId);
+    OperationResult currentProfile(const QString& requestId);
+
     // ---- PTZ (ptz.move/zoom/focus, ptz.stop, ptz.preset, ptz.position, ptz.patrol) ----
     // Moves and stops answer pending: the camera command runs on the pool.
     OperationResult ptzMove(const QString& requestId, const QString& channelId, const QString& word, int speed,

@@ -109,9 +109,9 @@ MethodContract profileList()
 MethodContract profileCurrent()
 {
     MethodContract c = contract("profile.current", "Return currently selected profile metadata.", true);
-    c.response = {{"profileGuid", "string", "Current profile identifier."},
-                  {"profileName", "string", "Current profile display name."}};
-    c.errors = {{"PROFILE_NOT_SELECTED", 404, "No current profile selected"}};
+    c.response = {{"profile", "object",
+                   "The session the client runs: {profileGuid, ip, port, username, isLoggedIn}. Never a password."}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available"}};
     return c;
 }
 

@@ -273,6 +273,10 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertTrue(out.startswith("[orv_ctrl] status="), out)
             self.assertIn("Method not found", out)
 
+        def profiles(out):
+            self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
+            self.assertIn('"operation":"profile.list"', out)
+
         shots = tempfile.mkdtemp(prefix="orv_shots_")
         self.addCleanup(shutil.rmtree, shots, True)
 
@@ -305,8 +309,9 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--list-windows"], 0, windows),
             # A display command: the main window saved as a PNG.
             (["--screenshot-window", "--output-dir", shots], 0, saved_window),
+            (["--profile-list"], 0, profiles),
             # Methods the client does not have yet.
-            (["--profile-list"], -1, not_found),
+            (["--profile-logout"], -1, not_found),
         ]
         # The client registers before its main window is up; window
         # commands answer the retryable WINDOW_NOT_READY or UI_NOT_READY

@@ -6,6 +6,8 @@
 
 #include "automation_display_testsupport.h"
 
+#include "appstate/loginprofilestore.h"
+
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -216,6 +218,46 @@ TEST_F(InputTest, TreeAndMasking)
     item("clicker")->setVisible(false);
     EXPECT_TRUE(tree({{"objectName", "clicker"}}).isEmpty());
     EXPECT_EQ(tree({{"objectName", "clicker"}, {"visibleOnly", false}}).size(), 1);
+}
+
+// The stored profiles without their passwords, and the running session.
+TEST_F(InputTest, ProfilesAndTheCurrentSession)
+{
+    GlobalData* global = GlobalData::instance();
+    const QString profile = global->createGUID();
+    ASSERT_TRUE(global->loginProfiles().updateLoginProfile(profile, "Front desk", true));
+    for (const char* pwd : {"", "s3cret-pw"})
+        ASSERT_TRUE(global->loginProfiles().writeServerToLoginProfile(profile, global->createGUID(), "10.0.0.7", "80",
+                                                                      "443", true, "admin", pwd, "NAS", "QTS",
+                                                                      "ORV Pro", "orvpro", "2024", "5.1", "TS-1", "a"));
+    const QString bare = global->createGUID();
+    ASSERT_TRUE(global->loginProfiles().updateLoginProfile(bare, "No password", false));
+    ASSERT_TRUE(global->loginProfiles().writeServerToLoginProfile(bare, global->createGUID(), "10.0.0.8", "80", "443",
+                                                                  false, "viewer", "", "NAS", "QTS", "ORV Pro",
+                                                                  "orvpro", "2024", "5.1", "TS-1", "b"));
+    const QJsonObject list = result("profile.list", {});
+    EXPECT_EQ(list.value("operation").toString(), "profile.list");
+    EXPECT_FALSE(QJsonDocument(list).toJson().contains("s3cret-pw"));
+    QHash<QString, QJsonObject> byGuid;
+    for (const QJsonValue& v : list.value("items").toArray())
+        byGuid.insert(v.toObject().value("profileGuid").toString(), v.toObject());
+    EXPECT_EQ(list.value("count").toInt(), byGuid.size());
+    ASSERT_TRUE(byGuid.contains(profile) && byGuid.contains(bare));
+    EXPECT_EQ(byGuid.value(profile).value("profileName").toString(), "Front desk");
+    EXPECT_TRUE(byGuid.value(profile).value("isGroup").toBool());
+    EXPECT_EQ(byGuid.value(profile).value("memberCount").toInt(), 2);
+    EXPECT_TRUE(byGuid.value(profile).value("hasStoredPassword").toBool());
+    EXPECT_FALSE(byGuid.value(bare).value("hasStoredPassword").toBool());
+    EXPECT_TRUE(byGuid.value(bare).value("lastActivedTime").isString());
+    global->loginProfiles().removeLoginProfileAndMembers(profile);
+    global->loginProfiles().removeLoginProfileAndMembers(bare);
+
+    const QJsonObject current = result("profile.current", {}).value("profile").toObject();
+    EXPECT_EQ(current, (QJsonObject{{"profileGuid", orvtest::ds()->loginProfileGUID()},
+                                    {"ip", orvtest::ds()->ip()},
+                                    {"port", int(orvtest::ds()->port())},
+                                    {"username", orvtest::ds()->username()},
+                                    {"isLoggedIn", true}}));
 }
 
 int main(int argc, char** argv)
