@@ -40,6 +40,7 @@ Rectangle {
     property var filterModel: null
     readonly property alias tree: emapTree
     readonly property alias searchTree: searchTree
+    readonly property alias sortMenu: sortMenu
 
     signal loadView(string id)
     signal loadEMap(string id)

@@ -138,6 +138,67 @@ Item {
             list.closeSearch()
         }
 
+        // Without the embedded browser an OpenStreetMap e-map is left out of
+        // the tree and the search list, and so is everything below it.
+        function test_openstreetmap_left_out() {
+            if (globalData.hasEmbededBrowser === true && setting.enableOsmEmap === true)
+                skip("the embedded browser shows OpenStreetMap e-maps here")
+            const list = createTemporaryObject(listComponent, top)
+            tryVerify(function() { return list.treeModel.count > 0 }, 10000)
+            const ground = sim.emapNamed("Ground floor")
+            const warehouse = sim.emapNamed("Warehouse")
+            try {
+                warehouse.mapType = 1
+                list.updateEmapData()
+                compare(list.findElement(warehouse.guid), null)
+                compare(list.findElement(ground.guid).element.allChildCount, 0)
+                list.openSearch()
+                tryCompare(list.searchTree, "hasData", true)
+                compare(list.searchTree.visibleGuids(), [ground.guid])
+                list.closeSearch()
+                ground.mapType = 1
+                list.updateEmapData()
+                compare(list.treeModel.count, 0)
+                tryVerify(function() { return findChild(list, "emapEmptyText").visible })
+            } finally {
+                warehouse.mapType = 0
+                ground.mapType = 0
+            }
+            list.updateEmapData()
+            compare(list.findElement(ground.guid).element.allChildCount, 1)
+        }
+
+        // A sort order chosen in the menu is kept in the setting and orders
+        // every level.
+        function test_sort_menu_persists() {
+            const list = createTemporaryObject(listComponent, top)
+            const before = setting.emapSortOrder
+            const menuItem = function(key) {
+                for (let i = 0; i < list.sortMenu.count; ++i)
+                    if (list.sortMenu.itemAt(i).objectName === key)
+                        return list.sortMenu.itemAt(i)
+                return null
+            }
+            try {
+                compare(list.sortMenu.count, 5)
+                const item = menuItem("nameDesc")
+                verify(item)
+                item.triggered()
+                compare(setting.emapSortOrder, 2)
+                compare(list.tree.sortOrder, 2)
+                compare(list.searchTree.sortOrder, 2)
+                verify(item.checked)
+                menuItem("modifiedNewest").triggered()
+                compare(setting.emapSortOrder, 1)
+                const tag = menuItem("showTag")
+                const shown = list.showTag
+                tag.triggered()
+                compare(list.showTag, !shown)
+            } finally {
+                setting.emapSortOrder = before
+            }
+        }
+
         // The editor's icon removal and addition move the row without a
         // rebuild: counts, levels and the parent follow.
         function test_icon_removed_and_added() {
