@@ -1,9 +1,10 @@
 // The speech model manager against the simulator's model server: the engine
 // bundle, a catalogue speech model and the sound-event model installed side by
 // side, the models checked by the model store and run on the installed engine
-// (a transcript, a sound event); the server's faults: an engine tampered
-// consistently with its manifest (only the build's pins catch it), upper-case
-// digests, an unsafe path, a missing manifest, no sizes.
+// (a transcript, a sound event), a tampered copy refused by the loader; the
+// server's faults: an engine tampered consistently with its manifest (only
+// the build's pins catch it), upper-case digests, an unsafe path, a missing
+// manifest, no sizes.
 #include "ondeviceai/modelstore.h"
 #include "ondeviceai/qsoundeventrecognizer.h"
 #include "ondeviceai/qspeechrecognizer.h"
@@ -160,6 +161,33 @@ TEST_F(SttManagerSim, TheInstalledEngineTranscribesAndTagsWithTheInstalledModels
         ASSERT_TRUE(waitFor([&] { return events.size() >= 1; }, 60000));
         EXPECT_FALSE(events.at(0).at(0).value<SoundEventList>().isEmpty());
     }
+
+    // A same-size tampered copy: still Ready at start-up (sizes only), and
+    // refused by the loader's pinned hashes before it is opened. A new file:
+    // the library loaded above stays mapped from the old one.
+    const QString library = m->engineDir() + "/libsherpa-onnx-c-api.so";
+    QByteArray tampered;
+    {
+        QFile f(library);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        tampered = f.readAll();
+    }
+    tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x5a);
+    ASSERT_TRUE(QFile::remove(library));
+    {
+        QFile f(library);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(tampered), tampered.size());
+    }
+    ZoltSttManager::Options options;
+    options.root = m.root.path();
+    ZoltSttManager restarted(options, nullptr);
+    restarted.refreshFromDisk();
+    ASSERT_EQ(restarted.engineState(), ZoltSttManager::Ready);
+    orvtest::LogCapture log(QtWarningMsg);
+    sherpaengine::SherpaEngineLoader loader(restarted.engineDir());
+    EXPECT_FALSE(loader.loaded());
+    EXPECT_GE(log.count("libsherpa-onnx-c-api.so"), 1) << qPrintable(log.lines().join('\n'));
 }
 
 struct FaultCase {

@@ -382,7 +382,7 @@ void publishEngine(const std::function<void(const QString&, QJsonObject&)>& edit
             Form::Array, edit, QJsonObject{});
 }
 
-TEST(SttManagerTest, EngineAndModelAtOnceAndTheInstalledEngineLoads)
+TEST(SttManagerTest, EngineAndModelAtOnce)
 {
     ASSERT_TRUE(g_server && g_server->up());
     if (!QFileInfo::exists(kBundle + "/libsherpa-onnx-c-api.so"))
@@ -401,29 +401,20 @@ TEST(SttManagerTest, EngineAndModelAtOnceAndTheInstalledEngineLoads)
     EXPECT_EQ(m->engineDir(), m.root.path() + "/engine");
     EXPECT_TRUE(m.log.contains(QStringLiteral("[SttDownload] GET %1/engine/linux-x64/2.0.3/manifest.json")
                                    .arg(g_server->baseUrl())));
-    {
-        LogCapture log(QtWarningMsg);
-        sherpaengine::SherpaEngineLoader loader(m->engineDir());
-        EXPECT_TRUE(loader.loaded()) << qPrintable(log.lines().join('\n'));
-    }
+    for (const char* name : {"libonnxruntime.so", "libsherpa-onnx-c-api.so"})
+        EXPECT_EQ(readAll(m->engineDir() + "/" + name), readAll(kBundle + "/" + name)) << name;
 
-    // A same-size tampered copy passes the start-up check (sizes only) and is
-    // refused by the loader's pinned hashes.
+    // A same-size tampered copy passes the start-up check (sizes only); the
+    // loader's pinned hashes refuse it (sttmanager_sim_test, which runs the
+    // installed engine).
     QByteArray tampered = readAll(m->engineDir() + "/libsherpa-onnx-c-api.so");
     tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x5a);
-    // A new file: the library this process loaded above stays mapped from the
-    // old one (writing into it would change the loaded code).
-    ASSERT_TRUE(QFile::remove(m->engineDir() + "/libsherpa-onnx-c-api.so"));
     ASSERT_TRUE(writeFile(m->engineDir() + "/libsherpa-onnx-c-api.so", tampered));
     ZoltSttManager::Options options;
     options.root = m.root.path();
     ZoltSttManager restarted(options, nullptr);
     restarted.refreshFromDisk();
-    ASSERT_EQ(restarted.engineState(), ZoltSttManager::Ready);
-    LogCapture log(QtWarningMsg);
-    sherpaengine::SherpaEngineLoader loader(restarted.engineDir());
-    EXPECT_FALSE(loader.loaded());
-    EXPECT_GE(log.count("libsherpa-onnx-c-api.so"), 1) << qPrintable(log.lines().join('\n'));
+    EXPECT_EQ(restarted.engineState(), ZoltSttManager::Ready);
 }
 
 // The server's manifest alone does not make an engine trusted: its hashes
