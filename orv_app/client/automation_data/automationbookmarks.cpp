@@ -29,14 +29,6 @@ OperationResult noService()
     return failed(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);
 }
 
-QJsonObject envelope(const QString& requestId, const QString& operation)
-{
-    return {{QStringLiteral("status"), QStringLiteral("ok")},
-            {QStringLiteral("apiVersion"), QStringLiteral("automation/v1")},
-            {QStringLiteral("requestIdEcho"), requestId},
-            {QStringLiteral("operation"), operation}};
-}
-
 // The server keeps bookmark times in whole seconds; the cache holds them so.
 qint64 bookmarkMs(const QArdunBookmarkData* bookmark)
 {
@@ -124,7 +116,7 @@ OperationResult addBookmark(ZoltDataService* service, const QString& requestId, 
                              .toJson());
             return;
         }
-        QJsonObject result = envelope(requestId, QStringLiteral("bookmark.add"));
+        QJsonObject result = resultEnvelope(requestId, QStringLiteral("bookmark.add"));
         result.insert(QStringLiteral("channelID"), channelId);
         result.insert(QStringLiteral("timestamp"), timestamp);
         result.insert(QStringLiteral("name"), name);
@@ -183,7 +175,7 @@ OperationResult removeBookmark(ZoltDataService* service, const QString& requestI
 
     auto* wait = new Wait(service);
     const auto confirmed = [wait, requestId, guid, cachedChannel] {
-        QJsonObject result = envelope(requestId, QStringLiteral("bookmark.remove"));
+        QJsonObject result = resultEnvelope(requestId, QStringLiteral("bookmark.remove"));
         result.insert(QStringLiteral("bookmarkID"), guid);
         result.insert(QStringLiteral("channelID"), cachedChannel);
         qInfo().noquote() << "[automation][bookmark] removed requestId:" << requestId << "bookmarkId:" << guid;
@@ -228,7 +220,7 @@ OperationResult queryBookmarks(ZoltDataService* service, const QString& requestI
     auto* wait = new Wait(service);
     const auto list = [wait, guard, requestId, channelId, startMs, endMs] {
         const QJsonArray items = cachedBookmarkItems(guard, channelId, startMs, endMs);
-        QJsonObject result = envelope(requestId, QStringLiteral("bookmark.query"));
+        QJsonObject result = resultEnvelope(requestId, QStringLiteral("bookmark.query"));
         result.insert(QStringLiteral("items"), items);
         result.insert(QStringLiteral("count"), items.size());
         wait->finish(result);

@@ -160,6 +160,14 @@ QString taskIdParam(const QAutomationParams& params)
     return paramWithAlias(params, QStringLiteral("taskId"), QStringLiteral("id"));
 }
 
+QJsonObject resultEnvelope(const QString& requestId, const QString& operation)
+{
+    return {{QStringLiteral("status"), QStringLiteral("ok")},
+            {QStringLiteral("apiVersion"), QStringLiteral("automation/v1")},
+            {QStringLiteral("requestIdEcho"), requestId},
+            {QStringLiteral("operation"), operation}};
+}
+
 QString backgroundTaskStatusName(int state)
 {
     switch (state) {

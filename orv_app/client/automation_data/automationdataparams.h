@@ -49,6 +49,10 @@ QString paramWithAlias(const QAutomationParams& params, const QString& key, cons
 // The trimmed "taskId", else "id".
 QString taskIdParam(const QAutomationParams& params);
 
+// The head of every data operation's result: "status" "ok", "apiVersion",
+// "requestIdEcho" and "operation".
+QJsonObject resultEnvelope(const QString& requestId, const QString& operation);
+
 // "not-started", "ongoing", "canceled", "error", "finished"; else "unknown".
 QString backgroundTaskStatusName(int state);
 // The task id of a server's export answer ("id", "task_id", "taskID",

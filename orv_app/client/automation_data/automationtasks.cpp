@@ -12,14 +12,6 @@ namespace {
 
 using OperationResult = QAutomationBridge::OperationResult;
 
-QJsonObject envelope(const QString& requestId, const QString& operation)
-{
-    return {{QStringLiteral("status"), QStringLiteral("ok")},
-            {QStringLiteral("apiVersion"), QStringLiteral("automation/v1")},
-            {QStringLiteral("requestIdEcho"), requestId},
-            {QStringLiteral("operation"), operation}};
-}
-
 OperationResult failed(const QString& code, const QString& message, int status)
 {
     OperationResult r;
@@ -99,7 +91,7 @@ OperationResult listTasks(ZoltDataService* service, const QString& requestId, co
         if (const BackgroundTaskObject* task = taskAt(model, row))
             items.append(taskToJson(task));
     OperationResult r;
-    r.result = envelope(requestId, QStringLiteral("task.list"));
+    r.result = resultEnvelope(requestId, QStringLiteral("task.list"));
     r.result.insert(QStringLiteral("items"), items);
     r.result.insert(QStringLiteral("count"), items.size());
     return r;
@@ -114,7 +106,7 @@ OperationResult getTaskStatus(ZoltDataService* service, const QString& requestId
     if (!task)
         return failed(QStringLiteral("TASK_NOT_FOUND"), QStringLiteral("Task not found"), 404);
     OperationResult r;
-    r.result = envelope(requestId, QStringLiteral("task.status"));
+    r.result = resultEnvelope(requestId, QStringLiteral("task.status"));
     r.result.insert(QStringLiteral("task"), taskToJson(task));
     return r;
 }
@@ -124,7 +116,7 @@ OperationResult countUnfinishedTasks(ZoltDataService* service, const QString& re
     if (!service)
         return failed(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);
     OperationResult r;
-    r.result = envelope(requestId, QStringLiteral("task.unfinished-count"));
+    r.result = resultEnvelope(requestId, QStringLiteral("task.unfinished-count"));
     r.result.insert(QStringLiteral("count"), service->unfinishedTaskNum());
     return r;
 }
