@@ -1,0 +1,134 @@
+// Figures of the data operations (prints, times nothing against a bound):
+// bookmark.list over 1,000 cached bookmarks of one camera (the data service
+// signed in to the simulator's demo server with 1,000 bookmarks on its first
+// camera), and task.list over 500 tasks of the data service's task list.
+#include "dataservice_testsupport.h"
+
+#include "automation_data/automationbookmarks.h"
+#include "automation_data/automationtasks.h"
+#include "serverobjects/qardunchannel.h"
+#include "timeline/backgroundtaskobject.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+double medianMs(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return ns.empty() ? 0.0 : double(ns[ns.size() / 2]) / 1e6;
+}
+
+// The demo scenario with `count` bookmarks on channel 1, written into `dir`.
+std::string scenarioWithBookmarks(const QTemporaryDir& dir, int count)
+{
+    QFile in(QStringLiteral(ORV_SOURCE_ROOT "/simulator/scenarios/demo.json"));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonArray servers = root.value("servers").toArray();
+    QJsonObject first = servers.at(0).toObject();
+    first.insert("bookmarks", QJsonObject{{"1", count}});
+    servers.replace(0, first);
+    root.insert("servers", servers);
+    const QString path = dir.filePath("bench.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0)
+        return {};
+    return path.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    auto app = orvtest::startQuietBenchClient(argc, argv, home);
+    if (!app)
+        return 2;
+    CArdunAgent::CurlGlobalInit();
+    ZoltDataService* ds = ZoltDataService::instance();
+
+    // task.list over 500 tasks.
+    std::vector<BackgroundTaskObject*> tasks;
+    for (int i = 0; i < 500; ++i) {
+        auto* task = new SystemTaskObject(QStringLiteral("SYS-%1").arg(i), QStringLiteral("Job %1").arg(i),
+                                          QStringLiteral("backup"), QDateTime::currentDateTime(), nullptr);
+        tasks.push_back(task);
+        ds->addBackgroundTask(task);
+    }
+    std::vector<qint64> taskRuns;
+    int listed = 0;
+    for (int run = 0; run < 50; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        listed = automationdata::listTasks(ds, "b", {}).result.value("count").toInt();
+        taskRuns.push_back(clock.nsecsElapsed());
+    }
+    std::printf("task.list over %d tasks: median %.3f ms (50 runs)\n", listed, medianMs(taskRuns));
+    for (BackgroundTaskObject* task : tasks) {
+        ds->takeBackgroundTask(task);
+        delete task;
+    }
+
+    // bookmark.list over 1,000 bookmarks.
+    QTemporaryDir scenarioDir;
+    const std::string scenario = scenarioWithBookmarks(scenarioDir, 1000);
+    if (scenario.empty()) {
+        std::printf("bookmark.list: no scenario\n");
+        return 1;
+    }
+    auto sim = orvsim::Simulator::start(scenario);
+    if (!orvtest::signInDataService(sim->httpPort(), 4)) {
+        std::printf("bookmark.list: sign-in failed\n");
+        return 1;
+    }
+    QString entrance;
+    for (QArdunChannel* channel : ds->channelTable())
+        if (channel->channelName() == QLatin1String("Entrance"))
+            entrance = channel->channelID();
+    QObject timeline;
+    ds->getChannel(entrance)->incTimelineUserCount(&timeline);
+    // Marks i at 1700000000 + 60 i seconds.
+    const qint64 start = 1'700'000'000'000;
+    const qint64 end = start + 1000LL * 60'000;
+    QElapsedTimer fill;
+    fill.start();
+    ds->queryBookmarkInfo(entrance, start, end);
+    orvtest::waitFor([&] { return ds->bookmarkCount(entrance) >= 1000; }, 60000);
+    std::printf("bookmark cache filled with %d bookmarks in %lld ms (10 pages)\n", ds->bookmarkCount(entrance),
+                fill.elapsed());
+    std::vector<qint64> readRuns;
+    int items = 0;
+    for (int run = 0; run < 50; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        items = automationdata::cachedBookmarkItems(ds, entrance, start, end).size();
+        readRuns.push_back(clock.nsecsElapsed());
+    }
+    std::printf("bookmark.list items over %d cached bookmarks: median %.3f ms (50 runs)\n", items, medianMs(readRuns));
+    QAutomationParams params;
+    params.insert("startTime", QString::number(start));
+    params.insert("endTime", QString::number(end));
+    params.insert("channelID", entrance);
+    QElapsedTimer call;
+    call.start();
+    const auto pending = automationdata::queryBookmarks(ds, "b", params);
+    std::optional<QJsonObject> answer;
+    if (pending.pending)
+        pending.pending->onResolved([&answer](const QJsonObject& v) { answer = v; });
+    orvtest::waitFor([&] { return answer.has_value(); }, 10000);
+    std::printf("bookmark.list call with its refresh: %lld ms, %d items\n", call.elapsed(),
+                answer ? answer->value("count").toInt() : -1);
+
+    ds->shutdown();
+    orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+    sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return 0;
+}
