@@ -632,6 +632,7 @@ Item {
                 function onLoadEMap(id) { main_root.emapPanelLoadEMap(id) }
                 function onLoadView(id) { if (id === "") dynamicGridView.loadEmap("") }
                 function onSaveEMap(id) { dataService.saveEMap(id) }
+                function onDiscard(id) { main_root.discardEmap(id) }
             }
             Connections {
                 target: sidePanel.viewList
@@ -673,7 +674,7 @@ Item {
                                      : isEmap ? emaps.locateToActiveItem() : views.locateToActiveItem()
                 onSave: isEmap ? emaps.saveEMap(itemID) : views.saveView(itemID)
                 onSaveAs: views.saveAsView(itemID)
-                onDiscard: views.discard(itemID)
+                onDiscard: isEmap ? emaps.discard(itemID) : views.discard(itemID)
                 onRemoveItemWithoutAsk: views.discard(itemID)
                 onLockView: views.showLockViewDialog(itemID)
                 onUnlockView: views.showUnlockViewDialog(itemID)
@@ -1371,6 +1372,19 @@ Item {
         if (dataService.supportUserActionLog === true && log && emap)
             log.addUserActionLog(dataService.isFederate === true ? 0x6F010001 : 0x40030003,
                                  [dataService.username, emap.name], id)
+    }
+    // Unsaved icon changes of an e-map are dropped: the icons before the
+    // edit come back and the e-map opens again.
+    function discardEmap(id) {
+        const emap = dataService.getEMapById(id)
+        if (!emap) {
+            console.log("can't get emap object. id:", id)
+            return
+        }
+        emap.recoverBackupIconList()
+        emap.modified = false
+        sidePanel.emapPanel.updateEmapData()
+        emapPanelLoadEMap(id)
     }
     // Hands a first-content or screen-target plan to the grid.
     function showInGrid(grid, type, id) {

@@ -1001,6 +1001,31 @@ TEST(ShellWindow, WindowsItemMenuServesThePanelsRows)
     ASSERT_EQ(discards.count(), 1);
     QMetaObject::invokeMethod(menu, "close");
     EXPECT_TRUE(waitFor([&] { return !menu->isVisible(); }, 5000));
+
+    // An e-map row: the e-map list's menu is the frame's, and saving and
+    // discarding go to the list's signals, not the view panel's.
+    QObject* emaps = side->property("emapPanel").value<QObject*>();
+    ASSERT_NE(emaps, nullptr);
+    EXPECT_EQ(emaps->property("itemInfoMenu").value<QObject*>(), menu);
+    const QJSValue emapShown = self.property(QStringLiteral("showMenu"))
+                                   .callWithInstance(self, {g_engine->toScriptValue(static_cast<QObject*>(side)), 10, 30,
+                                                            QStringLiteral("e-1"), QStringLiteral("Floor"),
+                                                            QStringLiteral("emap"), false, false, true});
+    ASSERT_FALSE(emapShown.isError()) << emapShown.toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+    EXPECT_TRUE(menu->property("isEmap").toBool());
+    QSignalSpy emapSaves(emaps, SIGNAL(saveEMap(QString)));
+    QSignalSpy emapDiscards(emaps, SIGNAL(discard(QString)));
+    QMetaObject::invokeMethod(menu, "save");
+    QMetaObject::invokeMethod(menu, "discard");
+    ASSERT_EQ(emapSaves.count(), 1);
+    EXPECT_EQ(emapSaves[0][0].toString(), QStringLiteral("e-1"));
+    ASSERT_EQ(emapDiscards.count(), 1);
+    EXPECT_EQ(emapDiscards[0][0].toString(), QStringLiteral("e-1"));
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(discards.count(), 1);
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(waitFor([&] { return !menu->isVisible(); }, 5000));
 }
 
 // The server-page tabs join the frame's tab row under their own titles and
