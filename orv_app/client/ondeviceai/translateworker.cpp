@@ -15,8 +15,11 @@ TranslateWorker::~TranslateWorker() {
 }
 
 void TranslateWorker::requestAbort() {
-    std::lock_guard lock(engineLock);
-    if (m_engine)
+    // Never waits: the worker holds the lock for a whole model load, which
+    // cannot be aborted and runs no inference, so a held lock means there is
+    // nothing to stop, and the caller (the GUI thread) must not block on it.
+    std::unique_lock lock(engineLock, std::try_to_lock);
+    if (lock.owns_lock() && m_engine)
         translation::abortInference(*m_engine);
 }
 
@@ -36,6 +39,8 @@ bool TranslateWorker::ensureEngine() {
         return true;
     try {
         std::lock_guard lock(engineLock);
+        if (m_loadHook)
+            m_loadHook();
         m_engine = translation::loadEngine(m_modelDirectory.toStdString());
         m_engine->afterGeneratedToken = m_afterToken;
         return true;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,15 +26,18 @@ public:
 
     QString modelDirectory() const { return m_modelDirectory; }
 
-    // Asks a running inference to stop at its next check; any thread.
+    // Asks a running inference to stop at its next check; any thread. Returns
+    // at once, also while a model load holds engineLock.
     void requestAbort();
     // Whether weights are loaded (tests).
     bool engineLoaded();
     // Test seam handed to each engine this worker loads.
     void setAfterGeneratedTokenForTest(std::function<void(int)> hook) { m_afterToken = std::move(hook); }
+    // Test seam run inside each model load, under engineLock.
+    void setLoadHookForTest(std::function<void()> hook) { m_loadHook = std::move(hook); }
 
     // Guards the engine pointer: the worker holds it to create, replace and
-    // destroy the engine, the GUI thread to request an abort.
+    // destroy the engine, the GUI thread to request an abort (only when free).
     std::mutex engineLock;
 
 signals:
@@ -54,4 +58,5 @@ private:
     QTimer* m_idleTimer = nullptr;
     std::unique_ptr<translation::TranslationEngine> m_engine;
     std::function<void(int)> m_afterToken;
+    std::function<void()> m_loadHook;
 };

@@ -54,6 +54,7 @@ void ZoltTranslator::ensureWorker() {
         return;
     auto* worker = new TranslateWorker(m_modelDir, m_timings.idleReleaseMs);
     worker->setAfterGeneratedTokenForTest(m_workerHook);
+    worker->setLoadHookForTest(m_loadHook);
     m_worker = worker;
     const int generation = ++m_workerGeneration;
     auto link = std::make_shared<WorkerLink>();

@@ -97,6 +97,7 @@ public:
     int sourceCount() const { return int(m_sources.size()); }
     QString sourceSid(int i) const { return m_sources.value(i).sid; }
     void setWorkerHookForTest(std::function<void(int)> hook) { m_workerHook = std::move(hook); }
+    void setLoadHookForTest(std::function<void()> hook) { m_loadHook = std::move(hook); }
 
 signals:
     void modelStateChanged();
@@ -177,4 +178,5 @@ private:
     int m_tokenCounter = 0;
     QHash<int, PendingTranslation> m_pending;
     std::function<void(int)> m_workerHook;
+    std::function<void()> m_loadHook;
 };

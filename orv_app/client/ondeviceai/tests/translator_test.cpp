@@ -2,7 +2,8 @@
 // llama.cpp, with test-made table models: answers outside Ready, the cut,
 // repeated request ids, the token wrap, both deadlines (shortened) with the
 // abort and the late answer dropped, unload and reload, a damaged model, a
-// CPU without AVX2 (injected check), and the bounded stop during a busy worker.
+// CPU without AVX2 (injected check), the bounded stop during a busy worker
+// and during a model load, and deleteModel with requests pending.
 
 #include "ondeviceai/translationengine.h"
 #include "ondeviceai/zolttranslator.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -57,6 +61,30 @@ const std::map<std::string, std::string>& endless() {
     static const auto t = tablemodel::endless();
     return t;
 }
+
+// A model load held under the worker's engine lock until released, as a
+// slow disk holds it. A watchdog releases it after 30 s, so that a caller
+// which waits on the load fails its bound instead of hanging the test.
+struct HeldLoad {
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+    std::thread watchdog{[r = released] {
+        for (int i = 0; i < 3000 && !r->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        *r = true;
+    }};
+    ~HeldLoad() {
+        *released = true;
+        watchdog.join();
+    }
+    std::function<void()> hook() const {
+        return [r = released, e = entered] {
+            *e = true;
+            while (!r->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+    }
+};
 
 ZoltTranslator::Timings timings(int load = 30000, int inference = 10000) {
     ZoltTranslator::Timings t;
@@ -211,7 +239,7 @@ TEST(Translator, StopWithABusyWorkerIsBounded) {
     ZoltTranslator::Timings t = timings(120000, 120000);
     t.stopWaitMs = 200;
     ZoltTranslator tr(family.dir.path(), t);
-    // A step that ignores the abort, as a model load does.
+    // A generation step that ignores the abort (the load case is below).
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto entered = std::make_shared<std::atomic<bool>>(false);
     tr.setWorkerHookForTest([release, entered](int) {
@@ -235,6 +263,67 @@ TEST(Translator, StopWithABusyWorkerIsBounded) {
     EXPECT_TRUE(waitFor([&] { return tr.detachedWorkerCount() == 0; }, 60000)); // ended and deleted
     QCoreApplication::processEvents();
     EXPECT_EQ(ready.size(), 2); // what the detached worker reported was ignored
+}
+
+// A load deadline while the worker holds its engine lock for a load, then
+// stopWorker: neither waits for the load; the stop returns after its 2000 ms.
+TEST(Translator, StopAndDeadlineDuringASlowLoadAreBounded) {
+    Family family(&helloWorld());
+    ZoltTranslator tr(family.dir.path(), timings(300, 60000));
+    HeldLoad load;
+    tr.setLoadHookForTest(load.hook());
+    QSignalSpy ready(&tr, &ZoltTranslator::translationReady);
+    tr.translateToEnglish(1, kCafe);
+    ASSERT_TRUE(waitFor([&] { return load.entered->load(); }, 60000));
+    tr.translateToEnglish(2, kCafe); // its deadline comes while the load is held
+    ASSERT_TRUE(waitFor([&] { return ready.size() == 2; }, 60000));
+    EXPECT_FALSE(load.released->load()); // answered during the load, not after it
+    EXPECT_FALSE(ready[1][4].toBool());
+
+    QElapsedTimer timer;
+    timer.start();
+    tr.stopWorker();
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, ZoltTranslator::kStopWaitMs - 50);
+    EXPECT_LT(elapsed, 10000);
+    EXPECT_FALSE(load.released->load());
+    EXPECT_EQ(tr.detachedWorkerCount(), 1);
+    *load.released = true;
+    EXPECT_TRUE(waitFor([&] { return tr.detachedWorkerCount() == 0; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready.size(), 2); // the detached worker's answers were ignored
+}
+
+// deleteModel while requests wait on a held load: the worker is stopped
+// (left busy), the model goes, and each request is answered once by its
+// deadline with its untranslated input.
+TEST(Translator, DeleteModelWithPendingRequestsAnswersThemByTheirDeadlines) {
+    Family family(&helloWorld());
+    ZoltTranslator::Timings t = timings(2000, 60000);
+    t.stopWaitMs = 200;
+    ZoltTranslator tr(family.dir.path(), t);
+    HeldLoad load;
+    tr.setLoadHookForTest(load.hook());
+    QSignalSpy ready(&tr, &ZoltTranslator::translationReady);
+    tr.translateToEnglish(7, kCafe);
+    tr.translateToEnglish(8, QStringLiteral("ol\u00e1"));
+    ASSERT_TRUE(waitFor([&] { return load.entered->load(); }, 60000));
+    tr.deleteModel();
+    EXPECT_EQ(tr.modelState(), ZoltTranslator::NotDownloaded);
+    EXPECT_FALSE(QFileInfo::exists(family.version()));
+    ASSERT_TRUE(waitFor([&] { return ready.size() == 2; }, 60000));
+    EXPECT_EQ(ready[0][0].toInt(), 7);
+    EXPECT_EQ(ready[0][2].toString(), kCafe);
+    EXPECT_EQ(ready[1][0].toInt(), 8);
+    EXPECT_EQ(ready[1][2].toString(), QStringLiteral("ol\u00e1"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(ready[i][4].toBool());
+    EXPECT_EQ(tr.pendingCount(), 0);
+    *load.released = true; // the detached load now fails on the deleted file: ignored
+    EXPECT_TRUE(waitFor([&] { return tr.detachedWorkerCount() == 0; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready.size(), 2);
+    EXPECT_EQ(tr.modelState(), ZoltTranslator::NotDownloaded);
 }
 
 // A worker left busy by the translator's destruction reports afterwards:
