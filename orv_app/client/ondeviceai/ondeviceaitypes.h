@@ -3,9 +3,9 @@
 // On-device AI objects the QML registry and its audio wiring reach: face blur
 // and detection overlays, the audio-intelligence services, the speech model
 // manager (zoltsttmanager.h), the translator (zolttranslator.h) and voice
-// input. The alerts live in liveaudioalertservice.h; the other live audio
-// objects here are stand-ins with only the members the registry and the
-// documents use, behaving as "nothing running".
+// input (voiceinputhelper.h). The alerts, speech-to-text and sound-event
+// services have their own headers; the tile's audio controller here is a
+// stand-in with only the members the registry and the documents use.
 
 #include "detectoverlay.h"
 #include "liveaudioalertservice.h"
