@@ -19,6 +19,7 @@ bool isReadOnlyMethod(const QString& method)
                                      "export.download",
                                      "export.list",
                                      "bookmark.list",
+                                     "search.event",
                                      "search.results",
                                      "search.export",
                                      "task.list",
@@ -34,6 +35,7 @@ QList<MethodContract> buildCoreContracts();
 QList<MethodContract> buildDisplayContracts();
 QList<MethodContract> buildPtzContracts();
 QList<MethodContract> buildBookmarkEditContracts();
+QList<MethodContract> buildSearchContracts();
 QList<MethodContract> buildMediaContracts();
 QList<MethodContract> buildInputContracts();
 
@@ -43,6 +45,7 @@ QList<MethodContract> buildContractList()
     list.append(buildDisplayContracts());
     list.append(buildPtzContracts());
     list.append(buildBookmarkEditContracts());
+    list.append(buildSearchContracts());
     list.append(buildMediaContracts());
     list.append(buildInputContracts());
     for (MethodContract& contract : list)

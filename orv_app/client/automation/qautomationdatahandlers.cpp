@@ -8,6 +8,7 @@
 #include "automation/qautomationbridge.h"
 #include "automation/qautomationparams.h"
 #include "automation_data/automationbookmarks.h"
+#include "automation_data/automationevents.h"
 #include "automation_data/automationtasks.h"
 #include "dataservice/zoltdataservice.h"
 
@@ -33,5 +34,6 @@ void QAutomationServer::registerDataHandlers()
     // One task's record, whatever its type, under three names.
     for (const char* name : {"task.status", "export.status", "export.download"})
         m_handlers.insert(QString::fromLatin1(name), dataHandler(this, &automationdata::getTaskStatus));
+    m_handlers.insert(QStringLiteral("search.event"), dataHandler(this, &automationdata::searchEvents));
     m_handlers.insert(QStringLiteral("task.unfinishedCount"), dataHandler(this, &automationdata::countUnfinishedTasks));
 }

@@ -43,12 +43,12 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "playback.timeRange", "playback.speed", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
-            c.name.startsWith("bookmark.") || c.name == "ui.tree" ||
+            c.name.startsWith("bookmark.") || c.name.startsWith("search.") || c.name == "ui.tree" ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -69,6 +69,30 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     EXPECT_EQ(errorCodes(map.value("health")), QStringList{"DOCS_INTERNAL_ERROR"});
     EXPECT_EQ(errorCodes(map.value("docs.method")),
               (QStringList{"DOCS_INVALID_ARGUMENT", "DOCS_METHOD_NOT_FOUND", "DOCS_UNAVAILABLE", "DOCS_INTERNAL_ERROR"}));
+}
+
+// search.event documents what its operation answers (items and total, the
+// rest-api-logs mode) and its codes, read-only, behind the log right.
+TEST(AutomationCatalogue, SearchEventContract)
+{
+    const MethodContract c = buildContractMap().value("search.event");
+    ASSERT_EQ("search.event", c.name);
+    EXPECT_TRUE(c.readOnly);
+    EXPECT_TRUE(isReadOnlyMethod("search.event"));
+    QStringList required, response;
+    for (const DocField& f : c.required)
+        required.append(f.name);
+    for (const DocField& f : c.response)
+        response.append(f.name);
+    EXPECT_EQ(required, (QStringList{"startTime", "endTime", "category"}));
+    EXPECT_EQ(response, (QStringList{"items", "count", "offset", "limit", "total", "appliedFilter"}));
+    EXPECT_TRUE(c.response.last().description.contains("mode=rest-api-logs"));
+    for (const char* code : {"MISSING_PARAMETER", "INVALID_ARGUMENT", "INVALID_PARAMS", "CHANNEL_NOT_FOUND",
+                             "NETWORK_ERROR", "INVALID_RESPONSE", "PERMISSION_DENIED"})
+        EXPECT_TRUE(hasErrorCode(c, code)) << code;
+    EXPECT_EQ(3, c.warnings.size());
+    ASSERT_EQ(1, c.examples.size());
+    EXPECT_TRUE(QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).isObject());
 }
 
 // The bookmark edits document the fields and codes their operations answer.

@@ -578,7 +578,8 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
             method == "ui.tree" ||
             method == "cameras.add")
             continue; // they need the grid: the display operations' own tests
-        if (method.startsWith("bookmark.") || method.startsWith("task.") || method.startsWith("export."))
+        if (method.startsWith("bookmark.") || method.startsWith("task.") || method.startsWith("export.") ||
+            method.startsWith("search."))
             continue; // they need the data service: automation_data's tests
         SCOPED_TRACE(method.toStdString());
         const QJsonObject contract =
