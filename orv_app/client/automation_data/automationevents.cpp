@@ -171,16 +171,14 @@ OperationResult searchEvents(ZoltDataService* service, const QString& requestId,
                 applied.insert(QStringLiteral("keyword"), query.keyword);
             if (!query.channelId.isEmpty())
                 applied.insert(QStringLiteral("channelId"), query.channelId);
-            pending->resolve({{QStringLiteral("status"), QStringLiteral("ok")},
-                              {QStringLiteral("apiVersion"), QStringLiteral("automation/v1")},
-                              {QStringLiteral("requestIdEcho"), requestId},
-                              {QStringLiteral("operation"), QStringLiteral("search.event")},
-                              {QStringLiteral("items"), items},
-                              {QStringLiteral("count"), items.size()},
-                              {QStringLiteral("offset"), query.offset},
-                              {QStringLiteral("limit"), query.limit},
-                              {QStringLiteral("total"), reply.json.value(QStringLiteral("totalItems")).toInteger(0)},
-                              {QStringLiteral("appliedFilter"), applied}});
+            QJsonObject result = resultEnvelope(requestId, QStringLiteral("search.event"));
+            result.insert(QStringLiteral("items"), items);
+            result.insert(QStringLiteral("count"), items.size());
+            result.insert(QStringLiteral("offset"), query.offset);
+            result.insert(QStringLiteral("limit"), query.limit);
+            result.insert(QStringLiteral("total"), reply.json.value(QStringLiteral("totalItems")).toInteger(0));
+            result.insert(QStringLiteral("appliedFilter"), applied);
+            pending->resolve(result);
         });
     OperationResult r;
     r.pending = pending;
