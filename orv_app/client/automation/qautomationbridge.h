@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,8 @@ class QTimer;
 class QWindow;
 class ZoltDynamicGridView;
 class ZoltSyncController;
+class ZoltDataService;
+class GlobalData;
 
 class QAutomationBridge : public QObject {
 public:
@@ -136,9 +139,36 @@ public:
     static bool fanOutSyncAction(ZoltSyncController* controller, const QString& requestId, const QString& action,
                                  double param);
 
-    // ---- profiles (profile.list, profile.current) ----
+    // ---- profiles (profile.list, profile.current, profile.login, profile.logout) ----
     OperationResult listProfiles(const QString& requestId);
     OperationResult currentProfile(const QString& requestId);
+    // Signs in with a stored profile member; answers pending while the
+    // session starts after the authentication.
+    OperationResult loginProfile(const QString& requestId, const QAutomationParams& params);
+    OperationResult logoutProfile(const QString& requestId, const QAutomationParams& params);
+    // The member a sign-in uses, as read from its stored row.
+    struct ProfileMemberEndpoint {
+        QString memberGuid;
+        QString ip;
+        quint32 port = 0;
+        quint32 securePort = 0;
+        bool ssl = false;
+        QString serverType;
+        QString user;
+        QString pwd;
+    };
+    static QString apiPrefixForServerType(const QString& serverType);
+    // Empty when the optional targetIp and targetProfileGuid match the session.
+    static QAutomationServer::ErrorPayload checkSessionTarget(ZoltDataService* data, const QAutomationParams& params);
+    // The member to sign in with; refuses one without a stored user and
+    // password before anything is written to the data service.
+    static bool selectProfileMember(GlobalData* global, const QString& profileGuid, const QString& profileMemberGuid,
+                                    ProfileMemberEndpoint* member, QAutomationServer::ErrorPayload* error);
+    // Starts the session and calls `done` once with an empty error when its
+    // first data arrived, else with the connection's or the time-out's error.
+    void waitForSessionReady(ZoltDataService* data, std::function<void(const QAutomationServer::ErrorPayload&)> done);
+    // How long the session start may take after the authentication.
+    int sessionWaitMs = 30000;
 
     // ---- PTZ (ptz.move/zoom/focus, ptz.stop, ptz.preset, ptz.position, ptz.patrol) ----
     // Moves and stops answer pending: the camera command runs on the pool.

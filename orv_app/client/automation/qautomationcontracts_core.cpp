@@ -83,12 +83,30 @@ MethodContract profileLogin()
     c.trustRequired = true;
     c.required = {{"profileGuid", "string", "GUID (from profile.list) of the stored-credential profile to log in."}};
     c.optional = {{"profileMemberGuid", "string",
-                   "Specific member GUID within the profile (defaults to the most recent member)."}};
-    c.response = {{"sessionState", "string", "Resulting session state, e.g. \"authenticated\"."}};
+                   "Member GUID within the profile; needed when the profile has several members (a profile with one "
+                   "member takes it)."},
+                  {"targetIp", "string", "Guard: refused unless it equals the current server address (any case)."},
+                  {"targetProfileGuid", "string", "Guard: refused unless it equals the current profile GUID."}};
+    c.response = {{"operation", "string", "\"profile.login\"."},
+                  {"target", "object", "{instanceId, ip}: this client's automation instance and the server signed in to."},
+                  {"sessionState", "string", "\"authenticated\" once the session's first data has arrived."}};
     c.errors = {{"TRUST_REQUIRED", 403, "Trust handshake required before secret-bearing method"},
+                {"INVALID_ARGUMENT", 400, "profile.login does not support %1"},
+                {"TARGET_MISMATCH", 409, "Requested targetIp does not match current active server context"},
+                {"TARGET_MISMATCH", 409, "Requested targetProfileGuid does not match current active profile context"},
+                {"SESSION_ALREADY_ACTIVE", 409, "Session is already authenticated"},
                 {"MISSING_PROFILE_GUID", 400, "profileGuid is required for profile login"},
+                {"PROFILE_MEMBER_NOT_FOUND", 404, "No server member configured for this profile"},
+                {"MEMBER_REQUIRED", 409, "Profile has multiple members, specify profileMemberGuid"},
+                {"PROFILE_MEMBER_NOT_FOUND", 404, "Requested profile member does not exist"},
+                {"PROFILE_MEMBER_INVALID", 400, "Profile member endpoint is incomplete"},
                 {"NO_STORED_CREDENTIALS", 400, "Profile has no stored username/password; profile login is not supported"},
-                {"TWO_FACTOR_REQUIRED", 401, "Second-factor verification required"}};
+                {"AUTH_FAILED", 401, "Login request failed"},
+                {"TWO_FACTOR_REQUIRED", 401, "Second-factor verification is required"},
+                {"AUTH_FAILED", 401, "Authentication rejected by server"},
+                {"CONNECTION_FAILED", 502, "Server connection failed after authentication"},
+                {"CONNECTION_LOST", 502, "Server disconnected during session setup"},
+                {"SESSION_TIMEOUT", 504, "Session setup timed out waiting for data sync"}};
     c.preconditions = {
         {"P1", "Caller must complete trust.handshake before profile login"},
         {"P2", "The target profile must already have a stored username/password (see profile.list hasStoredPassword)"}};

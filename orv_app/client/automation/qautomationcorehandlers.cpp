@@ -345,6 +345,8 @@ void QAutomationServer::registerControlHandlers()
     m_handlers.insert(QStringLiteral("cameras.list"), listHandler(this, &QAutomationBridge::listCameras));
     m_handlers.insert(QStringLiteral("profile.list"), listHandler(this, &QAutomationBridge::listProfiles));
     m_handlers.insert(QStringLiteral("profile.current"), listHandler(this, &QAutomationBridge::currentProfile));
+    m_handlers.insert(QStringLiteral("profile.login"), bridgeHandler(this, &QAutomationBridge::loginProfile, nullptr));
+    m_handlers.insert(QStringLiteral("profile.logout"), bridgeHandler(this, &QAutomationBridge::logoutProfile, nullptr));
     m_handlers.insert(QStringLiteral("cameras.add"), bridgeHandler(this, &QAutomationBridge::addCamera, nullptr));
     // A tile made active by its guid, its channel or its place in windows.list.
     using Activate = QAutomationBridge::OperationResult (QAutomationBridge::*)(const QString&, const QString&);

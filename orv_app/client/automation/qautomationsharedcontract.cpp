@@ -61,6 +61,13 @@ MethodContract buildSharedContract(const QString& method)
         c.optional = {{"targetIp", "string", "Server address of the profile to log out."},
                       {"targetProfileGuid", "string", "Target profile GUID from profile.list."},
                       {"nextProfileGUID", "string", "Profile GUID (from profile.list) to sign in after the logout."}};
+        c.response = {{"status", "string", "Operation status."},
+                      {"apiVersion", "string", "Automation API version."},
+                      {"operation", "string", "\"profile.logout\"."},
+                      {"sessionState", "string", "\"loggingOut\": the logout has started."}};
+        c.errors = {{"TARGET_MISMATCH", 409, "Requested targetIp does not match current active server context"},
+                    {"TARGET_MISMATCH", 409, "Requested targetProfileGuid does not match current active profile context"},
+                    {"SESSION_NOT_FOUND", 404, "No active session found"}};
     } else if (method.startsWith(QLatin1String("screenshot."))) {
         if (method == QLatin1String("screenshot.channel")) {
             c.optional.append({"channelId", "string|array",

@@ -252,8 +252,15 @@ TEST_F(InputTest, ProfilesAndTheCurrentSession)
     global->loginProfiles().removeLoginProfileAndMembers(profile);
     global->loginProfiles().removeLoginProfileAndMembers(bare);
 
+    // The fixture's sign-in chose no stored profile.
+    ASSERT_TRUE(orvtest::ds()->loginProfileGUID().isEmpty());
+    const QJsonObject none = call("profile.current", {});
+    EXPECT_EQ(codeOf(none), "PROFILE_NOT_SELECTED");
+    EXPECT_EQ(statusOf(none), 404);
+    orvtest::ds()->setLoginProfileGUID(profile);
     const QJsonObject current = result("profile.current", {}).value("profile").toObject();
-    EXPECT_EQ(current, (QJsonObject{{"profileGuid", orvtest::ds()->loginProfileGUID()},
+    orvtest::ds()->setLoginProfileGUID(QString());
+    EXPECT_EQ(current, (QJsonObject{{"profileGuid", profile},
                                     {"ip", orvtest::ds()->ip()},
                                     {"port", int(orvtest::ds()->port())},
                                     {"username", orvtest::ds()->username()},
