@@ -129,7 +129,8 @@ MethodContract profileCurrent()
     MethodContract c = contract("profile.current", "Return currently selected profile metadata.", true);
     c.response = {{"profile", "object",
                    "The session the client runs: {profileGuid, ip, port, username, isLoggedIn}. Never a password."}};
-    c.errors = {{"NOT_READY", 503, "Data service is not available"}};
+    c.errors = {{"PROFILE_NOT_SELECTED", 404, "No active profile selected"},
+                {"NOT_READY", 503, "Data service is not available"}};
     return c;
 }
 

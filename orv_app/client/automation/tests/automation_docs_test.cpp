@@ -315,6 +315,36 @@ TEST(AutomationCatalogue, PtzContracts)
               "{\"method\":\"ptz.position\",\"params\":{\"channelId\":\"<32-hex>\",\"row\":480,\"col\":360}}");
 }
 
+// The sign-in and logout contracts: the members the operations read, what
+// they answer, and every code they raise in the order they check.
+TEST(AutomationCatalogue, ProfileSessionContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const auto fieldNames = [](const QList<DocField>& fields) {
+        QStringList out;
+        for (const DocField& f : fields)
+            out.append(f.name);
+        return out;
+    };
+    const MethodContract login = map.value("profile.login");
+    EXPECT_EQ(fieldNames(login.required), QStringList{"profileGuid"});
+    EXPECT_EQ(fieldNames(login.optional), (QStringList{"profileMemberGuid", "targetIp", "targetProfileGuid"}));
+    EXPECT_EQ(fieldNames(login.response), (QStringList{"operation", "target", "sessionState"}));
+    EXPECT_EQ(errorCodes(login),
+              (QStringList{"TRUST_REQUIRED", "INVALID_ARGUMENT", "TARGET_MISMATCH", "TARGET_MISMATCH",
+                           "SESSION_ALREADY_ACTIVE", "MISSING_PROFILE_GUID", "PROFILE_MEMBER_NOT_FOUND", "MEMBER_REQUIRED",
+                           "PROFILE_MEMBER_NOT_FOUND", "PROFILE_MEMBER_INVALID", "NO_STORED_CREDENTIALS", "AUTH_FAILED",
+                           "TWO_FACTOR_REQUIRED", "AUTH_FAILED", "CONNECTION_FAILED", "CONNECTION_LOST",
+                           "SESSION_TIMEOUT"}));
+    EXPECT_EQ(login.errors.at(12).message, "Second-factor verification is required");
+    EXPECT_EQ(login.errors.at(16).statusHint, 504);
+    const MethodContract logout = buildSharedContract("profile.logout");
+    EXPECT_EQ(fieldNames(logout.response), (QStringList{"status", "apiVersion", "operation", "sessionState"}));
+    EXPECT_EQ(errorCodes(logout), (QStringList{"TARGET_MISMATCH", "TARGET_MISMATCH", "SESSION_NOT_FOUND"}));
+    EXPECT_EQ(fieldNames(map.value("profile.current").response), QStringList{"profile"});
+    EXPECT_EQ(errorCodes(map.value("profile.current")), (QStringList{"PROFILE_NOT_SELECTED", "NOT_READY"}));
+}
+
 // The UI-tree and input contracts: flags, the shared window error, fields.
 TEST(AutomationCatalogue, InputContracts)
 {

@@ -269,9 +269,11 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
             self.assertIn('"windows":', out)
 
-        def not_found(out):
-            self.assertTrue(out.startswith("[orv_ctrl] status="), out)
-            self.assertIn("Method not found", out)
+        def refused(code, status):
+            def check(out):
+                self.assertTrue(out.startswith(f"[orv_ctrl] status={status} "), out)
+                self.assertIn(f'"code":"{code}"', out)
+            return check
 
         def profiles(out):
             self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
@@ -310,8 +312,13 @@ class AutomationEndToEnd(unittest.TestCase):
             # A display command: the main window saved as a PNG.
             (["--screenshot-window", "--output-dir", shots], 0, saved_window),
             (["--profile-list"], 0, profiles),
-            # Methods the client does not have yet.
-            (["--profile-logout"], -1, not_found),
+            # The client runs no session: nothing to log out.
+            (["--profile-logout"], -27, refused("SESSION_NOT_FOUND", 404)),
+            # orv_ctrl's profile editing goes to profile.login, which refuses
+            # it rather than signing in.
+            (["--profile-delete", "--profile-guid", "g"], -1, refused("INVALID_ARGUMENT", 400)),
+            (["--profile-login", "--profile-guid", "no-such-profile"], -27,
+             refused("PROFILE_MEMBER_NOT_FOUND", 404)),
         ]
         # The client registers before its main window is up; window
         # commands answer the retryable WINDOW_NOT_READY or UI_NOT_READY
