@@ -8,7 +8,8 @@
 #include "automation_data/automationevents.h"
 #include "serverobjects/qardunchannel.h"
 
-#include <QUrlQuery>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <optional>
 
@@ -118,6 +119,54 @@ TEST(EventFilters, EntryMapping)
               automationdata::eventEntryFromServer(QJsonObject{{"event_id", 7}, {"UTC_time", "12"}}));
     EXPECT_EQ(QJsonObject{}, automationdata::eventEntryFromServer(QJsonValue(5)));
     EXPECT_EQ(QJsonObject{}, automationdata::eventEntryFromServer(QJsonArray{1}));
+}
+
+// A main frame with the Event tab's entry points; each records its calls.
+const char* const kFrameQml = R"(
+import QtQuick
+QtObject {
+    property string activeTab: "live"
+    property var created: []
+    property var searched: []
+    property bool tabExists: false
+    property QtObject addTabLoader: QtObject {
+        function isTabExist(value) { return value === "eventSearch" && tabExists }
+        function createEventTab(page, appendAtEnd) { created.push([page, appendAtEnd]); tabExists = true }
+    }
+    property QtObject eventSearchLoader: QtObject {
+        function searchByAutomation(startMs, endMs, channelId, category, keyword) {
+            searched.push([startMs, endMs, channelId, category, keyword])
+        }
+    }
+}
+)";
+
+TEST(EventMirror, OpensTheTabOnceAndRunsTheSearch)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kFrameQml, QUrl());
+    std::unique_ptr<QObject> frame(component.create());
+    ASSERT_TRUE(frame) << component.errorString().toStdString();
+    automationdata::mirrorEventSearch(frame.get(), kT0, kT0 + kHour, "", "system", "disk");
+    automationdata::mirrorEventSearch(frame.get(), kT0, kT0 + 2 * kHour, "ch1", "surveillance", "");
+    EXPECT_EQ("eventSearch", frame->property("activeTab").toString());
+    // Created with page -1, not at the end, and only while absent.
+    EXPECT_EQ((QVariantList{QVariantList{-1, false}}), frame->property("created").toList());
+    const QVariantList searched = frame->property("searched").toList();
+    ASSERT_EQ(2, searched.size());
+    EXPECT_EQ((QVariantList{double(kT0), double(kT0 + kHour), "", "system", "disk"}), searched[0].toList());
+    EXPECT_EQ("ch1", searched[1].toList().value(2).toString());
+    EXPECT_EQ("surveillance", searched[1].toList().value(3).toString());
+
+    // A frame without the loaders still gets its active tab; no frame, nothing.
+    QQmlComponent bare(&engine);
+    bare.setData("import QtQuick\nQtObject { property string activeTab: \"live\" }", QUrl());
+    std::unique_ptr<QObject> plain(bare.create());
+    ASSERT_TRUE(plain);
+    automationdata::mirrorEventSearch(plain.get(), kT0, kT0 + 1, "", "system", "");
+    EXPECT_EQ("eventSearch", plain->property("activeTab").toString());
+    automationdata::mirrorEventSearch(nullptr, kT0, kT0 + 1, "", "system", "");
 }
 
 class Events : public ::testing::Test {
