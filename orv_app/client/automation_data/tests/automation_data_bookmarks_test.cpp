@@ -4,13 +4,12 @@
 // channel is reported first, a refused add, a removal from the channel the
 // bookmark is cached under, and the cached list.
 #include "bookmarknotice_testsupport.h"
+#include "automationdata_testsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
-
-#include <optional>
 
 namespace {
 
@@ -34,24 +33,8 @@ QString entrance()
     return QString();
 }
 
-QAutomationParams paramsOf(std::initializer_list<std::pair<QString, QString>> pairs)
-{
-    QAutomationParams params;
-    for (const auto& [key, value] : pairs)
-        params.insert(key, value);
-    return params;
-}
-
-// The operation's answer: at once, or once its pending reply resolves.
-QJsonObject answerOf(const QAutomationBridge::OperationResult& r, int ms = 15000)
-{
-    if (!r.pending)
-        return r.toJson();
-    std::optional<QJsonObject> value;
-    r.pending->onResolved([&value](const QJsonObject& v) { value = v; });
-    EXPECT_TRUE(orvtest::waitFor([&] { return value.has_value(); }, ms)) << "no answer";
-    return value.value_or(QJsonObject{});
-}
+using orvtest::answerOf;
+using orvtest::paramsOf;
 
 QString codeOf(const QJsonObject& answer)
 {

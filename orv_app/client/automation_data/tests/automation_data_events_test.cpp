@@ -3,6 +3,7 @@
 // simulator's demo server (whose /logs/logs serves a scripted event history):
 // both categories, paging and totals, the channel filter, the keyword, the
 // parameter checks in order, a 401 and a reply that is no JSON.
+#include "automationdata_testsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationevents.h"
@@ -10,8 +11,6 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-
-#include <optional>
 
 namespace {
 
@@ -34,23 +33,8 @@ QString channelNamed(const QString& name)
     return QString();
 }
 
-QAutomationParams paramsOf(std::initializer_list<std::pair<QString, QString>> pairs)
-{
-    QAutomationParams params;
-    for (const auto& [key, value] : pairs)
-        params.insert(key, value);
-    return params;
-}
-
-QJsonObject answerOf(const QAutomationBridge::OperationResult& r, int ms = 15000)
-{
-    if (!r.pending)
-        return r.toJson();
-    std::optional<QJsonObject> value;
-    r.pending->onResolved([&value](const QJsonObject& v) { value = v; });
-    EXPECT_TRUE(orvtest::waitFor([&] { return value.has_value(); }, ms)) << "no answer";
-    return value.value_or(QJsonObject{});
-}
+using orvtest::answerOf;
+using orvtest::paramsOf;
 
 QJsonObject control(const char* method, const char* path, const QJsonObject& body = {})
 {
