@@ -10,6 +10,9 @@
 #include "serverobjects/qardunchannel.h"
 
 #include <QQmlComponent>
+#include <QTimer>
+
+#include <optional>
 #include <QQmlEngine>
 
 namespace {
@@ -290,6 +293,29 @@ TEST_F(Events, ChannelAndKeywordFilters)
     ASSERT_EQ(2, queries.size());
     EXPECT_TRUE(queries[0].endsWith("&global_channel_id=" + entrance));
     EXPECT_TRUE(queries[1].endsWith("&content=m%C3%BCller%20ab")) << queries[1].toStdString();
+}
+
+// A slow server (1 s) does not hold the GUI thread: the call returns pending
+// and the event loop keeps running (a 20 ms timer ticks) before the answer.
+TEST_F(Events, SlowServerLeavesTheGuiThreadFree)
+{
+    control("POST", "/event-log", {{"server", "nvr1"}, {"delays", QJsonArray{1.0}}});
+    const auto r = automationdata::searchEvents(ds(), "r", window({{"category", "system"}}));
+    ASSERT_TRUE(r.pending);
+    EXPECT_FALSE(r.pending->isResolved());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    std::optional<QJsonObject> answer;
+    int ticksAtAnswer = 0;
+    r.pending->onResolved([&](const QJsonObject& v) {
+        answer = v;
+        ticksAtAnswer = ticks;
+    });
+    ASSERT_TRUE(orvtest::waitFor([&] { return answer.has_value(); }, 15000));
+    EXPECT_EQ("ok", answer->value("status").toString());
+    EXPECT_GT(ticksAtAnswer, 0);
 }
 
 TEST_F(Events, ServerFailuresBecomeTheError)
