@@ -18,6 +18,15 @@ QJsonObject profileHead(const QString& requestId, const char* operation)
             {QStringLiteral("requestIdEcho"), requestId},
             {QStringLiteral("operation"), QLatin1String(operation)}};
 }
+
+// The session's data service; NOT_READY when there is none.
+ZoltDataService* requireDataService(QAutomationServer::ErrorPayload* error)
+{
+    ZoltDataService* data = ZoltDataService::instance();
+    if (!data)
+        *error = {QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503};
+    return data;
+}
 } // namespace
 
 QAutomationBridge::OperationResult QAutomationBridge::listProfiles(const QString& requestId)
@@ -51,11 +60,9 @@ QAutomationBridge::OperationResult QAutomationBridge::listProfiles(const QString
 QAutomationBridge::OperationResult QAutomationBridge::currentProfile(const QString& requestId)
 {
     OperationResult out;
-    ZoltDataService* data = ZoltDataService::instance();
-    if (!data) {
-        out.error = {QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503};
+    ZoltDataService* data = requireDataService(&out.error);
+    if (!data)
         return out;
-    }
     if (data->loginProfileGUID().isEmpty()) {
         out.error = {QStringLiteral("PROFILE_NOT_SELECTED"), QStringLiteral("No active profile selected"), 404};
         return out;
@@ -156,11 +163,9 @@ QAutomationBridge::OperationResult QAutomationBridge::loginProfile(const QString
                                                                    const QAutomationParams& params)
 {
     OperationResult out;
-    ZoltDataService* data = ZoltDataService::instance();
-    if (!data) {
-        out.error = {QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503};
+    ZoltDataService* data = requireDataService(&out.error);
+    if (!data)
         return out;
-    }
     // orv_ctrl's profile commands send members of their own; signing in while
     // the caller meant something else (a delete, a reconnect) would be wrong.
     for (const char* foreign : {"operation", "reconnect", "mode", "verificationValue"}) {
@@ -292,11 +297,9 @@ QAutomationBridge::OperationResult QAutomationBridge::logoutProfile(const QStrin
                                                                     const QAutomationParams& params)
 {
     OperationResult out;
-    ZoltDataService* data = ZoltDataService::instance();
-    if (!data) {
-        out.error = {QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503};
+    ZoltDataService* data = requireDataService(&out.error);
+    if (!data)
         return out;
-    }
     out.error = checkSessionTarget(data, params);
     if (!out.ok())
         return out;
