@@ -118,19 +118,35 @@ TEST_F(ProfileTest, RefusalsLeaveTheSessionAlone)
     EXPECT_EQ(statusOf(logout), 404);
 }
 
-// A password the server refuses ends in AUTH_FAILED; the member stays applied
-// and profile.current reports it signed out.
-TEST_F(ProfileTest, RefusedPassword)
+// Sign-ins the server refuses: a wrong password, and an account whose sign-in
+// asks for the second factor (which profiles cannot give). The member stays
+// applied and profile.current reports it signed out.
+TEST_F(ProfileTest, RefusedSignIns)
 {
-    const QString profile = storeProfile({{"127.0.0.1", simPort(), "0", "admin", "wrong-password"}});
-    const QJsonObject reply = call("profile.login", {{"profileGuid", profile}});
-    EXPECT_EQ(codeOf(reply), "AUTH_FAILED");
-    EXPECT_EQ(statusOf(reply), 401);
-    EXPECT_FALSE(QJsonDocument(reply).toJson().contains("wrong-password"));
-    const QJsonObject current = call("profile.current", {}).value("result").toObject().value("profile").toObject();
-    EXPECT_EQ(current.value("profileGuid").toString(), profile);
-    EXPECT_EQ(current.value("port").toInt(), simPort().toInt());
-    EXPECT_FALSE(current.value("isLoggedIn").toBool());
+    struct Row {
+        const char* user;
+        const char* pwd;
+        const char* code;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"admin", "wrong-password", "AUTH_FAILED", "Login request failed"},
+        {"secure", "secure", "TWO_FACTOR_REQUIRED", "Second-factor verification is required"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.user);
+        const QString profile = storeProfile({{"127.0.0.1", simPort(), "0", row.user, row.pwd}});
+        const QJsonObject reply = call("profile.login", {{"profileGuid", profile}});
+        EXPECT_EQ(codeOf(reply), row.code);
+        EXPECT_EQ(statusOf(reply), 401);
+        EXPECT_EQ(messageOf(reply), row.message);
+        EXPECT_FALSE(QJsonDocument(reply).toJson().contains(row.pwd));
+        const QJsonObject current = call("profile.current", {}).value("result").toObject().value("profile").toObject();
+        EXPECT_EQ(current.value("profileGuid").toString(), profile);
+        EXPECT_EQ(current.value("port").toInt(), simPort().toInt());
+        EXPECT_FALSE(current.value("isLoggedIn").toBool());
+        EXPECT_FALSE(ds()->isLoggedIn());
+    }
 }
 
 // A stored admin signs in (health is answered while the session starts), a
