@@ -158,18 +158,31 @@ Rectangle {
         }
         addServersPopup.open()
     }
-    function selectProfile(profileGUID) {
+    // Fills the form from the profile's most recently used member; false
+    // when the profile has none (or does not exist).
+    function fillFromProfile(profileGUID) {
         const members = globalData.loadLoginProfileMemberList(profileGUID, "DESC") || []
         if (members.length === 0)
-            return
+            return false
         const m = members[0]
         addressField.text = String(m.ip).indexOf(":") >= 0 ? "[" + m.ip + "]" : String(m.ip)
         sslBox.checked = !!m.ssl
         portField.text = String(m.ssl ? m.securePort : m.port)
         userField.text = String(m.user || "")
         passwordField.text = String(m.pwd || "")
+        return true
+    }
+    function selectProfile(profileGUID) {
+        if (!fillFromProfile(profileGUID))
+            return
         reload()
         signIn()
+    }
+    // The profile a logout named as the next one: the form shows it, and the
+    // operator (or automation) signs in.
+    function preselectProfile(profileGUID) {
+        if (fillFromProfile(profileGUID))
+            errorText = ""
     }
 
     CertificateTrustDialog {

@@ -1435,17 +1435,29 @@ Item {
         return ""
     }
 
-    function logoutFromTopPanel() {
+    // nextProfile: the login profile the login dialog shows next (empty: none).
+    function logoutFromTopPanel(nextProfile) {
+        const next = nextProfile !== undefined && nextProfile !== null ? String(nextProfile) : ""
         if (mainWin && mainWin.exportControl
                 && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || mainWin.exportControl.unfinishedTask > 0)) {
             mainWin.exitForLogout = true
+            mainWin.logoutNextProfile = next
             mainWin.showExitConfirm()
             return
         }
         saveStatus()
         globalData.clientLog("[Connection] User logout profileGUID:" + dataService.loginProfileGUID + " "
                              + dataService.loginAddress)
-        backToLoginDialog(0, "")
+        backToLoginDialog(0, next)
+    }
+    // A logout asked through the automation API goes the operator's way.
+    Connections {
+        target: dataService
+        enabled: !main_root.isSubWindowFrame
+        function onAutomationLogoutRequested(nextLoginProfileGUID) {
+            globalData.clientLog("[Automation] logout requested, nextProfileGUID: " + nextLoginProfileGUID)
+            main_root.logoutFromTopPanel(nextLoginProfileGUID)
+        }
     }
 
     function saveStatus() {
@@ -1473,6 +1485,8 @@ Item {
             dataService.setRestoreJSON("")
             dataService.logout()
             showLoginDialog()
+            if (nextProfile && loginLoader.item)
+                loginLoader.item.preselectProfile(nextProfile)
         })
     }
     // The secondary screens' targets live in the display-assignment view's

@@ -26,6 +26,8 @@ ApplicationWindow {
     property bool waitShowQuickStart: false
     property bool exitConfirmed: false
     property bool exitForLogout: false
+    // The next login profile of a logout waiting for the exit confirmation.
+    property string logoutNextProfile: ""
     property var probeResult: ({ vodiz: false, os: "meros", prefix: "orvpro", klx: false })
     property double probeRequestID: 0
     readonly property string platformName: globalData.isMacOS ? "Mac" : "Ubuntu"
@@ -118,13 +120,14 @@ ApplicationWindow {
                 appwin.saveScreenUiInfo(false)
                 globalData.clientLog("[Connection] User logout ProfileGUID:" + dataService.loginProfileGUID
                                      + " " + dataService.loginAddress)
-                frame.backToLoginDialog(0, "")
+                frame.backToLoginDialog(0, appwin.logoutNextProfile)
+                appwin.logoutNextProfile = ""
             } else {
                 appwin.exitConfirmed = true
                 appwin.close()
             }
         }
-        onReject: appwin.exitForLogout = false
+        onReject: { appwin.exitForLogout = false; appwin.logoutNextProfile = "" }
     }
 
     // A web page asked the agent to open a server this client was never

@@ -1579,6 +1579,63 @@ TEST_F(ShellProbe, SignInToWhatIsNoRecordingServerSaysSoOnTheLoginPage)
     clearFaults();
 }
 
+// A logout asked through the automation API ends at the login dialog the way
+// the operator's own does; a next profile named with it fills the form from
+// that profile's server, and without one the form stays empty.
+TEST_F(ShellProbe, AutomationLogoutReturnsToTheLoginDialogWithTheNextProfile)
+{
+    clearFaults();
+    QObject* w = win();
+    QObject* frame = w->findChild<QQuickItem*>(QStringLiteral("main_root"));
+    ASSERT_NE(frame, nullptr);
+    ZoltDataService* ds = ZoltDataService::instance();
+    GlobalData* global = GlobalData::instance();
+    const QString port = QString::number(sim().httpPort());
+    const QString next = global->createGUID();
+    ASSERT_TRUE(global->loginProfiles().updateLoginProfile(next, QStringLiteral("Next site"), false));
+    ASSERT_TRUE(global->loginProfiles().writeServerToLoginProfile(
+        next, global->createGUID(), QStringLiteral("127.0.0.1"), port, QStringLiteral("0"), false,
+        QStringLiteral("operator"), QStringLiteral("op-pass"), "Demo", "QTS", "ORV Pro", "orvpro", "2024", "5.1",
+        "TS-1", "demo"));
+    const auto dropProfile = qScopeGuard([&] { global->loginProfiles().removeLoginProfileAndMembers(next); });
+
+    const struct {
+        const char* what;
+        QString nextProfile;
+        QString user;
+        QString password;
+    } cases[] = {
+        {"next profile named", next, QStringLiteral("operator"), QStringLiteral("op-pass")},
+        {"no next profile", QString(), QString(), QString()},
+        {"unknown next profile", global->createGUID(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMetaObject::invokeMethod(frame, "showLoginDialog");
+        QQuickItem* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (dialog = item(w, "loginDialog")) != nullptr; }, 10000));
+        item(w, "addressField")->setProperty("text", QStringLiteral("127.0.0.1"));
+        item(w, "portField")->setProperty("text", port);
+        item(w, "userField")->setProperty("text", QStringLiteral("admin"));
+        item(w, "passwordField")->setProperty("text", QStringLiteral("admin"));
+        QMetaObject::invokeMethod(dialog, "signIn");
+        ASSERT_TRUE(waitFor([&] { return ds->isLoggedIn() && !frame->property("loginDialogShown").toBool(); }, 25000));
+
+        emit ds->automationLogoutRequested(c.nextProfile);
+        ASSERT_TRUE(waitFor([&] {
+            return !ds->isLoggedIn() && frame->property("loginDialogShown").toBool() && item(w, "loginDialog");
+        }, 10000));
+        EXPECT_EQ(frame->property("activeTab").toString(), QStringLiteral("main"));
+        EXPECT_EQ(item(w, "userField")->property("text").toString(), c.user);
+        EXPECT_EQ(item(w, "passwordField")->property("text").toString(), c.password);
+        if (!c.user.isEmpty()) {
+            EXPECT_EQ(item(w, "addressField")->property("text").toString(), QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(item(w, "portField")->property("text").toString(), port);
+        }
+        EXPECT_FALSE(item(w, "loginDialog")->property("pending").toBool()) << "no sign-in is started";
+    }
+}
+
 TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
 {
     QObject* w = win();
