@@ -1598,6 +1598,25 @@ TEST_F(ShellProbe, AutomationLogoutReturnsToTheLoginDialogWithTheNextProfile)
         QStringLiteral("operator"), QStringLiteral("op-pass"), "Demo", "QTS", "ORV Pro", "orvpro", "2024", "5.1",
         "TS-1", "demo"));
     const auto dropProfile = qScopeGuard([&] { global->loginProfiles().removeLoginProfileAndMembers(next); });
+    // Later tests start signed out, whatever this one ends with.
+    const auto signOut = qScopeGuard([&] {
+        if (ds->isLoggedIn())
+            ds->logout();
+    });
+
+    // Signs in from the login dialog; the caller checks the outcome.
+    const auto signInAsAdmin = [&] {
+        QMetaObject::invokeMethod(frame, "showLoginDialog");
+        QQuickItem* dialog = nullptr;
+        if (!waitFor([&] { return (dialog = item(w, "loginDialog")) != nullptr; }, 10000))
+            return;
+        item(w, "addressField")->setProperty("text", QStringLiteral("127.0.0.1"));
+        item(w, "portField")->setProperty("text", port);
+        item(w, "userField")->setProperty("text", QStringLiteral("admin"));
+        item(w, "passwordField")->setProperty("text", QStringLiteral("admin"));
+        QMetaObject::invokeMethod(dialog, "signIn");
+        waitFor([&] { return ds->isLoggedIn() && !frame->property("loginDialogShown").toBool(); }, 25000);
+    };
 
     const struct {
         const char* what;
@@ -1611,15 +1630,8 @@ TEST_F(ShellProbe, AutomationLogoutReturnsToTheLoginDialogWithTheNextProfile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QMetaObject::invokeMethod(frame, "showLoginDialog");
-        QQuickItem* dialog = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (dialog = item(w, "loginDialog")) != nullptr; }, 10000));
-        item(w, "addressField")->setProperty("text", QStringLiteral("127.0.0.1"));
-        item(w, "portField")->setProperty("text", port);
-        item(w, "userField")->setProperty("text", QStringLiteral("admin"));
-        item(w, "passwordField")->setProperty("text", QStringLiteral("admin"));
-        QMetaObject::invokeMethod(dialog, "signIn");
-        ASSERT_TRUE(waitFor([&] { return ds->isLoggedIn() && !frame->property("loginDialogShown").toBool(); }, 25000));
+        signInAsAdmin();
+        ASSERT_TRUE(ds->isLoggedIn() && !frame->property("loginDialogShown").toBool());
 
         emit ds->automationLogoutRequested(c.nextProfile);
         ASSERT_TRUE(waitFor([&] {
@@ -1634,6 +1646,31 @@ TEST_F(ShellProbe, AutomationLogoutReturnsToTheLoginDialogWithTheNextProfile)
         }
         EXPECT_FALSE(item(w, "loginDialog")->property("pending").toBool()) << "no sign-in is started";
     }
+
+    // With an unsaved view the exit confirmation comes first, as for the
+    // operator; "Yes" logs out and still shows the next profile.
+    signInAsAdmin();
+    ASSERT_TRUE(ds->isLoggedIn() && !frame->property("loginDialogShown").toBool());
+    QStringList views;
+    ASSERT_TRUE(waitFor([&] { return !(views = ds->getViewIdList()).isEmpty(); }, 10000));
+    QArdunView* view = ds->getViewById(views.first());
+    view->setModified(true);
+    const auto unmodify = qScopeGuard([&] {
+        if (QArdunView* v = ds->getViewById(views.first()))
+            v->setModified(false);
+    });
+    QObject* confirm = w->findChild<QObject*>(QStringLiteral("exitConfirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    emit ds->automationLogoutRequested(next);
+    ASSERT_TRUE(waitFor([&] { return confirm->property("visible").toBool(); }, 5000));
+    EXPECT_TRUE(ds->isLoggedIn()) << "nothing is logged out before the answer";
+    view->setModified(false);
+    QMetaObject::invokeMethod(confirm, "doAccept");
+    ASSERT_TRUE(waitFor([&] {
+        return !ds->isLoggedIn() && frame->property("loginDialogShown").toBool() && item(w, "loginDialog");
+    }, 10000));
+    EXPECT_EQ(item(w, "userField")->property("text").toString(), QStringLiteral("operator"));
+    EXPECT_FALSE(w->property("exitForLogout").toBool());
 }
 
 TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
