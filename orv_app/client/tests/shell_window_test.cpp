@@ -1325,6 +1325,13 @@ protected:
         return w;
     }
     void clearFaults() { sim().control("DELETE", "/faults"); }
+    // The main window's frame (main_root).
+    QObject* mainFrame()
+    {
+        QObject* frame = win()->findChild<QQuickItem*>(QStringLiteral("main_root"));
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
 
     struct Outcome {
         bool finished = false;
@@ -1537,7 +1544,7 @@ TEST_F(ShellProbe, SignInToWhatIsNoRecordingServerSaysSoOnTheLoginPage)
 {
     clearFaults();
     QObject* w = win();
-    QObject* frame = w->findChild<QQuickItem*>(QStringLiteral("main_root"));
+    QObject* frame = mainFrame();
     ASSERT_NE(frame, nullptr);
     ZoltDataService* ds = ZoltDataService::instance();
     const QString notRecording = QStringLiteral("The server did not answer as a recording server.");
@@ -1586,7 +1593,7 @@ TEST_F(ShellProbe, AutomationLogoutReturnsToTheLoginDialogWithTheNextProfile)
 {
     clearFaults();
     QObject* w = win();
-    QObject* frame = w->findChild<QQuickItem*>(QStringLiteral("main_root"));
+    QObject* frame = mainFrame();
     ASSERT_NE(frame, nullptr);
     ZoltDataService* ds = ZoltDataService::instance();
     GlobalData* global = GlobalData::instance();
