@@ -373,9 +373,19 @@ TEST_F(PlaybackTest, TimeRange)
     ASSERT_FALSE(intervals.isEmpty());
     EXPECT_FALSE(answer.value("pending").toBool());
     EXPECT_EQ(answer.value("intervalCount").toInt(), intervals.size());
+    // Each interval is typed by its own recording's kind. The window is
+    // set from the clock, so which kind comes first depends on when the
+    // test runs (a CI run found an event recording first).
     const QJsonObject firstInterval = intervals.first().toObject();
-    EXPECT_EQ(firstInterval.value("type").toString(), "normal");
-    EXPECT_FALSE(firstInterval.value("isSpare").toBool());
+    const QRecordingInfo* firstSegment = nullptr;
+    for (const auto& entry : channel->mergedSegments()) {
+        if (entry.second->start * 1000 == firstInterval.value("startTime").toInteger())
+            firstSegment = entry.second;
+    }
+    ASSERT_NE(firstSegment, nullptr);
+    ASSERT_TRUE(firstSegment->kind == 0 || firstSegment->kind == 1) << firstSegment->kind;
+    EXPECT_EQ(firstInterval.value("type").toString(), firstSegment->kind == 0 ? "normal" : "alarm");
+    EXPECT_EQ(firstInterval.value("isSpare").toBool(), firstSegment->spare);
     EXPECT_EQ(answer.value("range").toObject().value("startTime"), firstInterval.value("startTime"));
     qint64 previous = 0;
     for (const QJsonValue& v : intervals) {
