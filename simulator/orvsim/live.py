@@ -40,6 +40,10 @@ Scenario fields read (``servers[].cameras[]``):
   loader parses them;
 * ``audio``: "aac", "g711u" (alias "g711"), "g711a" or absent/null;
 * ``audio_rate``: sample rate of AAC audio (default 16000; G.711 is 8000);
+* ``audio_channels``: 1 or 2 channels of AAC audio (default 1);
+* ``audio_clip``: "talk" for the talking clip of talkclip.py (espeak-ng
+  speech, silence, white noise, a siren; AAC only, streams of at least 8
+  seconds) instead of the 440 Hz tone;
 * ``audio_zero``: "rate", "channels" or "bits": the recorded GOPs (playback)
   give that field of their audio record as 0;
 * ``audio_fourcc``: override of the audio code (default "QAAC", "G711" for
@@ -183,6 +187,7 @@ class StreamPlan:
     audio_fourcc: Optional[bytes]
     video_extension: bytes
     face: bool = False  # the face clip (faceclip.py) instead of the pattern
+    talk: bool = False  # the talking clip (talkclip.py) instead of the tone
 
 
 def plan_for(camera, stream) -> StreamPlan:
@@ -202,8 +207,14 @@ def plan_for(camera, stream) -> StreamPlan:
     if codec:
         codec = {"g711": "g711u"}.get(codec, codec)
         rate = int(craw.get("audio_rate", 16000)) if codec == "aac" else 8000
-        audio = media.AudioSpec(codec=codec, sample_rate=rate, channels=1,
+        channels = int(craw.get("audio_channels", 1)) if codec == "aac" else 1
+        audio = media.AudioSpec(codec=codec, sample_rate=rate, channels=channels,
                                 seconds=int(sraw.get("seconds", 4)))
+    talk = craw.get("audio_clip") == "talk"
+    if talk:
+        from . import talkclip
+        if audio is None or audio.codec != "aac" or audio.seconds < talkclip.MIN_SECONDS:
+            raise ValueError(f"a talking camera sends AAC in streams of {talkclip.MIN_SECONDS} seconds or more")
     ext = b""
     if camera.fisheye:
         ext = media.fisheye_extension(int(craw.get("fisheye_lens", 1)),
@@ -216,7 +227,7 @@ def plan_for(camera, stream) -> StreamPlan:
     face = sraw.get("picture") == "face"
     if face and video.codec not in ("h264", "h265"):
         raise ValueError("a face picture stream is H.264 or H.265")
-    return StreamPlan(video, audio, vfcc, afcc, ext, face)
+    return StreamPlan(video, audio, vfcc, afcc, ext, face, talk)
 
 
 def find_camera(server, text: str):
@@ -414,7 +425,11 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
             video = await asyncio.to_thread(faceclip.face_clip, cache, plan.video)
         else:
             video = await cache.video_async(plan.video) if plan.video else None
-        audio = await cache.audio_async(plan.audio) if plan.audio else None
+        if plan.audio and plan.talk:
+            from . import talkclip
+            audio = await asyncio.to_thread(talkclip.talk_clip, cache, plan.audio)
+        else:
+            audio = await cache.audio_async(plan.audio) if plan.audio else None
     except media.MediaError as e:
         log.error("no media for channel %s: %s", camera.channel, e)
         await _refuse(writer, gen1, Refusal(500, RC_NO_STREAM, "media unavailable"))

@@ -8,6 +8,7 @@
 #include "emap/emaptypes.h"
 #include "livegrid/livegridtypes.h"
 #include "livegrid/viewtools/multiscreenlink.h"
+#include "ondeviceai/liveaudiointelcontroller.h"
 #include "ondeviceai/ondeviceaitypes.h"
 #include "registry/zoltdropfilearea.h"
 #include "search/searchtypes.h"
