@@ -426,7 +426,12 @@ BaseItem {
                 kept[r.channelID] = { calibration: r.getCalibrationJSON(), ai: r.getAiServiceJSON() }
         }
         teardownHumanDetectionWiring()
-        emap.backupIconList()
+        // In the editor the pane holds the icons from before the edit until
+        // the server has the save (a discard brings them back); a tile of the
+        // grid keeps its own copy only while it rewrites the list.
+        const ownBackup = !isEditMode
+        if (ownBackup)
+            emap.backupIconList()
         emap.clearIcons()
         for (const icon of icons) {
             const x = isOsmMode ? icon.geoLon : icon.baseX
@@ -453,7 +458,8 @@ BaseItem {
         }
         if (isOsmMode && osmView.item && osmView.item.bridge)
             osmView.item.bridge.saveView()
-        emap.releaseBackupIconList()
+        if (ownBackup)
+            emap.releaseBackupIconList()
         setupHumanDetectionWiring()
     }
     function removeIconItem(icon) {
@@ -701,22 +707,30 @@ BaseItem {
             return ""
         return "%1 %2 / %3 %4".arg(qsTr("In")).arg(area.inbound).arg(qsTr("Out")).arg(area.outbound)
     }
+    // The people-analytics services of all servers (the right panel's
+    // list, handed in by the editor pane) with their zones from the service
+    // list's "settingData"; only the editor draws lines.
+    property var drawableServices: []
+    // This camera's services that have zones: name, address, subject and the
+    // zones (id, name, whether an area).
     function drawableAiServices(channelID) {
-        const ch = dataService.getChannel(channelID)
         const out = []
-        if (!ch || !ch.aiServices)
-            return out
-        for (let i = 0; i < ch.aiServices.length; ++i) {
-            const s = ch.aiServices[i]
-            const areas = s ? s.detectAreas : null
-            if (!s || s.enabled !== true || !areas || areas.length === 0)
+        const list = drawableServices || []
+        for (let i = 0; i < list.length; ++i) {
+            const s = list[i]
+            if (!s || String(s.channel_guid) !== channelID)
                 continue
+            const d = s.data || {}
+            const settings = d.settingData || []
             const zones = []
-            for (let j = 0; j < areas.length; ++j) {
-                const a = areas[j]
-                zones.push({ id: a.id, name: a.name, isArea: a.lineType !== 0 })
+            for (let j = 0; j < settings.length; ++j) {
+                const z = settings[j]
+                if (z && z.zone_id !== undefined && z.zone_id !== null && String(z.zone_id) !== "")
+                    zones.push({ id: String(z.zone_id), name: z.name || "", isArea: z.type === "zone" })
             }
-            out.push({ name: s.name, address: s.address || "", subject: s.subject, zones: zones })
+            if (zones.length > 0)
+                out.push({ name: d.ai_service_name || "", address: d.address || "", subject: String(s.subj_name || ""),
+                           zones: zones })
         }
         return out
     }

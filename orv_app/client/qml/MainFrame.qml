@@ -39,7 +39,11 @@ Item {
     // The item menu of the side panels' rows (see itemInfoMenuLoader).
     readonly property var itemInfoMenu: itemInfoMenuLoader.item
 
+    // The e-map editor is the active screen: the timeline steps aside.
+    readonly property bool emapEditorActive: activedItem === emapView
+    state: emapEditorActive ? "emap" : ""
     states: State { name: "emap" }
+    readonly property bool tvWallShown: tvWallView.visible
 
     TopPanel {
         id: topPanel
@@ -619,24 +623,47 @@ Item {
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             visible: main_root.sidePanelVisible
             cameraList.activedCameraID: dynamicGridView.activeCameraId
-            onLoadChannel: function(id) { dynamicGridView.loadCamera(id) }
+            onLoadChannel: function(id) {
+                if (!main_root.checkIsEmapModified(id, "loadChannel", "", -1, -1, -1))
+                    main_root.showInLiveGrid("camera", id)
+            }
             viewList.activedViewId: dynamicGridView.activeViewId
             viewList.gridFrozen: dynamicGridView.isFreezed
             viewList.grid: dynamicGridView
             cameraList.itemInfoMenu: main_root.itemInfoMenu
-            emapPanel.activedEmapId: dynamicGridView.activeEmapId
+            emapPanel.activedEmapId: main_root.emapEditorActive ? emapView.activedEmapId : dynamicGridView.activeEmapId
+            emapPanel.isEditMode: main_root.emapEditorActive
             emapPanel.enableDragItem: !dynamicGridView.isFreezed
             emapPanel.itemInfoMenu: main_root.itemInfoMenu
             Connections {
                 target: sidePanel.emapPanel
-                function onLoadEMap(id) { main_root.emapPanelLoadEMap(id) }
-                function onLoadView(id) { if (id === "") dynamicGridView.loadEmap("") }
-                function onSaveEMap(id) { dataService.saveEMap(id) }
+                function onLoadEMap(id) {
+                    if (!main_root.checkIsEmapModified(id, "openEmap", "", -1, -1, -1))
+                        main_root.emapPanelLoadEMap(id)
+                }
+                // An empty id: the open e-map is being deleted.
+                function onLoadView(id) {
+                    if (id === "") {
+                        main_root.leaveEmapEditor()
+                        dynamicGridView.loadEmap("")
+                    } else if (!main_root.checkIsEmapModified(id, "loadView", "", -1, -1, -1)) {
+                        main_root.showInLiveGrid("view", id)
+                    }
+                }
+                function onEditEMap(id) { main_root.openEmapEditor(id) }
+                // Through the editor, which stores its tile's icons first.
+                function onSaveEMap(id) {
+                    if (emapView.saveEMap(id))
+                        main_root.emapPanelLoadEMap(id)
+                }
                 function onDiscard(id) { main_root.discardEmap(id) }
             }
             Connections {
                 target: sidePanel.viewList
-                function onLoadView(id) { if (id !== "") dynamicGridView.loadView(id) }
+                function onLoadView(id) {
+                    if (id !== "" && !main_root.checkIsEmapModified(id, "loadView", "", -1, -1, -1))
+                        main_root.showInLiveGrid("view", id)
+                }
                 function onSaveView(id) { dataService.saveView(id) }
                 function onLoadSequentialView(id, nextid) {
                     dynamicGridView.loadView(id)
@@ -675,6 +702,8 @@ Item {
                 onSave: isEmap ? emaps.saveEMap(itemID) : views.saveView(itemID)
                 onSaveAs: views.saveAsView(itemID)
                 onDiscard: isEmap ? emaps.discard(itemID) : views.discard(itemID)
+                onEditEmap: emaps.editEMap(itemID)
+                isEmapEdit: main_root.emapEditorActive
                 onRemoveItemWithoutAsk: views.discard(itemID)
                 onLockView: views.showLockViewDialog(itemID)
                 onUnlockView: views.showUnlockViewDialog(itemID)
@@ -769,6 +798,7 @@ Item {
                         event.accepted = timelinePanel.playbackHotKey(event.key) === true
                 }
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
+                onOpenEMapEdit: function(id) { main_root.openEmapEditor(id) }
                 onRequestCalibrateHumanMapping: function(emapData, channelID, emapSrc) {
                     main_root.calibrationDialogLoader.show(emapData, channelID, emapSrc)
                 }
@@ -781,6 +811,24 @@ Item {
                     const at = main_root.mapFromItem(null, pos.x, pos.y)
                     fisheyeDewarpHint.show(at, target)
                 }
+            }
+            // The e-map editor, over the grid while it is the active screen.
+            EMapView {
+                id: emapView
+                anchors.fill: parent
+                z: 1
+                visible: main_root.emapEditorActive
+                mainFrame: main_root
+                onRequestCalibrateHumanMapping: function(emapData, channelID, emapSrc) {
+                    main_root.calibrationDialogLoader.show(emapData, channelID, emapSrc)
+                }
+                onEmapIconAddedByUser: function(emapId, parentEmapId) {
+                    sidePanel.emapPanel.updateEmapModelAfterAddIcon(emapId, parentEmapId)
+                }
+                onEmapIconRemoved: function(emapId) { sidePanel.emapPanel.updateEmapModelAfterRemoveIcon(emapId) }
+                onLoadView: function(id) { if (id !== "") main_root.showInLiveGrid("view", id) }
+                // The edited e-map went on the server: nothing is left to edit.
+                onActivedEmapRemoved: main_root.leaveEmapEditor()
             }
             EmptyViewInfo {
                 objectName: "emptyViewInfo"
@@ -820,6 +868,7 @@ Item {
         source: "qrc:/dialog/CalibrationDialog.qml"
         onLoaded: {
             item.calibrationSaved.connect(dynamicGridView.humanMappingCalibrationSaved)
+            item.calibrationSaved.connect(emapView.humanMappingCalibrationSaved)
             item.closed.connect(function() { calibrationDialogLoader.active = false })
         }
         function show(emapData, channelID, emapSrc) {
@@ -1363,9 +1412,119 @@ Item {
             dataService.setRestoreJSON(restoreText(activeType, activeId, sequentialRunning))
         }
     }
+    readonly property alias emapView: emapView
+    // The live grid becomes the active screen again; the editor lets its
+    // e-map go (edits still pending stay in the e-map object).
+    function leaveEmapEditor() {
+        if (activedItem !== emapView)
+            return
+        activedItem = centralGrid
+        emapView.loadEMap("")
+    }
+    function showInLiveGrid(type, id) {
+        activeTab = "main"
+        leaveEmapEditor()
+        showInGrid(dynamicGridView, type, id)
+    }
+    // The e-map editor opens on an e-map (after the unsaved-changes check
+    // when another one is being edited).
+    function openEmapEditor(id) {
+        if (id === "" || (emapEditorActive && id === emapView.activedEmapId))
+            return
+        if (checkIsEmapModified(id, "editEmap", "", -1, -1, -1))
+            return
+        activeTab = "main"
+        activedItem = emapView
+        emapView.loadEMap(id)
+    }
+    // Whether leaving the edited e-map has to wait for the operator: true
+    // when the editor is the active screen, no close confirmation runs and
+    // the edited e-map has unsaved changes; the request is then remembered
+    // and the question asked.
+    property var pendingEmapRequest: null
+    readonly property bool closeConfirmRunning: !!mainWin && mainWin.exitConfirmShown === true
+    function checkIsEmapModified(resourceId, mode, dewarpType, mountType, sequentialType, sequentialPage,
+                                 sequentialChannels) {
+        if (!emapEditorActive || closeConfirmRunning)
+            return false
+        const emap = emapView.activedEmapId !== "" ? dataService.getEMapById(emapView.activedEmapId) : null
+        if (!emap || emap.modified !== true)
+            return false
+        pendingEmapRequest = { id: resourceId === undefined || resourceId === null ? "" : String(resourceId),
+                               mode: mode, dewarpType: dewarpType, mountType: mountType,
+                               sequentialType: sequentialType, sequentialPage: sequentialPage,
+                               sequentialChannels: sequentialChannels }
+        emapModifiedConfirm.showAtCenter()
+        return true
+    }
+    // The remembered request, once the edits are saved or discarded.
+    function runPendingEmapRequest() {
+        const r = pendingEmapRequest
+        pendingEmapRequest = null
+        if (!r)
+            return
+        switch (r.mode) {
+        case "loadEmap": emapView.loadEMap(r.id); break
+        case "editEmap": openEmapEditor(r.id); break
+        case "openEmap": emapPanelLoadEMap(r.id); break
+        case "loadChannel": showInLiveGrid("camera", r.id); break
+        case "loadView": showInLiveGrid("view", r.id); break
+        default: console.log("[MainFrame] unknown e-map request", r.mode, r.id)
+        }
+    }
+    ConfirmDialog {
+        id: emapModifiedConfirm
+        objectName: "emapModifiedConfirm"
+        topLevelWindow: main_root.mainWin ? main_root.mainWin : null
+        title: qsTr("E-map")
+        description: qsTr("The e-map has unsaved changes. Do you want to save them?")
+        okBtnText: qsTr("Save")
+        hasExtraBtn: true
+        extraBtnText: qsTr("Discard")
+        cancelBtnText: qsTr("Cancel")
+        onAccept: {
+            // A refused save keeps the editor and its edits; the data
+            // service's failure is shown.
+            if (emapView.saveEMap(emapView.activedEmapId))
+                main_root.runPendingEmapRequest()
+            else
+                main_root.pendingEmapRequest = null
+        }
+        onExtraBtnClicked: {
+            const emap = dataService.getEMapById(emapView.activedEmapId)
+            if (emap) {
+                emap.recoverBackupIconList()
+                emap.modified = false
+                sidePanel.emapPanel.updateEmapData()
+                emapView.reloadActivedEMap()
+            }
+            main_root.runPendingEmapRequest()
+        }
+        onReject: main_root.pendingEmapRequest = null
+    }
+    // A message with a title (the e-map editor's refused drops).
+    readonly property alias messageDlg: messageDlg
+    MessageDialog {
+        id: messageDlg
+        objectName: "messageDlg"
+        topLevelWindow: main_root.mainWin ? main_root.mainWin : null
+    }
+    Connections {
+        target: dataService
+        enabled: !main_root.isSubWindowFrame
+        ignoreUnknownSignals: true
+        function onEmapSaveFailed(id, code) {
+            messageDlg.title = qsTr("Error")
+            messageDlg.text = code === 0 ? qsTr("Failed to save the e-map. The server did not answer.")
+                                         : qsTr("Failed to save the e-map.") + " "
+                                           + qsTr("(Error Code: %0)").replace("%0", main_root.hexCode(code))
+            messageDlg.showAtCenter()
+        }
+    }
     // An e-map the side panel opens: on the live grid, logged as opened.
     function emapPanelLoadEMap(id) {
         main_root.activeTab = "main"
+        leaveEmapEditor()
         dynamicGridView.loadEmap(id)
         const emap = dataService.getEMapById(id)
         const log = dataService.userActionLog

@@ -25,6 +25,8 @@ ApplicationWindow {
     property bool hasSubWin: false
     property bool waitShowQuickStart: false
     property bool exitConfirmed: false
+    // The close confirmation is up: the e-map editor's question waits.
+    readonly property bool exitConfirmShown: exitConfirm.visible
     property bool exitForLogout: false
     // The next login profile of a logout waiting for the exit confirmation.
     property string logoutNextProfile: ""

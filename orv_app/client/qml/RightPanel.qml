@@ -39,6 +39,30 @@ Rectangle {
     color: "#2b3035"
     width: Math.min(400, Math.max(295, 45 * tabs.length))
 
+    // The people-analytics services of all servers as the data service
+    // lists them (each with "channel_guid", "subj_name" and "data" holding
+    // "ai_service_name", "address" and the zones of "settingData"), for the
+    // e-map editor's line drawing. Read again one second after the list
+    // changes, so a burst of changes while the servers report is read once.
+    property var drawableAiServices: []
+    function refreshDrawableAiServices() {
+        const list = dataService && typeof dataService.getHumanServices === "function"
+                     ? dataService.getHumanServices() : null
+        drawableAiServices = list ? list : []
+    }
+    Timer {
+        id: drawableRefresh
+        objectName: "drawableAiServicesRefresh"
+        interval: 1000
+        onTriggered: root.refreshDrawableAiServices()
+    }
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onHumanServiceChanged() { drawableRefresh.restart() }
+    }
+    Component.onCompleted: refreshDrawableAiServices()
+
     // A screen started a search: its result tab comes forward.
     function tabOfSearch(type) {
         switch (type) {
