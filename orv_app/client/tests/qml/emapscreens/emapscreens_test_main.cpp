@@ -137,6 +137,8 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     orv::registry::registerQmlTypes();
+    // The main frame around the editor imports the Qt 5 effect module names.
+    orv::registry::registerQt5CompatModules();
     return quick_test_main_with_setup(argc, argv, "emapscreens", QUICK_TEST_SOURCE_DIR, &setup);
 }
 
