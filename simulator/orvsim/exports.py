@@ -17,9 +17,22 @@ field is refused with ``success`` false) orders the hits, ascending;
 ``content_unlimited_size`` counts every hit.
 The smart-search CGI lives in ``smartsearch.py``; its queries are listed here
 too (kind ``smartsearch``).
+``POST <prefix>/recording/v1/func/export`` starts a server export from a JSON
+body (``dest``, ``file_prefix``, ``channel_uuid`` non-empty texts of a camera
+of the server; ``stream_id``, ``rec_type``, ``start_time``, ``end_time`` (ms),
+``av_only`` integers): refused with ``success`` false and the server's error
+members (``error_hex``, ``internal_errno_hex``, ``error_message``) for a
+broken body, an unknown camera, a span over 4 hours or a 21st running task;
+otherwise ``{"success": true, <id>}`` and the task joins the server's list
+(``state`` 1, running). The id stands under ``id`` unless the control names
+another spelling (``id_key``: ``task_id``, ``taskID``, ``guid``; ``id_nested``
+puts it inside ``result``). ``PUT`` with ``{"act": "stop", "id": …}`` stops a
+listed running task (``state`` 2) and answers ``{"success": true}``; an unknown
+or ended task or another act is refused likewise.
 All need a valid session. Control ``POST /exports {"server": name, "tasks":
 […] | "raw": text, "plates": [read, …], "plate_delay": seconds, "plate_pad":
-bytes}`` replaces the answers (``raw`` is sent as it is, to test unreadable
+bytes, "id_key": text, "id_nested": bool, "answer": object}`` replaces the
+answers (``answer`` is sent instead of every POST and PUT answer) (``raw`` is sent as it is, to test unreadable
 replies; ``plates`` replaces the server's reads; ``plate_pad`` adds a filler
 member of that many bytes to each plate answer); ``GET /exports`` lists the
 queries received (path and query, auth type) per server. Request faults
@@ -29,7 +42,10 @@ queries received (path and query, auth type) per server. Request faults
 from __future__ import annotations
 
 import asyncio
+import json
 import threading
+import time
+import uuid
 from typing import Any, Dict
 
 from .http import Response
@@ -38,6 +54,13 @@ _lock = threading.Lock()
 _state: Dict[str, Dict[str, Any]] = {}
 _received: Dict[str, list] = {}
 _reads: Dict[str, list] = {}
+# Server exports started through POST, per server, in creation order.
+_made: Dict[str, list] = {}
+
+# The most a server export may span and how many may run at once.
+MAX_EXPORT_SPAN_MS = 4 * 3600 * 1000
+MAX_RUNNING_EXPORTS = 20
+ID_KEYS = ("id", "task_id", "taskID", "guid")
 
 
 def _config(server) -> Dict[str, Any]:
@@ -103,6 +126,68 @@ def _plate_page(reads: list, q: dict) -> dict:
     return {"success": True, "content_size": len(page), "content_unlimited_size": len(hits), "content": page}
 
 
+def _refusal(error_hex: str, message: str, internal: str = "") -> dict:
+    answer = {"success": False, "error_hex": error_hex, "error_message": message}
+    if internal:
+        answer["internal_errno_hex"] = internal
+    return answer
+
+
+def _int_member(body: dict, key: str):
+    value = body.get(key)
+    return value if isinstance(value, int) and not isinstance(value, bool) else None
+
+
+def start_export(server, body, cfg: dict) -> dict:
+    """The answer to one export start; a started task joins the list."""
+    if not isinstance(body, dict):
+        return _refusal("0xC4000200", "body is not a JSON object")
+    for key in ("dest", "file_prefix", "channel_uuid"):
+        if not isinstance(body.get(key), str) or not body[key].strip():
+            return _refusal("0xC4000201", f"missing {key}")
+    numbers = {key: _int_member(body, key) for key in ("stream_id", "rec_type", "start_time", "end_time", "av_only")}
+    for key, value in numbers.items():
+        if value is None:
+            return _refusal("0xC4000201", f"missing {key}")
+    if numbers["rec_type"] not in (1, 4, 5):
+        return _refusal("0xC4000202", "bad rec_type")
+    if not any(c.guid.replace("-", "").lower() == body["channel_uuid"].replace("-", "").lower()
+               for c in server.cameras):
+        return _refusal("0xC4000203", "no such camera", "0x00000002")
+    span = numbers["end_time"] - numbers["start_time"]
+    if span <= 0 or span > MAX_EXPORT_SPAN_MS:
+        return _refusal("0xC4000204", "export span must be above 0 and at most 4 hours")
+    with _lock:
+        made = _made.setdefault(server.name, [])
+        if sum(1 for t in made if t["state"] == 1) >= MAX_RUNNING_EXPORTS:
+            return _refusal("0xC4000205", "too many export tasks", "0x00000014")
+        task_id = uuid.uuid4().hex.upper()
+        made.append({"id": task_id, "channel_uuid": body["channel_uuid"], "stream_id": numbers["stream_id"],
+                     "account": "admin", "rec_type": numbers["rec_type"], "file_prefix": body["file_prefix"],
+                     "file_name": "", "dest": body["dest"], "folder": body["file_prefix"], "total_size": 0,
+                     "start_time": numbers["start_time"], "end_time": numbers["end_time"],
+                     "created_time": int(time.time() * 1000), "state": 1, "progress": 0})
+    key = cfg.get("id_key", "id")
+    key = key if key in ID_KEYS else "id"
+    if cfg.get("id_nested"):
+        return {"success": True, "result": {key: task_id}}
+    return {"success": True, key: task_id}
+
+
+def stop_export(server, body) -> dict:
+    if not isinstance(body, dict) or body.get("act") != "stop":
+        return _refusal("0xC4000210", "unknown act")
+    task_id = body.get("id")
+    with _lock:
+        for task in _made.get(server.name, []):
+            if task["id"] == task_id:
+                if task["state"] != 1:
+                    return _refusal("0xC4000212", "task is not running")
+                task["state"] = 2
+                return {"success": True}
+    return _refusal("0xC4000211", "no such task")
+
+
 def register(router, ctx, server) -> None:
     prefix = server.prefix
     plates_path = prefix + "/iva/v1/vehicle/license_plate"
@@ -116,12 +201,27 @@ def register(router, ctx, server) -> None:
             return Response.json({"error_code": -1}, 401)
         _note(request.server, {"kind": "export", "act": request.query.get("act", ""),
                                "order_by": request.query.get("order_by", "")})
+        cfg = _config(request.server)
+        if request.method in ("POST", "PUT"):
+            try:
+                body = json.loads(request.text() or "null")
+            except ValueError:
+                body = None
+            with _lock:
+                _received.setdefault(request.server.name, [])[-1].update(
+                    {"kind": "export-" + request.method.lower(), "body": body})
+            if "answer" in cfg:
+                return Response.json(cfg["answer"])
+            if request.method == "POST":
+                return Response.json(start_export(request.server, body, cfg))
+            return Response.json(stop_export(request.server, body))
         if request.query.get("act") != "get_task":
             return Response.json({"error_code": -2}, 400)
-        cfg = _config(request.server)
         if "raw" in cfg:
             return Response(200, str(cfg["raw"]), content_type="application/json")
-        return Response.json({"result": cfg.get("tasks", request.server.raw.get("export_tasks", []))})
+        with _lock:
+            made = [dict(t) for t in _made.get(request.server.name, [])]
+        return Response.json({"result": cfg.get("tasks", request.server.raw.get("export_tasks", [])) + made})
 
     async def plates(ctx_, request, reader, writer) -> Response:
         from .agent_rest import PASS, fault_response
@@ -149,7 +249,7 @@ def register(router, ctx, server) -> None:
             answer["padding"] = "x" * pad
         return Response.json(answer)
 
-    router.add(prefix + "/recording/v1/func/export", tasks, ("GET",))
+    router.add(prefix + "/recording/v1/func/export", tasks, ("GET", "POST", "PUT"))
     router.add_prefix(plates_path + "/", plates, ("GET",))
 
 
@@ -162,7 +262,7 @@ def control(method: str, body: dict) -> dict:
         name = str(body.get("server", ""))
         with _lock:
             cfg = _state.setdefault(name, {})
-            for key in ("tasks", "raw", "plates", "plate_delay", "plate_pad"):
+            for key in ("tasks", "raw", "plates", "plate_delay", "plate_pad", "id_key", "id_nested", "answer"):
                 if key in body:
                     cfg[key] = body[key]
             if "tasks" in body:
@@ -172,6 +272,7 @@ def control(method: str, body: dict) -> dict:
         with _lock:
             _state.clear()
             _received.clear()
+            _made.clear()
         return {"ok": True}
     with _lock:
         return {"received": {k: list(v) for k, v in _received.items()}}
