@@ -24,10 +24,10 @@ of the server; ``stream_id``, ``rec_type``, ``start_time``, ``end_time`` (ms),
 members (``error_hex``, ``internal_errno_hex``, ``error_message``) for a
 broken body, an unknown camera, a span over 4 hours or a 21st running task;
 otherwise ``{"success": true, <id>}`` and the task joins the server's list
-(``state`` 1, running). The id stands under ``id`` unless the control names
+(``state`` 2, running; the server's state bits). The id stands under ``id`` unless the control names
 another spelling (``id_key``: ``task_id``, ``taskID``, ``guid``; ``id_nested``
 puts it inside ``result``). ``PUT`` with ``{"act": "stop", "id": …}`` stops a
-listed running task (``state`` 2) and answers ``{"success": true}``; an unknown
+listed running task (``state`` 4, stopped) and answers ``{"success": true}``; an unknown
 or ended task or another act is refused likewise.
 All need a valid session. Control ``POST /exports {"server": name, "tasks":
 […] | "raw": text, "plates": [read, …], "plate_delay": seconds, "plate_pad":
@@ -61,6 +61,9 @@ _made: Dict[str, list] = {}
 MAX_EXPORT_SPAN_MS = 4 * 3600 * 1000
 MAX_RUNNING_EXPORTS = 20
 ID_KEYS = ("id", "task_id", "taskID", "guid")
+# The server's task state bits.
+STATE_RUNNING = 0x02
+STATE_STOPPED = 0x04
 
 
 def _config(server) -> Dict[str, Any]:
@@ -159,14 +162,14 @@ def start_export(server, body, cfg: dict) -> dict:
         return _refusal("0xC4000204", "export span must be above 0 and at most 4 hours")
     with _lock:
         made = _made.setdefault(server.name, [])
-        if sum(1 for t in made if t["state"] == 1) >= MAX_RUNNING_EXPORTS:
+        if sum(1 for t in made if t["state"] == STATE_RUNNING) >= MAX_RUNNING_EXPORTS:
             return _refusal("0xC4000205", "too many export tasks", "0x00000014")
         task_id = uuid.uuid4().hex.upper()
         made.append({"id": task_id, "channel_uuid": body["channel_uuid"], "stream_id": numbers["stream_id"],
                      "account": "admin", "rec_type": numbers["rec_type"], "file_prefix": body["file_prefix"],
                      "file_name": "", "dest": body["dest"], "folder": body["file_prefix"], "total_size": 0,
                      "start_time": numbers["start_time"], "end_time": numbers["end_time"],
-                     "created_time": int(time.time() * 1000), "state": 1, "progress": 0})
+                     "created_time": int(time.time() * 1000), "state": STATE_RUNNING, "progress": 0})
     key = cfg.get("id_key", "id")
     key = key if key in ID_KEYS else "id"
     if cfg.get("id_nested"):
@@ -181,9 +184,9 @@ def stop_export(server, body) -> dict:
     with _lock:
         for task in _made.get(server.name, []):
             if task["id"] == task_id:
-                if task["state"] != 1:
+                if task["state"] != STATE_RUNNING:
                     return _refusal("0xC4000212", "task is not running")
-                task["state"] = 2
+                task["state"] = STATE_STOPPED
                 return {"success": True}
     return _refusal("0xC4000211", "no such task")
 

@@ -42,10 +42,10 @@ class ServerExportTest(SimulatorTestCase):
         self.assertTrue(answer["success"], answer)
         task_id = answer["id"]
         [task] = self.listed()
-        self.assertEqual((task["id"], task["channel_uuid"], task["state"], task["dest"]), (task_id, CAM, 1, "share1"))
+        self.assertEqual((task["id"], task["channel_uuid"], task["state"], task["dest"]), (task_id, CAM, 2, "share1"))
         self.assertEqual((task["start_time"], task["end_time"], task["rec_type"]), (1700000000000, 1700000060000, 5))
         self.assertEqual(self.call("PUT", {"act": "stop", "id": task_id})[1], {"success": True})
-        self.assertEqual(self.listed()[0]["state"], 2)
+        self.assertEqual(self.listed()[0]["state"], 4)
         # Stopped once; a second stop and an unknown id are refused.
         for payload in ({"act": "stop", "id": task_id}, {"act": "stop", "id": "NOPE"}, {"act": "pause", "id": task_id}):
             st, refused = self.call("PUT", payload)
