@@ -10,6 +10,7 @@
 #include "automation/qautomationparams.h"
 #include "automation_data/automationbookmarks.h"
 #include "automation_data/automationevents.h"
+#include "automation_data/automationexports.h"
 #include "automation_data/automationtasks.h"
 #include "dataservice/zoltdataservice.h"
 
@@ -58,4 +59,26 @@ void QAutomationServer::registerDataHandlers()
     registerSearch(QStringLiteral("search.faceByPhoto"), QStringLiteral("face-by-photo"));
     registerSearch(QStringLiteral("search.licensePlate"), QStringLiteral("license-plate"));
     m_handlers.insert(QStringLiteral("task.unfinishedCount"), dataHandler(this, &automationdata::countUnfinishedTasks));
+
+    // Exports: export.start picks its route on the raw params (a server
+    // export names its destination); task.stop and task.remove both stop a
+    // task through the export cancel.
+    const Handler clientExport = dataHandler(this, &automationdata::startExport);
+    const Handler serverExport = dataHandler(this, &automationdata::startServerExport);
+    m_handlers.insert(QStringLiteral("export.start"),
+                      [clientExport, serverExport](const QString& id, const QJsonObject& params) {
+                          return automationdata::isServerExportRequest(params) ? serverExport(id, params)
+                                                                               : clientExport(id, params);
+                      });
+    m_handlers.insert(QStringLiteral("export.list"), dataHandler(this, &automationdata::listExports));
+    m_handlers.insert(QStringLiteral("export.cancel"), dataHandler(this, &automationdata::cancelExport));
+    for (const char* name : {"task.stop", "task.remove"})
+        m_handlers.insert(QString::fromLatin1(name), dataHandler(this, &automationdata::stopTask));
+    // Bound, but tasks are made by the client's own features only.
+    for (const char* name : {"task.add", "task.run"})
+        m_handlers.insert(QString::fromLatin1(name), [](const QString&, const QJsonObject&) -> HandlerReply {
+            return ErrorPayload{QStringLiteral("NOT_IMPLEMENTED"), QStringLiteral("Not implemented in current bridge version"),
+                                501}
+                .toJson();
+        });
 }
