@@ -1,4 +1,5 @@
-// Contracts of the searches answered by the data operations: search.event.
+// Contracts of the searches answered by the data operations (search.event)
+// and of export.start, which the catalogue lists among them.
 // Each documents the fields the operation answers and every error it gives.
 #include "automation/qautomationcatalogue.h"
 
@@ -46,9 +47,62 @@ MethodContract searchEvent()
                    "\"filter\":{}}}"}};
     return c;
 }
+// export.start documents both routes: the client export's file path and
+// options, and the server export's destination members.
+MethodContract exportStart()
+{
+    MethodContract c;
+    c.name = QStringLiteral("export.start");
+    c.summary = QStringLiteral("Start a client-side recording export to a local file.");
+    c.required = {{"channelID", "string", "Source channel: the cameraId from cameras.list (channelID is the same id)."},
+                  {"startTime", "number", "Export start, positive Unix timestamp milliseconds."},
+                  {"endTime", "number", "Export end, positive Unix timestamp milliseconds."},
+                  {"exportPath", "string", "Full output FILE path (not a directory)."}};
+    c.optional = {{"streamType", "number", "Stream number (default 255: the server's choice)."},
+                  {"format", "string", "mp4 (default), avi or auto."},
+                  {"resolution", "string", "original/auto (default), 1080p, 720p, 480p, 360p, 240p or 144p."},
+                  {"watermark", "boolean", "Burn in the watermark (default false)."},
+                  {"audio", "boolean", "Keep the audio (default true)."},
+                  {"playbackType", "string", "Recordings to export: all (default), event/alarm or regular/normal."},
+                  {"dest", "string", "Server-side export: the server's destination; exportPath is then not read."},
+                  {"filePrefix", "string", "Server-side export: the file-name prefix (required with dest)."},
+                  {"recordingType", "string", "Server-side export: all (default), event/alarm or regular/normal."},
+                  {"source", "string", "\"server\" selects the server-side export."},
+                  {"exportByServer", "boolean", "true selects the server-side export."}};
+    c.response = {{"taskID", "string", "Created export task identifier."},
+                  {"channelID", "string", "The requested channel, trimmed."},
+                  {"warning", "string", "Only when more than one new task matched; the latest created is named."}};
+    c.errors = {{"MISSING_PARAMETER", 400, "channelID, startTime, endTime, exportPath, dest or filePrefix is missing"},
+                {"INVALID_ARGUMENT", 400,
+                 "Invalid output path, timestamp, streamType, format, resolution, watermark, audio, playbackType or "
+                 "recordingType"},
+                {"EXPORT_RANGE_TOO_SHORT", 400, "Export duration is below the 30-second minimum"},
+                {"CHANNEL_NOT_FOUND", 404, "No camera found with the specified channelID"},
+                {"UI_NOT_READY", 503, "The main window, its timeline panel or its export control is not available"},
+                {"EXPORT_CREATE_FAILED", 500,
+                 "No new export task matched the request; one may exist all the same, check export.list"},
+                {"EXPORT_SERVER_FAILED", 502,
+                 "Server rejected the export; includes the server's own limits such as the 4-hour maximum duration "
+                 "and the 20-task maximum"},
+                {"INVALID_RESPONSE", 502, "The server's answer carried no task identifier or was no JSON object"},
+                {"NETWORK_ERROR", 502, "The server could not be reached (its HTTP status when it answered)"},
+                {"NOT_AUTHENTICATED", 401, "No open session to send the server-side export with"}};
+    c.warnings = {"channelID is the cameraId from cameras.list (the same 32-hex id), not a separate value.",
+                  "exportPath must be a full output file path, not a directory.",
+                  "Server-side export uses dest + filePrefix instead of exportPath; do not mix the two.",
+                  "startTime/endTime must be positive Unix timestamp milliseconds.",
+                  "Export duration must be at least 30 seconds, matching the export UI.",
+                  "There is no client-side maximum duration. Server-side export is capped by the server at 4 hours "
+                  "and 20 concurrent tasks; exceeding either returns EXPORT_SERVER_FAILED."};
+    c.examples = {{"Valid client-side export",
+                   "{\"jsonrpc\":\"2.0\",\"id\":\"export-start-ok\",\"method\":\"export.start\",\"params\":{"
+                   "\"channelID\":\"<channel-guid>\",\"startTime\":1776830400000,\"endTime\":1776831000000,"
+                   "\"exportPath\":\"/tmp/export.mp4\"}}"}};
+    return c;
+}
 } // namespace
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchEvent()};
+    return {searchEvent(), exportStart()};
 }

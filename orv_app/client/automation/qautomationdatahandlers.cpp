@@ -74,11 +74,4 @@ void QAutomationServer::registerDataHandlers()
     m_handlers.insert(QStringLiteral("export.cancel"), dataHandler(this, &automationdata::cancelExport));
     for (const char* name : {"task.stop", "task.remove"})
         m_handlers.insert(QString::fromLatin1(name), dataHandler(this, &automationdata::stopTask));
-    // Bound, but tasks are made by the client's own features only.
-    for (const char* name : {"task.add", "task.run"})
-        m_handlers.insert(QString::fromLatin1(name), [](const QString&, const QJsonObject&) -> HandlerReply {
-            return ErrorPayload{QStringLiteral("NOT_IMPLEMENTED"), QStringLiteral("Not implemented in current bridge version"),
-                                501}
-                .toJson();
-        });
 }

@@ -43,12 +43,13 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "export.start", "playback.timeRange", "playback.speed", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
-            c.name.startsWith("bookmark.") || c.name.startsWith("search.") || c.name == "ui.tree" ||
+            c.name.startsWith("bookmark.") || c.name.startsWith("search.") || c.name.startsWith("export.") ||
+            c.name == "ui.tree" ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -93,6 +94,32 @@ TEST(AutomationCatalogue, SearchEventContract)
     EXPECT_EQ(3, c.warnings.size());
     ASSERT_EQ(1, c.examples.size());
     EXPECT_TRUE(QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).isObject());
+}
+
+// export.start documents both routes' parameters, the task id it answers and
+// every code of its operations, behind the export right.
+TEST(AutomationCatalogue, ExportStartContract)
+{
+    const MethodContract c = buildContractMap().value("export.start");
+    ASSERT_EQ("export.start", c.name);
+    EXPECT_FALSE(c.readOnly || c.trustRequired || c.deprecated || c.unavailable);
+    EXPECT_FALSE(isReadOnlyMethod("export.start"));
+    EXPECT_EQ(names(docFieldsToJson(c.required)), (QStringList{"channelID", "startTime", "endTime", "exportPath"}));
+    EXPECT_EQ(names(docFieldsToJson(c.optional)),
+              (QStringList{"streamType", "format", "resolution", "watermark", "audio", "playbackType", "dest",
+                           "filePrefix", "recordingType", "source", "exportByServer"}));
+    EXPECT_EQ(names(docFieldsToJson(c.response)), (QStringList{"taskID", "channelID", "warning"}));
+    EXPECT_EQ(errorCodes(c), (QStringList{"MISSING_PARAMETER", "INVALID_ARGUMENT", "EXPORT_RANGE_TOO_SHORT",
+                                          "CHANNEL_NOT_FOUND", "UI_NOT_READY", "EXPORT_CREATE_FAILED",
+                                          "EXPORT_SERVER_FAILED", "INVALID_RESPONSE", "NETWORK_ERROR",
+                                          "NOT_AUTHENTICATED", "PERMISSION_DENIED", "NOT_READY"}));
+    EXPECT_EQ(6, c.warnings.size());
+    EXPECT_EQ("Start a client-side recording export to a local file.", c.summary);
+    ASSERT_EQ(1, c.examples.size());
+    const QJsonObject request = QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).object();
+    EXPECT_EQ("export-start-ok", request.value("id").toString());
+    EXPECT_EQ(1776831000000 - 1776830400000, request.value("params").toObject().value("endTime").toInteger() -
+                                                 request.value("params").toObject().value("startTime").toInteger());
 }
 
 // The bookmark edits document the fields and codes their operations answer.

@@ -621,7 +621,7 @@ TEST_F(Fixture, DocsMethodsOverTheWire)
     ASSERT_TRUE(peer.open(server.port()));
     const QJsonObject batch = peer.call("docs.method", {{"names", QJsonArray{"health", "self"}}});
     EXPECT_EQ(batch.value("result").toObject().value("data").toObject().value("results").toArray().size(), 2);
-    const QJsonObject missing = peer.call("docs.method", {{"name", "export.start"}});
+    const QJsonObject missing = peer.call("docs.method", {{"name", "export.nowhere"}});
     EXPECT_EQ(detailsCode(missing), "DOCS_METHOD_NOT_FOUND");
     EXPECT_EQ(errorOf(missing).value("message").toString(), "Requested method is not available");
     EXPECT_EQ(errorOf(missing).value("data").toObject().value("statusHint").toInt(), 404);
