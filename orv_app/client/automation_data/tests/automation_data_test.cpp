@@ -483,7 +483,8 @@ TEST_F(AutomationDataHttp, SessionJsonChecksAndBody)
     EXPECT_EQ(0, calls);
     EXPECT_EQ(QJsonObject(), objectOf(sim().control("GET", "/exports").c_str()).value("received").toObject());
 
-    // Sent: the GET-only route answers POST and PUT with its refusal.
+    // Sent with the body: the export route refuses a body that is no export
+    // start (POST) or stop (PUT) in its own answer.
     for (const char* method : {"POST", "PUT"}) {
         SCOPED_TRACE(method);
         QUrl token = tasksUrl(false);
@@ -494,8 +495,13 @@ TEST_F(AutomationDataHttp, SessionJsonChecksAndBody)
         ASSERT_TRUE(sendJsonWithSessionToken(&m_nam, method, token, QJsonObject{{"a", 1}}, &m_context,
                                              [&outcome](const HttpJsonResult& r) { outcome = r; }, &error));
         ASSERT_TRUE(orvtest::waitFor([&] { return outcome.has_value(); }, 30000));
-        EXPECT_EQ("NETWORK_ERROR", outcome->code);
-        EXPECT_GE(outcome->httpStatus, 400);
+        ASSERT_TRUE(outcome->ok) << outcome->message.toStdString();
+        EXPECT_FALSE(outcome->json.value("success").toBool(true));
+        EXPECT_EQ(QString(method) == "POST" ? "0xC4000201" : "0xC4000210", outcome->json.value("error_hex").toString());
+        const QJsonArray received = objectOf(sim().control("GET", "/exports").c_str())
+                                        .value("received").toObject().value("nvr1").toArray();
+        ASSERT_FALSE(received.isEmpty());
+        EXPECT_EQ(QJsonObject({{"a", 1}}), received.last().toObject().value("body").toObject());
     }
 }
 
