@@ -32,7 +32,8 @@ Faults from the control, each ``{"command": "create" | "poll" | "fetch" |
 first n matching commands pass), "times"?: n (default 1), "code"?: number or
 decimal string, "mode"?: "legacy" (create answers rows at once) |
 "invalid_id" | "silent" | "empty" (error_code 0 and empty data) | "array" (a
-JSON array), "delay"?: seconds before the answer}``.
+JSON array) | "stuck" (a fetch answers the first rows again with a
+``next_part`` that never moves), "delay"?: seconds before the answer}``.
 
 On ``cmd_v2`` (the multipart form): ``image_detect`` answers ``image_id``
 and the ``boxes`` (control, default one person); ``image_search`` answers
@@ -278,7 +279,12 @@ def _answer_locked(request, envelope, command, subject, job_id, fault) -> Respon
         first, count = int(query.get("from_part", "1")), int(query.get("max_parts", "4"))
     except ValueError:
         return _error(0xC0040C23)
-    return _answer({"error_code": 0, "data": _page(job, now, first, count)})
+    page = _page(job, now, first, count)
+    if fault and fault.get("mode") == "stuck":
+        # The same rows again and again, the next part never moving on.
+        page = {"results": _rows(job, 0, min(job["total"], PART)), "from_part": first, "active_part": 0,
+                "next_part": first}
+    return _answer({"error_code": 0, "data": page})
 
 
 # ---- search by image (cmd_v2) ----

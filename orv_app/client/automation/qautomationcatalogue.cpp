@@ -20,6 +20,7 @@ bool isReadOnlyMethod(const QString& method)
                                      "export.list",
                                      "bookmark.list",
                                      "search.event",
+                                     "search.deep",
                                      "search.results",
                                      "search.export",
                                      "task.list",

@@ -100,9 +100,79 @@ MethodContract exportStart()
                    "\"exportPath\":\"/tmp/export.mp4\"}}"}};
     return c;
 }
+
+// search.deep: the appearance half of the routing rule whose identity half
+// stands in search.face's contract.
+MethodContract searchDeep()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.deep");
+    c.summary = QStringLiteral(
+        "Deep search for people by how they LOOK \u2014 a natural-language question (e.g. \"a person in a red jacket\") "
+        "or attribute filters (clothing, color, accessories, bag, hat), across cameras with human-detection AI. Use it "
+        "for appearance descriptions or vague requests with no named identity. To find a KNOWN person by name or id, a "
+        "stranger, or a specific identity's day and time, use search.face instead. It resolves each camera's AI subject "
+        "for you: supply question OR attributes, plus an optional camera and time scope. Available only on servers "
+        "with the deep-search AI capability; otherwise it answers NO_AI_SUBJECT.");
+    c.readOnly = true;
+    c.optional = {{"question", "string", "Natural-language query. Supply this OR attributes, never both."},
+                  {"attributes", "array", "Attribute filter values. Supply this OR question, never both."},
+                  {"channelID", "string", "Limit to one camera (alias channelId). Same 32-hex id as cameras.list."},
+                  {"channelIDs", "array", "Limit to several cameras. Omit channelID/channelIDs to search all capable cameras."},
+                  {"startTime", "number", "Range start, Unix ms."},
+                  {"endTime", "number", "Range end, Unix ms."},
+                  {"offset", "number", "Pagination offset (default 0)."},
+                  {"limit", "number", "Page size (default 50, max 500)."},
+                  {"timeout", "number", kWaitBudget}};
+    c.response = {{"items", "array",
+                   "Matched detections. Each item: channelId (camera 32-hex id), subject (resolved AI subject), timestamp "
+                   "(detected time, Unix ms), score (similarity 0..1 in question mode, -1 in attribute mode), position "
+                   "({x,y,w,h} normalized bbox), resultId (frame id), thumbPath (server thumbnail path)."},
+                  {"count", "number", "Items in this page."},
+                  {"offset", "number", "Echoed pagination offset."},
+                  {"limit", "number", "Echoed page size."},
+                  {"total", "number", "Total matches across all pages."},
+                  {"truncated", "boolean", "true when the server hit its result cap and cut the result set short."},
+                  {"partial", "boolean",
+                   "true when the scan did not cover the full requested range (the timeout budget cancelled it "
+                   "server-side); total counts only what was scanned."},
+                  {"appliedQuery", "object", "Echo: mode (question|attributes), channelIds, startTime, endTime."}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available / runtime not ready"},
+                {"INVALID_PARAMS", 400,
+                 "Missing or both of question/attributes, OR an explicitly named channel scope that is empty/unknown"},
+                {"NO_AI_SUBJECT", 400, "No camera in scope has a deep-search AI subject"},
+                {"DEEP_SEARCH_NOT_SUPPORTED", 400,
+                 "Deep Search is disabled on this client (experimental feature switch is off), OR in-scope cameras have "
+                 "an AI subject but the deep-search capability for the requested mode (question->semantics, "
+                 "attributes->conditions) is not enabled"},
+                {"SEARCH_TIMEOUT", 504, "Deep search timed out"},
+                {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed"}};
+    c.notes = {QStringLiteral(
+                   "Choosing deep vs face: use search.deep when the request describes HOW someone LOOKS (clothing, color, "
+                   "accessories, bag, hat) or is vague with no named identity. Use search.face when the request names WHO "
+                   "\u2014 a person name/id, \"stranger\"/unregistered person, or a specific identity's day/time. "
+                   "search.face cannot find people by appearance."),
+               QStringLiteral("Any appearance description (color, clothing, accessories) routes here, even for a "
+                              "\"stranger\": \"a stranger in a red shirt\" is a search.deep query, not search.face. Only "
+                              "use search.face for a bare stranger/identity with no appearance description."),
+               QStringLiteral("If this server has no deep-search AI capability it returns NO_AI_SUBJECT; fall back to "
+                              "search.face for identity queries, or tell the user deep search is unavailable on this "
+                              "server.")};
+    c.warnings = {"Supply exactly one of question or attributes.",
+                  "Resolve camera names to ids via cameras.list before scoping; channelID is the same 32-hex id.",
+                  "Paginate with offset/limit. The first page (offset=0) opens/raises the Deep Search tab in the UI; "
+                  "later pages do not.",
+                  "score is -1 in attribute mode (no similarity).",
+                  "position {0,0,0,0} means the match is frame-level with no bounding box (question mode); do not render "
+                  "it as a box. Attribute mode returns real per-object boxes."};
+    c.examples = {{"Question-mode deep search",
+                   "{\"jsonrpc\":\"2.0\",\"id\":\"deep-1\",\"method\":\"search.deep\",\"params\":{\"question\":\"person "
+                   "in a red jacket\",\"startTime\":1776297600000,\"endTime\":1776301200000}}"}};
+    return c;
+}
 } // namespace
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchEvent(), exportStart()};
+    return {searchEvent(), searchDeep(), exportStart()};
 }

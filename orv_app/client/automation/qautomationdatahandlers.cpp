@@ -9,6 +9,7 @@
 #include "automation/qautomationbridge.h"
 #include "automation/qautomationparams.h"
 #include "automation_data/automationbookmarks.h"
+#include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
 #include "automation_data/automationexports.h"
 #include "automation_data/automationtasks.h"
@@ -58,6 +59,13 @@ void QAutomationServer::registerDataHandlers()
     registerSearch(QStringLiteral("search.bookmark"), QStringLiteral("bookmark"));
     registerSearch(QStringLiteral("search.faceByPhoto"), QStringLiteral("face-by-photo"));
     registerSearch(QStringLiteral("search.licensePlate"), QStringLiteral("license-plate"));
+    m_handlers.insert(QStringLiteral("search.deep"),
+                      [this](const QString& id, const QJsonObject& params) -> QAutomationServer::HandlerReply {
+                          if (QThread::currentThread() != guiThread())
+                              return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+                          return automationdata::deepSearch(ZoltDataService::instance(), id, automationdata::deepSearchParamsFromJson(params))
+                              .toReply();
+                      });
     m_handlers.insert(QStringLiteral("task.unfinishedCount"), dataHandler(this, &automationdata::countUnfinishedTasks));
 
     // Exports: export.start picks its route on the raw params (a server

@@ -43,7 +43,7 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "export.start", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "playback.timeRange", "playback.speed", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
@@ -120,6 +120,37 @@ TEST(AutomationCatalogue, ExportStartContract)
     EXPECT_EQ("export-start-ok", request.value("id").toString());
     EXPECT_EQ(1776831000000 - 1776830400000, request.value("params").toObject().value("endTime").toInteger() -
                                                  request.value("params").toObject().value("startTime").toInteger());
+}
+
+// search.deep documents what its operation answers and holds the
+// appearance half of the routing rule between search.deep and search.face.
+TEST(AutomationCatalogue, SearchDeepContract)
+{
+    const MethodContract c = buildContractMap().value("search.deep");
+    ASSERT_EQ("search.deep", c.name);
+    EXPECT_TRUE(c.readOnly);
+    EXPECT_TRUE(isReadOnlyMethod("search.deep"));
+    EXPECT_TRUE(c.required.isEmpty());
+    QStringList optional, response;
+    for (const DocField& f : c.optional)
+        optional.append(f.name + ":" + f.type);
+    for (const DocField& f : c.response)
+        response.append(f.name);
+    EXPECT_EQ(optional, (QStringList{"question:string", "attributes:array", "channelID:string", "channelIDs:array",
+                                     "startTime:number", "endTime:number", "offset:number", "limit:number",
+                                     "timeout:number"}));
+    EXPECT_EQ(response, (QStringList{"items", "count", "offset", "limit", "total", "truncated", "partial", "appliedQuery"}));
+    for (const char* code : {"NOT_READY", "INVALID_PARAMS", "NO_AI_SUBJECT", "DEEP_SEARCH_NOT_SUPPORTED", "SEARCH_TIMEOUT",
+                             "AI_SERVICE_ERROR"})
+        EXPECT_TRUE(hasErrorCode(c, code)) << code;
+    ASSERT_EQ(3, c.notes.size());
+    EXPECT_TRUE(c.notes[0].startsWith("Choosing deep vs face: use search.deep when the request describes HOW someone LOOKS"));
+    EXPECT_TRUE(c.notes[1].contains("\"a stranger in a red shirt\" is a search.deep query, not search.face."));
+    EXPECT_EQ(5, c.warnings.size());
+    ASSERT_EQ(1, c.examples.size());
+    const QJsonObject example = QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).object();
+    EXPECT_EQ("search.deep", example.value("method").toString());
+    EXPECT_EQ("person in a red jacket", example.value("params").toObject().value("question").toString());
 }
 
 // The bookmark edits document the fields and codes their operations answer.

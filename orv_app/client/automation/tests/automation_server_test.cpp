@@ -226,6 +226,8 @@ TEST_F(Fixture, TypedSearchesRegisteredByAlias)
     ASSERT_TRUE(peer.open(server.port()));
     EXPECT_NE(errorOf(peer.call("search.event", {})).value("code").toInt(), -32601);
     EXPECT_FALSE(detailsCode(peer.call("search.event", {})).isEmpty());
+    EXPECT_NE(errorOf(peer.call("search.deep", {})).value("code").toInt(), -32601);
+    EXPECT_FALSE(detailsCode(peer.call("search.deep", {})).isEmpty());
     for (const char* method : {"search.face", "search.faceProfiles", "search.bookmark", "search.faceByPhoto",
                                "search.licensePlate"})
         EXPECT_EQ(errorOf(peer.call(method, {})).value("code").toInt(), -32601) << method;
