@@ -549,23 +549,21 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
     const bool formatChanged = !(m_postedAudioFormat == format);
     if (formatChanged || firstOfSource) {
         m_postedAudioFormat = format;
-        QMetaObject::invokeMethod(
-            this,
-            [this, format, source] {
-                setAudioFormat(quint32(format.rate), quint32(format.channels), quint32(format.bits));
-                if (source == m_audioSource.load())
-                    setHasAudio(true);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, format, source] {
+            setAudioFormat(quint32(format.rate), quint32(format.channels), quint32(format.bits));
+            if (source == m_audioSource.load())
+                setHasAudio(true);
+        });
     }
     // Copied only while the analysis wants it and listens: most tiles have no
     // analysis attached. It hears the camera as it is, sound on or off.
     if (format.bits == 16 && format.channels > 0 && size > 0 && analyzeWanted()
         && isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
+        // Handed over (not a plain queued lambda): the copy is made here on
+        // the engine's thread and read and freed on the player's.
         QByteArray copy(pcm, size);
-        QMetaObject::invokeMethod(
-            this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); },
-            Qt::QueuedConnection);
+        videoplayer::postTo(
+            this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); });
     }
     // Played only with the sound on, on the active tile (or one of its
     // region tiles), and while no intercom talk silences the cameras.

@@ -56,8 +56,8 @@ public:
     using ISttEngine::ISttEngine;
     void start(const SttConfig&) override {}
     void feedPcm(const QByteArray& pcm, int rate) override { calls.push_back({Call::Feed, pcm.size(), rate, pcm}); }
-    void finalize() override { calls.push_back({Call::Finalize}); }
-    void reset() override { calls.push_back({Call::Reset}); }
+    void finalize() override { calls.push_back({Call::Finalize, 0, 0, {}}); }
+    void reset() override { calls.push_back({Call::Reset, 0, 0, {}}); }
     int count(Call::Kind kind) const
     {
         return int(std::count_if(calls.begin(), calls.end(), [kind](const Call& c) { return c.kind == kind; }));
