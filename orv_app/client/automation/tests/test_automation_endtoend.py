@@ -7,13 +7,20 @@ refused with a wrong one. Ending the client removes its registry entry.
 orv_ctrl drives the same client: a table of command lines (listing, each
 selector, JSON and text output, a secret-bearing -p, entries that are not
 the client's) and an interactive session through a pipe that outlives the
-client's idle close. Every wait is bounded."""
+client's idle close. Signed in to the simulator's demo server with stored
+profiles, orv_ctrl's display commands run as a table: loads, cameras.add,
+the activations, playback and its time range, PTZ, input and ui.tree (the
+last three as raw requests), each answer checked with its exit code and what
+it changed; playback without the playback right is refused. Every wait is
+bounded."""
 
 import asyncio
+import base64
 import glob
 import json
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -27,10 +34,14 @@ import unittest
 SOURCE = os.environ.get("ORV_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "orv_app", "agent", "tests"))
 sys.path.insert(0, os.path.join(SOURCE, "orv_app", "ctrl", "tests"))
+sys.path.insert(0, os.path.join(SOURCE, "simulator", "tests"))
 import agent_harness  # noqa: E402
+import simharness  # noqa: E402
 import websockets  # noqa: E402
 from ctrl_peers import run_ctrl  # noqa: E402
 
+# The demo server with a PTZ camera (channel 2) and its presets.
+PTZ_SCENARIO = os.path.join(SOURCE, "orv_app", "client", "automation_display", "tests", "automation_ptz.json")
 SLOW = 4 if os.environ.get("ORV_SANITIZE") else 1
 
 
@@ -91,6 +102,42 @@ def read_until(proc, text, then, timeout):
                 break
             got += chunk
     return got.decode(errors="replace")
+
+
+def store_profile(data_dir, port, user, password):
+    """A login profile of one member, written as the client writes it into
+    its appData.db (the password sealed under the installation key the
+    client made in its data folder); returns the profile's guid."""
+    from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+
+    def b64(text):
+        return base64.b64encode(text.encode()).decode()
+
+    with open(os.path.join(data_dir, "record.key"), "rb") as f:
+        key = f.read()
+    nonce = os.urandom(12)
+    sealed = "v2:" + base64.b64encode(nonce + AESGCM(key).encrypt(nonce, password.encode(), None)).decode()
+    guid, member = os.urandom(16).hex().upper(), os.urandom(16).hex().upper()
+    now = int(time.time() * 1000)
+    with sqlite3.connect(os.path.join(data_dir, "appData.db"), timeout=30) as db:
+        db.execute("INSERT INTO loginProfileInfoTable (profileGUID, profileName, isGroup, isFavorite, pinCode, "
+                   "viewData, emapData, cameraGroupList, metaData, lastActivedTime) "
+                   "VALUES (?, ?, 'FALSE', 'FALSE', '', '', '', '', '', ?)", (guid, b64("Demo " + user), now))
+        db.execute("INSERT INTO loginProfileServerMembers (profileGUID, memberGUID, ip, port, securePort, ssl, user, "
+                   "pwd, serverName, serverOSType, serverType, fwWebUiPrefix, fwBuildDate, fwVersion, serverModel, "
+                   "serverAliasName, deviceID, cloudDeviceName, userID, userEmail, lastActivedTime) "
+                   "VALUES (?, ?, '127.0.0.1', ?, '0', 'FALSE', ?, ?, ?, 'QTS', 'ORV Pro', 'orvpro', '2024', '5.1', "
+                   "'TS-1', ?, '', '', '', '', ?)",
+                   (guid, member, str(port), b64(user), sealed, b64("nvr1"), b64("demo"), now))
+    return guid
+
+
+def reply_body(out):
+    """The status and JSON body of orv_ctrl's plain answer line."""
+    m = re.match(r"\[orv_ctrl\] status=(\d+) body=(.*)", out.strip(), re.S)
+    if not m:
+        raise AssertionError("not an answer line: " + out)
+    return int(m.group(1)), json.loads(m.group(2))
 
 
 async def instances(agent):
@@ -168,6 +215,27 @@ class AutomationEndToEnd(unittest.TestCase):
             await asyncio.sleep(0.3)
         self.fail("the client did not register: " + self.client_output())
 
+    def ctrl_env(self):
+        """orv_ctrl's environment: it finds the agent's registry and
+        certificate in their default places."""
+        env = dict(self.agent.env)
+        for key in ("ORV_CTRL_AGENT_CERT_FILE", "ORV_CTRL_AGENT_REGISTRY_PORT", "DISPLAY"):
+            env.pop(key, None)
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        return env
+
+    def wait_for_window(self, env):
+        """The client registers before its main window is up; window
+        commands answer the retryable WINDOW_NOT_READY or UI_NOT_READY until
+        then, and a caller waits that out as this one does."""
+        deadline = time.time() + 60 * SLOW
+        while True:
+            got_rc, out, err = run_ctrl(["--list-windows"], env, timeout=60 * SLOW)
+            if got_rc == 0 or not any(code in out for code in ("WINDOW_NOT_READY", "UI_NOT_READY")):
+                return
+            self.assertLess(time.time(), deadline, ("the main window did not come up", out, self.client_output()))
+            time.sleep(0.5)
+
     def test_client_registers_and_answers_over_its_endpoint(self):
         client = self.start_client()
 
@@ -230,11 +298,7 @@ class AutomationEndToEnd(unittest.TestCase):
         client = self.start_client(ORVPROCLIENT_AUTOMATION_IDLE_TIMEOUT_MS=str(idle_ms))
         entry = asyncio.run(self.registered(client))
         iid, pid, port = entry["instanceId"], client.pid, entry["port"]
-        # orv_ctrl finds the agent's registry and certificate in their default places.
-        env = dict(self.agent.env)
-        for key in ("ORV_CTRL_AGENT_CERT_FILE", "ORV_CTRL_AGENT_REGISTRY_PORT", "DISPLAY"):
-            env.pop(key, None)
-        env["QT_QPA_PLATFORM"] = "offscreen"
+        env = self.ctrl_env()
         me = {"instanceId": iid, "pid": pid, "port": port, "startedAt": entry["startedAt"]}
 
         def self_reply(out):
@@ -320,16 +384,7 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--profile-login", "--profile-guid", "no-such-profile"], -27,
              refused("PROFILE_MEMBER_NOT_FOUND", 404)),
         ]
-        # The client registers before its main window is up; window
-        # commands answer the retryable WINDOW_NOT_READY or UI_NOT_READY
-        # until then, and a caller waits that out as this one does.
-        deadline = time.time() + 60 * SLOW
-        while True:
-            got_rc, out, err = run_ctrl(["--list-windows"], env, timeout=60 * SLOW)
-            if got_rc == 0 or not any(code in out for code in ("WINDOW_NOT_READY", "UI_NOT_READY")):
-                break
-            self.assertLess(time.time(), deadline, ("the main window did not come up", out, self.client_output()))
-            time.sleep(0.5)
+        self.wait_for_window(env)
         for args, rc, check in rows:
             with self.subTest(args=args):
                 got_rc, out, err = run_ctrl(args, env, timeout=60 * SLOW)
@@ -389,6 +444,217 @@ class AutomationEndToEnd(unittest.TestCase):
                 listed = [i for i in await instances(self.agent) if i["instanceId"] == iid]
                 self.assertEqual([i["automationSecret"] for i in listed], [entry["automationSecret"]])
         asyncio.run(asyncio.wait_for(forged(), 180 * SLOW))
+
+    def test_display_operations_on_the_demo_server(self):
+        """orv_ctrl's display commands on the client signed in to the
+        simulator's demo server (with its PTZ camera): each answer's status,
+        fields and exit code, and what it changed, read back through
+        windows.list or the simulator's log of camera commands."""
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
+        self.addCleanup(sim.stop)
+        client = self.start_client()
+        asyncio.run(self.registered(client))
+        env = self.ctrl_env()
+        self.wait_for_window(env)
+        # The client has made its database and installation key by now.
+        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
+        admin = store_profile(data, sim.http_port, "admin", "admin")
+        viewer = store_profile(data, sim.http_port, "viewer", "viewer")
+        parking, lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90002", "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
+
+        def ctrl(*args):
+            rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
+            return rc, out, err
+
+        def ok(*args):
+            """The body of a command that must succeed."""
+            rc, out, err = ctrl(*args)
+            self.assertEqual(rc, 0, (args, out, err))
+            status, body = reply_body(out)
+            self.assertEqual(status, 200, (args, out))
+            return body
+
+        def refused(args, code, status, rc=-1):
+            got_rc, out, err = ctrl(*args)
+            self.assertEqual(got_rc, rc, (args, out, err))
+            got_status, body = reply_body(out)
+            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (args, out))
+            return body
+
+        def interactive(*requests):
+            """The answers to raw JSON-RPC lines sent in one interactive session."""
+            lines = "".join(json.dumps({"jsonrpc": "2.0", "id": str(i), "method": m, "params": p}) + "\n"
+                            for i, (m, p) in enumerate(requests))
+            rc, out, err = run_ctrl(["--interactive"], env, lines + "quit\n", timeout=90 * SLOW)
+            self.assertEqual(rc, 0, (out, err))
+            answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
+            self.assertEqual(len(answers), len(requests), out)
+            return [reply_body(a) for a in answers]
+
+        def tiles():
+            return ok("--list-windows")["windows"]
+
+        def names():
+            return [t["cameraName"] for t in tiles()]
+
+        def camera_events():
+            _, ops = sim.control("GET", "/agent-ops")
+            return ops.get("motion", {}).get(parking, {}).get("events", [])
+
+        def wait_for(condition, what, timeout=60 * SLOW):
+            deadline = time.time() + timeout
+            while not condition():
+                self.assertLess(time.time(), deadline, what() if callable(what) else what)
+                time.sleep(0.2)
+
+        # Playback without the playback right: the viewer may watch Parking
+        # live but play back only Entrance (50 minutes of every hour are
+        # recorded: minute 10 a day ago).
+        recorded = (int(time.time()) // 3600 - 24) * 3600 * 1000 + 600000
+        login = ok("--profile-login", "--profile-guid", viewer)
+        self.assertEqual(login["sessionState"], "authenticated", login)
+        self.assertEqual(ok("--profile-current")["profile"]["username"], "viewer")
+        ok("--load-camera", parking)
+        refused(["--playback-seek", "--timestamp-ms", str(recorded)], "PERMISSION_DENIED", 403)
+        entrance = [c["cameraId"] for c in ok("--list-cameras")["items"] if c["cameraName"] == "Entrance"][0]
+        ok("--load-camera", entrance)
+        self.assertEqual(ok("--playback-seek", "--timestamp-ms", str(recorded))["state"]["streamMode"], "playback")
+        # The logout hands back to the login dialog; the next sign-in waits for it.
+        self.assertEqual(ok("--profile-logout")["sessionState"], "loggingOut")
+        tries = []
+        wait_for(lambda: tries.append(ctrl("--profile-login", "--profile-guid", admin)) or tries[-1][0] != -29,
+                 lambda: ("the session did not end", tries[-1:]))
+
+        # Sign-in with the stored profile, and the session it started.
+        self.assertEqual(tries[-1][0], 0, tries[-1])
+        login = reply_body(tries[-1][1])[1]
+        self.assertEqual((login["operation"], login["sessionState"]), ("profile.login", "authenticated"), login)
+        current = ok("--profile-current")["profile"]
+        self.assertEqual((current["profileGuid"], current["username"], current["isLoggedIn"], current["port"]),
+                         (admin, "admin", True, sim.http_port), current)
+
+        # Inventories.
+        cameras = ok("--list-cameras")
+        self.assertEqual(sorted(c["cameraName"] for c in cameras["items"]),
+                         ["Entrance", "Lobby", "Parking", "Warehouse"], cameras)
+        ptz = [c for c in cameras["items"] if c["cameraId"] == parking][0]
+        self.assertTrue(ptz["ptzSupport"], ptz)
+        views = {v["name"]: v["id"] for v in ok("--list-views")["items"]}
+        self.assertEqual(sorted(views), ["All cameras", "Outside"])
+        emaps = {e["name"]: e["id"] for e in ok("--list-emaps")["items"]}
+        self.assertEqual(sorted(emaps), ["Ground floor", "Warehouse"])
+
+        # Loads: each answer settled, and the grid as it left it.
+        load_rows = [
+            (["--load-view", views["Outside"]], "load.view", {"id": views["Outside"], "type": "view"},
+             lambda: self.assertEqual(names(), ["Entrance", "Parking"])),
+            (["--load-camera", lobby], "load.camera", {"id": lobby, "type": "camera"},
+             lambda: self.assertEqual(names(), ["Lobby"])),
+            (["--load-emap", emaps["Ground floor"]], "load.emap", {"id": emaps["Ground floor"], "type": "emap"},
+             lambda: self.assertIn("emap", [t["itemType"] for t in tiles()])),
+            (["--load-drop-layout", "22"], "load.drop-layout", {"id": "22_0", "type": "drop-layout"},
+             lambda: self.assertEqual([t["itemType"] for t in tiles()], ["droptemp"] * 16)),
+            (["--load-layout", "7"], "load.layout", {"id": "7_0", "type": "layout"},
+             lambda: self.assertEqual(sorted(names()), ["Entrance", "Lobby", "Parking", "Warehouse"])),
+        ]
+        for args, operation, target, effect in load_rows:
+            with self.subTest(args=args):
+                body = ok(*args)
+                self.assertEqual((body["operation"], body["target"], body["completed"]), (operation, target, True),
+                                 body)
+                effect()
+            if operation == "load.drop-layout":
+                # An empty cell of a drop layout takes no camera.
+                refused(["--add-camera", "--row", "1", "--col", "1", "--camera-id", lobby], "INVALID_TARGET_WINDOW",
+                        400)
+
+        # cameras.add by cell and by window index, then the activations.
+        added = ok("--add-camera", "--row", "1", "--col", "2", "--camera-name", "Lobby")
+        self.assertEqual((added["camera"]["cameraId"], added["target"]["windowIndex"]), (lobby, 2), added)
+        self.assertEqual(tiles()[1]["channelId"], lobby)
+        added = ok("--add-camera", "--window-index", "4", "--camera-id", parking)
+        self.assertEqual((added["camera"]["cameraName"], added["target"]["windowIndexMatched"]), ("Parking", True),
+                         added)
+        grid = tiles()
+        self.assertEqual(grid[3]["channelId"], parking)
+        refused(["--add-camera", "--window-index", "1", "--camera-id", "no-such-camera"], "CAMERA_NOT_FOUND", 404)
+        third = grid[2]["guid"]
+        self.assertEqual(ok("--activate-guid", third)["activatedGuid"], third)
+        self.assertEqual([t["isActive"] for t in tiles()], [False, False, True, False])
+        self.assertEqual(ok("--activate-channel-id", lobby)["activatedGuid"], grid[1]["guid"])
+        self.assertTrue(tiles()[1]["isActive"])
+        refused(["--activate-channel-id", "0" * 32], "TILE_NOT_FOUND", 404)
+        # byIndex counts from 0 in windows.list.
+        by_index, out_of_range = interactive(("windows.activate.byIndex", {"index": 0}),
+                                             ("windows.activate.byIndex", {"index": 4}))
+        self.assertEqual(by_index, (200, dict(by_index[1], activatedGuid=grid[0]["guid"], success=True)))
+        self.assertEqual((out_of_range[0], out_of_range[1]["data"]["details"]["code"]),
+                         (404, "WINDOW_INDEX_OUT_OF_RANGE"), out_of_range)
+        self.assertTrue(tiles()[0]["isActive"])
+
+        # Playback on the PTZ camera's tile: live first, then sought into its
+        # recordings.
+        ok("--load-camera", parking)
+        refused(["--playback-speed", "--speed", "2"], "PLAYBACK_MODE_REQUIRED", 409)
+        playback_rows = [
+            (["--playback-seek", "--timestamp-ms", str(recorded)], "playback.seek", "playback", None),
+            (["--playback-speed", "--speed", "2.04"], "playback.speed", "playback", 2),
+            (["--playback-next-frame"], "playback.next-frame", "playback", None),
+            (["--playback-pause"], "playback.pause", "playback", None),
+            (["--playback-play"], "playback.play", "playback", None),
+            (["--playback-live"], "playback.live", "live", None),
+        ]
+        for args, operation, mode, speed in playback_rows:
+            with self.subTest(args=args):
+                body = ok(*args)
+                self.assertEqual((body["operation"], body["state"]["streamMode"], body["target"]["channelId"]),
+                                 (operation, mode, parking), body)
+                if speed is not None:
+                    self.assertEqual(body["state"]["speed"], speed, body)
+        # The time range: asked of the server first, found in the channel's
+        # timeline once its answer has come.
+        window = ["--channel-id", parking, "--start-time", str(recorded), "--end-time", str(recorded + 60000)]
+        first = ok("--playback-time-range", *window)
+        self.assertEqual((first["window"], first["target"]["guid"]),
+                         ({"startTime": recorded, "endTime": recorded + 60000}, ""), first)
+        answered = []
+        wait_for(lambda: answered.append(ok("--playback-time-range", *window)) or answered[-1]["intervalCount"] > 0,
+                 "the timeline never came")
+        found = answered[-1]
+        self.assertFalse(found["pending"], found)
+        self.assertLessEqual(found["range"]["startTime"], recorded, found)
+        self.assertGreaterEqual(found["range"]["endTime"], recorded + 60000, found)
+        # A window that ends where it starts never leaves orv_ctrl.
+        self.assertEqual(ctrl("--playback-time-range", "--channel-id", parking, "--start-time", "5", "--end-time",
+                              "5")[:2], (-22, ""))
+
+        # PTZ on the Parking camera; what reached it is in the simulator's log.
+        before = len(camera_events())
+        moved = ok("--ptz-move", "--channel-id", parking, "--ptz-action", "left", "--ptz-hold-ms", "200")
+        self.assertEqual((moved["accepted"], moved["mode"], moved["holdMs"]), (True, "bounded", 200), moved)
+        # The hold timer's stop follows the move by itself.
+        wait_for(lambda: [e["action"] for e in camera_events()[before:]][-1:] == ["stop"], "no stop after the hold")
+        self.assertEqual(camera_events()[before].get("direction"), "left", camera_events())
+        self.assertTrue(ok("--ptz-stop", "--channel-id", parking)["accepted"])
+        # The camera's own preset numbers count from 0.
+        sim.control("POST", "/agent-ops", {"presets": {parking: {"0": "Home", "2": "Gate", "3": "gate"}}})
+        preset = ok("--ptz-preset", "--channel-id", parking, "--ptz-action", "goto", "--ptz-preset-name", "gate")
+        self.assertEqual((preset["index"], preset["name"]), (3, "Gate"), preset)
+        wait_for(lambda: camera_events()[-1].get("preset") == 2, "the preset goto did not reach the camera")
+        position = ok("--ptz-goto-pos", "--channel-id", parking, "--row", "320", "--col", "240")
+        self.assertEqual((position["x"], position["y"], position["frameWidth"]), (320, 240, 640), position)
+        self.assertTrue(ok("--ptz-cruise", "--channel-id", parking, "--ptz-action", "start")["accepted"])
+        refused(["--ptz-move", "--channel-id", lobby, "--ptz-action", "left"], "PTZ_NOT_SUPPORTED", 400)
+
+        # Input and the UI tree through raw requests.
+        tree, key, click = interactive(("ui.tree", {"visibleOnly": True}), ("input.key", {"key": "Escape"}),
+                                       ("input.mouse", {"x": 10, "y": 10}))
+        self.assertEqual(tree[0], 200)
+        self.assertIn("main_root", [i["objectName"] for i in tree[1]["items"]])
+        self.assertEqual(key, (200, {"sentCount": 1, "status": "ok"}))
+        self.assertEqual(click, (200, {"action": "click", "status": "ok", "x": 10, "y": 10}))
 
 if __name__ == "__main__":
     unittest.main()
