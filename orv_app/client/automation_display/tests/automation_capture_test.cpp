@@ -185,6 +185,11 @@ TEST_F(CaptureTest, WindowAndPanels)
     const QImage full = decode(whole);
     ASSERT_FALSE(full.isNull());
     const double ratio = scene.window->devicePixelRatio();
+    // The Xvfb registrations set the scale factor: the window's ratio must be
+    // that one, or a ratio of 1 would pass for any.
+    if (const QByteArray scale = qgetenv("QT_SCALE_FACTOR"); !scale.isEmpty()) {
+        EXPECT_DOUBLE_EQ(ratio, scale.toDouble());
+    }
     EXPECT_EQ(full.size(), QSize(int(std::lround(1000 * ratio)), int(std::lround(600 * ratio))));
     EXPECT_EQ(whole.value("imageSize").toObject(), (QJsonObject{{"width", full.width()}, {"height", full.height()}}));
     EXPECT_EQ(whole.value("targetMetadata").toObject(),
