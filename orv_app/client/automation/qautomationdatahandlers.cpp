@@ -11,6 +11,7 @@
 #include "automation_data/automationbookmarks.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
+#include "automation_data/automationsearchresults.h"
 #include "automation_data/automationexports.h"
 #include "automation_data/automationtasks.h"
 #include "dataservice/zoltdataservice.h"
@@ -59,6 +60,7 @@ void QAutomationServer::registerDataHandlers()
     registerSearch(QStringLiteral("search.bookmark"), QStringLiteral("bookmark"));
     registerSearch(QStringLiteral("search.faceByPhoto"), QStringLiteral("face-by-photo"));
     registerSearch(QStringLiteral("search.licensePlate"), QStringLiteral("license-plate"));
+    m_handlers.insert(QStringLiteral("search.results"), dataHandler(this, &automationdata::fetchSearchResults));
     m_handlers.insert(QStringLiteral("search.deep"),
                       [this](const QString& id, const QJsonObject& params) -> QAutomationServer::HandlerReply {
                           if (QThread::currentThread() != guiThread())

@@ -227,6 +227,7 @@ TEST_F(Fixture, TypedSearchesRegisteredByAlias)
     EXPECT_NE(errorOf(peer.call("search.event", {})).value("code").toInt(), -32601);
     EXPECT_FALSE(detailsCode(peer.call("search.event", {})).isEmpty());
     EXPECT_NE(errorOf(peer.call("search.deep", {})).value("code").toInt(), -32601);
+    EXPECT_NE(errorOf(peer.call("search.results", {})).value("code").toInt(), -32601);
     EXPECT_FALSE(detailsCode(peer.call("search.deep", {})).isEmpty());
     for (const char* method : {"search.face", "search.faceProfiles", "search.bookmark", "search.faceByPhoto",
                                "search.licensePlate"})
