@@ -3,6 +3,8 @@
 #include "sound/loopingpcmdevice.h"
 #include "sound/zoltsoundeffect.h"
 
+#include "audiosink/retiredsink.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QDebug>
@@ -52,7 +54,15 @@ SoundEffectWorker::SoundEffectWorker(std::shared_ptr<VoiceRequests> requests, QO
 {
 }
 
-SoundEffectWorker::~SoundEffectWorker() = default;
+SoundEffectWorker::~SoundEffectWorker()
+{
+    // The thread's loop has ended: no grace can run, the sinks go now.
+    for (const ActiveOutput& output : std::as_const(m_outputs)) {
+        output.sink->disconnect(this);
+        output.sink->stop();
+        delete output.sink;
+    }
+}
 
 std::shared_ptr<WavClip> SoundEffectWorker::loadClip(const QString& path)
 {
@@ -164,7 +174,9 @@ bool SoundEffectWorker::openVoice(int voice, const VoiceRequest& request)
     auto* pcm = new LoopingPcmDevice(clip->pcm, endless, endless ? 0 : plays - 1,
                                      endless ? 0 : clip->format.bytesForDuration(kTrailingSilenceMs * 1000), fill, this);
     pcm->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    auto* sink = new QAudioSink(device, clip->format, this);
+    // No parent: a closed voice's sink outlives it for a while (see
+    // retireSink), and Qt hands the parent on to the sink's backend.
+    auto* sink = new QAudioSink(device, clip->format);
     sink->setVolume(float(request.volume));
     QElapsedTimer timer;
     timer.start();
@@ -220,10 +232,10 @@ void SoundEffectWorker::closeVoice(int voice, const QString& reason)
     const ActiveOutput output = it.value();
     m_outputs.erase(it);
     output.sink->disconnect(this);
-    output.sink->stop();
-    // Gone now, on this thread: a deferred delete could still be queued when
-    // the thread's loop ends and the worker (their parent) goes first.
-    delete output.sink;
+    // Stopped now and no longer the worker's child; deleted once PulseAudio
+    // can no longer call it (see orv::platform::retireSink). The stopped
+    // sink reads nothing more from its device.
+    orv::platform::retireSink(output.sink);
     delete output.device;
     qDebug().nospace().noquote() << "[ZoltSoundEffect] close " << output.name << " (" << reason << ")";
 }

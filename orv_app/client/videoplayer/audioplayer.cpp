@@ -2,6 +2,8 @@
 
 #include "videoplayer/threadhandoff.h"
 
+#include "audiosink/retiredsink.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -49,14 +51,14 @@ AudioPlayer::AudioPlayer()
 // destroys the sink a second time. So sinks are not our children and are
 // never deleted while our code is on the stack: a sink is stopped and left
 // to the event loop. The mutex is never held across sink calls that report
-// state either.
+// state either. Nor is a sink deleted on the spot: PulseAudio may still
+// call it (see orv::platform::retireSink).
 void AudioPlayer::retireSink(QAudioSink* sink)
 {
     if (!sink)
         return;
     disconnect(sink, nullptr, this, nullptr);
-    sink->reset();
-    sink->deleteLater();
+    orv::platform::retireSink(sink);
 }
 
 AudioPlayer::~AudioPlayer()

@@ -1,5 +1,7 @@
 #include "wmaudioplayer.h"
 
+#include "audiosink/retiredsink.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QDebug>
@@ -96,7 +98,9 @@ void WMAudioPlayer::createAudioOutput(double vol, uint sampleRate, uint channel,
             qWarning() << "Raw audio format not supported by backend, can't play audio.";
             refused = true;
         } else {
-            m_sink = new QAudioSink(device, format, this);
+            // No parent: a sink outlives its player for a while once retired
+            // (see retireSink), and Qt hands the parent on to its backend.
+            m_sink = new QAudioSink(device, format);
             m_sink->moveToThread(thread());
             m_sink->setVolume(m_volume);
             m_bufferSize = bytesPerSample(format.sampleFormat()) * format.sampleRate() * format.channelCount();
@@ -121,7 +125,10 @@ bool WMAudioPlayer::writeAudioData(bool formatChanged, const char* data, int len
         return false;
     }
     if (formatChanged || m_reopenPending.exchange(false)) {
-        m_sink->deleteLater();
+        // Retired on the GUI thread, where it lives; its reports stop now.
+        QAudioSink* sink = m_sink;
+        disconnect(sink, nullptr, this, nullptr);
+        QMetaObject::invokeMethod(sink, [sink] { orv::platform::retireSink(sink); }, Qt::QueuedConnection);
         m_sink = nullptr;
         m_device = nullptr;
         m_reopenPending.store(false);
@@ -264,10 +271,11 @@ void WMAudioPlayer::releaseAudioOutput()
         m_device = nullptr;
         m_reopenPending.store(false);
     }
-    // Deleted outside the lock: stopping it reports a state change, whose
-    // handler reads the volume under the lock.
+    // Retired outside the lock: stopping it reports a state change, whose
+    // handler reads the volume under the lock. Not deleted at once: see
+    // retireSink.
     if (sink) {
         disconnect(sink, nullptr, this, nullptr);
-        delete sink;
+        orv::platform::retireSink(sink);
     }
 }

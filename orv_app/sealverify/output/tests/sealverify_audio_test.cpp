@@ -3,6 +3,7 @@
 // from a decoder-like thread at the pace of playback, as the engine does.
 #include "wmaudioplayer.h"
 
+#include "audiosink/retiredsink.h"
 #include "pulsenullsink.h"
 #include "wmtestwait.h"
 
@@ -266,6 +267,43 @@ TEST_F(AudioTest, SinkStoppedWithAnErrorIsAnAudioErrorUnlessItsDeviceWent)
     ASSERT_TRUE(waitFor([&] { return m_audio->hasSink(); }));
     EXPECT_TRUE(heard());
     EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(AudioTest, AnEndedSinkOutlivesItsPlayerUntilLateDrainAnswersAreIn)
+{
+    // A stream that ran dry has a drain request on its way to the server,
+    // whose answer Qt delivers to the sink object on PulseAudio's thread: a
+    // sink freed at once crashed the process now and then. Both ways a sink
+    // ends (released on the GUI thread, dropped by the decoder thread on a
+    // format change) keep it a while, even when its player goes first.
+    for (const bool formatChange : {false, true}) {
+        SCOPED_TRACE(formatChange ? "format change" : "release");
+        // Earlier cases' sinks out of the way first.
+        ASSERT_TRUE(waitFor([] { return orv::platform::retiredSinkCount() == 0; },
+                            orv::platform::kRetiredSinkGraceMs + 10000));
+        auto audio = std::make_unique<WMAudioPlayer>();
+        audio->createAudioOutput(1.0, 16000, 1, 16);
+        ASSERT_TRUE(audio->hasSink());
+        {
+            Feeder feeder(audio.get(), 16000, 1, 16);
+            ASSERT_TRUE(heard());
+        }
+        if (formatChange) {
+            std::thread decoder([&] {
+                const QByteArray block = tone(50, 8000, 1, 16);
+                EXPECT_FALSE(audio->writeAudioData(true, block.constData(), int(block.size())));
+            });
+            decoder.join();
+        } else {
+            audio->releaseAudioOutput();
+        }
+        EXPECT_FALSE(audio->hasSink());
+        audio.reset();
+        // Kept past its player, then freed (a freed backend crashed here).
+        ASSERT_TRUE(waitFor([] { return orv::platform::retiredSinkCount() == 1; }));
+        EXPECT_TRUE(waitFor([] { return orv::platform::retiredSinkCount() == 0; },
+                            orv::platform::kRetiredSinkGraceMs + 10000));
+    }
 }
 
 TEST_F(AudioTest, SinkReportingNoBufferSizeFeedsAboveAFixedThreshold)
