@@ -280,6 +280,9 @@ Item {
                     hoverEnabled: true
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     drag.target: tree.enableDragItem && dragAllowed ? dragProxy : null
+                    // The row follows the pointer itself, not lagging by the
+                    // drag threshold.
+                    drag.smoothed: false
                     readonly property bool dragAllowed: tree.getSelectedEmaps().length <= 1
                         && (!tree.isEditMode || (row.emap && row.emap.level === 0 && row.guid !== tree.activedEmapId))
                     onClicked: function(m) {
@@ -292,6 +295,9 @@ Item {
                     }
                     onDoubleClicked: function(m) { if (m.button === Qt.LeftButton) tree.loadEmap(row.guid) }
                     onReleased: if (dragProxy.Drag.active) dragProxy.Drag.drop()
+                    // The drop lands where the pointer holds the row.
+                    property point pressedAt: Qt.point(0, 0)
+                    onPressed: function(m) { pressedAt = Qt.point(m.x, m.y) }
                 }
                 Item {
                     id: dragProxy
@@ -299,6 +305,7 @@ Item {
                     Drag.active: mouse.drag.active
                     Drag.keys: ["emapTree"]
                     Drag.mimeData: { "emapTree": row.guid }
+                    Drag.hotSpot: mouse.pressedAt
                     property string emapId: row.guid
                     onXChanged: tree.dragActive = Drag.active
                 }

@@ -167,4 +167,64 @@ TestCase {
         verify(findChild(panel, "drawableAiServicesRefresh").running)
         tryCompare(panel, "drawableAiServices", dataService.getHumanServices(), 5000)
     }
+    // The line of the list's row showing that e-map name.
+    function rowLine(item, name) {
+        const kids = item.children
+        for (let i = 0; i < kids.length; ++i) {
+            const k = kids[i]
+            if (k.objectName === "emapName" && k.text === name && k.visible)
+                return k.parent
+            const found = rowLine(k, name)
+            if (found)
+                return found
+        }
+        return null
+    }
+    // A row of the side list dragged by the mouse onto the editor's picture.
+    function dragRow(f, line, fx, fy) {
+        const o = f.emapView.emapItem.overlay
+        const target = o.mapToItem(line, fx * o.width, fy * o.height)
+        mousePress(line, 30, 10, Qt.LeftButton)
+        for (let k = 1; k <= 10; ++k)
+            mouseMove(line, 30 + (target.x - 30) * k / 10, 10 + (target.y - 10) * k / 10, -1, Qt.LeftButton)
+        mouseRelease(line, target.x, target.y, Qt.LeftButton)
+    }
+    // A list row dropped on the editor: refused for an ancestor and for a
+    // row below the top level; a row the editor unlinked is top level again
+    // and links anew, and the list puts it back under the edited e-map.
+    function test_list_rows_dropped_on_the_editor() {
+        const f = openEditor(ground)
+        const list = f.sidePanel.emapPanel
+        const t = f.emapView.emapItem
+        tryVerify(function() { return !!rowLine(list, "Warehouse") })
+        // Below the top level in edit mode: the row does not drag.
+        const count = t.icons.length
+        dragRow(f, rowLine(list, "Warehouse"), 0.3, 0.6)
+        compare(t.icons.length, count)
+        // The Warehouse link goes: the list moves the row to the top level.
+        t.removeIconItem(t.icons.find(function(i) { return i.type === "emapTree" }))
+        compare(warehouse.level, 0)
+        compare(warehouse.parentEmapGuid, "")
+        tryVerify(function() { return !!rowLine(list, "Warehouse") })
+        dragRow(f, rowLine(list, "Warehouse"), 0.3, 0.6)
+        tryCompare(t.icons, "length", count)
+        const icon = t.icons[t.icons.length - 1]
+        compare(icon.type, "emapTree")
+        compare(icon.targetId, warehouse.guid)
+        fuzzyCompare(icon.baseX, 0.3, 0.03)
+        fuzzyCompare(icon.baseY, 0.6, 0.03)
+        compare(warehouse.parentEmapGuid, ground.guid)
+        compare(warehouse.level, 1)
+        // Editing the Warehouse: the Ground row is its ancestor.
+        ground.recoverBackupIconList()
+        ground.modified = false
+        findChild(f, "emapModifiedConfirm").close()
+        f.dynamicGridView.openEMapEdit(warehouse.guid)
+        tryVerify(function() { return !!f.emapView.emapItem && f.emapView.emapItem.ready })
+        compare(f.emapView.activedEmapId, warehouse.guid)
+        const before = warehouse.icons.length
+        dragRow(f, rowLine(list, "Ground floor"), 0.3, 0.3)
+        compare(f.emapView.lastMessage, "EMap is parent.")
+        compare(warehouse.icons.length, before)
+    }
 }
