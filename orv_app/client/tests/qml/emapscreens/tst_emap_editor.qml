@@ -370,5 +370,14 @@ TestCase {
         compare(d[0].zones, [{ id: "z1", name: "Hall", isArea: true }, { id: "l1", name: "Door", isArea: false }])
         compare(t.drawableAiServices("OTHER")[0].name, "Elsewhere")
         compare(t.drawableAiServices("NONE").length, 0)
+        // The camera's menu offers them.
+        mouseClick(findChild(cam, "emapIconArea"), 12, 12, Qt.RightButton)
+        tryVerify(function() { return !!cam.iconMenu && cam.iconMenu.visible })
+        const texts = []
+        for (let i = 0; i < cam.iconMenu.count; ++i)
+            if (cam.iconMenu.itemAt(i).visible)
+                texts.push(cam.iconMenu.itemAt(i).text)
+        compare(texts, ["Remove icon", "Draw area (Counter@10.0.0.5)", "Draw line (Counter@10.0.0.5 - Door)"])
+        cam.iconMenu.close()
     }
 }
