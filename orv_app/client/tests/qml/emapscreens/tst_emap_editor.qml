@@ -85,6 +85,8 @@ TestCase {
     }
     // Whatever a case changed in the e-map objects goes back.
     function cleanup() {
+        if (ground)
+            ground.parentEmapGuid = ""
         for (const e of [ground, warehouse]) {
             if (e && e.modified) {
                 e.recoverBackupIconList()
@@ -279,6 +281,17 @@ TestCase {
         verify(p.checkEmapIsParent(warehouse.guid, ground.guid))
         verify(!p.checkEmapIsParent(ground.guid, warehouse.guid))
         verify(!p.checkEmapIsParent("NO-SUCH-EMAP", ground.guid))
+        // Server data with parents in a cycle: the walk ends and the drop
+        // is refused.
+        ground.parentEmapGuid = warehouse.guid
+        verify(p.checkEmapIsParent(ground.guid, "NO-SUCH-EMAP"))
+        p.loadEMap(warehouse.guid)
+        tryVerify(function() { return p.emapItem.ready })
+        const before = warehouse.icons.length
+        dragAndDrop(p, ["emapTree"], { emapId: ground.guid }, pictureAt(p, 0.3, 0.3))
+        compare(p.lastMessage, "EMap is parent.")
+        compare(warehouse.icons.length, before)
+        ground.parentEmapGuid = ""
     }
 
     function test_switch_keeps_edits_in_the_object_and_discard_brings_back_the_icons_before() {
