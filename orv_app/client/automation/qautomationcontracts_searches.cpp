@@ -170,9 +170,41 @@ MethodContract searchDeep()
                    "in a red jacket\",\"startTime\":1776297600000,\"endTime\":1776301200000}}"}};
     return c;
 }
+
+// search.bookmark documents the page its operation answers (items, count,
+// offset, limit and the server's total).
+MethodContract searchBookmark()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.bookmark");
+    c.summary = QStringLiteral("Find saved bookmarks within a time range. Use to locate manually flagged moments by "
+                               "keyword or time.");
+    c.readOnly = true;
+    c.required = {{"startTime", "number", "Range start, Unix timestamp in milliseconds."},
+                  {"endTime", "number", "Range end, Unix timestamp in milliseconds."}};
+    c.optional = {{"keyword", "string", "Filter bookmarks by text."},
+                  {"channelID", "string",
+                   "Filter by channel GUID (alias channelId). Omit to search every camera the account may view."},
+                  {"offset", "number", "Pagination offset (default 0)."},
+                  {"limit", "number", "Pagination size (default 50, max 500)."},
+                  {"timeout", "number", kWaitBudget}};
+    c.response = {{"items", "array",
+                   "Matched bookmark entries (id, guid, channelID, timestamp, timeText, deviceName, deviceType, "
+                   "content, description)."},
+                  {"count", "number", "Number of entries in items."},
+                  {"offset", "number", "The offset used."},
+                  {"limit", "number", "The limit used (at most 500)."},
+                  {"total", "number", "Total matches for the query, as the server reported them."}};
+    c.errors = {{"MISSING_PARAMETER", 400, "startTime or endTime is missing or blank"},
+                {"INVALID_ARGUMENT", 400, "Invalid search argument combination"},
+                {"CHANNEL_NOT_FOUND", 404, "No camera found with the specified channelID"},
+                {"NOT_READY", 503, "Bookmark search backend or a viewable camera is not available yet"},
+                {"SEARCH_TIMEOUT", 504, "The search did not complete before the timeout"}};
+    return c;
+}
 } // namespace
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchEvent(), searchDeep(), exportStart()};
+    return {searchEvent(), searchDeep(), exportStart(), searchBookmark()};
 }

@@ -9,6 +9,7 @@
 #include "automation/qautomationbridge.h"
 #include "automation/qautomationparams.h"
 #include "automation_data/automationbookmarks.h"
+#include "automation_data/automationbookmarksearch.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
 #include "automation_data/automationsearchresults.h"
@@ -33,9 +34,11 @@ QAutomationServer::Handler dataHandler(QAutomationServer* server, DataOperation 
 DataOperation searchOperation(const QString& alias)
 {
     static const QSet<QString> notYetBuilt{"face",          "face-profiles", "faceprofiles", "facebyphoto",
-                                           "face-by-photo", "licenseplate",  "license-plate", "bookmark"};
+                                           "face-by-photo", "licenseplate",  "license-plate"};
     if (notYetBuilt.contains(alias))
         return nullptr;
+    if (alias == QLatin1String("bookmark"))
+        return &automationdata::searchBookmarks;
     return &automationdata::searchEvents;
 }
 } // namespace

@@ -43,7 +43,7 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "playback.timeRange", "playback.speed", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
@@ -151,6 +151,21 @@ TEST(AutomationCatalogue, SearchDeepContract)
     const QJsonObject example = QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).object();
     EXPECT_EQ("search.deep", example.value("method").toString());
     EXPECT_EQ("person in a red jacket", example.value("params").toObject().value("question").toString());
+}
+
+// search.bookmark documents the page it answers, read-only.
+TEST(AutomationCatalogue, SearchBookmarkContract)
+{
+    const MethodContract c = buildContractMap().value("search.bookmark");
+    ASSERT_EQ("search.bookmark", c.name);
+    EXPECT_TRUE(c.readOnly);
+    EXPECT_FALSE(c.trustRequired || c.deprecated || c.unavailable);
+    EXPECT_EQ(names(docFieldsToJson(c.required)), (QStringList{"startTime", "endTime"}));
+    EXPECT_EQ(names(docFieldsToJson(c.optional)), (QStringList{"keyword", "channelID", "offset", "limit", "timeout"}));
+    EXPECT_EQ(names(docFieldsToJson(c.response)), (QStringList{"items", "count", "offset", "limit", "total"}));
+    EXPECT_EQ(errorCodes(c), (QStringList{"MISSING_PARAMETER", "INVALID_ARGUMENT", "CHANNEL_NOT_FOUND", "NOT_READY",
+                                          "SEARCH_TIMEOUT"}));
+    EXPECT_TRUE(c.notes.isEmpty() && c.warnings.isEmpty() && c.examples.isEmpty());
 }
 
 // The bookmark edits document the fields and codes their operations answer.

@@ -217,20 +217,19 @@ TEST_F(Fixture, RequestSizeLimitAtTheJsonLayer)
     EXPECT_EQ(peer.call("health", {}).value("result").toObject().value("status").toString(), "ok");
 }
 
-// The typed searches' registrar: search.event reaches its handler (refused
-// here before any server request), searches without an operation yet are
-// not registered.
+// The typed searches' registrar: search.event and search.bookmark reach
+// their handlers (refused here before any server request), searches without
+// an operation yet are not registered.
 TEST_F(Fixture, TypedSearchesRegisteredByAlias)
 {
     AutomationPeer peer;
     ASSERT_TRUE(peer.open(server.port()));
-    EXPECT_NE(errorOf(peer.call("search.event", {})).value("code").toInt(), -32601);
-    EXPECT_FALSE(detailsCode(peer.call("search.event", {})).isEmpty());
-    EXPECT_NE(errorOf(peer.call("search.deep", {})).value("code").toInt(), -32601);
+    for (const char* method : {"search.event", "search.bookmark", "search.deep"}) {
+        EXPECT_NE(errorOf(peer.call(method, {})).value("code").toInt(), -32601) << method;
+        EXPECT_FALSE(detailsCode(peer.call(method, {})).isEmpty()) << method;
+    }
     EXPECT_NE(errorOf(peer.call("search.results", {})).value("code").toInt(), -32601);
-    EXPECT_FALSE(detailsCode(peer.call("search.deep", {})).isEmpty());
-    for (const char* method : {"search.face", "search.faceProfiles", "search.bookmark", "search.faceByPhoto",
-                               "search.licensePlate"})
+    for (const char* method : {"search.face", "search.faceProfiles", "search.faceByPhoto", "search.licensePlate"})
         EXPECT_EQ(errorOf(peer.call(method, {})).value("code").toInt(), -32601) << method;
 }
 

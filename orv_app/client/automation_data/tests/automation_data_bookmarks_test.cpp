@@ -1,13 +1,18 @@
-// bookmark.add, bookmark.remove and bookmark.list on the real data service
-// signed in to the simulator's demo server: the parameter checks, an add
-// whose id comes from the server's notice while another bookmark of the
-// channel is reported first, a refused add, a removal from the channel the
-// bookmark is cached under, and the cached list.
+// bookmark.add, bookmark.remove, bookmark.list and search.bookmark on the
+// real data service signed in to the simulator's demo server: the parameter
+// checks, an add whose id comes from the server's notice while another
+// bookmark of the channel is reported first, a refused add, a removal from
+// the channel the bookmark is cached under, the cached list, and the
+// server-side search through the bookmark control (keyword, paging, every
+// viewable camera).
 #include "bookmarknotice_testsupport.h"
 #include "automationdata_testsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
+#include "automation_data/automationbookmarksearch.h"
+#include "search/qardunsearchcontrols.h"
+#include "settings/treemodel.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 
@@ -195,6 +200,105 @@ TEST_F(Bookmarks, ListReadsTheRefreshedCache)
                   {"channelID", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}})));
     EXPECT_EQ(0, none.value("count").toInt());
     EXPECT_EQ(QJsonArray(), none.value("items").toArray());
+}
+
+TEST_F(Bookmarks, SearchChecksInOrder)
+{
+    const QString hour = QStringLiteral("1700003600000");
+    struct Case {
+        QAutomationParams params;
+        const char* code;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {paramsOf({{"endTime", hour}}), "MISSING_PARAMETER", "Missing required parameter: startTime"},
+             {paramsOf({{"startTime", hour}, {"endTime", hour}}), "INVALID_ARGUMENT",
+              "startTime must be earlier than endTime"},
+             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"timeout", "30001"}, {"offset", "-1"}}),
+              "INVALID_ARGUMENT",
+              "timeout must not exceed 30000 ms; the automation transport aborts the request at that deadline, so a "
+              "larger value can never take effect"},
+             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"offset", "-1"}, {"limit", "0"}}),
+              "INVALID_ARGUMENT", "offset must be a non-negative integer"},
+             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"limit", "0"}}), "INVALID_ARGUMENT",
+              "limit must be a positive integer"},
+             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"channelId", "NO-SUCH"}}), "CHANNEL_NOT_FOUND",
+              "No camera found with the specified channelID"}}) {
+        const auto r = automationdata::searchBookmarks(ds(), "s0", c.params);
+        EXPECT_FALSE(r.pending) << c.message;
+        EXPECT_EQ(QString::fromUtf8(c.code), r.error.code) << c.message;
+        EXPECT_EQ(QString::fromUtf8(c.message), r.error.message);
+    }
+    EXPECT_EQ("Bookmark search controller is not available",
+              automationdata::searchBookmarks(nullptr, "s0", paramsOf({{"startTime", "1"}, {"endTime", "2"}})).error.message);
+}
+
+// Entrance's marks of the first hour whose name holds "Mark 1": Mark 1 and
+// Mark 10 to 19.
+TEST_F(Bookmarks, SearchPagesTheServersMatches)
+{
+    const QString id = entrance();
+    ASSERT_FALSE(id.isEmpty());
+    const QJsonObject page = answerOf(automationdata::searchBookmarks(
+        ds(), "s1",
+        paramsOf({{"startTime", "1700000000000"}, {"endTime", "1700003600000"}, {"channelId", id},
+                  {"keyword", " Mark 1 "}, {"offset", "2"}, {"limit", "5"}})));
+    ASSERT_EQ("ok", page.value("status").toString()) << QJsonDocument(page).toJson().toStdString();
+    EXPECT_EQ("search.bookmark", page.value("operation").toString());
+    EXPECT_EQ("s1", page.value("requestIdEcho").toString());
+    EXPECT_EQ(11, page.value("total").toInt());
+    EXPECT_EQ(5, page.value("count").toInt());
+    EXPECT_EQ(2, page.value("offset").toInt());
+    EXPECT_EQ(5, page.value("limit").toInt());
+    const QJsonArray items = page.value("items").toArray();
+    ASSERT_EQ(5, items.size());
+    for (const QJsonValue& v : items) {
+        const QJsonObject item = v.toObject();
+        EXPECT_EQ(item.value("id"), item.value("guid"));
+        EXPECT_EQ(id, item.value("channelID").toString());
+        EXPECT_GE(item.value("timestamp").toInteger(), 1700000000000);
+        EXPECT_LT(item.value("timestamp").toInteger(), 1700003600000);
+        EXPECT_TRUE(item.value("content").toString().contains("Mark 1") ||
+                    item.value("deviceName").toString().contains("Mark 1") ||
+                    item.value("description").toString().contains("Mark 1"))
+            << QJsonDocument(item).toJson().toStdString();
+        EXPECT_FALSE(item.value("timeText").toString().isEmpty());
+    }
+
+    // Every camera the account may view; the limit lowered to 500; an offset
+    // beyond the rows gives none while the total stands.
+    const QJsonObject all = answerOf(automationdata::searchBookmarks(
+        ds(), "s2", paramsOf({{"startTime", "1700000000000"}, {"endTime", "1700003600000"}, {"keyword", "Mark 2"},
+                              {"limit", "1000"}})));
+    ASSERT_EQ("ok", all.value("status").toString()) << QJsonDocument(all).toJson().toStdString();
+    EXPECT_EQ(500, all.value("limit").toInt());
+    EXPECT_EQ(11, all.value("count").toInt());
+    const QJsonObject beyond = answerOf(automationdata::searchBookmarks(
+        ds(), "s3", paramsOf({{"startTime", "1700000000000"}, {"endTime", "1700003600000"}, {"keyword", "Mark 2"},
+                              {"offset", "11"}})));
+    EXPECT_EQ(QJsonArray(), beyond.value("items").toArray());
+    EXPECT_EQ(0, beyond.value("count").toInt());
+    EXPECT_EQ(11, beyond.value("total").toInt());
+}
+
+// The rows of a result model: the window clipped to the rows.
+TEST_F(Bookmarks, MetaDataItemsOfAModel)
+{
+    TreeModel model{{QStringLiteral("item")}, nullptr};
+    QObject owner;
+    for (int i = 0; i < 3; ++i)
+        model.insertRow(model.rowCount(),
+                        QVariant::fromValue<QObject*>(new QArdunMetaDataItem(QString("G%1").arg(i), "CH", "Cam", "Camera",
+                                                                             "c", 1700000000000 + i, "d", &owner)));
+    EXPECT_EQ(3, automationdata::metaDataItemsToJson(&model, 0, 50).size());
+    EXPECT_EQ(1, automationdata::metaDataItemsToJson(&model, 2, 50).size());
+    EXPECT_EQ(0, automationdata::metaDataItemsToJson(&model, 5, 50).size());
+    EXPECT_EQ(0, automationdata::metaDataItemsToJson(&model, 0, 0).size());
+    EXPECT_EQ(0, automationdata::metaDataItemsToJson(nullptr, 0, 50).size());
+    const QJsonObject first = automationdata::metaDataItemsToJson(&model, -3, 1).at(0).toObject();
+    EXPECT_EQ("G0", first.value("guid").toString());
+    EXPECT_EQ(1700000000000, first.value("timestamp").toInteger());
+    EXPECT_EQ("Camera", first.value("deviceType").toString());
 }
 
 } // namespace

@@ -1,0 +1,126 @@
+#include "automationbookmarksearch.h"
+
+#include <memory>
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include "automationdataparams.h"
+#include "automationsearchresults.h"
+#include "automationsearchwait.h"
+#include "dataservice/zoltdataservice.h"
+#include "search/qardunsearchcontrols.h"
+#include "serverobjects/qardunaccessright.h"
+#include "settings/treemodel.h"
+
+namespace automationdata {
+namespace {
+
+using OperationResult = QAutomationBridge::OperationResult;
+
+OperationResult failed(const ErrorPayload& error)
+{
+    OperationResult r;
+    r.error = error;
+    return r;
+}
+
+// The cameras of a search over every camera: those the user may view live.
+QStringList viewableChannels(ZoltDataService* service)
+{
+    QStringList ids;
+    QArdunAccessRight* rights = service->accessright();
+    if (!rights)
+        return ids;
+    for (const QString& id : service->getChannelIdList())
+        if (QArdunChannelRight* right = rights->getArdunChannelRight(id); right && right->videoRight())
+            ids.append(id);
+    return ids;
+}
+
+} // namespace
+
+QJsonArray metaDataItemsToJson(const TreeModel* model, int offset, int limit)
+{
+    return metaDataModelPage(model, offset, limit);
+}
+
+OperationResult searchBookmarks(ZoltDataService* service, const QString& requestId, const QAutomationParams& params)
+{
+    auto* manager = service ? qobject_cast<QArdunSearchManager*>(service->searchManager()) : nullptr;
+    QArdunMetaDataControl* control = manager ? manager->bookmarkControl() : nullptr;
+    if (!control)
+        return failed({QStringLiteral("NOT_READY"), QStringLiteral("Bookmark search controller is not available"), 503});
+    ErrorPayload error;
+    QDateTime start, end;
+    if (!requireTimestampParam(params, QStringLiteral("startTime"), &start, &error) ||
+        !requireTimestampParam(params, QStringLiteral("endTime"), &end, &error) ||
+        !requireStartBeforeEnd(start, end, &error))
+        return failed(error);
+    const int timeoutMs = timeoutParam(params, &error);
+    if (!error.code.isEmpty())
+        return failed(error);
+    const int offset = nonNegativeIntParam(params, QStringLiteral("offset"), &error);
+    if (!error.code.isEmpty())
+        return failed(error);
+    const int limit = limitParam(params, QStringLiteral("limit"), &error);
+    if (!error.code.isEmpty())
+        return failed(error);
+
+    const QString channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
+    QStringList channels;
+    if (channelId.isEmpty()) {
+        channels = viewableChannels(service);
+        if (channels.isEmpty())
+            return failed({QStringLiteral("NOT_READY"), QStringLiteral("No viewable camera is available for bookmark search"),
+                           503});
+    } else {
+        if (!service->getChannel(channelId))
+            return failed({QStringLiteral("CHANNEL_NOT_FOUND"), QStringLiteral("No camera found with the specified channelID"),
+                           404});
+        channels = {channelId};
+    }
+    const QString keyword = params.value(QStringLiteral("keyword")).trimmed();
+
+    control->clearSearchParam();
+    control->queryMetaData(keyword, start, end, 0, QStringLiteral("BOOKMARK"),
+                           QString::fromLatin1(QArdunMetaDataControl::kBookmarkZudavId), true, QStringLiteral("Camera"),
+                           channels, QString());
+
+    QPointer<QArdunMetaDataControl> guard(control);
+    const auto answer = [guard, requestId, offset, limit]() {
+        const QJsonArray items = metaDataItemsToJson(guard ? guard->metaDataModel() : nullptr, offset, limit);
+        QJsonObject result = resultEnvelope(requestId, QStringLiteral("search.bookmark"));
+        result.insert(QStringLiteral("items"), items);
+        result.insert(QStringLiteral("count"), items.size());
+        result.insert(QStringLiteral("offset"), offset);
+        result.insert(QStringLiteral("limit"), limit);
+        result.insert(QStringLiteral("total"), guard ? guard->smartSearchTotalCount() : 0);
+        return result;
+    };
+    auto pending = std::make_shared<QAutomationPendingReply>();
+    ErrorPayload outcome;
+    // The control signals the end of a page's search before it takes the
+    // page's rows and total in (same call): the page is read once that call
+    // has returned.
+    const bool atOnce = waitForSearchController(
+        control, timeoutMs, &outcome, control, [pending, answer, guard](const ErrorPayload& waited) {
+            if (!waited.code.isEmpty() || !guard) {
+                pending->resolve(waited.code.isEmpty() ? answer() : waited.toJson());
+                return;
+            }
+            QMetaObject::invokeMethod(guard, [pending, answer] { pending->resolve(answer()); }, Qt::QueuedConnection);
+        });
+    if (atOnce) {
+        if (!outcome.code.isEmpty())
+            return failed(outcome);
+        OperationResult r;
+        r.result = answer();
+        return r;
+    }
+    OperationResult r;
+    r.pending = pending;
+    return r;
+}
+
+} // namespace automationdata
