@@ -1,10 +1,12 @@
 // Figures of the data operations (prints, times nothing against a bound):
 // bookmark.list over 1,000 cached bookmarks of one camera (the data service
 // signed in to the simulator's demo server with 1,000 bookmarks on its first
-// camera), and task.list over 500 tasks of the data service's task list.
+// camera), task.list over 500 tasks of the data service's task list, and
+// search.deep's merge and order of 3 jobs' 2,000 rows each.
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
+#include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationtasks.h"
 #include "serverobjects/qardunchannel.h"
 #include "timeline/backgroundtaskobject.h"
@@ -75,6 +77,26 @@ int main(int argc, char** argv)
         ds->takeBackgroundTask(task);
         delete task;
     }
+
+    // search.deep: three jobs of 2,000 rows each converted, merged and ordered.
+    std::vector<QJsonArray> jobs(3);
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < 2000; ++i)
+            jobs[g].append(QJsonObject{{"channel_id", QStringLiteral("ch%1").arg(g)}, {"timestamp", qint64(i * 7 % 1000)},
+                                       {"similarity", double(i % 50) / 50}, {"frame_id", QStringLiteral("f%1").arg(i)},
+                                       {"thumb_path", "/t"}, {"position", QJsonObject{{"x", 0}}}});
+    std::vector<qint64> mergeRuns;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QList<QJsonObject> items;
+        for (const QJsonArray& rows : jobs)
+            for (const QJsonValue& row : rows)
+                items.append(automationdata::deepSearchItemFromRow(row.toObject(), {}, QStringLiteral("s")));
+        automationdata::sortDeepSearchItems(items, true);
+        mergeRuns.push_back(clock.nsecsElapsed());
+    }
+    std::printf("search.deep merge and order of 3 x 2,000 rows: median %.3f ms (20 runs)\n", medianMs(mergeRuns));
 
     // bookmark.list over 1,000 bookmarks.
     QTemporaryDir scenarioDir;

@@ -5,8 +5,8 @@
 // quick retries, the 60 s rule, a job gone, a drain that never advances, a
 // job error, the release keeping or forgetting the record, a stop); and the
 // operation on the data service signed in to the simulator's "demo_ai"
-// server (checks in order, a question search with stable pages, the
-// submission's failures).
+// server (checks in order, a question search with stable pages, a stalled
+// job that leaves the GUI thread free, the submission's failures).
 #include "automationdata_testsupport.h"
 #include "dataservice_testsupport.h"
 
@@ -513,8 +513,9 @@ TEST_F(DeepSearchOperation, ChecksInOrderSendNothing)
               "Human deep search, or use question mode / search.face instead."}}) {
         const QJsonObject answer = answerOf(deepSearch(ds(), "r", c.params));
         EXPECT_EQ(QString::fromUtf8(c.code), answer.value("code").toString()) << c.message;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(QString::fromUtf8(c.message), answer.value("message").toString());
+        }
         EXPECT_EQ(400, answer.value("httpStatus").toInt());
     }
     ZoltSetting::instance()->setEnableDeepSearch(false);
@@ -570,6 +571,28 @@ TEST_F(DeepSearchOperation, QuestionSearchPagesStayPut)
     EXPECT_EQ(ids(items), ids(pageOf("5").value("items").toArray()));
     EXPECT_EQ(2, commands().count("create"));
     EXPECT_EQ(commands().count("create"), commands().count("delete")) << "every job released";
+}
+
+// A stalled job (its poll answered after 1 s) does not hold the GUI thread:
+// the call is pending and a 20 ms timer keeps ticking until the answer.
+TEST_F(DeepSearchOperation, StalledJobLeavesTheGuiThreadFree)
+{
+    control("POST", {{"rate", 1e9}, {"faults", QJsonArray{QJsonObject{{"command", "poll"}, {"delay", 1.0}}}}});
+    const auto r = deepSearch(ds(), "r", paramsOf({{"question", "q"}}));
+    ASSERT_TRUE(r.pending);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    std::optional<QJsonObject> answer;
+    int ticksAtAnswer = 0;
+    r.pending->onResolved([&](const QJsonObject& v) {
+        answer = v;
+        ticksAtAnswer = ticks;
+    });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000));
+    EXPECT_EQ("ok", answer->value("status").toString());
+    EXPECT_GT(ticksAtAnswer, 0);
 }
 
 TEST_F(DeepSearchOperation, SubmissionAndJobFailures)

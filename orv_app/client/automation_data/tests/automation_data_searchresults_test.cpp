@@ -136,8 +136,9 @@ TEST_F(SearchResults, ChecksInOrder)
              {paramsOf({{"searchType", "plate"}}), "INVALID_ARGUMENT", "Unsupported searchType"}}) {
         const QJsonObject answer = answerOf(fetchSearchResults(ds(), "r", c.params));
         EXPECT_EQ(QString::fromUtf8(c.code), answer.value("code").toString()) << c.message;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(QString::fromUtf8(c.message), answer.value("message").toString());
+        }
         EXPECT_EQ(400, answer.value("httpStatus").toInt());
     }
 }
