@@ -32,7 +32,8 @@ QJsonValue jsonOf(const QObject* o, const char* property)
     return QJsonValue::fromVariant(o->property(property));
 }
 
-QJsonObject metaDataItem(const QObject* o)
+// The keys every item starts with; "id" is the guid as well.
+QJsonObject itemHead(const QObject* o)
 {
     const QJsonValue guid = jsonOf(o, "guid");
     return QJsonObject{{QStringLiteral("id"), guid},
@@ -40,28 +41,25 @@ QJsonObject metaDataItem(const QObject* o)
                        {QStringLiteral("channelID"), jsonOf(o, "channelID")},
                        {QStringLiteral("timestamp"), jsonOf(o, "timestamp")},
                        {QStringLiteral("timeText"), jsonOf(o, "timetext")},
-                       {QStringLiteral("deviceName"), jsonOf(o, "deviceName")},
-                       {QStringLiteral("deviceType"), jsonOf(o, "deviceType")},
-                       {QStringLiteral("content"), jsonOf(o, "content")},
                        {QStringLiteral("description"), jsonOf(o, "description")}};
+}
+
+QJsonObject itemWith(const QObject* o, std::initializer_list<const char*> properties)
+{
+    QJsonObject item = itemHead(o);
+    for (const char* p : properties)
+        item.insert(QLatin1String(p), jsonOf(o, p));
+    return item;
+}
+
+QJsonObject metaDataItem(const QObject* o)
+{
+    return itemWith(o, {"deviceName", "deviceType", "content"});
 }
 
 QJsonObject faceItem(const QObject* o)
 {
-    const QJsonValue guid = jsonOf(o, "guid");
-    return QJsonObject{{QStringLiteral("id"), guid},
-                       {QStringLiteral("guid"), guid},
-                       {QStringLiteral("channelID"), jsonOf(o, "channelID")},
-                       {QStringLiteral("timestamp"), jsonOf(o, "timestamp")},
-                       {QStringLiteral("timeText"), jsonOf(o, "timetext")},
-                       {QStringLiteral("userName"), jsonOf(o, "userName")},
-                       {QStringLiteral("userKey"), jsonOf(o, "userKey")},
-                       {QStringLiteral("providerID"), jsonOf(o, "providerID")},
-                       {QStringLiteral("strangerID"), jsonOf(o, "strangerID")},
-                       {QStringLiteral("resultID"), jsonOf(o, "resultID")},
-                       {QStringLiteral("confidence"), jsonOf(o, "confidence")},
-                       {QStringLiteral("registered"), jsonOf(o, "registered")},
-                       {QStringLiteral("description"), jsonOf(o, "description")}};
+    return itemWith(o, {"userName", "userKey", "providerID", "strangerID", "resultID", "confidence", "registered"});
 }
 
 // One kind of search.results: its control, the call for its next page and
