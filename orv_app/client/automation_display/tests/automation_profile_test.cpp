@@ -4,8 +4,10 @@
 #include "automation_display_testsupport.h"
 
 #include "appstate/loginprofilestore.h"
+#include "automation/qautomationbridge.h"
 #include "dataservice/zoltdataservice.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <optional>
 
@@ -65,6 +67,13 @@ protected:
         return std::nullopt;
     }
     static QString simPort() { return QString::number(livegridtest::g_sim->httpPort()); }
+    // Ends the session an earlier case left, as the main frame's logout does.
+    static void signOut()
+    {
+        if (ds()->isLoggedIn())
+            ds()->logout();
+        EXPECT_TRUE(orvtest::waitFor([] { return !ds()->isLoggedIn(); }, 10000));
+    }
     QStringList made;
 };
 
@@ -179,6 +188,92 @@ TEST_F(ProfileTest, SignInAndLogout)
     EXPECT_EQ(logout.value("result").toObject().value("sessionState").toString(), "loggingOut");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().first().toString(), " next ");
+}
+// The session start after a granted sign-in, ended by what the server does
+// with its first data: never sends it (SESSION_TIMEOUT after the wait), or
+// closes the notification socket instead (CONNECTION_LOST, before the wait
+// is over). Health is answered meanwhile.
+TEST_F(ProfileTest, SessionStartEndings)
+{
+    struct Row {
+        const char* fault;
+        int waitMs;
+        const char* code;
+        int status;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"silent", 1500, "SESSION_TIMEOUT", 504, "Session setup timed out waiting for data sync"},
+        {"close", 60000, "CONNECTION_LOST", 502, "Server disconnected during session setup"},
+    };
+    signOut();
+    QAutomationBridge* bridge = server->bridge();
+    const int before = bridge->sessionWaitMs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        // The quick data request (notice type 2) meets the fault.
+        livegridtest::g_sim->control(
+            "POST", "/faults", QStringLiteral(R"({"kind": "%1", "notice_type": 2})").arg(row.fault).toStdString());
+        bridge->sessionWaitMs = row.waitMs;
+        const QString profile = storeProfile({{"127.0.0.1", simPort()}});
+        const QString id = QStringLiteral("login-") + row.fault;
+        QElapsedTimer clock;
+        clock.start();
+        peer.send("profile.login", {{"profileGuid", profile}}, id);
+        ASSERT_TRUE(orvtest::waitFor([&] { return ds()->isLoggedIn() || replyTo(id); }, 20000));
+        const QString health = QStringLiteral("h-") + row.fault;
+        peer.send("health", {}, health);
+        ASSERT_TRUE(orvtest::waitFor([&] { return replyTo(id) && replyTo(health); }, 45000));
+        EXPECT_EQ(replyTo(health)->value("result").toObject().value("status").toString(), "ok");
+        const QJsonObject reply = *replyTo(id);
+        EXPECT_EQ(codeOf(reply), row.code) << QJsonDocument(reply).toJson().constData();
+        EXPECT_EQ(statusOf(reply), row.status);
+        EXPECT_EQ(messageOf(reply), row.message);
+        // A dropped connection ends the wait at once, not at its end.
+        if (row.waitMs > 10000) {
+            EXPECT_LT(clock.elapsed(), row.waitMs);
+        }
+        livegridtest::g_sim->control("DELETE", "/faults");
+        signOut();
+    }
+    bridge->sessionWaitMs = before;
+}
+
+// A caller that leaves while its sign-in waits for the session loses only its
+// reply: the wait ends by itself, the endpoint serves the next caller.
+TEST_F(ProfileTest, CallerLeavesDuringTheSessionStart)
+{
+    signOut();
+    QAutomationBridge* bridge = server->bridge();
+    const int before = bridge->sessionWaitMs;
+    const qsizetype children = bridge->children().size();
+    livegridtest::g_sim->control("POST", "/faults", R"({"kind": "silent", "notice_type": 2})");
+    bridge->sessionWaitMs = 1500;
+    const QString profile = storeProfile({{"127.0.0.1", simPort()}});
+    {
+        AutomationPeer leaving;
+        ASSERT_TRUE(leaving.open(server->port()));
+        const QJsonObject trusted = [&] {
+            const QAutomationInstance& me = server->instanceIdentity();
+            return leaving.call("trust.handshake", {{"instanceId", me.instanceId},
+                                                    {"pid", qint64(QCoreApplication::applicationPid())},
+                                                    {"startedAt", me.startedAt},
+                                                    {"port", int(me.port)},
+                                                    {"automationSecret", me.automationSecret}});
+        }();
+        ASSERT_TRUE(trusted.value("result").toObject().value("trusted").toBool());
+        leaving.send("profile.login", {{"profileGuid", profile}}, "gone");
+        // The wait is under way once the session is signed in.
+        ASSERT_TRUE(orvtest::waitFor([&] { return ds()->isLoggedIn() && bridge->children().size() > children; }, 20000));
+        leaving.close();
+        ASSERT_TRUE(leaving.waitClosed());
+    }
+    // The wait's own object goes when its time is up.
+    EXPECT_TRUE(orvtest::waitFor([&] { return bridge->children().size() == children; }, 20000));
+    EXPECT_EQ(peer.call("health", {}, "after").value("result").toObject().value("status").toString(), "ok");
+    livegridtest::g_sim->control("DELETE", "/faults");
+    bridge->sessionWaitMs = before;
+    signOut();
 }
 } // namespace
 
