@@ -10,8 +10,10 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
@@ -313,7 +315,28 @@ void ZoltDataService::addBookmark(QString channelID, qlonglong tmiestamp, QStrin
 void ZoltDataService::removeBookmark(QString bookmarkID, QString channelID)
 {
     qDebug() << "removeBookmark bookmarkID" << bookmarkID;
-    if (FederateBoxRef box = federateBoxRef())
-        zoltPoolPost(std::move(box), &IFederateBox::RemoveBookmark, bookmarkID.toStdString(), channelID.toStdString());
-    pruneBookmarkCache(bookmarkID);
+    FederateBoxRef box = federateBoxRef();
+    if (!box) {
+        qWarning() << "removeBookmark without a session:" << bookmarkID;
+        return;
+    }
+    // The bookmark leaves the cache (and bookmarkRemoved is sent) once the
+    // server took the removal, not before: a refused removal keeps it. Plain
+    // strings cross to the pool thread and back; the service is looked at on
+    // the GUI thread only (it may be gone by then).
+    QPointer<ZoltDataService> self(this);
+    zoltPoolPostOnBox(std::move(box), [self, id = bookmarkID.toStdString(), channel = channelID.toStdString()](
+                                          IFederateBox* b) {
+        const uint32_t code = b ? b->RemoveBookmark(id, channel) : 1;
+        videoplayer::postTo(QCoreApplication::instance(), [self, id, code] {
+            const QString guid = QString::fromStdString(id);
+            if (code != 0) {
+                qWarning().noquote() << "bookmark removal refused:" << guid << "code:" << Qt::hex << code;
+                return;
+            }
+            if (self)
+                self->pruneBookmarkCache(guid);
+        });
+        return code;
+    });
 }

@@ -24,6 +24,7 @@ std::unique_ptr<orvsim::Simulator> g_sim;
 // from 1700000000 s.
 const QString kLobby = QStringLiteral("5a1c0b3e9d2f4c6a8e7b10d4c2f90003");
 const char* const kAddPath = "/orvpro/orvip/Event/recvNotify/Bookmark";
+const char* const kRemovePath = "/orvpro/orvip/Metadata/Remove";
 
 ZoltDataService* ds()
 {
@@ -200,6 +201,34 @@ TEST_F(Bookmarks, ListReadsTheRefreshedCache)
                   {"channelID", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}})));
     EXPECT_EQ(0, none.value("count").toInt());
     EXPECT_EQ(QJsonArray(), none.value("items").toArray());
+}
+
+// A removal the server refuses leaves the bookmark cached and unreported:
+// bookmark.remove answers that it is unconfirmed; a later removal goes
+// through.
+TEST_F(Bookmarks, RefusedRemovalKeepsTheBookmark)
+{
+    const qint64 ms = 1'700'300'000'000;
+    const QJsonObject added = answerOf(automationdata::addBookmark(
+        ds(), "add-3", paramsOf({{"channelID", kLobby}, {"timestamp", QString::number(ms)}, {"name", "Kept"}})));
+    ASSERT_EQ("ok", added.value("status").toString()) << QJsonDocument(added).toJson().toStdString();
+    const QString id = added.value("bookmarkID").toString();
+
+    fault(QJsonObject{{"kind", "server_error"}, {"field", "statusCode"}, {"value", 9}, {"status", 500},
+                      {"path", kRemovePath}, {"count", 1}});
+    int removed = 0;
+    QObject listener;
+    QObject::connect(ds(), &ZoltDataService::bookmarkRemoved, &listener, [&removed] { ++removed; });
+    const QJsonObject refused =
+        answerOf(automationdata::removeBookmark(ds(), "rm-2", paramsOf({{"bookmarkID", id}, {"channelID", kLobby}})));
+    EXPECT_EQ("BOOKMARK_REMOVE_UNCONFIRMED", codeOf(refused)) << QJsonDocument(refused).toJson().toStdString();
+    EXPECT_TRUE(ds()->bookmarkCache().value(kLobby).contains(id));
+    EXPECT_EQ(0, removed);
+
+    const QJsonObject done =
+        answerOf(automationdata::removeBookmark(ds(), "rm-3", paramsOf({{"bookmarkID", id}, {"channelID", kLobby}})));
+    EXPECT_EQ("ok", done.value("status").toString()) << QJsonDocument(done).toJson().toStdString();
+    EXPECT_FALSE(ds()->bookmarkCache().value(kLobby).contains(id));
 }
 
 TEST_F(Bookmarks, SearchChecksInOrder)
