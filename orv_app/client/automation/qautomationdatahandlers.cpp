@@ -15,6 +15,8 @@
 #include "automation_data/automationsearchresults.h"
 #include "automation_data/automationexports.h"
 #include "automation_data/automationtasks.h"
+#include "automation_data/automationtesthooks.h"
+#include "automation_data/automationuistate.h"
 #include "dataservice/zoltdataservice.h"
 
 namespace {
@@ -26,6 +28,17 @@ QAutomationServer::Handler dataHandler(QAutomationServer* server, DataOperation 
         if (QThread::currentThread() != server->guiThread())
             return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
         return operation(ZoltDataService::instance(), id, QAutomationParams::fromJson(params)).toReply();
+    };
+}
+// An operation that reads the request's params object itself.
+using JsonOperation = QAutomationBridge::OperationResult (*)(const QJsonObject&);
+
+QAutomationServer::Handler jsonHandler(QAutomationServer* server, JsonOperation operation)
+{
+    return [server, operation](const QString&, const QJsonObject& params) -> QAutomationServer::HandlerReply {
+        if (QThread::currentThread() != server->guiThread())
+            return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+        return operation(params).toReply();
     };
 }
 // The operation a typed search's alias selects (exact comparison). Aliases
@@ -87,4 +100,16 @@ void QAutomationServer::registerDataHandlers()
     m_handlers.insert(QStringLiteral("export.cancel"), dataHandler(this, &automationdata::cancelExport));
     for (const char* name : {"task.stop", "task.remove"})
         m_handlers.insert(QString::fromLatin1(name), dataHandler(this, &automationdata::stopTask));
+    // UI state and test hooks.
+    m_handlers.insert(QStringLiteral("ui.getActiveTab"), dataHandler(this, &automationdata::getActiveTab));
+    m_handlers.insert(QStringLiteral("ui.getFaceSearchState"), dataHandler(this, &automationdata::getFaceSearchState));
+    m_handlers.insert(QStringLiteral("test.channels.list"), dataHandler(this, &automationdata::listTestChannels));
+    m_handlers.insert(QStringLiteral("test.ui.click"), jsonHandler(this, &automationdata::clickTestObject));
+    m_handlers.insert(QStringLiteral("test.ui.getProperty"), jsonHandler(this, &automationdata::getTestObjectProperty));
+    m_handlers.insert(QStringLiteral("test.ui.setProperty"), jsonHandler(this, &automationdata::setTestObjectProperty));
+    m_handlers.insert(QStringLiteral("test.getState"), dataHandler(this, &automationdata::getTestState));
+    m_handlers.insert(QStringLiteral("test.reset"), dataHandler(this, &automationdata::resetTestState));
+    m_handlers.insert(QStringLiteral("test.getCurrentView"), dataHandler(this, &automationdata::getCurrentView));
+    m_handlers.insert(QStringLiteral("test.getCurrentCamera"), dataHandler(this, &automationdata::getCurrentCamera));
+    m_handlers.insert(QStringLiteral("test.getCurrentEmap"), dataHandler(this, &automationdata::getCurrentEmap));
 }

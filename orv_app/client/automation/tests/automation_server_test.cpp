@@ -575,8 +575,9 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
     for (const QJsonValue& entry : index.value("data").toObject().value("methods").toArray())
         listed.append(entry.toObject().value("name").toString());
     QStringList expected = server.methodNames();
-    expected.removeAll("test.echo"); // this fixture's stand-ins
-    expected.removeAll("test.later");
+    // This fixture's stand-ins and the program's test hooks, which the
+    // catalogue does not document.
+    expected.removeIf([](const QString& name) { return name.startsWith("test."); });
     expected.append("trust.handshake");
     // Documented as playback.start's aliases.
     expected.removeAll("playback.live");
@@ -591,9 +592,9 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
             continue; // this fixture's stand-ins, not the program's methods
         if (method.startsWith("load.") || method.startsWith("windows.") || method.startsWith("screenshot.") ||
             method.startsWith("playback.") || method.startsWith("ptz.") || method.startsWith("input.") ||
-            method == "ui.tree" ||
+            method == "ui.tree" || method.startsWith("ui.get") ||
             method == "cameras.add")
-            continue; // they need the grid: the display operations' own tests
+            continue; // they need the grid or the frame: the display and UI-state operations' own tests
         if (method.startsWith("bookmark.") || method.startsWith("task.") || method.startsWith("export.") ||
             method.startsWith("search."))
             continue; // they need the data service: automation_data's tests

@@ -262,8 +262,21 @@ class AutomationEndToEnd(unittest.TestCase):
                 wrong["automationSecret"] = "0" * 32
                 refused = await rpc(ws, "trust.handshake", wrong)
                 self.assertEqual(refused["error"]["data"]["details"]["code"], "TRUST_HANDSHAKE_IDENTITY_MISMATCH")
+                # The test reset waits for trust; the state needs none.
+                untrusted = await rpc(ws, "test.reset")
+                self.assertEqual(untrusted["error"]["data"]["details"]["code"], "TRUST_REQUIRED")
+                got = (await rpc(ws, "test.getState"))["result"]
+                self.assertEqual(got["operation"], "test.getState")
+                self.assertIn(got["session"]["state"], ("idle", "disconnected", "connected"))
+                self.assertEqual(got["pendingExports"], 0)
                 trusted = await rpc(ws, "trust.handshake", dict(wrong, automationSecret=entry["automationSecret"]))
                 self.assertEqual(trusted["result"], {"status": "ok", "trusted": True})
+                reset = (await rpc(ws, "test.reset", rid="r"))["result"]
+                self.assertEqual({k: reset[k] for k in ("status", "requestIdEcho", "operation", "cancelledTasks",
+                                                        "clearedNotifications")},
+                                 {"status": "ok", "requestIdEcho": "r", "operation": "test.reset",
+                                  "cancelledTasks": 0, "clearedNotifications": 0})
+                self.assertIsInstance(reset["resetView"], bool)
             # A browser page is refused.
             async with websockets.connect(url, origin="http://127.0.0.1:8080", open_timeout=10) as page:
                 with self.assertRaises(websockets.ConnectionClosed) as closed:
