@@ -38,6 +38,7 @@ QList<MethodContract> buildPtzContracts();
 QList<MethodContract> buildBookmarkEditContracts();
 QList<MethodContract> buildSearchContracts();
 QList<MethodContract> buildMediaContracts();
+QList<MethodContract> buildWizardContracts();
 QList<MethodContract> buildInputContracts();
 
 QList<MethodContract> buildContractList()
@@ -48,6 +49,7 @@ QList<MethodContract> buildContractList()
     list.append(buildBookmarkEditContracts());
     list.append(buildSearchContracts());
     list.append(buildMediaContracts());
+    list.append(buildWizardContracts());
     list.append(buildInputContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);

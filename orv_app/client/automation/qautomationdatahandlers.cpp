@@ -17,6 +17,7 @@
 #include "automation_data/automationtasks.h"
 #include "automation_data/automationtesthooks.h"
 #include "automation_data/automationuistate.h"
+#include "automation_data/automationwizard.h"
 #include "dataservice/zoltdataservice.h"
 
 namespace {
@@ -31,14 +32,25 @@ QAutomationServer::Handler dataHandler(QAutomationServer* server, DataOperation 
     };
 }
 // An operation that reads the request's params object itself.
-using JsonOperation = QAutomationBridge::OperationResult (*)(const QJsonObject&);
+using JsonOperation = QAutomationBridge::OperationResult (*)(const QString&, const QJsonObject&);
 
 QAutomationServer::Handler jsonHandler(QAutomationServer* server, JsonOperation operation)
 {
-    return [server, operation](const QString&, const QJsonObject& params) -> QAutomationServer::HandlerReply {
+    return [server, operation](const QString& id, const QJsonObject& params) -> QAutomationServer::HandlerReply {
         if (QThread::currentThread() != server->guiThread())
             return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
-        return operation(params).toReply();
+        return operation(id, params).toReply();
+    };
+}
+// An operation of the request id alone.
+using IdOperation = QAutomationBridge::OperationResult (*)(const QString&);
+
+QAutomationServer::Handler idHandler(QAutomationServer* server, IdOperation operation)
+{
+    return [server, operation](const QString& id, const QJsonObject&) -> QAutomationServer::HandlerReply {
+        if (QThread::currentThread() != server->guiThread())
+            return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+        return operation(id).toReply();
     };
 }
 // The operation a typed search's alias selects (exact comparison). Aliases
@@ -104,12 +116,35 @@ void QAutomationServer::registerDataHandlers()
     m_handlers.insert(QStringLiteral("ui.getActiveTab"), dataHandler(this, &automationdata::getActiveTab));
     m_handlers.insert(QStringLiteral("ui.getFaceSearchState"), dataHandler(this, &automationdata::getFaceSearchState));
     m_handlers.insert(QStringLiteral("test.channels.list"), dataHandler(this, &automationdata::listTestChannels));
-    m_handlers.insert(QStringLiteral("test.ui.click"), jsonHandler(this, &automationdata::clickTestObject));
-    m_handlers.insert(QStringLiteral("test.ui.getProperty"), jsonHandler(this, &automationdata::getTestObjectProperty));
-    m_handlers.insert(QStringLiteral("test.ui.setProperty"), jsonHandler(this, &automationdata::setTestObjectProperty));
+    // The named-object hooks answer without the request id.
+    m_handlers.insert(QStringLiteral("test.ui.click"), jsonHandler(this, [](const QString&, const QJsonObject& params) {
+                          return automationdata::clickTestObject(params);
+                      }));
+    m_handlers.insert(QStringLiteral("test.ui.getProperty"),
+                      jsonHandler(this, [](const QString&, const QJsonObject& params) {
+                          return automationdata::getTestObjectProperty(params);
+                      }));
+    m_handlers.insert(QStringLiteral("test.ui.setProperty"),
+                      jsonHandler(this, [](const QString&, const QJsonObject& params) {
+                          return automationdata::setTestObjectProperty(params);
+                      }));
     m_handlers.insert(QStringLiteral("test.getState"), dataHandler(this, &automationdata::getTestState));
     m_handlers.insert(QStringLiteral("test.reset"), dataHandler(this, &automationdata::resetTestState));
     m_handlers.insert(QStringLiteral("test.getCurrentView"), dataHandler(this, &automationdata::getCurrentView));
     m_handlers.insert(QStringLiteral("test.getCurrentCamera"), dataHandler(this, &automationdata::getCurrentCamera));
     m_handlers.insert(QStringLiteral("test.getCurrentEmap"), dataHandler(this, &automationdata::getCurrentEmap));
+    // The rule wizard.
+    m_handlers.insert(QStringLiteral("eventRule.wizard.open"), jsonHandler(this, &automationdata::wizardOpenMethod));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.openEdit"),
+                      jsonHandler(this, &automationdata::wizardOpenEditMethod));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.openEventSelector"),
+                      idHandler(this, &automationdata::openWizardEventSelector));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.openActionSelector"),
+                      idHandler(this, &automationdata::openWizardActionSelector));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.selectType"),
+                      jsonHandler(this, &automationdata::wizardSelectTypeMethod));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.listTypes"), idHandler(this, &automationdata::listWizardTypes));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.close"), idHandler(this, &automationdata::closeEventRuleWizard));
+    m_handlers.insert(QStringLiteral("eventRule.wizard.screenshot"),
+                      idHandler(this, &automationdata::captureEventRuleWizard));
 }

@@ -43,12 +43,17 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "playback.timeRange", "playback.speed", "ui.tree",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "playback.timeRange", "playback.speed",
+                                  "eventRule.wizard.open", "eventRule.wizard.openEdit",
+                                  "eventRule.wizard.openEventSelector", "eventRule.wizard.openActionSelector",
+                                  "eventRule.wizard.listTypes", "eventRule.wizard.selectType",
+                                  "eventRule.wizard.screenshot", "eventRule.wizard.close", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
             c.name.startsWith("bookmark.") || c.name.startsWith("search.") || c.name.startsWith("export.") ||
+            c.name.startsWith("eventRule.") ||
             c.name == "ui.tree" ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
@@ -169,6 +174,52 @@ TEST(AutomationCatalogue, SearchBookmarkContract)
 }
 
 // The bookmark edits document the fields and codes their operations answer.
+// The wizard methods document what their operations answer and every code
+// in check order; the two that only read are read-only.
+TEST(AutomationCatalogue, WizardContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const QStringList found{"WINDOW_NOT_READY", "WIZARD_NOT_FOUND"};
+    struct Row {
+        const char* method;
+        QStringList required;
+        QStringList optional;
+        QStringList response;
+        QStringList errors;
+        bool readOnly;
+    };
+    const Row rows[] = {
+        {"eventRule.wizard.open", {}, {"step", "injectSampleData"}, {"currentStep", "injectSampleData"}, found, false},
+        {"eventRule.wizard.openEdit", {"ruleId"}, {}, {"mode", "ruleId", "currentStep"},
+         QStringList{"INVALID_PARAMS"} + found, false},
+        {"eventRule.wizard.openEventSelector", {}, {}, {"mode"}, found, false},
+        {"eventRule.wizard.openActionSelector", {}, {}, {"mode"}, found, false},
+        {"eventRule.wizard.listTypes", {}, {}, {"mode", "types", "count"}, found, true},
+        {"eventRule.wizard.selectType", {"typeIndex"}, {}, {"typeIndex"},
+         QStringList{"INVALID_PARAMS"} + found + QStringList{"SELECTOR_NOT_FOUND"}, false},
+        {"eventRule.wizard.screenshot", {}, {}, {"imageBase64", "imageSize", "mimeType"},
+         found + QStringList{"WIZARD_NOT_WINDOW", "CAPTURE_FAILED"}, true},
+        {"eventRule.wizard.close", {}, {}, {"status"}, found, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        ASSERT_TRUE(map.contains(row.method));
+        const MethodContract& c = map.value(row.method);
+        EXPECT_EQ(c.readOnly, row.readOnly);
+        EXPECT_FALSE(c.trustRequired || c.deprecated || c.unavailable);
+        EXPECT_EQ(names(docFieldsToJson(c.required)), row.required);
+        EXPECT_EQ(names(docFieldsToJson(c.optional)), row.optional);
+        EXPECT_EQ(names(docFieldsToJson(c.response)), row.response);
+        EXPECT_EQ(errorCodes(c), row.errors);
+    }
+    EXPECT_EQ(map.value("eventRule.wizard.open").summary,
+              "Open the event-rule wizard UI at a step. Call before any other wizard.* method.");
+    EXPECT_EQ(map.value("eventRule.wizard.selectType").warnings,
+              QStringList{"typeIndex is an index into listTypes, not a type code; open a selector first."});
+    EXPECT_EQ(map.value("eventRule.wizard.openEdit").required.value(0).description,
+              "Rule identifier to edit (non-empty).");
+}
+
 TEST(AutomationCatalogue, BookmarkEditContracts)
 {
     const QHash<QString, MethodContract> map = buildContractMap();

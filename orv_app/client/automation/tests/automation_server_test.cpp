@@ -592,9 +592,9 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
             continue; // this fixture's stand-ins, not the program's methods
         if (method.startsWith("load.") || method.startsWith("windows.") || method.startsWith("screenshot.") ||
             method.startsWith("playback.") || method.startsWith("ptz.") || method.startsWith("input.") ||
-            method == "ui.tree" || method.startsWith("ui.get") ||
+            method == "ui.tree" || method.startsWith("ui.get") || method.startsWith("eventRule.wizard.") ||
             method == "cameras.add")
-            continue; // they need the grid or the frame: the display and UI-state operations' own tests
+            continue; // they need the grid, the frame or the wizard: their operations' own tests
         if (method.startsWith("bookmark.") || method.startsWith("task.") || method.startsWith("export.") ||
             method.startsWith("search."))
             continue; // they need the data service: automation_data's tests
