@@ -559,6 +559,16 @@ class AutomationEndToEnd(unittest.TestCase):
         emaps = {e["name"]: e["id"] for e in ok("--list-emaps")["items"]}
         self.assertEqual(sorted(emaps), ["Ground floor", "Warehouse"])
 
+        # Result paging reads the event search control (nothing held yet);
+        # the deep search is refused while the client's experimental switch
+        # is off.
+        page = ok("--search-next-page", "--search-type", " Event ")
+        self.assertEqual((page["operation"], page["searchType"], page["count"], page["items"]),
+                         ("search.next-page", "event", 0, []), page)
+        refused(["--search-next-page", "--search-type", "plate"], "INVALID_ARGUMENT", 400)
+        (deep,) = interactive(("search.deep", {"question": "red jacket", "channelIDs": [lobby]}))
+        self.assertEqual((deep[0], deep[1]["data"]["details"]["code"]), (400, "DEEP_SEARCH_NOT_SUPPORTED"), deep)
+
         # Loads: each answer settled, and the grid as it left it.
         load_rows = [
             (["--load-view", views["Outside"]], "load.view", {"id": views["Outside"], "type": "view"},
