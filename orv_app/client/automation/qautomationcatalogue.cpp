@@ -27,7 +27,11 @@ bool isReadOnlyMethod(const QString& method)
                                      "task.status",
                                      "task.unfinishedCount",
                                      "ui.getActiveTab",
-                                     "ui.getFaceSearchState"};
+                                     "ui.getFaceSearchState",
+                                     "eventRule.list",
+                                     "eventRule.get",
+                                     "schedule.list",
+                                     "schedule.get"};
     return names.contains(method) || method.startsWith(QLatin1String("screenshot."));
 }
 
@@ -38,7 +42,9 @@ QList<MethodContract> buildPtzContracts();
 QList<MethodContract> buildBookmarkEditContracts();
 QList<MethodContract> buildSearchContracts();
 QList<MethodContract> buildMediaContracts();
+QList<MethodContract> buildEventRuleContracts();
 QList<MethodContract> buildWizardContracts();
+QList<MethodContract> buildScheduleContracts();
 QList<MethodContract> buildInputContracts();
 
 QList<MethodContract> buildContractList()
@@ -49,7 +55,9 @@ QList<MethodContract> buildContractList()
     list.append(buildBookmarkEditContracts());
     list.append(buildSearchContracts());
     list.append(buildMediaContracts());
+    list.append(buildEventRuleContracts());
     list.append(buildWizardContracts());
+    list.append(buildScheduleContracts());
     list.append(buildInputContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);

@@ -14,6 +14,8 @@
 #include "automation_data/automationevents.h"
 #include "automation_data/automationsearchresults.h"
 #include "automation_data/automationexports.h"
+#include "automation_data/automationrules.h"
+#include "automation_data/automationschedules.h"
 #include "automation_data/automationtasks.h"
 #include "automation_data/automationtesthooks.h"
 #include "automation_data/automationuistate.h"
@@ -52,6 +54,14 @@ QAutomationServer::Handler idHandler(QAutomationServer* server, IdOperation oper
             return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
         return operation(id).toReply();
     };
+}
+
+// A rule or schedule write: the data service and the request's typed JSON
+// members.
+template <QAutomationBridge::OperationResult (*operation)(ZoltDataService*, const QString&, const QJsonObject&)>
+QAutomationBridge::OperationResult onDataService(const QString& id, const QJsonObject& params)
+{
+    return operation(ZoltDataService::instance(), id, params);
 }
 // The operation a typed search's alias selects (exact comparison). Aliases
 // of searches whose operations are not built yet select none; any other
@@ -147,4 +157,19 @@ void QAutomationServer::registerDataHandlers()
     m_handlers.insert(QStringLiteral("eventRule.wizard.close"), idHandler(this, &automationdata::closeEventRuleWizard));
     m_handlers.insert(QStringLiteral("eventRule.wizard.screenshot"),
                       idHandler(this, &automationdata::captureEventRuleWizard));
+
+    // Event rules and schedules: reads and deletes from the parameter list, the
+    // creates and updates from the request's JSON members.
+    m_handlers.insert(QStringLiteral("eventRule.list"), dataHandler(this, &automationdata::listEventRules));
+    m_handlers.insert(QStringLiteral("eventRule.get"), dataHandler(this, &automationdata::getEventRule));
+    m_handlers.insert(QStringLiteral("eventRule.create"), jsonHandler(this, &onDataService<&automationdata::createEventRule>));
+    m_handlers.insert(QStringLiteral("eventRule.update"), jsonHandler(this, &onDataService<&automationdata::updateEventRule>));
+    m_handlers.insert(QStringLiteral("eventRule.delete"), dataHandler(this, &automationdata::deleteEventRule));
+    m_handlers.insert(QStringLiteral("eventRule.setEnabled"), dataHandler(this, &automationdata::setEventRuleEnabled));
+    m_handlers.insert(QStringLiteral("schedule.list"), dataHandler(this, &automationdata::listSchedules));
+    m_handlers.insert(QStringLiteral("schedule.get"), dataHandler(this, &automationdata::getSchedule));
+    m_handlers.insert(QStringLiteral("schedule.create"), jsonHandler(this, &onDataService<&automationdata::createSchedule>));
+    m_handlers.insert(QStringLiteral("schedule.update"), jsonHandler(this, &onDataService<&automationdata::updateSchedule>));
+    m_handlers.insert(QStringLiteral("schedule.delete"), dataHandler(this, &automationdata::deleteSchedule));
 }
+

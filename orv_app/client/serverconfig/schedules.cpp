@@ -83,18 +83,21 @@ void ZoltDataService::fetchSchedule(QString profileGuid, QString autonomyID)
     request.path = QStringLiteral("/cfg/Schedule");
     request.query = guidQuery(profileGuid);
     request.rule = AuthRule::B;
-    send(this, request, autonomyID, [this](QNetworkReply* reply) {
+    // A failed read names the GUID it was asked for, so that a caller waiting
+    // for one profile can tell its answer from another read's.
+    const QVariantMap asked{{QStringLiteral("guid"), profileGuid}};
+    send(this, request, autonomyID, [this, asked](QNetworkReply* reply) {
         const Reading r = readReply(this, reply, QStringLiteral("Schedule"), ReadParseStrict);
         QString message = r.message;
         if (!r.ok || !replyCarriesNoError(r.object, message)) {
-            emit scheduleFetched(false, QVariantMap(), message);
+            emit scheduleFetched(false, asked, message);
             return;
         }
         const QJsonValue content = r.object.value(QLatin1String("content"));
         if (!content.isArray()) {
             // Without its days the reply is no schedule; filling all seven as
             // active would hand the editor a week the server never had.
-            emit scheduleFetched(false, QVariantMap(), QStringLiteral("Schedule reply has no content"));
+            emit scheduleFetched(false, asked, QStringLiteral("Schedule reply has no content"));
             return;
         }
         const QJsonArray days = content.toArray();

@@ -249,7 +249,7 @@ TEST_F(Targets, ScheduleRepliesAreJudged)
         EXPECT_EQ(a.value(0).toBool(), r.ok);
         EXPECT_EQ(a.value(2).toString(), r.message);
         if (!r.ok) {
-            EXPECT_TRUE(a.value(1).toMap().isEmpty());
+            EXPECT_EQ(a.value(1).toMap(), (QVariantMap{{"guid", "G"}})) << "a failed read names only its GUID";
             continue;
         }
         const QVariantList days = a.value(1).toMap().value("rawScheduleContent").toList();
