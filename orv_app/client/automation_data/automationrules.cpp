@@ -1,6 +1,7 @@
 #include "automationrules.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QDebug>
 #include <QJsonArray>
@@ -84,6 +85,20 @@ bool readEvents(const QJsonArray& events, const QString& refusal, QVariantList* 
     return true;
 }
 
+// An action map for the data service. Its rule update reads the type only
+// under actionTypeCode (a map with actionType alone would become an action of
+// no type, replacing the real one), its creation under either key: both are
+// given. A map made from the current rule has no actionId.
+QVariantMap actionMap(int code, const QString& channelId, const std::optional<QString>& actionId = std::nullopt)
+{
+    QVariantMap map{{QStringLiteral("actionType"), code},
+                    {QStringLiteral("actionTypeCode"), code},
+                    {QStringLiteral("channelId"), channelId}};
+    if (actionId)
+        map.insert(QStringLiteral("actionId"), *actionId);
+    return map;
+}
+
 bool readActions(const QJsonArray& actions, const QString& refusal, QVariantList* out, ErrorPayload* error)
 {
     for (const QJsonValue& v : actions) {
@@ -91,9 +106,8 @@ bool readActions(const QJsonArray& actions, const QString& refusal, QVariantList
         const qint64 code = integralOrZero(a.value(QLatin1String("actionTypeCode")));
         if (code != QArdunEventRuleAction::EventRecording && code != QArdunEventRuleAction::AlarmOutput)
             return refuse(error, QStringLiteral("INVALID_ARGUMENT"), refusal.arg(code));
-        out->append(QVariantMap{{QStringLiteral("actionId"), textOrEmpty(a.value(QLatin1String("actionId")))},
-                                {QStringLiteral("actionType"), int(code)},
-                                {QStringLiteral("channelId"), textOrEmpty(a.value(QLatin1String("targetId")))}});
+        out->append(actionMap(int(code), textOrEmpty(a.value(QLatin1String("targetId"))),
+                              textOrEmpty(a.value(QLatin1String("actionId")))));
     }
     return true;
 }
@@ -348,8 +362,7 @@ void completeFromRule(QVariantMap* ruleData, const QArdunEventRule* rule)
     if (!ruleData->contains(QLatin1String("actions"))) {
         QVariantList actions;
         for (const QArdunEventRuleAction* a : rule->actions())
-            actions.append(QVariantMap{{QStringLiteral("actionType"), a->actionTypeCode()},
-                                       {QStringLiteral("channelId"), a->targetId()}});
+            actions.append(actionMap(a->actionTypeCode(), a->targetId()));
         ruleData->insert(QStringLiteral("actions"), actions);
     }
 }

@@ -477,7 +477,7 @@ RuleBatch updateRuleBatch(const QString& ruleGuid, const QVariantMap& ruleData, 
     QMap<int, ActionProfileGroup> groups;
     for (int i = 0; i < actions.size(); ++i) {
         const QVariantMap a = actions.at(i).toMap();
-        const int code = firstOf(a, "actionTypeCode", "actionType").toInt();
+        const int code = a.value(QStringLiteral("actionTypeCode")).toInt();
         if (!isGroupedType(code))
             continue;
         if (!groups.contains(code)) {
@@ -498,7 +498,7 @@ RuleBatch updateRuleBatch(const QString& ruleGuid, const QVariantMap& ruleData, 
     }
     for (int i = 0; i < actions.size(); ++i) {
         const QVariantMap a = actions.at(i).toMap();
-        const int code = firstOf(a, "actionTypeCode", "actionType").toInt();
+        const int code = a.value(QStringLiteral("actionTypeCode")).toInt();
         if (isGroupedType(code))
             continue;
         const QString guid = newGuid();

@@ -186,7 +186,7 @@ TEST_F(Targets, ScheduleLifeCycleWithTheServersRefusals)
     a = awaitSignal(&ZoltDataService::scheduleDeleted, [&] { ds()->deleteSchedule(guid); });
     EXPECT_EQ(a, QList<QVariant>({true, guid, QString()}));
     a = awaitSignal(&ZoltDataService::scheduleFetched, [&] { ds()->fetchSchedule(guid); });
-    EXPECT_EQ(a, QList<QVariant>({false, QVariantMap(), QStringLiteral("no such schedule")}));
+    EXPECT_EQ(a, QList<QVariant>({false, QVariantMap{{"guid", guid}}, QStringLiteral("no such schedule")}));
 }
 
 TEST_F(Targets, ScheduleInputChecksSendNothing)

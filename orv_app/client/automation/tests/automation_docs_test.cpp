@@ -44,17 +44,19 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
                                   "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "playback.timeRange", "playback.speed",
+                                  "eventRule.list", "eventRule.get", "eventRule.create", "eventRule.update",
+                                  "eventRule.delete", "eventRule.setEnabled",
                                   "eventRule.wizard.open", "eventRule.wizard.openEdit",
                                   "eventRule.wizard.openEventSelector", "eventRule.wizard.openActionSelector",
                                   "eventRule.wizard.listTypes", "eventRule.wizard.selectType",
-                                  "eventRule.wizard.screenshot", "eventRule.wizard.close", "ui.tree",
+                                  "eventRule.wizard.screenshot", "eventRule.wizard.close", "schedule.list", "schedule.get",
+                                  "schedule.create", "schedule.update", "schedule.delete", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
             c.name.startsWith("bookmark.") || c.name.startsWith("search.") || c.name.startsWith("export.") ||
-            c.name.startsWith("eventRule.") ||
-            c.name == "ui.tree" ||
+            c.name == "ui.tree" || c.name.startsWith("eventRule.") || c.name.startsWith("schedule.") ||
             (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
@@ -252,6 +254,67 @@ TEST(AutomationCatalogue, BookmarkEditContracts)
     EXPECT_EQ(map.value("bookmark.add").summary,
               "Create a bookmark at a timestamp on a camera. channelId from cameras.list; timestamp is Unix milliseconds.");
     EXPECT_EQ(map.value("bookmark.remove").errors.at(0).message, "Missing bookmarkId/channelId");
+}
+
+// The rule and schedule methods document the members of `data` their
+// operations answer and their codes; the reading ones are read-only.
+TEST(AutomationCatalogue, RuleAndScheduleContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    struct Row {
+        const char* method;
+        bool readOnly;
+        QStringList required;
+        QStringList optional;
+        QStringList response;
+        QStringList errors;
+    };
+    // No account right is needed: no permission entries.
+    const Row rows[] = {
+        {"eventRule.list", true, {}, {}, {"rules", "count"}, {"NOT_READY"}},
+        {"eventRule.get", true, {"ruleId"}, {}, {"rule"}, {"NOT_FOUND", "MISSING_PARAMETER"}},
+        {"eventRule.create", false, {"name", "events", "actions"},
+         {"description", "scheduleGuid", "triggerByAllEvents", "enabled", "simultaneousTime", "maskedTime", "actionTime"},
+         {"ruleId"},
+         {"MISSING_PARAMETER", "INVALID_ARGUMENT", "CREATE_IN_PROGRESS", "CREATE_FAILED"}},
+        {"eventRule.update", false, {"ruleId"},
+         {"name", "description", "enabled", "scheduleGuid", "triggerByAllEvents", "events", "actions"}, {"ruleId"},
+         {"NOT_FOUND", "MISSING_PARAMETER", "INVALID_ARGUMENT", "UPDATE_FAILED"}},
+        {"eventRule.delete", false, {"ruleId"}, {}, {"ruleId"}, {"MISSING_PARAMETER", "DELETE_FAILED"}},
+        {"eventRule.setEnabled", false, {"ruleId", "enabled"}, {}, {"ruleId", "enabled"},
+         {"MISSING_PARAMETER", "SET_ENABLED_FAILED"}},
+        {"schedule.list", true, {}, {}, {"profiles", "count"}, {"NOT_READY", "FETCH_FAILED"}},
+        {"schedule.get", true, {"profileGuid"}, {}, {"guid", "name", "scheduleData"},
+         {"INVALID_ARGUMENT", "FETCH_FAILED"}},
+        {"schedule.create", false, {"name", "scheduleData"}, {}, {"profileGuid", "name"},
+         {"MISSING_PARAMETER", "INVALID_ARGUMENT", "CREATE_IN_PROGRESS", "CREATE_FAILED"}},
+        {"schedule.update", false, {"profileGuid"}, {"name", "scheduleData"}, {"profileGuid"},
+         {"INVALID_ARGUMENT", "MISSING_PARAMETER", "FETCH_FAILED", "UPDATE_FAILED"}},
+        {"schedule.delete", false, {"profileGuid"}, {}, {"profileGuid"},
+         {"INVALID_ARGUMENT", "DELETE_FAILED"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        ASSERT_TRUE(map.contains(row.method));
+        const MethodContract& c = map.value(row.method);
+        EXPECT_EQ(c.readOnly, row.readOnly);
+        EXPECT_EQ(isReadOnlyMethod(row.method), row.readOnly);
+        EXPECT_FALSE(c.trustRequired || c.deprecated || c.unavailable);
+        EXPECT_TRUE(c.aliases.isEmpty() && c.preconditions.isEmpty() && c.examples.isEmpty());
+        EXPECT_EQ(names(docFieldsToJson(c.required)), row.required);
+        EXPECT_EQ(names(docFieldsToJson(c.optional)), row.optional);
+        EXPECT_EQ(names(docFieldsToJson(c.response)), row.response);
+        EXPECT_EQ(errorCodes(c), row.errors);
+    }
+    EXPECT_EQ(map.value("eventRule.list").errors.at(0).message, "Data service is not available");
+    EXPECT_EQ(map.value("eventRule.get").required.at(0).description, "Rule identifier (alias: ruleID).");
+    EXPECT_EQ(map.value("eventRule.create").warnings.size(), 3);
+    EXPECT_EQ(map.value("schedule.list").summary,
+              "List schedule profiles. Call first to get a profileGuid for get/update/delete or for eventRule "
+              "scheduleGuid. Defaults: _ALL_DAY_, _WEEKDAY_, _WEEKEND_.");
+    EXPECT_EQ(map.value("schedule.create").warnings,
+              QStringList{"scheduleData must be exactly 7 x 24 booleans (7 days, 24 hours each); other shapes are "
+                          "rejected."});
 }
 
 // The load contracts: the shared entries stand at the same places with the

@@ -182,7 +182,8 @@ TEST(RuleTables, CreateRequestRuleData)
         {"maskedTime", 30},
         {"events", QVariantList{QVariantMap{{"eventId", "E1"}, {"eventType", kMotion}, {"channelId", "S1"}},
                                 QVariantMap{{"eventId", ""}, {"eventType", kMotion}, {"channelId", ""}}}},
-        {"actions", QVariantList{QVariantMap{{"actionId", "A1"}, {"actionType", 2}, {"channelId", "T1"}}}}};
+        {"actions", QVariantList{QVariantMap{
+                        {"actionId", "A1"}, {"actionType", 2}, {"actionTypeCode", 2}, {"channelId", "T1"}}}}};
     EXPECT_EQ(data, expected);
 
     // The defaults: enabled, "any", no description, schedule or timing values.
