@@ -553,7 +553,8 @@ TEST_F(Schedules, CreateGetUpdateDeleteAndTwoCreatesAtOnce)
     const QJsonObject missing =
         answerOf(automationdata::updateSchedule(ds(), "u", QJsonObject{{"profileGuid", braced}, {"name", "x"}}), 40000);
     EXPECT_EQ(missing.value("code"), "FETCH_FAILED") << dump(missing);
-    EXPECT_LT(clock.elapsed(), automationdata::kScheduleFetchBeforeUpdateMs);
+    EXPECT_EQ(missing.value("message"), "no such schedule");
+    EXPECT_LT(clock.elapsed(), automationdata::kScheduleFetchBeforeUpdateMs / 3);
     const QJsonObject builtIn =
         answerOf(automationdata::deleteSchedule(ds(), "d", paramsOf({{"profileGuid", kAllDay}})), 40000);
     EXPECT_EQ(builtIn.value("code"), "DELETE_FAILED");
