@@ -582,7 +582,7 @@ TEST_F(Schedules, QuarterHourProfileUpdatedLosslesslyDespiteAnEditorRead)
     EXPECT_TRUE(grid.at(1).toArray().at(8).toBool()) << "the quarter hour reads as its hour";
 
     // The update's own read is slow; the editor reads the all-day profile.
-    slow("/orvpro/cfg/Schedule", "GET", 1.0);
+    slow("/orvpro/cfg/Schedule", "GET", 2.0);
     const auto pending = automationdata::updateSchedule(
         ds(), "u", QJsonObject{{"profileGuid", guid}, {"name", "Quarter"}, {"scheduleData", withHour(grid, 2, 10, true)}});
     ASSERT_TRUE(pending.pending);
@@ -591,8 +591,10 @@ TEST_F(Schedules, QuarterHourProfileUpdatedLosslesslyDespiteAnEditorRead)
     // the editor's is sent.
     ASSERT_TRUE(orvtest::waitFor([] { return faultsLeft() == 0; }, 10000));
     ds()->fetchSchedule(kAllDay);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !editor.isEmpty(); }, 10000));
+    EXPECT_EQ(editor.first().value(1).toMap().value("guid"), kAllDay);
+    EXPECT_FALSE(pending.pending->isResolved()) << "the editor's read came during the update's own";
     EXPECT_EQ(dataOf(answerOf(pending, 40000)).value("profileGuid"), guid);
-    ASSERT_GE(editor.size(), 2) << "the editor's read was answered during the update";
 
     QSignalSpy after(ds(), &ZoltDataService::scheduleFetched);
     ds()->fetchSchedule(guid);
