@@ -596,7 +596,7 @@ TEST_F(Fixture, ContractsMatchRealAnswers)
             method == "cameras.add")
             continue; // they need the grid, the frame or the wizard: their operations' own tests
         if (method.startsWith("bookmark.") || method.startsWith("task.") || method.startsWith("export.") ||
-            method.startsWith("search."))
+            method.startsWith("search.") || method.startsWith("eventRule.") || method.startsWith("schedule."))
             continue; // they need the data service: automation_data's tests
         SCOPED_TRACE(method.toStdString());
         const QJsonObject contract =
