@@ -20,12 +20,17 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(trust(peer));
+    }
+    // The handshake that lets a peer call the profile methods.
+    void trust(AutomationPeer& caller)
+    {
         const QAutomationInstance& id = server->instanceIdentity();
-        const QJsonObject trusted = call("trust.handshake", {{"instanceId", id.instanceId},
-                                                             {"pid", qint64(QCoreApplication::applicationPid())},
-                                                             {"startedAt", id.startedAt},
-                                                             {"port", int(id.port)},
-                                                             {"automationSecret", id.automationSecret}});
+        const QJsonObject trusted = caller.call("trust.handshake", {{"instanceId", id.instanceId},
+                                                                    {"pid", qint64(QCoreApplication::applicationPid())},
+                                                                    {"startedAt", id.startedAt},
+                                                                    {"port", int(id.port)},
+                                                                    {"automationSecret", id.automationSecret}});
         ASSERT_TRUE(trusted.value("result").toObject().value("trusted").toBool()) << QJsonDocument(trusted).toJson().data();
     }
     void TearDown() override
@@ -253,15 +258,7 @@ TEST_F(ProfileTest, CallerLeavesDuringTheSessionStart)
     {
         AutomationPeer leaving;
         ASSERT_TRUE(leaving.open(server->port()));
-        const QJsonObject trusted = [&] {
-            const QAutomationInstance& me = server->instanceIdentity();
-            return leaving.call("trust.handshake", {{"instanceId", me.instanceId},
-                                                    {"pid", qint64(QCoreApplication::applicationPid())},
-                                                    {"startedAt", me.startedAt},
-                                                    {"port", int(me.port)},
-                                                    {"automationSecret", me.automationSecret}});
-        }();
-        ASSERT_TRUE(trusted.value("result").toObject().value("trusted").toBool());
+        ASSERT_NO_FATAL_FAILURE(trust(leaving));
         leaving.send("profile.login", {{"profileGuid", profile}}, "gone");
         // The wait is under way once the session is signed in.
         ASSERT_TRUE(orvtest::waitFor([&] { return ds()->isLoggedIn() && bridge->children().size() > children; }, 20000));
