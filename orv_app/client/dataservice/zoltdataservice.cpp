@@ -678,7 +678,11 @@ void ZoltDataService::setQuickDataReady(bool ready)
 {
     if (m_quickDataReady.exchange(ready) == ready)
         return;
+    if (!ready)
+        m_channelStatusAfterQuickData = false;
     emit quickDataReadyChanged();
+    if (ready && m_channelStatusAfterQuickData.exchange(false))
+        queryChannelStatus();
 }
 
 QJsonObject ZoltDataService::buildRegisterMessage() const

@@ -1262,6 +1262,9 @@ private:
     bool m_useZidLogin = false;
     int m_connectStatus = Disconnected;
     std::atomic_bool m_quickDataReady{false};
+    // A channel-status query that came before the quick data was in; it is
+    // sent once it is (read and written by box threads too).
+    std::atomic_bool m_channelStatusAfterQuickData{false};
     std::atomic_bool m_isWebLogin{false};
     std::atomic_bool m_noEvent{false};
     std::atomic_bool m_isLoggedIn{false};

@@ -62,6 +62,14 @@ void ZoltDataService::queryChannelStatus()
     IFederateBox* box = m_federateBox.load();
     if (m_isKeldrum || m_channelTable.isEmpty() || !box)
         return;
+    // Statuses that come before the quick data is in are dropped, and the
+    // channel build asks just before it counts as in: a quick answer (or a
+    // lagging GUI thread) would leave every new channel in its first state.
+    // The query goes out once the quick data is in instead.
+    if (!m_quickDataReady) {
+        m_channelStatusAfterQuickData = true;
+        return;
+    }
     auto r = std::make_shared<NoticeReason::NoticeReasonBase>();
     r->type = Channel_Status_List;
     r->action = 0;

@@ -11,6 +11,7 @@
 #include "panel_testsupport.h"
 #include "serverconfig_testsupport.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
 
 namespace {
@@ -1048,7 +1050,10 @@ TEST_F(EditPopup, PreviewPopOut)
     ASSERT_NE(card, nullptr);
     QQuickItem* preview = orvtest::itemInTree(card, "livePreview");
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(preview->property("streaming").toBool()) << preview->property("connectionStatus").toInt();
+    // The channel's state comes with the session's channel status, a second
+    // after the answer at the earliest.
+    ASSERT_TRUE(orvtest::waitFor([&] { return preview->property("streaming").toBool(); }, 15000))
+        << preview->property("connectionStatus").toInt();
     QObject* live = orvtest::itemInTree(preview, "cameraPreviewImage");
     QObject* state = orvtest::itemInTree(preview, "cameraPreviewStateText");
     ASSERT_TRUE(live && state);
@@ -1182,6 +1187,43 @@ TEST_F(AddWizard, CatalogueOfANewSession)
     ds()->logout();
     other.reset();
     ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+}
+
+// The channel status a new session asks for once its channels are built
+// reaches them also when the interface thread falls behind the session box,
+// as on a loaded machine (the camera previews wait for that state): here it
+// is held after the channel build until the server has answered a status
+// query. An answer that came before the quick data counted as in would be
+// dropped, and every camera would stay "Connecting".
+TEST(NewSession, ChannelStatusReachesTheChannelsWhileTheInterfaceLags)
+{
+    auto statusQueries = [] {
+        int n = 0;
+        for (const QJsonValue& r :
+             QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/notice-requests"))).array())
+            n += r["type"].toInt() == ZoltDataService::Channel_Status_List;
+        return n;
+    };
+    ds()->logout();
+    g_sim->control("DELETE", "/notice-requests");
+    const QMetaObject::Connection lag = QObject::connect(ds(), &ZoltDataService::cameraModelChanged, [&] {
+        if (ds()->quickDataReady() || ds()->channelTable().isEmpty())
+            return;
+        QDeadlineTimer until(3000);
+        while (!until.hasExpired() && statusQueries() == 0)
+            QThread::msleep(20);
+        if (statusQueries() > 0)
+            QThread::msleep(1000); // the answer reaches the session box meanwhile
+    });
+    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
+    QObject::disconnect(lag);
+    ASSERT_TRUE(signedIn);
+    for (QArdunChannel* ch : ds()->channelTable()) {
+        QArdunRecordingStatus* st = ch->recordingStatus();
+        ASSERT_TRUE(orvtest::waitFor([&] { return st->statusReceived; }, 15000)) << ch->channelName().toStdString();
+        EXPECT_EQ(st->connectionStatus(), QArdunRecordingStatus::Connected) << ch->channelName().toStdString();
+    }
+    EXPECT_EQ(statusQueries(), 1);
 }
 
 int main(int argc, char** argv)
