@@ -143,6 +143,21 @@ TestCase {
         }
     }
 
+    // A refused save: the editor stays with its edits, the error is shown.
+    function test_save_failure_is_shown() {
+        const f = openEditor(ground)
+        dataService.emapSaveFailed(ground.guid, 0x94057501)
+        const dlg = f.messageDlg
+        verify(dlg.visible)
+        compare(dlg.title, "Error")
+        compare(dlg.text, "Failed to save the e-map. (Error Code: 0x94057501)")
+        dlg.close()
+        dataService.emapSaveFailed(ground.guid, 0)
+        compare(dlg.text, "Failed to save the e-map. The server did not answer.")
+        dlg.close()
+        verify(f.emapEditorActive)
+    }
+
     function test_a_switch_inside_the_editor_asks_with_load_emap() {
         const f = openEditor(ground)
         modify(f)
