@@ -10,6 +10,7 @@
 #include "dataservice_testsupport.h"
 
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "appstate/globaldata.h"
 #include "automation_data/automationexports.h"
@@ -446,6 +447,28 @@ TEST_F(Exports, ServerExportChecksAndRefusals)
     const QJsonObject refused = answerOf(automationdata::startServerExport(ds(), "srv-401", serverParams()));
     EXPECT_EQ("NETWORK_ERROR", codeOf(refused));
     EXPECT_EQ("HTTP request failed with status 401", refused.value("message").toString());
+}
+
+// A slow server holds only the answer: the GUI thread goes on turning (a
+// timer of its own fires) while the export request waits.
+TEST_F(Exports, SlowServerLeavesTheGuiThreadFree)
+{
+    simControl("POST", "/faults",
+               QJsonObject{{"kind", "slow"}, {"delay", 2.0}, {"path", kExportPath}, {"method", "POST"}, {"count", 1}});
+    const auto r = automationdata::startServerExport(ds(), "srv-slow", serverParams());
+    ASSERT_TRUE(r.pending);
+    bool answered = false;
+    int ticksBeforeAnswer = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        if (!answered)
+            ++ticksBeforeAnswer;
+    });
+    heartbeat.start(20);
+    r.pending->onResolved([&answered](const QJsonObject&) { answered = true; });
+    EXPECT_FALSE(answered) << "answered inside the call";
+    ASSERT_TRUE(orvtest::waitFor([&] { return answered; }, 30000));
+    EXPECT_GT(ticksBeforeAnswer, 0);
 }
 
 TEST_F(Exports, ServerExportCancelledOnTheServer)
