@@ -168,6 +168,14 @@ QJsonObject resultEnvelope(const QString& requestId, const QString& operation)
             {QStringLiteral("operation"), operation}};
 }
 
+QJsonObject listEnvelope(const QString& requestId, const QString& operation, const QJsonArray& items)
+{
+    QJsonObject result = resultEnvelope(requestId, operation);
+    result.insert(QStringLiteral("items"), items);
+    result.insert(QStringLiteral("count"), items.size());
+    return result;
+}
+
 QString backgroundTaskStatusName(int state)
 {
     switch (state) {

@@ -11,6 +11,7 @@
 // are judged; integers are base 10 with an optional sign.
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -52,6 +53,8 @@ QString taskIdParam(const QAutomationParams& params);
 // The head of every data operation's result: "status" "ok", "apiVersion",
 // "requestIdEcho" and "operation".
 QJsonObject resultEnvelope(const QString& requestId, const QString& operation);
+// The head and a list: "items" and their "count".
+QJsonObject listEnvelope(const QString& requestId, const QString& operation, const QJsonArray& items);
 
 // "not-started", "ongoing", "canceled", "error", "finished"; else "unknown".
 QString backgroundTaskStatusName(int state);

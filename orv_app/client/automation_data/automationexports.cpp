@@ -56,16 +56,6 @@ OperationResult noService()
     return failed(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);
 }
 
-TreeModel* taskModel(ZoltDataService* service)
-{
-    return service ? qobject_cast<TreeModel*>(service->bgTaskModel()) : nullptr;
-}
-
-BackgroundTaskObject* taskAt(TreeModel* model, int row)
-{
-    return qobject_cast<BackgroundTaskObject*>(model->data(row).value<QObject*>());
-}
-
 bool isExportType(const QString& type)
 {
     return type == QLatin1String("export") || type == QLatin1String("exportByServer");
@@ -302,13 +292,13 @@ OperationResult startExport(ZoltDataService* service, const QString& requestId, 
     QExportControl* control = requireExportControl(&controlError);
     if (!control)
         return failed(controlError);
-    TreeModel* model = taskModel(service);
+    TreeModel* model = backgroundTaskModel(service);
     if (!model)
         return noTaskModel();
 
     QSet<QString> before;
     for (int row = 0; row < model->rowCount(); ++row)
-        if (const BackgroundTaskObject* task = taskAt(model, row))
+        if (const BackgroundTaskObject* task = backgroundTaskAt(model, row))
             before.insert(task->guid());
 
     const qint64 startMs = range.start.toMSecsSinceEpoch();
@@ -332,7 +322,7 @@ OperationResult startExport(ZoltDataService* service, const QString& requestId, 
     qint64 best = std::numeric_limits<qint64>::min();
     int candidates = 0;
     for (int row = 0; row < model->rowCount(); ++row) {
-        const BackgroundTaskObject* task = taskAt(model, row);
+        const BackgroundTaskObject* task = backgroundTaskAt(model, row);
         if (!task || before.contains(task->guid()) || !isExportCandidate(task, query))
             continue;
         ++candidates;
@@ -413,12 +403,12 @@ OperationResult startServerExport(ZoltDataService* service, const QString& reque
 
 OperationResult listExports(ZoltDataService* service, const QString& requestId, const QAutomationParams&)
 {
-    TreeModel* model = taskModel(service);
+    TreeModel* model = backgroundTaskModel(service);
     if (!model)
         return noTaskModel();
     QJsonArray items;
     for (int row = 0; row < model->rowCount(); ++row) {
-        const BackgroundTaskObject* task = taskAt(model, row);
+        const BackgroundTaskObject* task = backgroundTaskAt(model, row);
         if (!task || !isExportType(task->type()))
             continue;
         items.append(QJsonObject{{QStringLiteral("id"), task->guid()},
@@ -429,9 +419,7 @@ OperationResult listExports(ZoltDataService* service, const QString& requestId, 
                                  {QStringLiteral("type"), task->type()}});
     }
     OperationResult r;
-    r.result = resultEnvelope(requestId, QStringLiteral("export.list"));
-    r.result.insert(QStringLiteral("items"), items);
-    r.result.insert(QStringLiteral("count"), items.size());
+    r.result = listEnvelope(requestId, QStringLiteral("export.list"), items);
     return r;
 }
 

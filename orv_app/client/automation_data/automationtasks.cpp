@@ -19,17 +19,17 @@ OperationResult failed(const QString& code, const QString& message, int status)
     return r;
 }
 
-TreeModel* taskModel(ZoltDataService* service)
+} // namespace
+
+TreeModel* backgroundTaskModel(ZoltDataService* service)
 {
     return service ? qobject_cast<TreeModel*>(service->bgTaskModel()) : nullptr;
 }
 
-BackgroundTaskObject* taskAt(TreeModel* model, int row)
+BackgroundTaskObject* backgroundTaskAt(TreeModel* model, int row)
 {
     return qobject_cast<BackgroundTaskObject*>(model->data(row).value<QObject*>());
 }
-
-} // namespace
 
 QJsonObject taskToJson(const BackgroundTaskObject* task)
 {
@@ -72,28 +72,26 @@ QJsonObject taskToJson(const BackgroundTaskObject* task)
 
 BackgroundTaskObject* findBackgroundTask(ZoltDataService* service, const QString& id)
 {
-    TreeModel* model = taskModel(service);
+    TreeModel* model = backgroundTaskModel(service);
     if (!model || id.isEmpty())
         return nullptr;
     for (int row = 0; row < model->rowCount(); ++row)
-        if (BackgroundTaskObject* task = taskAt(model, row); task && task->guid() == id)
+        if (BackgroundTaskObject* task = backgroundTaskAt(model, row); task && task->guid() == id)
             return task;
     return nullptr;
 }
 
 OperationResult listTasks(ZoltDataService* service, const QString& requestId, const QAutomationParams&)
 {
-    TreeModel* model = taskModel(service);
+    TreeModel* model = backgroundTaskModel(service);
     if (!model)
         return failed(QStringLiteral("NOT_READY"), QStringLiteral("Background task model is not available"), 503);
     QJsonArray items;
     for (int row = 0; row < model->rowCount(); ++row)
-        if (const BackgroundTaskObject* task = taskAt(model, row))
+        if (const BackgroundTaskObject* task = backgroundTaskAt(model, row))
             items.append(taskToJson(task));
     OperationResult r;
-    r.result = resultEnvelope(requestId, QStringLiteral("task.list"));
-    r.result.insert(QStringLiteral("items"), items);
-    r.result.insert(QStringLiteral("count"), items.size());
+    r.result = listEnvelope(requestId, QStringLiteral("task.list"), items);
     return r;
 }
 

@@ -10,9 +10,15 @@
 #include "automation/qautomationbridge.h"
 
 class BackgroundTaskObject;
+class TreeModel;
 class ZoltDataService;
 
 namespace automationdata {
+
+// The data service's task list; null without a service or list.
+TreeModel* backgroundTaskModel(ZoltDataService* service);
+// The task object of a top-level row; null for a row without one.
+BackgroundTaskObject* backgroundTaskAt(TreeModel* model, int row);
 
 // The record of one task: the common members, then those of its class; the
 // empty object for none.
