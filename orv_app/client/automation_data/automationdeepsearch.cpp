@@ -219,19 +219,33 @@ QJsonObject deepSearchItemFromRow(const QJsonObject& row, const QMap<QString, QS
 
 void sortDeepSearchItems(QList<QJsonObject>& items, bool questionMode)
 {
-    const auto ts = [](const QJsonObject& o) { return numberOf(o.value(QStringLiteral("timestamp"))); };
-    const auto score = [](const QJsonObject& o) { return numberOf(o.value(QStringLiteral("score"))); };
-    std::stable_sort(items.begin(), items.end(), [&](const QJsonObject& a, const QJsonObject& b) {
-        if (questionMode && score(a) != score(b))
-            return score(a) > score(b);
-        if (ts(a) != ts(b))
-            return ts(a) > ts(b);
-        const QString ca = a.value(QStringLiteral("channelId")).toString();
-        const QString cb = b.value(QStringLiteral("channelId")).toString();
-        if (ca != cb)
-            return ca < cb;
-        return textOf(a.value(QStringLiteral("resultId"))) < textOf(b.value(QStringLiteral("resultId")));
+    // The keys are read once per item, not once per comparison.
+    struct Key {
+        double score, ts;
+        QString channel, result;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonObject& o = items[i];
+        keys.push_back({numberOf(o.value(QStringLiteral("score"))), numberOf(o.value(QStringLiteral("timestamp"))),
+                        o.value(QStringLiteral("channelId")).toString(), textOf(o.value(QStringLiteral("resultId"))), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [questionMode](const Key& a, const Key& b) {
+        if (questionMode && a.score != b.score)
+            return a.score > b.score;
+        if (a.ts != b.ts)
+            return a.ts > b.ts;
+        if (a.channel != b.channel)
+            return a.channel < b.channel;
+        return a.result < b.result;
     });
+    QList<QJsonObject> sorted;
+    sorted.reserve(items.size());
+    for (const Key& k : keys)
+        sorted.append(std::move(items[k.index]));
+    items = std::move(sorted);
 }
 
 void mirrorDeepSearch(QObject* frame, const DeepSearchQuery& query, const QStringList& channels)
