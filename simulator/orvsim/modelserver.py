@@ -11,9 +11,11 @@ Layout under the base path ``BASE_PATH``: one folder per artifact holding
   their real sizes and SHA-256; array form.
 * the catalogue's model folders (``CATALOGUE``): models made on first request
   by the client's test scripts with Debian's python3-onnx (a streaming
-  transducer: roles encoder, decoder, joiner, tokens; a CED-kind tagger:
-  roles model, labels), object form keyed by role with a top-level
-  "modelId". Without python3-onnx these folders answer 404.
+  transducer whose joiner writes "hi" on loud frames: roles encoder,
+  decoder, joiner, tokens; a CED-kind tagger whose loud class is labelled
+  "Glass", a glass break to the client: roles model, labels), object form
+  keyed by role with a top-level "modelId". Without python3-onnx these
+  folders answer 404.
 * artifacts a test publishes through the control API (any folder, any files).
 
 Faults per folder (control ``POST /model-server/faults``, each
@@ -179,6 +181,14 @@ class ModelServer:
                 self.models_error = self.models_error[0]
                 log.warning("model %s could not be made: %s", model_id, self.models_error)
                 return None
+            if model_id == SED_MODEL_ID:
+                # Loud sound is a glass break to the client's categories, so
+                # that a talking camera's noise raises a sound-event alert.
+                with open(files["labels"], "r+", encoding="utf-8") as labels:
+                    text = labels.read().replace('"Loud"', '"Glass"')
+                    labels.seek(0)
+                    labels.write(text)
+                    labels.truncate()
         return Artifact(folder, files, "object", model_id)
 
     def artifact(self, folder: str) -> Optional[Artifact]:

@@ -171,3 +171,21 @@ if(TARGET livegrid_view360_test)
   set_tests_properties(livegrid_view360_xvfb_test PROPERTIES TIMEOUT 180 LABELS "livegrid;simulator;xvfb;client"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endif()
+
+# The live audio features end to end under Xvfb: the demo server's Entrance
+# as a talking camera, the engine and models installed from the simulator's
+# model server, the tile's voice badge, subtitles and both alerts.
+orv_add_gtest(livegrid_audio_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_audio_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS livegrid simulator
+  TIMEOUT 420
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET livegrid_audio_test)
+  add_dependencies(livegrid_audio_test zplayer)
+  target_compile_definitions(livegrid_audio_test PRIVATE ORV_SHERPA_BUNDLE_DIR="${ORV_SHERPA_BUNDLE_DIR}")
+  orv_add_test(NAME livegrid_audio_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:livegrid_audio_test>)
+  set_tests_properties(livegrid_audio_xvfb_test PROPERTIES TIMEOUT 420 LABELS "livegrid;simulator;xvfb;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endif()
