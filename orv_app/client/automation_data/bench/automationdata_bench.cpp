@@ -1,17 +1,21 @@
 // Figures of the data operations (prints, times nothing against a bound):
 // bookmark.list over 1,000 cached bookmarks of one camera (the data service
 // signed in to the simulator's demo server with 1,000 bookmarks on its first
-// camera), task.list over 500 tasks of the data service's task list, and
-// search.deep's merge and order of 3 jobs' 2,000 rows each.
+// camera), task.list over 500 tasks of the data service's task list,
+// search.deep's merge and order of 3 jobs' 2,000 rows each, and the longest
+// GUI-thread stall (a 10 ms heartbeat's largest gap) while a server export
+// waits on a server that takes 3 s to answer.
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
 #include "automation_data/automationdeepsearch.h"
+#include "automation_data/automationexports.h"
 #include "automation_data/automationtasks.h"
 #include "serverobjects/qardunchannel.h"
 #include "timeline/backgroundtaskobject.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -147,6 +151,38 @@ int main(int argc, char** argv)
     orvtest::waitFor([&] { return answer.has_value(); }, 10000);
     std::printf("bookmark.list call with its refresh: %lld ms, %d items\n", call.elapsed(),
                 answer ? answer->value("count").toInt() : -1);
+
+    // The longest GUI-thread stall while a server export waits on a slow server.
+    sim->control("POST", "/faults",
+                 R"({"kind":"slow","delay":3.0,"path":"/orvpro/recording/v1/func/export","method":"POST","count":1})");
+    QAutomationParams server;
+    for (const auto& [k, v] : std::initializer_list<std::pair<const char*, QString>>{
+             {"channelID", entrance}, {"startTime", "1700000000000"}, {"endTime", "1700000060000"},
+             {"dest", "share1"}, {"filePrefix", "clip"}})
+        server.insert(QString::fromLatin1(k), v);
+    QElapsedTimer beat;
+    qint64 longestGap = 0;
+    int beats = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        if (beats++ > 0)
+            longestGap = std::max(longestGap, beat.elapsed());
+        beat.restart();
+    });
+    heartbeat.start(10);
+    beat.start();
+    QElapsedTimer exportCall;
+    exportCall.start();
+    const auto exportPending = automationdata::startServerExport(ds, "b", server);
+    std::optional<QJsonObject> exported;
+    if (exportPending.pending)
+        exportPending.pending->onResolved([&exported](const QJsonObject& v) { exported = v; });
+    orvtest::waitFor([&] { return exported.has_value(); }, 35000);
+    heartbeat.stop();
+    std::printf("server export on a 3 s server: answered in %lld ms (%s); longest GUI-thread gap %lld ms over %d "
+                "heartbeats of 10 ms\n",
+                exportCall.elapsed(), exported ? qPrintable(exported->value("status").toString()) : "no answer",
+                longestGap, beats);
 
     ds->shutdown();
     orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
