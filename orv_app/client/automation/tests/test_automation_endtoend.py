@@ -9,10 +9,10 @@ selector, JSON and text output, a secret-bearing -p, entries that are not
 the client's) and an interactive session through a pipe that outlives the
 client's idle close. Signed in to the simulator's demo server with stored
 profiles, orv_ctrl's display commands run as a table: loads, cameras.add,
-the activations, playback and its time range, PTZ, input and ui.tree (the
-last three as raw requests), each answer checked with its exit code and what
-it changed; playback without the playback right is refused. Every wait is
-bounded."""
+the activations, screenshots of tiles, playback and its time range, PTZ,
+input and ui.tree (the last three as raw requests), each answer checked with
+its exit code and what it changed; playback without the playback right is
+refused. Every wait is bounded."""
 
 import asyncio
 import base64
@@ -616,6 +616,23 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual((out_of_range[0], out_of_range[1]["data"]["details"]["code"]),
                          (404, "WINDOW_INDEX_OUT_OF_RANGE"), out_of_range)
         self.assertTrue(tiles()[0]["isActive"])
+
+        # Screenshots of the active tile and of a camera's tile, saved as PNG.
+        shots = tempfile.mkdtemp(prefix="orv_shots_")
+        self.addCleanup(shutil.rmtree, shots, True)
+        for args, kind, tile in ((["--screenshot-active"], "active", grid[0]),
+                                 (["--screenshot-camera", "--channel-id", lobby], "camera", grid[1])):
+            with self.subTest(args=args):
+                shot = ok(*args, "--output-dir", shots)
+                meta = shot["targetMetadata"]
+                self.assertEqual((meta["type"], meta["guid"], meta["channelId"]),
+                                 (kind, tile["guid"], tile["channelId"]), shot)
+                with open(shot["savedPath"], "rb") as f:
+                    head = f.read(24)
+                # The PNG's own size (its header chunk) is the one answered.
+                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")),
+                                 (shot["imageSize"]["width"], shot["imageSize"]["height"]), shot)
 
         # Playback on the PTZ camera's tile: live first, then sought into its
         # recordings.
