@@ -20,12 +20,15 @@
 #include "registry/builtinconstants.h"
 #include "settings/zoltsetting.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -73,6 +76,10 @@ protected:
 
 TEST_F(AudioTileTest, TalkingCameraShowsBadgeSubtitlesAndBothAlerts)
 {
+    if (!QFile::exists(QStringLiteral(ORV_SHERPA_BUNDLE_DIR "/libsherpa-onnx-c-api.so")))
+        GTEST_SKIP() << "engine bundle absent (scripts/setup-deps.sh unpacks it)";
+    if (std::system("/usr/bin/python3 -c 'import onnx' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs python3-onnx (the model server makes its test models with it)";
     ASSERT_TRUE(installModels());
     ZoltSetting* setting = ZoltSetting::instance();
     setting->setAudioKeywords({"hi"});
