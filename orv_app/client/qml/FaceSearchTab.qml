@@ -39,6 +39,8 @@ Item {
     property var results: []
     property int total: 0
     property bool searching: false
+    // The busy flag under the name automation reads.
+    readonly property bool isLoading: searching
     property string message: ""
     property int requestSerial: 0
     property var running: null

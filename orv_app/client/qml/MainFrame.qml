@@ -268,7 +268,9 @@ Item {
         }
     }
     property alias humanSearchLoader: humanSearchLoader
-    // The face search tab, loaded when it is first opened.
+    // The face search tab, loaded when it is first opened (automation reads
+    // how far it has got through this loader).
+    property alias faceSearchLoader: faceSearchLoader
     Loader {
         id: faceSearchLoader
         objectName: "faceSearchLoader"
