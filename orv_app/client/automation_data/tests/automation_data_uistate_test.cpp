@@ -57,6 +57,11 @@ protected:
     QByteArray frameImports() const override { return "import com.zolt.exportControl 1.0\n"; }
     void TearDown() override
     {
+        // The data service lists tasks it does not own: they leave its list
+        // before they go.
+        for (const QPointer<QExportObject>& task : std::as_const(tasks))
+            if (task)
+                ds()->takeBackgroundTask(task);
         holder.reset();
         DisplayTest::TearDown();
     }
@@ -85,6 +90,7 @@ protected:
                                        0, 0, {}, holder.get());
         task->setTaskState(state);
         ds()->addBackgroundTask(task);
+        tasks.append(task);
         return task;
     }
     QObject* named(const char* name) const
@@ -98,6 +104,7 @@ protected:
     }
 
     std::unique_ptr<QObject> holder = std::make_unique<QObject>();
+    QList<QPointer<QExportObject>> tasks;
 };
 
 QJsonObject envelope(const char* operation, const char* id = "1")
