@@ -17,6 +17,7 @@
 #include "ondeviceai/liveaudiosedservice.h"
 #include "ondeviceai/liveaudiosttservice.h"
 #include "ondeviceai/qaudioanalyzer.h"
+#include "vadworkercpu.h"
 #include "ondeviceai/vadbackend.h"
 #include "settings/zoltsetting.h"
 #include "videoplayer/zoltplayerwencodec.h"
@@ -87,22 +88,6 @@ private:
     WebRtcVadBackend m_inner;
 };
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// The worker's CPU time, read on the worker after everything queued to it.
-double workerCpuMs()
-{
-    std::atomic<double> ms{-1};
-    QObject probe;
-    probe.moveToThread(QAudioAnalyzer::workerThread());
-    QMetaObject::invokeMethod(&probe, [&ms] { ms.store(threadCpuMs()); }, Qt::BlockingQueuedConnection);
-    return ms.load();
-}
 
 QString scenarioFile(const QTemporaryDir& dir, int tiles)
 {
@@ -246,7 +231,7 @@ int main(int argc, char** argv)
     }
     // Every tile's sound flowing first; not measured.
     orvtest::pump(3000);
-    const double cpuBefore = workerCpuMs();
+    const double cpuBefore = vadbench::workerCpuMs();
     const long framesBefore = g_framesAnalysed.load();
     app.measuring = true;
     QElapsedTimer clock;
@@ -259,7 +244,7 @@ int main(int argc, char** argv)
     for (auto& c : controllers)
         c->setWaveformEnabled(false);
     orvtest::pump(300);
-    const double cpuMs = workerCpuMs() - cpuBefore;
+    const double cpuMs = vadbench::workerCpuMs() - cpuBefore;
     const long analysed = g_framesAnalysed.load() - framesBefore;
     const double tileSeconds = double(tappedBytes) / (kRate * kStereoBytes);
 

@@ -8,6 +8,7 @@
 //   orv_vad_bench [seconds] [tiles]
 
 #include "ondeviceai/qaudioanalyzer.h"
+#include "vadworkercpu.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,23 +50,6 @@ std::vector<int16_t> sound(int seconds)
     return pcm;
 }
 
-// CPU time of the thread it runs on, in ms.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// The worker's CPU time, read on the worker after everything queued to it.
-double workerCpuMs()
-{
-    std::atomic<double> ms{-1};
-    QObject probe;
-    probe.moveToThread(QAudioAnalyzer::workerThread());
-    QMetaObject::invokeMethod(&probe, [&ms] { ms.store(threadCpuMs()); }, Qt::BlockingQueuedConnection);
-    return ms.load();
-}
 
 } // namespace
 
@@ -95,7 +79,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::fill(results.begin(), results.end(), 0);
 
-    const double cpuBefore = workerCpuMs();
+    const double cpuBefore = vadbench::workerCpuMs();
     std::vector<double> feedMs;
     feedMs.reserve(blocks * size_t(tiles));
     size_t next = 0;
@@ -121,7 +105,7 @@ int main(int argc, char** argv)
     drain.start();
     while (drain.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double cpuMs = workerCpuMs() - cpuBefore;
+    const double cpuMs = vadbench::workerCpuMs() - cpuBefore;
 
     long accepted = 0, voicedBlocks = 0;
     for (int t = 0; t < tiles; ++t) {
