@@ -642,6 +642,7 @@ class AutomationEndToEnd(unittest.TestCase):
             (["--playback-seek", "--timestamp-ms", str(recorded)], "playback.seek", "playback", None),
             (["--playback-speed", "--speed", "2.04"], "playback.speed", "playback", 2),
             (["--playback-next-frame"], "playback.next-frame", "playback", None),
+            (["--playback-prev-frame"], "playback.prev-frame", "playback", None),
             (["--playback-pause"], "playback.pause", "playback", None),
             (["--playback-play"], "playback.play", "playback", None),
             (["--playback-live"], "playback.live", "live", None),
