@@ -458,6 +458,85 @@ class AutomationEndToEnd(unittest.TestCase):
                 self.assertEqual([i["automationSecret"] for i in listed], [entry["automationSecret"]])
         asyncio.run(asyncio.wait_for(forged(), 180 * SLOW))
 
+    def test_exports_and_tasks_on_the_demo_server(self):
+        """orv_ctrl's export and task commands on the client signed in to the
+        simulator's demo server: a client export queued on the main window's
+        export queue, listed, ended in error (its file cannot be made) and
+        then refused a stop; a server export handed to the server (the body
+        it received); the refusals and their exit codes."""
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
+        self.addCleanup(sim.stop)
+        client = self.start_client()
+        asyncio.run(self.registered(client))
+        env = self.ctrl_env()
+        self.wait_for_window(env)
+        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
+        admin = store_profile(data, sim.http_port, "admin", "admin")
+        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
+
+        def ctrl(*args):
+            return run_ctrl(list(args), env, timeout=90 * SLOW)
+
+        def ok(*args):
+            rc, out, err = ctrl(*args)
+            self.assertEqual(rc, 0, (args, out, err))
+            status, body = reply_body(out)
+            self.assertEqual(status, 200, (args, out))
+            return body
+
+        def refused(args, code, status):
+            rc, out, err = ctrl(*args)
+            self.assertEqual(rc, -1, (args, out, err))
+            got_status, body = reply_body(out)
+            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (args, out))
+
+        self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
+        out_dir = tempfile.mkdtemp(prefix="orv_exports_")
+        self.addCleanup(shutil.rmtree, out_dir, True)
+        # Six recorded hours a day ago: the export runs long after its answer.
+        start = (int(time.time()) // 3600 - 30) * 3600 * 1000
+        span = ["--channel-id", lobby, "--start-time", str(start), "--end-time", str(start + 6 * 3600 * 1000)]
+
+        refused(["--export-create", *span, "--export-path", out_dir], "INVALID_ARGUMENT", 400)
+        # The file cannot be made (its folder is a file): the export ends in
+        # error, after which it is no longer cancellable.
+        blocker = os.path.join(out_dir, "not-a-folder")
+        with open(blocker, "w"):
+            pass
+        created = ok("--export-create", *span, "--export-path", os.path.join(blocker, "lobby.mp4"))
+        self.assertEqual((created["operation"], created["channelID"]), ("export.create", lobby), created)
+        task = created["taskID"]
+
+        def listed():
+            return {i["taskID"]: i for i in ok("--export-list")["items"]}
+
+        self.assertEqual((listed()[task]["type"], listed()[task]["channelID"]), ("export", lobby))
+        deadline = time.time() + 60 * SLOW
+        while listed()[task]["status"] in ("not-started", "ongoing"):
+            self.assertLess(time.time(), deadline, listed())
+            time.sleep(0.2)
+        self.assertEqual(listed()[task]["status"], "error")
+        self.assertEqual(ok("--task-status", "--task-id", task)["task"]["state"], "error")
+        refused(["--task-cancel", "--task-id", task], "TASK_NOT_CANCELLABLE", 409)
+        refused(["--export-cancel", "--task-id", task], "TASK_NOT_CANCELLABLE", 409)
+        refused(["--export-cancel", "--task-id", "NO-SUCH-TASK"], "TASK_NOT_FOUND", 404)
+
+        sim.control("DELETE", "/exports")
+        hour = ["--channel-id", lobby, "--start-time", str(start), "--end-time", str(start + 3600 * 1000)]
+        server = ok("--export-create-server", *hour, "--dest", "share1", "--file-prefix", "lobby")
+        self.assertEqual((server["operation"], server["channelID"]), ("export.create-server", lobby), server)
+        _, received = sim.control("GET", "/exports")
+        bodies = [r["body"] for r in received["received"]["nvr1"] if r["kind"] == "export-post"]
+        self.assertEqual(bodies, [{"dest": "share1", "file_prefix": "lobby", "channel_uuid": lobby, "stream_id": 255,
+                                   "rec_type": 5, "start_time": start, "end_time": start + 3600 * 1000,
+                                   "av_only": 0}], received)
+        # The server caps an export at four hours.
+        refused(["--export-create-server", "--channel-id", lobby, "--start-time", str(start), "--end-time",
+                 str(start + 5 * 3600 * 1000), "--dest", "share1", "--file-prefix", "lobby"],
+                "EXPORT_SERVER_FAILED", 502)
+
     def test_display_operations_on_the_demo_server(self):
         """orv_ctrl's display commands on the client signed in to the
         simulator's demo server (with its PTZ camera): each answer's status,
