@@ -24,7 +24,8 @@ Item {
                                               ? mainFrame.rightPanel.drawableAiServices : []
     readonly property bool tvWallShown: !!mainFrame && mainFrame.tvWallShown === true
     readonly property bool modified: !!activedEmap && activedEmap.modified === true
-    readonly property var rights: dataService.accessright
+    // The signed-in user's rights object.
+    property var rights: dataService.accessright
     readonly property bool managementRight: !!rights && rights.emapManagementRight === true
     readonly property bool dropEnabled: managementRight && dataService.isGuard !== true && !tvWallShown
 

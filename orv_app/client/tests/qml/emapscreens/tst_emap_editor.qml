@@ -314,6 +314,29 @@ TestCase {
         compare(ground.icons.length, original)
     }
 
+    // Rights whose e-map management right the case takes away.
+    QtObject {
+        id: fadingRights
+        property bool emapManagementRight: true
+        function getArdunChannelRight(id) { return dataService.accessright.getArdunChannelRight(id) }
+    }
+    function test_losing_the_management_right_restores_the_icons_before_the_edit() {
+        const p = openPane(ground)
+        const original = ground.icons.length
+        fadingRights.emapManagementRight = true
+        p.rights = fadingRights
+        dragAndDrop(p, ["view"], { dragViewID: viewNamed("All cameras") }, pictureAt(p, 0.1, 0.1))
+        compare(ground.icons.length, original + 1)
+        verify(ground.modified)
+        const first = p.emapItem
+        fadingRights.emapManagementRight = false
+        verify(!ground.modified)
+        compare(ground.icons.length, original)
+        verify(p.emapItem !== first, "the tile is made again")
+        tryVerify(function() { return p.emapItem.icons.length === original })
+        verify(!findChild(p, "emapEditorDropArea").enabled)
+    }
+
     function test_frame_may_hold_the_switch_and_a_reload_drops_the_edits() {
         const p = openPane(ground)
         const first = p.emapItem
