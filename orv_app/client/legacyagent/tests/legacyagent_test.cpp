@@ -24,6 +24,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 using namespace ArdunAgentData;
@@ -128,14 +129,35 @@ private:
     std::vector<RealtimeEvent::LogObj> m_events;
 };
 
-class LegacyAgentTest : public orvsim::SimulatorTest {
-public:
-    static void SetUpTestSuite()
-    {
-        scenario = "legacy";
-        orvsim::SimulatorTest::SetUpTestSuite();
-    }
+// One legacy simulator for the whole program. It is started once, not per
+// suite, and its READY line is awaited with a generous bound: on a loaded
+// machine the start of the Python process (with its certificates) has taken
+// longer than the fixture's 20 s.
+std::unique_ptr<orvsim::Simulator> g_sim;
 
+orvsim::Simulator& sim()
+{
+    if (!g_sim)
+        throw std::runtime_error("simulator not started");
+    return *g_sim;
+}
+
+class LegacySimulator : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        try {
+            g_sim = orvsim::Simulator::start("legacy", {}, 120000);
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+    }
+    void TearDown() override { g_sim.reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new LegacySimulator);
+
+class LegacyAgentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -147,8 +169,17 @@ protected:
         if (agent)
             agent->Disconnect();
         sim().control("DELETE", "/faults");
+        // The next case counts the server's open notify streams: this one's
+        // goes when the server has seen it close.
+        for (int i = 0; i < 500 && openStreams() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(openStreams(), 0);
     }
 
+    static int openStreams()
+    {
+        return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"].get<int>();
+    }
     static void fault(const nlohmann::json& rule) { sim().control("POST", "/faults", rule.dump()); }
     static nlohmann::json requests(const std::string& path)
     {
@@ -525,10 +556,9 @@ TEST_F(LegacyAgentTest, NotificationStreamFramesEventsAndChangeSignals)
     agent->notifyProcess()->SetTiming(90, std::chrono::milliseconds(200));
     request(NoticeType::Quick_Data);
     ASSERT_TRUE(sink.take(NoticeType::Quick_Data));
-    auto streams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
-    for (int i = 0; i < 600 && streams() < 1; ++i)
+    for (int i = 0; i < 600 && openStreams() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(streams(), 1);
+    ASSERT_EQ(openStreams(), 1);
     auto push = [](const std::string& data) {
         sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "push"}, {"data", data}}.dump());
     };
@@ -774,10 +804,9 @@ TEST_F(CrossMatchTest, ChangeSignalsOfTheStreamStartJobs)
 {
     loaded();
     agent->notifyProcess()->SetTiming(90, std::chrono::milliseconds(200));
-    auto streams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
-    for (int i = 0; i < 600 && streams() < 1; ++i)
+    for (int i = 0; i < 600 && openStreams() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(streams(), 1);
+    ASSERT_EQ(openStreams(), 1);
     op({{"op", "rename"}, {"channel", 1}, {"name", "Gate east"}});
     op({{"op", "push"}, {"data", "1\n"}});
     auto changes = sink.take(NoticeType::Channel_List, 3000);
