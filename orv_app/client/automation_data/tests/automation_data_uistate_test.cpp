@@ -217,9 +217,17 @@ TEST_F(UiStateTest, ResetNeedsTrustCancelsPendingExportsAndShowsTheMainTab)
     EXPECT_EQ(activeTab(), "eventSearch");
     trust();
 
-    QPointer<QExportObject> waiting = addExport(BackgroundTaskObject::NotStarted);
-    QPointer<QExportObject> running = addExport(BackgroundTaskObject::Ongoing);
-    QPointer<QExportObject> done = addExport(BackgroundTaskObject::Finished);
+    // The states are recorded as they change: a cancelled task is deleted a
+    // second after it left the list.
+    QList<int> states(3, -1);
+    const BackgroundTaskObject::TaskState initial[] = {BackgroundTaskObject::NotStarted, BackgroundTaskObject::Ongoing,
+                                                       BackgroundTaskObject::Finished};
+    for (int i = 0; i < 3; ++i) {
+        QExportObject* task = addExport(initial[i]);
+        states[i] = task->taskState();
+        QObject::connect(task, &BackgroundTaskObject::taskStateChanged, task,
+                         [task, i, &states] { states[i] = task->taskState(); });
+    }
     auto* model = qobject_cast<TreeModel*>(ds()->bgTaskModel());
     ASSERT_TRUE(model);
     const int rows = model->rowCount();
@@ -228,10 +236,8 @@ TEST_F(UiStateTest, ResetNeedsTrustCancelsPendingExportsAndShowsTheMainTab)
                                                                                 {"clearedNotifications", 0},
                                                                                 {"resetView", true}}));
     EXPECT_EQ(activeTab(), "main");
-    ASSERT_TRUE(waiting && running && done);
-    EXPECT_EQ(waiting->taskState(), BackgroundTaskObject::UserCanceled);
-    EXPECT_EQ(running->taskState(), BackgroundTaskObject::UserCanceled);
-    EXPECT_EQ(done->taskState(), BackgroundTaskObject::Finished);
+    EXPECT_EQ(states, (QList<int>{BackgroundTaskObject::UserCanceled, BackgroundTaskObject::UserCanceled,
+                                  BackgroundTaskObject::Finished}));
     EXPECT_EQ(model->rowCount(), rows - 2); // the cancelled ones leave the list
     EXPECT_EQ(result("test.getState").value("pendingExports").toInt(), 0);
 

@@ -209,7 +209,9 @@ TEST_F(WizardTest, SelectorsTypesAndClose)
     EXPECT_EQ(result("eventRule.wizard.close", {}, "c"), (QJsonObject{{"requestIdEcho", "c"}, {"status", "ok"}}));
     EXPECT_FALSE(wizard()->property("visible").toBool());
     EXPECT_FALSE(selector()->property("visible").toBool());
-    // Closed: the selector mode is empty and the action types are listed.
+    // Closed: the selector mode is empty (once the wizard has handled its
+    // hiding) and the action types are listed.
+    ASSERT_TRUE(orvtest::waitFor([&] { return wizard()->property("cameraSelectorMode").toString().isEmpty(); }));
     types = result("eventRule.wizard.listTypes");
     EXPECT_EQ(types.value("mode").toString(), "");
     EXPECT_EQ(types.value("count").toInt(), actions.size());
