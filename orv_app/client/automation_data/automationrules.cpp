@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include <QDebug>
 #include <QJsonArray>
@@ -18,23 +19,11 @@ namespace {
 
 using OperationResult = QAutomationBridge::OperationResult;
 
-OperationResult failed(const QString& code, const QString& message, int status)
-{
-    OperationResult r;
-    r.error = {code, message, status};
-    return r;
-}
-
 bool refuse(ErrorPayload* error, const QString& code, const QString& message, int status = 400)
 {
     if (error)
         *error = {code, message, status};
     return false;
-}
-
-OperationResult noService()
-{
-    return failed(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);
 }
 
 QArdunEventRuleModel* ruleModel(ZoltDataService* service)
@@ -130,7 +119,7 @@ QString ruleIdOf(const QAutomationParams& params)
 
 OperationResult missingRuleId()
 {
-    return failed(QStringLiteral("MISSING_PARAMETER"), QStringLiteral("Missing required parameter: ruleId"), 400);
+    return failedResult(QStringLiteral("MISSING_PARAMETER"), QStringLiteral("Missing required parameter: ruleId"), 400);
 }
 
 // What one writing method needs of the common wait.
@@ -193,6 +182,20 @@ OperationResult awaitWrite(ServiceWait* wait, Signal signal, const WriteKind& ki
         },
         kRuleAnswerWaitMs, [failure] { failure(QStringLiteral("Operation timed out")); }, std::move(request));
     return wait->result();
+}
+
+// The taker of an answer that counts only when it names `ruleId`; the
+// answer's last argument is its message.
+auto answerNaming(const QString& ruleId)
+{
+    return [ruleId](QString* id, bool* ok, QString* text, bool success, const QString& ruleGuid, const auto&... rest) {
+        if (ruleGuid != ruleId)
+            return false;
+        *id = ruleId;
+        *ok = success;
+        *text = std::get<sizeof...(rest) - 1>(std::forward_as_tuple(rest...));
+        return true;
+    };
 }
 
 // The wait of the create under way, if any: one create at a time.
@@ -371,7 +374,7 @@ OperationResult listEventRules(ZoltDataService* service, const QString&, const Q
 {
     QArdunEventRuleModel* model = ruleModel(service);
     if (!model)
-        return noService();
+        return serviceMissing();
     QJsonArray rules;
     for (int row = 0; row < model->rowCount(); ++row)
         if (const QArdunEventRule* rule = model->getRuleAt(row))
@@ -388,10 +391,10 @@ OperationResult getEventRule(ZoltDataService* service, const QString&, const QAu
         return missingRuleId();
     QArdunEventRuleModel* model = ruleModel(service);
     if (!model)
-        return noService();
+        return serviceMissing();
     const QArdunEventRule* rule = model->getRuleById(ruleId);
     if (!rule)
-        return failed(QStringLiteral("NOT_FOUND"), QStringLiteral("Event rule not found: ") + ruleId, 404);
+        return failedResult(QStringLiteral("NOT_FOUND"), QStringLiteral("Event rule not found: ") + ruleId, 404);
     OperationResult r;
     r.result = successData({{QStringLiteral("rule"), ruleToJson(rule, true)}});
     return r;
@@ -407,9 +410,9 @@ OperationResult createEventRule(ZoltDataService* service, const QString& request
         return r;
     }
     if (!service)
-        return noService();
+        return serviceMissing();
     if (creating() && !creating()->pending->isResolved())
-        return failed(QStringLiteral("CREATE_IN_PROGRESS"),
+        return failedResult(QStringLiteral("CREATE_IN_PROGRESS"),
                       QStringLiteral("Another eventRule.create is still waiting for its answer; retry once it has "
                                      "answered"),
                       409);
@@ -442,24 +445,17 @@ OperationResult updateEventRule(ZoltDataService* service, const QString& request
     }
     QArdunEventRuleModel* model = ruleModel(service);
     if (!model)
-        return noService();
+        return serviceMissing();
     const QArdunEventRule* rule = model->getRuleById(ruleId);
     if (!rule)
-        return failed(QStringLiteral("NOT_FOUND"), QStringLiteral("Rule not found in model: %1").arg(ruleId), 404);
+        return failedResult(QStringLiteral("NOT_FOUND"), QStringLiteral("Rule not found in model: %1").arg(ruleId), 404);
     completeFromRule(&ruleData, rule);
     auto* wait = new ServiceWait(service);
     QPointer<ZoltDataService> guard(service);
     return awaitWrite(
         wait, &ZoltDataService::eventRuleUpdated,
         WriteKind{"update", "updated", "UPDATE_FAILED", "Failed to update event rule"}, requestId,
-        [ruleId](QString* id, bool* ok, QString* text, bool success, const QString& ruleGuid, const QString& message) {
-            if (ruleGuid != ruleId)
-                return false;
-            *id = ruleId;
-            *ok = success;
-            *text = message;
-            return true;
-        },
+        answerNaming(ruleId),
         [guard, ruleId, ruleData] { guard->updateEventRule(ruleId, ruleData, QString()); },
         [](const QString& id) { return QJsonObject{{QStringLiteral("ruleId"), id}}; });
 }
@@ -470,20 +466,13 @@ OperationResult deleteEventRule(ZoltDataService* service, const QString& request
     if (ruleId.isEmpty())
         return missingRuleId();
     if (!service)
-        return noService();
+        return serviceMissing();
     auto* wait = new ServiceWait(service);
     QPointer<ZoltDataService> guard(service);
     return awaitWrite(
         wait, &ZoltDataService::eventRuleDeleted,
         WriteKind{"delete", "deleted", "DELETE_FAILED", "Failed to delete event rule"}, requestId,
-        [ruleId](QString* id, bool* ok, QString* text, bool success, const QString& ruleGuid, const QString& message) {
-            if (ruleGuid != ruleId)
-                return false;
-            *id = ruleId;
-            *ok = success;
-            *text = message;
-            return true;
-        },
+        answerNaming(ruleId),
         [guard, ruleId] { guard->deleteEventRule(ruleId, QString()); },
         [](const QString& id) { return QJsonObject{{QStringLiteral("ruleId"), id}}; });
 }
@@ -495,10 +484,10 @@ OperationResult setEventRuleEnabled(ZoltDataService* service, const QString& req
         return missingRuleId();
     const QString text = params.value(QStringLiteral("enabled")).trimmed();
     if (text.isEmpty())
-        return failed(QStringLiteral("MISSING_PARAMETER"), QStringLiteral("Missing required parameter: enabled"), 400);
+        return failedResult(QStringLiteral("MISSING_PARAMETER"), QStringLiteral("Missing required parameter: enabled"), 400);
     const bool enabled = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
     if (!service)
-        return noService();
+        return serviceMissing();
     auto* wait = new ServiceWait(service);
     QPointer<ZoltDataService> guard(service);
     const QString state = enabled ? QStringLiteral("true") : QStringLiteral("false");
@@ -506,15 +495,7 @@ OperationResult setEventRuleEnabled(ZoltDataService* service, const QString& req
         wait, &ZoltDataService::eventRuleEnabledChanged,
         WriteKind{"setEnabled", "enable toggled", "SET_ENABLED_FAILED", "Failed to set event rule enabled state"},
         requestId,
-        [ruleId](QString* id, bool* ok, QString* text, bool success, const QString& ruleGuid, bool,
-                 const QString& message) {
-            if (ruleGuid != ruleId)
-                return false;
-            *id = ruleId;
-            *ok = success;
-            *text = message;
-            return true;
-        },
+        answerNaming(ruleId),
         [guard, ruleId, enabled] { guard->setEventRuleEnabled(ruleId, enabled, QString()); },
         [enabled](const QString& id) {
             return QJsonObject{{QStringLiteral("ruleId"), id}, {QStringLiteral("enabled"), enabled}};

@@ -16,32 +16,20 @@ using OperationResult = QAutomationBridge::OperationResult;
 constexpr int kSlotsPerHour = 12;
 constexpr int kSlotsPerDay = 24 * kSlotsPerHour;
 
-OperationResult failed(const QString& code, const QString& message, int status)
-{
-    OperationResult r;
-    r.error = {code, message, status};
-    return r;
-}
-
-OperationResult noService()
-{
-    return failed(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);
-}
-
 OperationResult badGuid()
 {
-    return failed(QStringLiteral("INVALID_ARGUMENT"),
+    return failedResult(QStringLiteral("INVALID_ARGUMENT"),
                   QStringLiteral("profileGuid is required and must be a valid GUID"), 400);
 }
 
 OperationResult badGrid()
 {
-    return failed(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("scheduleData must be a 7x24 boolean array"), 400);
+    return failedResult(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("scheduleData must be a 7x24 boolean array"), 400);
 }
 
 OperationResult badDay()
 {
-    return failed(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Each day must have 24 hours"), 400);
+    return failedResult(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Each day must have 24 hours"), 400);
 }
 
 bool everyDayHas24Hours(const QJsonArray& grid)
@@ -76,6 +64,21 @@ QString canonicalGuid(const QString& text)
 std::function<void(const QString&)> failWith(ServiceWait* wait, const QString& code, const QString& fallback)
 {
     return [wait, code, fallback](const QString& text) { wait->fail(code, text.isEmpty() ? fallback : text, 500); };
+}
+
+// One answer awaited: `makeSlot(wait, fail)` gives the answer slot, `request`
+// is issued once the wait listens.
+template <typename Signal, typename MakeSlot>
+OperationResult awaitService(ZoltDataService* service, Signal signal, const QString& code, const QString& fallback,
+                             MakeSlot makeSlot, std::function<void(ZoltDataService*)> request,
+                             int ms = kScheduleAnswerWaitMs, const QString& timedOut = QStringLiteral("Operation timed out"))
+{
+    auto* wait = new ServiceWait(service);
+    const auto fail = failWith(wait, code, fallback);
+    QPointer<ZoltDataService> guard(service);
+    wait->step(signal, makeSlot(wait, fail), ms, [fail, timedOut] { fail(timedOut); },
+               [guard, request = std::move(request)] { request(guard); });
+    return wait->result();
 }
 
 QPointer<ServiceWait>& creating()
@@ -159,13 +162,9 @@ QVariantList gridToRawContent(const QJsonArray& grid, const QVariantList& stored
 OperationResult listSchedules(ZoltDataService* service, const QString&, const QAutomationParams&)
 {
     if (!service)
-        return noService();
-    auto* wait = new ServiceWait(service);
-    const auto fail = failWith(wait, QStringLiteral("FETCH_FAILED"), QStringLiteral("Failed to fetch schedules"));
-    QPointer<ZoltDataService> guard(service);
-    wait->step(
-        &ZoltDataService::schedulesFetched,
-        [wait, fail](bool success, const QVariantList& profiles, const QString& message) {
+        return serviceMissing();
+    const auto answer = [](ServiceWait* wait, auto fail) {
+        return [wait, fail](bool success, const QVariantList& profiles, const QString& message) {
             if (!success) {
                 fail(message);
                 return true;
@@ -181,10 +180,11 @@ OperationResult listSchedules(ZoltDataService* service, const QString&, const QA
             }
             wait->finish(successData({{QStringLiteral("profiles"), entries}, {QStringLiteral("count"), entries.size()}}));
             return true;
-        },
-        kScheduleAnswerWaitMs, [fail] { fail(QStringLiteral("Operation timed out")); },
-        [guard] { guard->fetchSchedules(QString()); });
-    return wait->result();
+        };
+    };
+    return awaitService(service, &ZoltDataService::schedulesFetched, QStringLiteral("FETCH_FAILED"),
+                        QStringLiteral("Failed to fetch schedules"), answer,
+                        [](ZoltDataService* s) { s->fetchSchedules(QString()); });
 }
 
 OperationResult getSchedule(ZoltDataService* service, const QString&, const QAutomationParams& params)
@@ -193,13 +193,9 @@ OperationResult getSchedule(ZoltDataService* service, const QString&, const QAut
     if (guid.isEmpty() || !isValidGuid(guid))
         return badGuid();
     if (!service)
-        return noService();
-    auto* wait = new ServiceWait(service);
-    const auto fail = failWith(wait, QStringLiteral("FETCH_FAILED"), QStringLiteral("Failed to fetch schedule"));
-    QPointer<ZoltDataService> guard(service);
-    wait->step(
-        &ZoltDataService::scheduleFetched,
-        [wait, guid, fail](bool success, const QVariantMap& profile, const QString& message) {
+        return serviceMissing();
+    const auto answer = [guid](ServiceWait* wait, auto fail) {
+        return [wait, guid, fail](bool success, const QVariantMap& profile, const QString& message) {
             if (!sameProfileGuid(profile.value(QStringLiteral("guid")).toString(), guid))
                 return false;
             if (!success) {
@@ -212,50 +208,48 @@ OperationResult getSchedule(ZoltDataService* service, const QString&, const QAut
                  {QStringLiteral("scheduleData"),
                   rawContentToGrid(profile.value(QStringLiteral("rawScheduleContent")).toList())}}));
             return true;
-        },
-        kScheduleAnswerWaitMs, [fail] { fail(QStringLiteral("Operation timed out")); },
-        [guard, guid] { guard->fetchSchedule(guid, QString()); });
-    return wait->result();
+        };
+    };
+    return awaitService(service, &ZoltDataService::scheduleFetched, QStringLiteral("FETCH_FAILED"),
+                        QStringLiteral("Failed to fetch schedule"), answer,
+                        [guid](ZoltDataService* s) { s->fetchSchedule(guid, QString()); });
 }
 
 OperationResult createSchedule(ZoltDataService* service, const QString&, const QJsonObject& params)
 {
     const QString name = params.value(QLatin1String("name")).toString().trimmed();
     if (name.isEmpty())
-        return failed(QStringLiteral("MISSING_PARAMETER"), QStringLiteral("name is required"), 400);
+        return failedResult(QStringLiteral("MISSING_PARAMETER"), QStringLiteral("name is required"), 400);
     if (name.size() > kScheduleNameMaxLength)
-        return failed(QStringLiteral("INVALID_ARGUMENT"),
-                      QStringLiteral("name exceeds maximum length (%1)").arg(kScheduleNameMaxLength), 400);
+        return failedResult(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("name exceeds maximum length (%1)").arg(kScheduleNameMaxLength), 400);
     const QJsonArray grid = params.value(QLatin1String("scheduleData")).toArray();
     if (grid.size() != 7)
         return badGrid();
     if (!everyDayHas24Hours(grid))
         return badDay();
     if (!service)
-        return noService();
+        return serviceMissing();
     if (creating() && !creating()->pending->isResolved())
-        return failed(QStringLiteral("CREATE_IN_PROGRESS"),
-                      QStringLiteral("Another schedule.create is still waiting for its answer; retry once it has "
-                                     "answered"),
-                      409);
+        return failedResult(QStringLiteral("CREATE_IN_PROGRESS"),
+                            QStringLiteral("Another schedule.create is still waiting for its answer; retry once it "
+                                           "has answered"),
+                            409);
     const QVariantMap profileData{{QStringLiteral("name"), name},
                                   {QStringLiteral("rawScheduleContent"), gridToRawContent(grid)}};
-    auto* wait = new ServiceWait(service);
-    creating() = wait;
-    const auto fail = failWith(wait, QStringLiteral("CREATE_FAILED"), QStringLiteral("Failed to create schedule"));
-    QPointer<ZoltDataService> guard(service);
-    wait->step(
-        &ZoltDataService::scheduleCreated,
-        [wait, name, fail](bool success, const QString& guid, const QString& message) {
+    const auto answer = [name](ServiceWait* wait, auto fail) {
+        creating() = wait;
+        return [wait, name, fail](bool success, const QString& guid, const QString& message) {
             if (success)
                 wait->finish(successData({{QStringLiteral("profileGuid"), guid}, {QStringLiteral("name"), name}}));
             else
                 fail(message);
             return true;
-        },
-        kScheduleAnswerWaitMs, [fail] { fail(QStringLiteral("Operation timed out")); },
-        [guard, profileData] { guard->createSchedule(profileData, QString()); });
-    return wait->result();
+        };
+    };
+    return awaitService(service, &ZoltDataService::scheduleCreated, QStringLiteral("CREATE_FAILED"),
+                        QStringLiteral("Failed to create schedule"), answer,
+                        [profileData](ZoltDataService* s) { s->createSchedule(profileData, QString()); });
 }
 
 OperationResult updateSchedule(ZoltDataService* service, const QString&, const QJsonObject& params)
@@ -272,22 +266,17 @@ OperationResult updateSchedule(ZoltDataService* service, const QString&, const Q
     if (hasGrid && !everyDayHas24Hours(grid))
         return badDay();
     if (!hasName && !hasGrid)
-        return failed(QStringLiteral("MISSING_PARAMETER"),
-                      QStringLiteral("At least one of name or scheduleData is required"), 400);
+        return failedResult(QStringLiteral("MISSING_PARAMETER"),
+                            QStringLiteral("At least one of name or scheduleData is required"), 400);
     if (!service)
-        return noService();
+        return serviceMissing();
 
     // The stored profile first: its description, its name or grid where the
     // request gives none, and the five-minute slots of the hours the request
     // leaves as they read.
-    auto* wait = new ServiceWait(service);
-    const auto fail =
-        failWith(wait, QStringLiteral("FETCH_FAILED"), QStringLiteral("Failed to fetch existing schedule"));
-    QPointer<ZoltDataService> guard(service);
-    wait->step(
-        &ZoltDataService::scheduleFetched,
-        [wait, guid, hasName, name, hasGrid, grid, fail](bool success, const QVariantMap& stored,
-                                                         const QString& message) {
+    const auto answer = [guid, hasName, name, hasGrid, grid](ServiceWait* wait, auto fail) {
+        return [wait, guid, hasName, name, hasGrid, grid, fail](bool success, const QVariantMap& stored,
+                                                                const QString& message) {
             if (!sameProfileGuid(stored.value(QStringLiteral("guid")).toString(), guid))
                 return false;
             if (!success) {
@@ -301,10 +290,12 @@ OperationResult updateSchedule(ZoltDataService* service, const QString&, const Q
                 {QStringLiteral("description"), stored.value(QStringLiteral("description")).toString()}};
             sendUpdate(wait, guid, profileData);
             return true;
-        },
-        kScheduleFetchBeforeUpdateMs, [fail] { fail(QStringLiteral("Fetch schedule timed out")); },
-        [guard, guid] { guard->fetchSchedule(guid, QString()); });
-    return wait->result();
+        };
+    };
+    return awaitService(service, &ZoltDataService::scheduleFetched, QStringLiteral("FETCH_FAILED"),
+                        QStringLiteral("Failed to fetch existing schedule"), answer,
+                        [guid](ZoltDataService* s) { s->fetchSchedule(guid, QString()); },
+                        kScheduleFetchBeforeUpdateMs, QStringLiteral("Fetch schedule timed out"));
 }
 
 OperationResult deleteSchedule(ZoltDataService* service, const QString&, const QAutomationParams& params)
@@ -313,13 +304,9 @@ OperationResult deleteSchedule(ZoltDataService* service, const QString&, const Q
     if (guid.isEmpty() || !isValidGuid(guid))
         return badGuid();
     if (!service)
-        return noService();
-    auto* wait = new ServiceWait(service);
-    const auto fail = failWith(wait, QStringLiteral("DELETE_FAILED"), QStringLiteral("Failed to delete schedule"));
-    QPointer<ZoltDataService> guard(service);
-    wait->step(
-        &ZoltDataService::scheduleDeleted,
-        [wait, guid, fail](bool success, const QString& answered, const QString& message) {
+        return serviceMissing();
+    const auto answer = [guid](ServiceWait* wait, auto fail) {
+        return [wait, guid, fail](bool success, const QString& answered, const QString& message) {
             if (!sameProfileGuid(answered, guid))
                 return false;
             if (success)
@@ -327,10 +314,11 @@ OperationResult deleteSchedule(ZoltDataService* service, const QString&, const Q
             else
                 fail(message);
             return true;
-        },
-        kScheduleAnswerWaitMs, [fail] { fail(QStringLiteral("Operation timed out")); },
-        [guard, guid] { guard->deleteSchedule(guid, QString()); });
-    return wait->result();
+        };
+    };
+    return awaitService(service, &ZoltDataService::scheduleDeleted, QStringLiteral("DELETE_FAILED"),
+                        QStringLiteral("Failed to delete schedule"), answer,
+                        [guid](ZoltDataService* s) { s->deleteSchedule(guid, QString()); });
 }
 
 } // namespace automationdata

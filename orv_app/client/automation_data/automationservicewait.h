@@ -93,6 +93,19 @@ private:
     int m_steps = 0;
 };
 
+// An operation's error, answered at once.
+inline QAutomationBridge::OperationResult failedResult(const QString& code, const QString& message, int status)
+{
+    QAutomationBridge::OperationResult r;
+    r.error = {code, message, status};
+    return r;
+}
+
+inline QAutomationBridge::OperationResult serviceMissing()
+{
+    return failedResult(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);
+}
+
 // {success: true, data}, the answer of the rule and schedule operations.
 inline QJsonObject successData(const QJsonObject& data)
 {
