@@ -4,12 +4,14 @@
 // camera), task.list over 500 tasks of the data service's task list,
 // search.deep's merge and order of 3 jobs' 2,000 rows each, and the longest
 // GUI-thread stall (a 10 ms heartbeat's largest gap) while a server export
-// waits on a server that takes 3 s to answer.
+// waits on a server that takes 3 s to answer, and while schedule.update waits on
+// one that answers its read and its write 2 s late.
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationexports.h"
+#include "automation_data/automationschedules.h"
 #include "automation_data/automationtasks.h"
 #include "serverobjects/qardunchannel.h"
 #include "timeline/backgroundtaskobject.h"
@@ -183,6 +185,37 @@ int main(int argc, char** argv)
                 "heartbeats of 10 ms\n",
                 exportCall.elapsed(), exported ? qPrintable(exported->value("status").toString()) : "no answer",
                 longestGap, beats);
+
+    // schedule.update on a slow server: the longest gap between heartbeats.
+    QVariantList days;
+    for (int d = 0; d < 7; ++d)
+        days << QVariantMap{{"name", d}, {"content", QString(288, QLatin1Char(d == 1 ? '1' : '0'))}};
+    QString profile;
+    const auto made = QObject::connect(ds, &ZoltDataService::scheduleCreated,
+                                       [&profile](bool, const QString& guid, const QString&) { profile = guid; });
+    ds->createSchedule({{"name", "Bench"}, {"rawScheduleContent", days}});
+    orvtest::waitFor([&] { return !profile.isEmpty(); }, 10000);
+    QObject::disconnect(made);
+    sim->control("POST", "/faults",
+                 R"({"kind":"slow","delay":2.0,"path":"/orvpro/cfg/Schedule","count":2})");
+    // The same heartbeat, counted afresh.
+    longestGap = 0;
+    beats = 0;
+    heartbeat.start(10);
+    beat.start();
+    QElapsedTimer updateClock;
+    updateClock.start();
+    const auto updating =
+        automationdata::updateSchedule(ds, "s", QJsonObject{{"profileGuid", profile}, {"name", "Bench 2"}});
+    std::optional<QJsonObject> updated;
+    if (updating.pending)
+        updating.pending->onResolved([&updated](const QJsonObject& v) { updated = v; });
+    orvtest::waitFor([&] { return updated.has_value(); }, 20000);
+    heartbeat.stop();
+    std::printf("schedule.update on a server 2 s late twice: answered in %lld ms (%s), longest GUI-thread stall "
+                "%lld ms (10 ms heartbeat)\n",
+                updateClock.elapsed(), updated && updated->value("success").toBool() ? "success" : "failed",
+                longestGap);
 
     ds->shutdown();
     orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
