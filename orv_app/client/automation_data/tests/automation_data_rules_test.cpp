@@ -301,6 +301,9 @@ protected:
         ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
         appstate_test::LogCapture::install();
     }
+    // The capture's lines die with the process's statics, before the ones
+    // that still log at exit: the default handler from here on.
+    static void TearDownTestSuite() { qInstallMessageHandler(nullptr); }
     void SetUp() override
     {
         g_sim->control("DELETE", "/event-rules");
