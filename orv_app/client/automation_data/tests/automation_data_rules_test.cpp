@@ -7,10 +7,12 @@
 // marks, an editor's fetch of another profile during an update, and a
 // quarter-hour profile updated without loss.
 #include "appstate_testsupport.h"
+#include "automation_peer.h"
 #include "automationdata_testsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationrules.h"
+#include "automation/qautomationserver.h"
 #include "automation_data/automationschedules.h"
 #include "serverobjects/qarduneventrule.h"
 
@@ -609,6 +611,39 @@ TEST_F(Schedules, QuarterHourProfileUpdatedLosslesslyDespiteAnEditorRead)
     EXPECT_EQ(days.at(1).toMap().value("content").toString(), monday) << "08:00 to 08:15 only, as before";
     EXPECT_EQ(days.at(2).toMap().value("content").toString(), QString(120, '0') + QString(12, '1') + QString(156, '0'));
     EXPECT_EQ(days.at(0).toMap().value("content").toString(), QString(288, '0')) << "no day of the all-day profile";
+}
+
+// Through the data service's own endpoint: the creates read typed JSON
+// members, the reads the parameter list; answers are {success, data}.
+TEST_F(EventRules, OverTheEndpoint)
+{
+    ds()->startAutomationServer();
+    QAutomationServer* server = ds()->automationServer();
+    ASSERT_TRUE(server);
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server->port()));
+    QJsonObject rule = motionRule("Wire");
+    rule.insert("enabled", "false");
+    const QJsonObject refused = peer.call("eventRule.create", rule);
+    const QJsonObject error = refused.value("error").toObject();
+    EXPECT_EQ(error.value("message"), "enabled must be a boolean") << dump(refused);
+    EXPECT_EQ(error.value("data").toObject().value("statusHint").toInt(), 400);
+    EXPECT_EQ(error.value("data").toObject().value("details").toObject().value("code"), "INVALID_ARGUMENT");
+
+    rule.insert("enabled", false);
+    const QJsonObject made = peer.call("eventRule.create", rule);
+    const QString id = made.value("result").toObject().value("data").toObject().value("ruleId").toString();
+    ASSERT_FALSE(id.isEmpty()) << dump(made);
+    const QJsonObject got = peer.call("eventRule.get", {{"ruleID", id}}).value("result").toObject();
+    EXPECT_EQ(got.keys(), (QStringList{"data", "success"}));
+    EXPECT_EQ(got.value("data").toObject().value("rule").toObject().value("enabled"), false);
+    const QJsonObject off = peer.call("eventRule.setEnabled", {{"ruleId", id}, {"enabled", true}});
+    EXPECT_EQ(off.value("result").toObject().value("data").toObject().value("enabled"), true) << dump(off);
+    const QJsonObject schedule = peer.call("schedule.get", {{"profileGuid", kWeekday}}).value("result").toObject();
+    const QJsonArray grid = schedule.value("data").toObject().value("scheduleData").toArray();
+    ASSERT_EQ(grid.size(), 7) << dump(schedule);
+    EXPECT_EQ(grid.at(0).toArray(), gridOf(false).at(0).toArray()) << "no Sunday in the weekday profile";
+    EXPECT_EQ(grid.at(1).toArray(), gridOf(true).at(0).toArray());
 }
 
 } // namespace
