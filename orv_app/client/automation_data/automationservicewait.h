@@ -26,6 +26,8 @@ public:
         : QObject(service), service(service), pending(std::make_shared<QAutomationPendingReply>())
     {
         m_timer.setSingleShot(true);
+        // The stated bounds hold: a coarse timer may end a wait up to 5% early.
+        m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             disconnect(m_answer);
             if (auto onTimeout = std::exchange(m_onTimeout, nullptr))
