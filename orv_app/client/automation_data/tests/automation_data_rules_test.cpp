@@ -614,7 +614,8 @@ TEST_F(Schedules, QuarterHourProfileUpdatedLosslesslyDespiteAnEditorRead)
 }
 
 // Through the data service's own endpoint: the creates read typed JSON
-// members, the reads the parameter list; answers are {success, data}.
+// members, the reads the parameter list; answers are {success, data}; health
+// is answered while an update waits on a slow server.
 TEST_F(EventRules, OverTheEndpoint)
 {
     ds()->startAutomationServer();
@@ -639,6 +640,24 @@ TEST_F(EventRules, OverTheEndpoint)
     EXPECT_EQ(got.value("data").toObject().value("rule").toObject().value("enabled"), false);
     const QJsonObject off = peer.call("eventRule.setEnabled", {{"ruleId", id}, {"enabled", true}});
     EXPECT_EQ(off.value("result").toObject().value("data").toObject().value("enabled"), true) << dump(off);
+    // A rule change waiting on a slow server leaves the endpoint serving.
+    // (Longer than the peer's 5 s wait for health's reply, shorter than the
+    // data service's 10 s transfer bound.)
+    slow("/orvpro/cfg/multicalls", "POST", 6.0);
+    peer.send("eventRule.update", {{"ruleId", id}, {"name", "Slow"}}, "u1");
+    const QJsonObject health = peer.call("health", {}, "h1");
+    EXPECT_EQ(health.value("id"), "h1") << dump(health);
+    EXPECT_TRUE(health.contains("result"));
+    const auto answered = [&peer](const char* requestId) {
+        for (const QJsonObject& reply : peer.replyObjects())
+            if (reply.value("id") == QLatin1String(requestId))
+                return reply;
+        return QJsonObject();
+    };
+    EXPECT_TRUE(answered("u1").isEmpty()) << "answered after health";
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return !answered("u1").isEmpty(); }, 20000));
+    EXPECT_EQ(answered("u1").value("result").toObject().value("data").toObject().value("ruleId"), id)
+        << dump(answered("u1"));
     const QJsonObject schedule = peer.call("schedule.get", {{"profileGuid", kWeekday}}).value("result").toObject();
     const QJsonArray grid = schedule.value("data").toObject().value("scheduleData").toArray();
     ASSERT_EQ(grid.size(), 7) << dump(schedule);
