@@ -45,6 +45,7 @@ QList<MethodContract> buildMediaContracts();
 QList<MethodContract> buildEventRuleContracts();
 QList<MethodContract> buildWizardContracts();
 QList<MethodContract> buildScheduleContracts();
+QList<MethodContract> buildUnavailableContracts();
 QList<MethodContract> buildInputContracts();
 
 QList<MethodContract> buildContractList()
@@ -58,6 +59,7 @@ QList<MethodContract> buildContractList()
     list.append(buildEventRuleContracts());
     list.append(buildWizardContracts());
     list.append(buildScheduleContracts());
+    list.append(buildUnavailableContracts());
     list.append(buildInputContracts());
     for (MethodContract& contract : list)
         appendPermissionErrors(contract);

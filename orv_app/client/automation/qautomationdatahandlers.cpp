@@ -171,5 +171,14 @@ void QAutomationServer::registerDataHandlers()
     m_handlers.insert(QStringLiteral("schedule.create"), jsonHandler(this, &onDataService<&automationdata::createSchedule>));
     m_handlers.insert(QStringLiteral("schedule.update"), jsonHandler(this, &onDataService<&automationdata::updateSchedule>));
     m_handlers.insert(QStringLiteral("schedule.delete"), dataHandler(this, &automationdata::deleteSchedule));
+
+    // Listed but not built: answered on the server's thread, parameters
+    // ignored, nothing handed to the GUI thread.
+    for (const char* name : {"bookmark.goto", "search.export", "task.add", "task.run"})
+        m_handlers.insert(QString::fromLatin1(name), [](const QString&, const QJsonObject&) -> HandlerReply {
+            return ErrorPayload{QStringLiteral("NOT_IMPLEMENTED"),
+                                QStringLiteral("Not implemented in current bridge version"), 501}
+                .toJson();
+        });
 }
 

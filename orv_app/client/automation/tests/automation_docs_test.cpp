@@ -50,14 +50,15 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "eventRule.wizard.openEventSelector", "eventRule.wizard.openActionSelector",
                                   "eventRule.wizard.listTypes", "eventRule.wizard.selectType",
                                   "eventRule.wizard.screenshot", "eventRule.wizard.close", "schedule.list", "schedule.get",
-                                  "schedule.create", "schedule.update", "schedule.delete", "ui.tree",
+                                  "schedule.create", "schedule.update", "schedule.delete", "bookmark.goto",
+                                  "search.export", "task.add", "task.run", "ui.tree",
                                   "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
             c.name.startsWith("bookmark.") || c.name.startsWith("search.") || c.name.startsWith("export.") ||
             c.name == "ui.tree" || c.name.startsWith("eventRule.") || c.name.startsWith("schedule.") ||
-            (c.name.endsWith(".list") && c.name != "task.list"))
+            c.unavailable || (c.name.endsWith(".list") && c.name != "task.list"))
             continue; // their own tests below
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(c.readOnly, c.name != "trust.handshake" && c.name != "profile.login");
@@ -551,6 +552,51 @@ TEST(AutomationCatalogue, InputContracts)
         mouse.append(f.name);
     EXPECT_EQ(mouse, (QStringList{"x", "y", "action", "button", "modifiers", "x2", "y2"}));
     EXPECT_TRUE(map.value("ui.tree").warnings.last().startsWith("A credential field stays masked after its reveal"));
+}
+
+// The listed methods that are not built: no fields, the one NOT_IMPLEMENTED
+// error, and only bookmark.goto names another way.
+TEST(AutomationCatalogue, UnavailableContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const struct {
+        const char* name;
+        bool readOnly;
+        const char* summary;
+        const char* warning;
+    } rows[] = {
+        {"bookmark.goto", false,
+         "[UNAVAILABLE] Navigate playback to a bookmark. Not implemented in the current build.",
+         "Do not call: returns NOT_IMPLEMENTED. Use playback.seek to a bookmark timestamp instead."},
+        {"search.export", true,
+         "[UNAVAILABLE] Export a search result snapshot. Not implemented in the current build.",
+         "Do not call: returns NOT_IMPLEMENTED."},
+        {"task.add", false, "[UNAVAILABLE] Create a background task. Not implemented in the current build.",
+         "Do not call: returns NOT_IMPLEMENTED."},
+        {"task.run", false, "[UNAVAILABLE] Run a background task. Not implemented in the current build.",
+         "Do not call: returns NOT_IMPLEMENTED."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(map.contains(row.name));
+        const MethodContract c = map.value(row.name);
+        EXPECT_TRUE(c.unavailable);
+        EXPECT_EQ(c.readOnly, row.readOnly);
+        EXPECT_FALSE(c.trustRequired || c.deprecated);
+        EXPECT_TRUE(c.aliases.isEmpty());
+        EXPECT_EQ(c.summary, row.summary);
+        EXPECT_TRUE(c.required.isEmpty() && c.optional.isEmpty() && c.response.isEmpty());
+        ASSERT_EQ(c.errors.size(), 1);
+        EXPECT_EQ(c.errors[0].code, "NOT_IMPLEMENTED");
+        EXPECT_EQ(c.errors[0].statusHint, 501);
+        EXPECT_EQ(c.errors[0].message, "Not implemented in current bridge version");
+        EXPECT_EQ(c.warnings, QStringList{row.warning});
+        EXPECT_TRUE(c.preconditions.isEmpty() && c.invariants.isEmpty() && c.notes.isEmpty() && c.examples.isEmpty());
+        EXPECT_EQ(readOnlyFlagMap().value(row.name, !row.readOnly), row.readOnly);
+    }
+    // The JSON forms carry the flag.
+    EXPECT_TRUE(contractIndexEntry(map.value("task.add"), true).value("unavailable").toBool());
+    EXPECT_FALSE(contractIndexEntry(map.value("task.list"), true).contains("unavailable"));
 }
 
 TEST(AutomationCatalogue, JsonForms)

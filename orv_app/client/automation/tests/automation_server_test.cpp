@@ -233,6 +233,23 @@ TEST_F(Fixture, TypedSearchesRegisteredByAlias)
         EXPECT_EQ(errorOf(peer.call(method, {})).value("code").toInt(), -32601) << method;
 }
 
+// The listed methods that are not built answer NOT_IMPLEMENTED whatever they
+// are given.
+TEST_F(Fixture, UnavailableMethodsAnswerNotImplemented)
+{
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    for (const char* method : {"bookmark.goto", "search.export", "task.add", "task.run"}) {
+        for (const QJsonObject& params : {QJsonObject{}, QJsonObject{{"taskId", "t1"}, {"channelId", 5}}}) {
+            const QJsonObject error = errorOf(peer.call(method, params));
+            EXPECT_EQ(error.value("code").toInt(), -32000) << method;
+            EXPECT_EQ(error.value("message").toString(), "Not implemented in current bridge version") << method;
+            EXPECT_EQ(error.value("data").toObject().value("statusHint").toInt(), 501) << method;
+            EXPECT_EQ(detailsCode(peer.call(method, params)), "NOT_IMPLEMENTED") << method;
+        }
+    }
+}
+
 TEST_F(Fixture, SixteenConnectionsThenTooMany)
 {
     std::vector<std::unique_ptr<AutomationPeer>> peers;
