@@ -11,7 +11,7 @@ Layout under the base path ``BASE_PATH``: one folder per artifact holding
   their real sizes and SHA-256; array form.
 * the catalogue's model folders (``CATALOGUE``): models made on first request
   by the client's test scripts with Debian's python3-onnx (a streaming
-  transducer whose joiner writes "hi" on loud frames: roles encoder,
+  transducer whose joiner writes "help" on loud frames: roles encoder,
   decoder, joiner, tokens; a CED-kind tagger whose loud class is labelled
   "Glass", a glass break to the client: roles model, labels), object form
   keyed by role with a top-level "modelId". Without python3-onnx these

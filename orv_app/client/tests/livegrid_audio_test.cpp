@@ -4,7 +4,7 @@
 // the engine bundle and the speech and sound-event models installed from it
 // into the client's model folder, the real DynamicGridView.qml with Entrance
 // dropped on it, every audio feature on. The tile's voice badge follows the
-// speech, CC shows the transcript, the keyword "hi" (what the model
+// speech, CC shows the transcript, the keyword "help" (what the model
 // server's test transducer writes for loud sound) and the loud noise ("Glass"
 // to its test tagger) raise their alerts for this channel, and the master
 // switch clears both at once.
@@ -82,7 +82,7 @@ TEST_F(AudioTileTest, TalkingCameraShowsBadgeSubtitlesAndBothAlerts)
         GTEST_SKIP() << "needs python3-onnx (the model server makes its test models with it)";
     ASSERT_TRUE(installModels());
     ZoltSetting* setting = ZoltSetting::instance();
-    setting->setAudioKeywords({"hi"});
+    setting->setAudioKeywords({"help"});
     setting->setAudioSedCategories({"glassBreak"});
     setting->setEnableSoundDetection(true);
     setting->setEnableAudioStt(true);
@@ -116,11 +116,11 @@ TEST_F(AudioTileTest, TalkingCameraShowsBadgeSubtitlesAndBothAlerts)
     EXPECT_TRUE(waitFor([&] { return !frame->isVisible(); }, 15000)) << "the badge stayed on";
     EXPECT_EQ(stt->activeChannelId(), entrance);
     // CC: the transcript under the picture; the keyword's alert for this channel.
-    EXPECT_TRUE(waitFor([&] { return shownText("video_subtitles").contains("hi"); }, 30000))
+    EXPECT_TRUE(waitFor([&] { return shownText("video_subtitles").contains("help"); }, 30000))
         << "shown '" << shownText("video_subtitles").toStdString() << "', partial '"
         << stt->partialTranscript().toStdString() << "', final '" << stt->finalTranscript().toStdString() << "'";
     LiveAudioAlertService* alerts = LiveAudioAlertService::instance();
-    EXPECT_TRUE(waitFor([&] { return shownText("video_keywordAlert") == "Keyword detected: hi"; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return shownText("video_keywordAlert") == "Keyword detected: help"; }, 30000));
     EXPECT_EQ(alerts->keywordAlertChannelId(), entrance);
     // The loud noise: a glass break.
     EXPECT_TRUE(waitFor([&] { return shownText("video_soundEventAlert") == "Detected: Breaking glass"; }, 30000))

@@ -280,7 +280,7 @@ TEST_F(LiveStt, OnlyTheActiveChannelsAudioReachesTheEngine)
     EXPECT_EQ(engine()->lastRate, 48000);
 }
 
-// The real recognizer on the test transducer, which writes "hi" while loud.
+// The real recognizer on the test transducer, which writes "help" while loud.
 TEST(LiveSttRealEngine, TranscribesTheActiveChannelAndStopsOnDisable)
 {
     const QString bundle = QStringLiteral(ORV_SHERPA_BUNDLE_DIR);
@@ -306,7 +306,7 @@ TEST(LiveSttRealEngine, TranscribesTheActiveChannelAndStopsOnDisable)
     EXPECT_TRUE(service.partialTranscript().isEmpty()) << "another channel's audio is dropped";
     for (int i = 0; i < 10; ++i)
         service.feedChannelPcm(QStringLiteral("cam1"), enginetest::tone(0.1, 0.5), 16000);
-    EXPECT_TRUE(waitFor([&] { return service.partialTranscript().contains(QStringLiteral("hi")); }, 20000))
+    EXPECT_TRUE(waitFor([&] { return service.partialTranscript().contains(QStringLiteral("help")); }, 20000))
         << service.partialTranscript().toStdString();
     QPointer<ISttEngine> engine = service.engine();
     service.configure(false, dir.path(), false, bundle);

@@ -7,8 +7,8 @@ expects 3 encoder values where the encoder gives 1, and ONNX Runtime throws
 "Got invalid dimensions for input" at the first decode). The encoder takes chunks of 8
 feature frames (N, 8, 80) and gives 2 output frames (subsampling by 4), each
 the loudest log-mel band of its 4 input frames; its LSTM states pass through.
-The joiner scores the token "▁hi" above blank exactly on loud frames, so each
-loud 40 ms of audio adds one "hi" to the hypothesis and quiet stretches count
+The joiner scores the token "▁help" above blank exactly on loud frames, so each
+loud 40 ms of audio adds one "help" to the hypothesis and quiet stretches count
 as trailing silence for the engine's endpoint rules. The batch dimension is
 dynamic (modified beam search decodes several hypotheses at once).
 Usage: make_speech_models.py <folder> [--no-joiner | --misfit-joiner]
@@ -96,7 +96,7 @@ def main(folder, with_joiner, joiner_dim):
     if with_joiner:
         joiner(os.path.join(folder, "joiner.onnx"), joiner_dim)
     with open(os.path.join(folder, "tokens.txt"), "w", encoding="utf-8") as tokens:
-        tokens.write("<blk> 0\n\u2581hi 1\n")
+        tokens.write("<blk> 0\n\u2581help 1\n")
 
 
 if __name__ == "__main__":

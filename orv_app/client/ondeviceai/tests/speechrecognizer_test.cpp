@@ -1,5 +1,5 @@
 // The streaming speech recognizer on the real engine bundle (setup-deps.sh)
-// and a transducer made by make_speech_models.py, which writes "hi" for each
+// and a transducer made by make_speech_models.py, which writes "help" for each
 // loud 40 ms: growing partials, the endpoint after 0.8 s of trailing silence,
 // the empty final after silence alone, finalize and reset, greedy and beam
 // search, the backlog bound, engine exceptions, a missing joiner, and destruction during a load
@@ -85,7 +85,7 @@ TEST_P(SpeechRecognizerSearch, LoudThenQuietGivesGrowingPartialsAndFinals)
     feed(engine, 1.2, 0.0); // past the 0.8 s endpoint rule
     ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }, 30000));
     const QString sentence = finals.at(0).at(0).toString();
-    EXPECT_TRUE(sentence.startsWith(QStringLiteral("hi hi hi"))) << sentence.toStdString();
+    EXPECT_TRUE(sentence.startsWith(QStringLiteral("help help help"))) << sentence.toStdString();
     ASSERT_GE(partials.size(), 3);
     for (int i = 1; i < partials.size(); ++i) {
         const QString before = partials.at(i - 1).at(0).toString();
@@ -113,17 +113,17 @@ TEST_F(SpeechRecognizer, FinalizeFlushesAndResetForgets)
     ASSERT_TRUE(startReady(engine, config()));
 
     feed(engine, 0.3, 0.5);
-    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty() && partials.last().at(0).toString().count("hi") >= 5; }));
+    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty() && partials.last().at(0).toString().count("help") >= 5; }));
     engine.finalize();
     ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }));
-    EXPECT_GE(finals.at(0).at(0).toString().count("hi"), partials.last().at(0).toString().count("hi"));
+    EXPECT_GE(finals.at(0).at(0).toString().count("help"), partials.last().at(0).toString().count("help"));
 
     // finalize with nothing recognised emits nothing, and recognition goes
     // on after it: the partial of a later block shows both.
     engine.finalize();
     partials.clear();
     feed(engine, 0.5, 0.5);
-    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty() && partials.last().at(0).toString().count("hi") >= 10; }));
+    ASSERT_TRUE(waitFor([&] { return !partials.isEmpty() && partials.last().at(0).toString().count("help") >= 10; }));
     EXPECT_EQ(finals.size(), 1);
 
     // reset forgets the sentence: the next hypothesis starts from nothing.
@@ -131,7 +131,7 @@ TEST_F(SpeechRecognizer, FinalizeFlushesAndResetForgets)
     partials.clear();
     feed(engine, 0.1, 0.5);
     ASSERT_TRUE(waitFor([&] { return !partials.isEmpty(); }));
-    EXPECT_LE(partials.last().at(0).toString().count("hi"), 3) << partials.last().at(0).toString().toStdString();
+    EXPECT_LE(partials.last().at(0).toString().count("help"), 3) << partials.last().at(0).toString().toStdString();
     EXPECT_EQ(finals.size(), 1);
 }
 
@@ -157,7 +157,7 @@ TEST_F(SpeechRecognizer, BacklogOverflowDropsBlocksAndLagsOnce)
               1);
     // After the reset the 30 blocks behind the dropped one were decoded:
     // 9 s of tone, about 225 words.
-    const int words = int(finals.at(0).at(0).toString().count("hi"));
+    const int words = int(finals.at(0).at(0).toString().count("help"));
     EXPECT_GT(words, 200);
     EXPECT_LT(words, 232);
 }

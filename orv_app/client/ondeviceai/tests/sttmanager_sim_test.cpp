@@ -144,7 +144,7 @@ TEST_F(SttManagerSim, TheInstalledEngineTranscribesAndTagsWithTheInstalledModels
         feed(engine, 0.5, 0.5);
         feed(engine, 1.2, 0.0);
         ASSERT_TRUE(waitFor([&] { return finals.size() == 1; }, 60000));
-        EXPECT_TRUE(finals.at(0).at(0).toString().startsWith("hi")) << finals.at(0).at(0).toString().toStdString();
+        EXPECT_TRUE(finals.at(0).at(0).toString().startsWith("help")) << finals.at(0).at(0).toString().toStdString();
     }
 
     SedConfig tagging;
