@@ -202,9 +202,64 @@ MethodContract searchBookmark()
                 {"SEARCH_TIMEOUT", 504, "The search did not complete before the timeout"}};
     return c;
 }
+
+// search.licensePlate documents the page its operation answers; the plate
+// parameter's name, the fetch-size bound on offset and the range rule are
+// its warnings.
+MethodContract searchLicensePlate()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.licensePlate");
+    c.summary = QStringLiteral("Find when a vehicle license plate was seen within a time range. Use to answer \"when "
+                               "did plate <number> appear?\".");
+    c.readOnly = true;
+    c.required = {{"startTime", "number", "Range start, Unix timestamp in milliseconds. Must be strictly earlier than endTime."},
+                  {"endTime", "number",
+                   "Range end, Unix timestamp in milliseconds. Must be strictly later than startTime; an equal pair is "
+                   "rejected, not treated as a point query."}};
+    c.optional = {{"plateNumber", "string",
+                   "Filter by plate number substring (alias: plate). Matching is substring, so \"335CW\" also matches "
+                   "\"335CWW\" and \"Z335CW\"."},
+                  {"channelID", "string", "Filter by channel GUID."},
+                  {"offset", "number",
+                   "Pagination offset within the rows this call fetched (default 0). It does NOT index into total: one "
+                   "call fetches at most 99 rows, or 20 when connected through ORV Center, so an offset at or beyond "
+                   "that returns an empty items array. Use search.results to fetch the next page."},
+                  {"limit", "number",
+                   "Pagination size (default 50, max 500). Values above the 99-row fetch size cannot return more than "
+                   "99 items from a single call."},
+                  {"timeout", "number", kWaitBudget}};
+    c.response = {{"items", "array", "Matched license-plate entries."},
+                  {"count", "number", "Number of entries in items."},
+                  {"offset", "number", "The offset used."},
+                  {"limit", "number", "The limit used (at most 500)."},
+                  {"total", "number",
+                   "Total matches the server holds for the query. This is a match count, not a count of what offset "
+                   "can reach in this response: it is normal for total to exceed count. Do not treat total as the "
+                   "number of rows that offset can index."}};
+    c.errors = {{"MISSING_PARAMETER", 400, "startTime or endTime is missing or blank"},
+                {"INVALID_ARGUMENT", 400, "Invalid search argument combination"},
+                {"CHANNEL_NOT_FOUND", 404, "No camera found with the specified channelID"},
+                {"NOT_READY", 503, "License plate search controller is not available"},
+                {"SEARCH_TIMEOUT", 504, "The search did not complete before the timeout"}};
+    c.warnings = {
+        QStringLiteral("The plate filter param is plateNumber (alias: plate), not licensePlate."),
+        QStringLiteral("Paginate with offset/limit, not page (unlike search.face which uses page)."),
+        QStringLiteral("total is the server's match count and routinely exceeds count. To read beyond the first page "
+                       "call search.results with searchType=license-plate; do not raise offset past the rows already "
+                       "fetched, which only returns an empty items array."),
+        QStringLiteral("startTime must be strictly earlier than endTime. An equal pair is rejected with "
+                       "INVALID_ARGUMENT and no query is issued; this search cannot express a point query."),
+        QStringLiteral("An empty plateNumber means no plate filter, so it returns every plate in the range rather "
+                       "than nothing.")};
+    c.examples = {{QStringLiteral("Minimal license-plate search"),
+                   QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":\"search-lp-min\",\"method\":\"search.licensePlate\","
+                                  "\"params\":{\"startTime\":1776297600000,\"endTime\":1776301200000}}")}};
+    return c;
+}
 } // namespace
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchEvent(), searchDeep(), exportStart(), searchBookmark()};
+    return {searchEvent(), searchDeep(), exportStart(), searchBookmark(), searchLicensePlate()};
 }

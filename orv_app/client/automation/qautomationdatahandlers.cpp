@@ -10,6 +10,7 @@
 #include "automation/qautomationparams.h"
 #include "automation_data/automationbookmarks.h"
 #include "automation_data/automationbookmarksearch.h"
+#include "automation_data/automationplatesearch.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
 #include "automation_data/automationsearchresults.h"
@@ -68,10 +69,11 @@ QAutomationBridge::OperationResult onDataService(const QString& id, const QJsonO
 // alias ("metadata") is the event search.
 DataOperation searchOperation(const QString& alias)
 {
-    static const QSet<QString> notYetBuilt{"face",          "face-profiles", "faceprofiles", "facebyphoto",
-                                           "face-by-photo", "licenseplate",  "license-plate"};
+    static const QSet<QString> notYetBuilt{"face", "face-profiles", "faceprofiles", "facebyphoto", "face-by-photo"};
     if (notYetBuilt.contains(alias))
         return nullptr;
+    if (alias == QLatin1String("license-plate") || alias == QLatin1String("licenseplate"))
+        return &automationdata::searchLicensePlates;
     if (alias == QLatin1String("bookmark"))
         return &automationdata::searchBookmarks;
     return &automationdata::searchEvents;

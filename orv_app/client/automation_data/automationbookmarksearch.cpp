@@ -40,6 +40,64 @@ QStringList viewableChannels(ZoltDataService* service)
 
 } // namespace
 
+bool readSearchWindow(const QAutomationParams& params, SearchWindow* window, ErrorPayload* error)
+{
+    if (!requireTimestampParam(params, QStringLiteral("startTime"), &window->start, error) ||
+        !requireTimestampParam(params, QStringLiteral("endTime"), &window->end, error) ||
+        !requireStartBeforeEnd(window->start, window->end, error))
+        return false;
+    window->timeoutMs = timeoutParam(params, error);
+    if (!error->code.isEmpty())
+        return false;
+    window->offset = nonNegativeIntParam(params, QStringLiteral("offset"), error);
+    if (!error->code.isEmpty())
+        return false;
+    window->limit = limitParam(params, QStringLiteral("limit"), error);
+    return error->code.isEmpty();
+}
+
+OperationResult answerControlSearch(QArdunSearchBaseControl* control,
+                                    const TreeModel* (*model)(const QArdunSearchBaseControl*), const QString& requestId,
+                                    const QString& operation, const SearchWindow& window)
+{
+    QPointer<QArdunSearchBaseControl> guard(control);
+    const int offset = window.offset;
+    const int limit = window.limit;
+    const auto answer = [guard, model, requestId, operation, offset, limit]() {
+        const QJsonArray items = metaDataItemsToJson(guard ? model(guard) : nullptr, offset, limit);
+        QJsonObject result = resultEnvelope(requestId, operation);
+        result.insert(QStringLiteral("items"), items);
+        result.insert(QStringLiteral("count"), items.size());
+        result.insert(QStringLiteral("offset"), offset);
+        result.insert(QStringLiteral("limit"), limit);
+        result.insert(QStringLiteral("total"), guard ? guard->smartSearchTotalCount() : 0);
+        return result;
+    };
+    auto pending = std::make_shared<QAutomationPendingReply>();
+    ErrorPayload outcome;
+    // The control signals the end of a page's search before it takes the
+    // page's rows and total in (same call): the page is read once that call
+    // has returned.
+    const bool atOnce = waitForSearchController(
+        control, window.timeoutMs, &outcome, control, [pending, answer, guard](const ErrorPayload& waited) {
+            if (!waited.code.isEmpty() || !guard) {
+                pending->resolve(waited.code.isEmpty() ? answer() : waited.toJson());
+                return;
+            }
+            QMetaObject::invokeMethod(guard, [pending, answer] { pending->resolve(answer()); }, Qt::QueuedConnection);
+        });
+    if (atOnce) {
+        if (!outcome.code.isEmpty())
+            return failed(outcome);
+        OperationResult r;
+        r.result = answer();
+        return r;
+    }
+    OperationResult r;
+    r.pending = pending;
+    return r;
+}
+
 QJsonArray metaDataItemsToJson(const TreeModel* model, int offset, int limit)
 {
     return metaDataModelPage(model, offset, limit);
@@ -52,19 +110,8 @@ OperationResult searchBookmarks(ZoltDataService* service, const QString& request
     if (!control)
         return failed({QStringLiteral("NOT_READY"), QStringLiteral("Bookmark search controller is not available"), 503});
     ErrorPayload error;
-    QDateTime start, end;
-    if (!requireTimestampParam(params, QStringLiteral("startTime"), &start, &error) ||
-        !requireTimestampParam(params, QStringLiteral("endTime"), &end, &error) ||
-        !requireStartBeforeEnd(start, end, &error))
-        return failed(error);
-    const int timeoutMs = timeoutParam(params, &error);
-    if (!error.code.isEmpty())
-        return failed(error);
-    const int offset = nonNegativeIntParam(params, QStringLiteral("offset"), &error);
-    if (!error.code.isEmpty())
-        return failed(error);
-    const int limit = limitParam(params, QStringLiteral("limit"), &error);
-    if (!error.code.isEmpty())
+    SearchWindow window;
+    if (!readSearchWindow(params, &window, &error))
         return failed(error);
 
     const QString channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
@@ -83,44 +130,16 @@ OperationResult searchBookmarks(ZoltDataService* service, const QString& request
     const QString keyword = params.value(QStringLiteral("keyword")).trimmed();
 
     control->clearSearchParam();
-    control->queryMetaData(keyword, start, end, 0, QStringLiteral("BOOKMARK"),
+    control->queryMetaData(keyword, window.start, window.end, 0, QStringLiteral("BOOKMARK"),
                            QString::fromLatin1(QArdunMetaDataControl::kBookmarkZudavId), true, QStringLiteral("Camera"),
                            channels, QString());
 
-    QPointer<QArdunMetaDataControl> guard(control);
-    const auto answer = [guard, requestId, offset, limit]() {
-        const QJsonArray items = metaDataItemsToJson(guard ? guard->metaDataModel() : nullptr, offset, limit);
-        QJsonObject result = resultEnvelope(requestId, QStringLiteral("search.bookmark"));
-        result.insert(QStringLiteral("items"), items);
-        result.insert(QStringLiteral("count"), items.size());
-        result.insert(QStringLiteral("offset"), offset);
-        result.insert(QStringLiteral("limit"), limit);
-        result.insert(QStringLiteral("total"), guard ? guard->smartSearchTotalCount() : 0);
-        return result;
-    };
-    auto pending = std::make_shared<QAutomationPendingReply>();
-    ErrorPayload outcome;
-    // The control signals the end of a page's search before it takes the
-    // page's rows and total in (same call): the page is read once that call
-    // has returned.
-    const bool atOnce = waitForSearchController(
-        control, timeoutMs, &outcome, control, [pending, answer, guard](const ErrorPayload& waited) {
-            if (!waited.code.isEmpty() || !guard) {
-                pending->resolve(waited.code.isEmpty() ? answer() : waited.toJson());
-                return;
-            }
-            QMetaObject::invokeMethod(guard, [pending, answer] { pending->resolve(answer()); }, Qt::QueuedConnection);
-        });
-    if (atOnce) {
-        if (!outcome.code.isEmpty())
-            return failed(outcome);
-        OperationResult r;
-        r.result = answer();
-        return r;
-    }
-    OperationResult r;
-    r.pending = pending;
-    return r;
+    return answerControlSearch(
+        control,
+        [](const QArdunSearchBaseControl* c) -> const TreeModel* {
+            return static_cast<const QArdunMetaDataControl*>(c)->metaDataModel();
+        },
+        requestId, QStringLiteral("search.bookmark"), window);
 }
 
 } // namespace automationdata

@@ -4,11 +4,13 @@
 // the JSON items of a metadata result model. The operation answers pending
 // while the control searches; nothing blocks the GUI thread.
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QString>
 
 #include "automation/qautomationbridge.h"
 
+class QArdunSearchBaseControl;
 class TreeModel;
 class ZoltDataService;
 
@@ -17,6 +19,27 @@ namespace automationdata {
 // The rows [offset, offset + limit) of a metadata result model as items: the
 // page search.results answers too (metaDataModelPage).
 QJsonArray metaDataItemsToJson(const TreeModel* model, int offset, int limit);
+
+// The time range and page window of a control-backed search, read in order
+// (startTime, endTime, the range, timeout, offset, limit); false with the
+// first error filled in.
+struct SearchWindow {
+    QDateTime start;
+    QDateTime end;
+    int timeoutMs = 0;
+    int offset = 0;
+    int limit = 0;
+};
+bool readSearchWindow(const QAutomationParams& params, SearchWindow* window, QAutomationServer::ErrorPayload* error);
+
+// The answer of a control-backed search whose query has been sent: once the
+// control has left Searching (at most the window's timeout) the rows
+// [offset, offset + limit) of its result model as items, count, offset,
+// limit and the control's total, under `operation`; SEARCH_TIMEOUT else.
+QAutomationBridge::OperationResult answerControlSearch(QArdunSearchBaseControl* control,
+                                                       const TreeModel* (*model)(const QArdunSearchBaseControl*),
+                                                       const QString& requestId, const QString& operation,
+                                                       const SearchWindow& window);
 
 // search.bookmark: startTime, endTime, timeout, offset, limit, then the
 // channel (channelID or channelId; empty: every camera the user may view)

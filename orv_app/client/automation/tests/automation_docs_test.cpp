@@ -43,7 +43,7 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "playback.timeRange", "playback.speed",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "search.licensePlate", "playback.timeRange", "playback.speed",
                                   "eventRule.list", "eventRule.get", "eventRule.create", "eventRule.update",
                                   "eventRule.delete", "eventRule.setEnabled",
                                   "eventRule.wizard.open", "eventRule.wizard.openEdit",
@@ -174,6 +174,29 @@ TEST(AutomationCatalogue, SearchBookmarkContract)
     EXPECT_EQ(errorCodes(c), (QStringList{"MISSING_PARAMETER", "INVALID_ARGUMENT", "CHANNEL_NOT_FOUND", "NOT_READY",
                                           "SEARCH_TIMEOUT"}));
     EXPECT_TRUE(c.notes.isEmpty() && c.warnings.isEmpty() && c.examples.isEmpty());
+}
+
+// search.licensePlate documents its plate key, the page it answers and the
+// warnings about the fetch size, read-only.
+TEST(AutomationCatalogue, SearchLicensePlateContract)
+{
+    const MethodContract c = buildContractMap().value("search.licensePlate");
+    ASSERT_EQ("search.licensePlate", c.name);
+    EXPECT_TRUE(c.readOnly);
+    EXPECT_FALSE(c.trustRequired || c.deprecated || c.unavailable);
+    EXPECT_EQ(names(docFieldsToJson(c.required)), (QStringList{"startTime", "endTime"}));
+    EXPECT_EQ(names(docFieldsToJson(c.optional)),
+              (QStringList{"plateNumber", "channelID", "offset", "limit", "timeout"}));
+    EXPECT_EQ(names(docFieldsToJson(c.response)), (QStringList{"items", "count", "offset", "limit", "total"}));
+    EXPECT_EQ(errorCodes(c), (QStringList{"MISSING_PARAMETER", "INVALID_ARGUMENT", "CHANNEL_NOT_FOUND", "NOT_READY",
+                                          "SEARCH_TIMEOUT", "PERMISSION_DENIED"}));
+    ASSERT_EQ(5, c.warnings.size());
+    EXPECT_EQ("The plate filter param is plateNumber (alias: plate), not licensePlate.", c.warnings[0]);
+    ASSERT_EQ(1, c.examples.size());
+    const QJsonObject example = QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).object();
+    EXPECT_EQ("search.licensePlate", example.value("method").toString());
+    EXPECT_EQ("search-lp-min", example.value("id").toString());
+    EXPECT_EQ(1776301200000, example.value("params").toObject().value("endTime").toInteger());
 }
 
 // The bookmark edits document the fields and codes their operations answer.

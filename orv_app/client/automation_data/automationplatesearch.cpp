@@ -1,0 +1,63 @@
+#include "automationplatesearch.h"
+
+#include "automationbookmarksearch.h"
+#include "automationdataparams.h"
+#include "dataservice/zoltdataservice.h"
+#include "search/qardunsearchcontrols.h"
+
+namespace automationdata {
+namespace {
+
+using OperationResult = QAutomationBridge::OperationResult;
+
+OperationResult failed(const ErrorPayload& error)
+{
+    OperationResult r;
+    r.error = error;
+    return r;
+}
+
+} // namespace
+
+QString plateTextParam(const QAutomationParams& params)
+{
+    return paramWithAlias(params, QStringLiteral("plateNumber"), QStringLiteral("plate"));
+}
+
+OperationResult searchLicensePlates(ZoltDataService* service, const QString& requestId, const QAutomationParams& params)
+{
+    auto* manager = service ? qobject_cast<QArdunSearchManager*>(service->searchManager()) : nullptr;
+    QArdunLicensePlateControl* control = manager ? manager->licensePlateControl() : nullptr;
+    if (!control)
+        return failed(
+            {QStringLiteral("NOT_READY"), QStringLiteral("License plate search controller is not available"), 503});
+    ErrorPayload error;
+    SearchWindow window;
+    if (!readSearchWindow(params, &window, &error))
+        return failed(error);
+
+    // One camera's reads, or no scope at all (every server's reads; no
+    // rights filter, an empty scope is no error).
+    const QString channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
+    QString resourceType;
+    QStringList resources;
+    if (!channelId.isEmpty()) {
+        if (!service->getChannel(channelId))
+            return failed({QStringLiteral("CHANNEL_NOT_FOUND"),
+                           QStringLiteral("No camera found with the specified channelID"), 404});
+        resourceType = QStringLiteral("Camera");
+        resources = {channelId};
+    }
+
+    control->clearSearchParam();
+    control->queryMetaData(plateTextParam(params), window.start, window.end, -1, true, resourceType, resources);
+
+    return answerControlSearch(
+        control,
+        [](const QArdunSearchBaseControl* c) -> const TreeModel* {
+            return static_cast<const QArdunLicensePlateControl*>(c)->metaDataModel();
+        },
+        requestId, QStringLiteral("search.license-plate"), window);
+}
+
+} // namespace automationdata
