@@ -2,22 +2,13 @@
 
 #include "automationbookmarksearch.h"
 #include "automationdataparams.h"
+#include "automationservicewait.h"
 #include "dataservice/zoltdataservice.h"
 #include "search/qardunsearchcontrols.h"
 
 namespace automationdata {
-namespace {
 
 using OperationResult = QAutomationBridge::OperationResult;
-
-OperationResult failed(const ErrorPayload& error)
-{
-    OperationResult r;
-    r.error = error;
-    return r;
-}
-
-} // namespace
 
 QString plateTextParam(const QAutomationParams& params)
 {
@@ -29,12 +20,12 @@ OperationResult searchLicensePlates(ZoltDataService* service, const QString& req
     auto* manager = service ? qobject_cast<QArdunSearchManager*>(service->searchManager()) : nullptr;
     QArdunLicensePlateControl* control = manager ? manager->licensePlateControl() : nullptr;
     if (!control)
-        return failed(
-            {QStringLiteral("NOT_READY"), QStringLiteral("License plate search controller is not available"), 503});
+        return failedResult(QStringLiteral("NOT_READY"), QStringLiteral("License plate search controller is not available"),
+                            503);
     ErrorPayload error;
     SearchWindow window;
     if (!readSearchWindow(params, &window, &error))
-        return failed(error);
+        return failedResult(error);
 
     // One camera's reads, or no scope at all (every server's reads; no
     // rights filter, an empty scope is no error).
@@ -43,8 +34,8 @@ OperationResult searchLicensePlates(ZoltDataService* service, const QString& req
     QStringList resources;
     if (!channelId.isEmpty()) {
         if (!service->getChannel(channelId))
-            return failed({QStringLiteral("CHANNEL_NOT_FOUND"),
-                           QStringLiteral("No camera found with the specified channelID"), 404});
+            return failedResult(QStringLiteral("CHANNEL_NOT_FOUND"),
+                                QStringLiteral("No camera found with the specified channelID"), 404);
         resourceType = QStringLiteral("Camera");
         resources = {channelId};
     }

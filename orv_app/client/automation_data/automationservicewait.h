@@ -103,6 +103,13 @@ inline QAutomationBridge::OperationResult failedResult(const QString& code, cons
     return r;
 }
 
+inline QAutomationBridge::OperationResult failedResult(const QAutomationServer::ErrorPayload& error)
+{
+    QAutomationBridge::OperationResult r;
+    r.error = error;
+    return r;
+}
+
 inline QAutomationBridge::OperationResult serviceMissing()
 {
     return failedResult(QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503);

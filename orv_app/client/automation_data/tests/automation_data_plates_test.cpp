@@ -84,26 +84,12 @@ TEST(PlateText, KeysInOrder)
 
 TEST_F(Plates, ChecksInOrderSendNothing)
 {
-    const QString hour = QStringLiteral("1700003600000");
-    struct Case {
-        QAutomationParams params;
-        const char* code;
-        const char* message;
-    };
-    for (const Case& c : std::vector<Case>{
-             {paramsOf({{"endTime", hour}}), "MISSING_PARAMETER", "Missing required parameter: startTime"},
-             {paramsOf({{"startTime", hour}, {"endTime", hour}}), "INVALID_ARGUMENT",
-              "startTime must be earlier than endTime"},
-             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"timeout", "30001"}, {"offset", "-1"}}),
-              "INVALID_ARGUMENT",
-              "timeout must not exceed 30000 ms; the automation transport aborts the request at that deadline, so a "
-              "larger value can never take effect"},
-             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"offset", "-1"}, {"limit", "0"}}),
-              "INVALID_ARGUMENT", "offset must be a non-negative integer"},
-             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"limit", "0"}, {"channelId", "NO-SUCH"}}),
-              "INVALID_ARGUMENT", "limit must be a positive integer"},
-             {paramsOf({{"startTime", "1700000000000"}, {"endTime", hour}, {"channelId", "00000000000000000000000000000000"}}),
-              "CHANNEL_NOT_FOUND", "No camera found with the specified channelID"}}) {
+    auto cases = orvtest::searchWindowCheckCases();
+    cases.push_back({paramsOf({{"startTime", "1700000000000"},
+                               {"endTime", "1700003600000"},
+                               {"channelId", "00000000000000000000000000000000"}}),
+                     "CHANNEL_NOT_FOUND", "No camera found with the specified channelID"});
+    for (const orvtest::SearchCheckCase& c : cases) {
         const auto r = automationdata::searchLicensePlates(ds(), "p0", c.params);
         EXPECT_FALSE(r.pending) << c.message;
         EXPECT_EQ(QString::fromUtf8(c.code), r.error.code) << c.message;
