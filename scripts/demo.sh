@@ -27,7 +27,13 @@ CLIENT="$BUILD_DIR/bin/OrvProClient"
 # test certificate authority; the client is pointed at that CA.
 SIM_STATE=$(mktemp -d -t orvsim-demo.XXXXXX)
 SIM_LOG="$SIM_STATE/simulator.log"
-/usr/bin/env python3 simulator/orvsim.py --scenario demo_ai --state-dir "$SIM_STATE" >"$SIM_LOG" 2>&1 &
+# With the speech engine bundle unpacked (scripts/setup-deps.sh), the
+# simulator's model server offers it and the test models, so the Entrance's
+# talking camera can show its voice badge, subtitles and audio alerts.
+SIM_ARGS=(--scenario demo_ai --state-dir "$SIM_STATE")
+SPEECH_ENGINE_DIR=${ORV_SPEECH_ENGINE_DIR:-.deps/speech-engine}/sherpa-onnx-linux-x64-2.0.3
+[ -f "$SPEECH_ENGINE_DIR/libsherpa-onnx-c-api.so" ] && SIM_ARGS+=(--model-server --model-server-engine "$SPEECH_ENGINE_DIR")
+/usr/bin/env python3 simulator/orvsim.py "${SIM_ARGS[@]}" >"$SIM_LOG" 2>&1 &
 SIM_PID=$!
 cleanup() {
   kill -TERM "$SIM_PID" 2>/dev/null || true
@@ -44,6 +50,27 @@ grep '^SIMULATOR READY' "$SIM_LOG" || { cat "$SIM_LOG"; echo "simulator did not 
 SIM_CA=$(sed -n 's/^SIMULATOR READY .*"ca": *"\([^"]*\)".*/\1/p' "$SIM_LOG" | head -n1)
 [ -n "$SIM_CA" ] && export SSL_CERT_FILE="$SIM_CA"
 SIM_HTTP=$(sed -n 's/^SIMULATOR READY {"http": *\([0-9]*\).*/\1/p' "$SIM_LOG" | head -n1)
+
+# The client's model manager reads its server from the app.ini beside the
+# program. The checkout's build stays untouched: the client runs from a folder
+# of the demo's own (a copy of the program, links to everything beside it),
+# whose app.ini names the model server.
+MODEL_BASE=$(sed -n 's/^SIMULATOR READY .*"model_server": *{[^}]*"base": *"\([^"]*\)".*/\1/p' "$SIM_LOG" | head -n1)
+if [ -n "$MODEL_BASE" ]; then
+  DEMO_BIN="$SIM_STATE/bin"
+  mkdir -p "$DEMO_BIN"
+  for entry in "$(cd "$BUILD_DIR/bin" && pwd)"/*; do
+    case "$(basename "$entry")" in
+      OrvProClient | app.ini) ;;
+      *) ln -s "$entry" "$DEMO_BIN/" ;;
+    esac
+  done
+  cp "$CLIENT" "$DEMO_BIN/OrvProClient"
+  [ -f "$BUILD_DIR/bin/app.ini" ] && cp "$BUILD_DIR/bin/app.ini" "$DEMO_BIN/app.ini"
+  printf '\n[Speech]\nmodelBaseUrl=%s\n' "$MODEL_BASE" >>"$DEMO_BIN/app.ini"
+  CLIENT="$DEMO_BIN/OrvProClient"
+  echo "demo: speech models at $MODEL_BASE (Settings, Experimental Features: download the engine and models)"
+fi
 
 # A session of the demo user; the Base64 password travels in the request
 # body, and the program reading it comes on standard input, so neither is on a
