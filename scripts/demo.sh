@@ -56,8 +56,14 @@ SIM_HTTP=$(sed -n 's/^SIMULATOR READY {"http": *\([0-9]*\).*/\1/p' "$SIM_LOG" | 
 # of the demo's own (a copy of the program, links to everything beside it),
 # whose app.ini names the model server.
 MODEL_BASE=$(sed -n 's/^SIMULATOR READY .*"model_server": *{[^}]*"base": *"\([^"]*\)".*/\1/p' "$SIM_LOG" | head -n1)
+DEMO_BIN="$SIM_STATE/bin"
+# A temporary folder mounted noexec could not run the copy: the build's own
+# program runs then, and the model server's address is left to the operator.
+if [ -n "$MODEL_BASE" ] && findmnt -no OPTIONS --target "$SIM_STATE" 2>/dev/null | grep -qw noexec; then
+  echo "demo: $SIM_STATE is mounted noexec; put [Speech] modelBaseUrl=$MODEL_BASE in an app.ini beside the program to use the speech models" >&2
+  MODEL_BASE=
+fi
 if [ -n "$MODEL_BASE" ]; then
-  DEMO_BIN="$SIM_STATE/bin"
   mkdir -p "$DEMO_BIN"
   for entry in "$(cd "$BUILD_DIR/bin" && pwd)"/*; do
     case "$(basename "$entry")" in
