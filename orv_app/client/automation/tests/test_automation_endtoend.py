@@ -12,7 +12,9 @@ profiles, orv_ctrl's display commands run as a table: loads, cameras.add,
 the activations, screenshots of tiles, playback and its time range, PTZ,
 input and ui.tree (the last three as raw requests), each answer checked with
 its exit code and what it changed; playback without the playback right is
-refused. Every wait is bounded."""
+refused. The bookmark and task commands and, as raw interactive requests,
+the rule and schedule methods run on the same kind of session, each effect
+read back. Every wait is bounded."""
 
 import asyncio
 import base64
@@ -536,6 +538,152 @@ class AutomationEndToEnd(unittest.TestCase):
         refused(["--export-create-server", "--channel-id", lobby, "--start-time", str(start), "--end-time",
                  str(start + 5 * 3600 * 1000), "--dest", "share1", "--file-prefix", "lobby"],
                 "EXPORT_SERVER_FAILED", 502)
+
+    def test_bookmarks_tasks_rules_and_schedules_on_the_demo_server(self):
+        """orv_ctrl's bookmark and task commands, and the rule and schedule
+        methods as raw requests of an interactive session, on the client
+        signed in to the simulator's demo server: each answer with its exit
+        code, and its effect read back (the bookmark list, the task list, the
+        server's rules and the stored schedule profiles)."""
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
+        self.addCleanup(sim.stop)
+        client = self.start_client()
+        asyncio.run(self.registered(client))
+        env = self.ctrl_env()
+        self.wait_for_window(env)
+        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
+        admin = store_profile(data, sim.http_port, "admin", "admin")
+        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
+
+        def ok(*args):
+            rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
+            self.assertEqual(rc, 0, (args, out, err))
+            status, body = reply_body(out)
+            self.assertEqual(status, 200, (args, out))
+            return body
+
+        def refused(args, code, status):
+            rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
+            self.assertEqual(rc, -1, (args, out, err))
+            got_status, body = reply_body(out)
+            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (args, out))
+
+        def raw(method, params=None):
+            """The status and body of one raw request in an interactive session."""
+            line = json.dumps({"jsonrpc": "2.0", "id": "r", "method": method, "params": params or {}})
+            rc, out, err = run_ctrl(["--interactive"], env, line + "\nquit\n", timeout=90 * SLOW)
+            self.assertEqual(rc, 0, (method, out, err))
+            answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
+            self.assertEqual(len(answers), 1, (method, out))
+            return reply_body(answers[0])
+
+        def raw_ok(method, params=None):
+            status, body = raw(method, params)
+            self.assertEqual(status, 200, (method, params, body))
+            self.assertTrue(body.get("success"), (method, body))
+            return body["data"]
+
+        def raw_refused(method, params, code, status):
+            got_status, body = raw(method, params)
+            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (method, body))
+
+        self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
+
+        # Bookmarks: added, listed with its words, removed and gone from the
+        # list (the list reads the server's range afresh).
+        when = (int(time.time()) // 3600 - 30) * 3600 * 1000 + 123000
+        window = ["--start-time", str(when - 60000), "--end-time", str(when + 60000)]
+        refused(["--bookmark-add", "--channel-id", lobby, "--timestamp", "soon", "--name", "Door"],
+                "INVALID_ARGUMENT", 400)
+        added = ok("--bookmark-add", "--channel-id", lobby, "--timestamp", str(when), "--name", "Night door",
+                   "--description", "Left open")
+        self.assertEqual((added["operation"], added["name"], added["timestamp"]), ("bookmark.add", "Night door", when),
+                         added)
+        mark = added["bookmarkID"]
+        self.assertTrue(mark, added)
+
+        def marks():
+            return {i["bookmarkID"]: i for i in ok("--bookmark-query", "--channel-id", lobby, *window)["items"]}
+
+        self.assertEqual((marks()[mark]["name"], marks()[mark]["description"], marks()[mark]["timestamp"]),
+                         ("Night door", "Left open", when))
+        removed = ok("--bookmark-remove", "--bookmark-id", mark, "--channel-id", lobby)
+        self.assertEqual(removed["bookmarkID"], mark, removed)
+        self.assertNotIn(mark, marks())
+        refused(["--bookmark-remove", "--channel-id", lobby], "MISSING_PARAMETER", 400)
+
+        # Tasks: a client export (this client's export reads no camera of the
+        # simulator, so it ends in error) listed, read and counted, then
+        # refused a removal; the unbuilt task methods answer NOT_IMPLEMENTED.
+        out_dir = tempfile.mkdtemp(prefix="orv_tasks_")
+        self.addCleanup(shutil.rmtree, out_dir, True)
+        start = (int(time.time()) // 3600 - 30) * 3600 * 1000
+        task = ok("--export-create", "--channel-id", lobby, "--start-time", str(start), "--end-time",
+                  str(start + 3600 * 1000), "--export-path", os.path.join(out_dir, "lobby.mp4"))["taskID"]
+
+        def tasks():
+            listed = ok("--task-list")
+            self.assertEqual(listed["count"], len(listed["items"]), listed)
+            return {t["taskID"]: t for t in listed["items"]}
+
+        self.assertEqual((tasks()[task]["type"], tasks()[task]["channelID"]), ("export", lobby))
+        deadline = time.time() + 60 * SLOW
+        while tasks()[task]["state"] in ("not-started", "ongoing"):
+            self.assertLess(time.time(), deadline, tasks())
+            time.sleep(0.2)
+        self.assertEqual(ok("--task-status", "--task-id", task)["task"]["state"], "error")
+        unfinished = [t for t in tasks().values() if t["state"] in ("not-started", "ongoing")]
+        self.assertEqual(ok("--task-unfinished-count")["count"], len(unfinished))
+        refused(["--task-status", "--task-id", "NO-SUCH-TASK"], "TASK_NOT_FOUND", 404)
+        status, body = raw("task.remove", {"taskId": task})
+        self.assertEqual((status, body["data"]["details"]["code"]), (409, "TASK_NOT_CANCELLABLE"), body)
+        self.assertIn(task, tasks())
+        status, body = raw("task.remove", {"taskId": "NO-SUCH-TASK"})
+        self.assertEqual((status, body["data"]["details"]["code"]), (404, "TASK_NOT_FOUND"), body)
+        for method in ("task.add", "task.run"):
+            status, body = raw(method, {"taskId": task})
+            self.assertEqual((status, body["data"]["details"]["code"], body["message"]),
+                             (501, "NOT_IMPLEMENTED", "Not implemented in current bridge version"), body)
+
+        # Event rules: created off, read, switched on, listed, deleted; the
+        # server holds the rule in between.
+        motion = 536936448
+        rule = {"name": "E2E motion", "enabled": False, "maskedTime": 45,
+                "events": [{"eventTypeCode": motion, "sourceId": lobby}],
+                "actions": [{"actionTypeCode": 1, "targetId": lobby}]}
+        raw_refused("eventRule.create", dict(rule, enabled="no"), "INVALID_ARGUMENT", 400)
+        rule_id = raw_ok("eventRule.create", rule)["ruleId"]
+        self.assertTrue(rule_id)
+        got = raw_ok("eventRule.get", {"ruleId": rule_id})["rule"]
+        self.assertEqual((got["name"], got["enabled"]), ("E2E motion", False), got)
+        self.assertEqual(raw_ok("eventRule.setEnabled", {"ruleId": rule_id, "enabled": True})["enabled"], True)
+        self.assertTrue(raw_ok("eventRule.get", {"ruleId": rule_id})["rule"]["enabled"])
+        self.assertIn(rule_id, [r["ruleId"] for r in raw_ok("eventRule.list")["rules"]])
+        _, server_rules = sim.control("GET", "/event-rules")
+        held = [r for r in server_rules["nvr1"]["rules"] if r["GUID"] == rule_id]
+        self.assertEqual([(r["name"], r["parsed"]["MaskedTime"], r["channels"]) for r in held],
+                         [("E2E motion", "45", [lobby])], server_rules["nvr1"]["rules"])
+        self.assertEqual(raw_ok("eventRule.delete", {"ruleId": rule_id})["ruleId"], rule_id)
+        self.assertNotIn(rule_id, [r["ruleId"] for r in raw_ok("eventRule.list")["rules"]])
+        raw_refused("eventRule.get", {"ruleId": rule_id}, "NOT_FOUND", 404)
+        _, server_rules = sim.control("GET", "/event-rules")
+        self.assertEqual([r for r in server_rules["nvr1"]["rules"] if r["GUID"] == rule_id], [])
+
+        # Schedules: the built-ins marked; one created from a grid, read back
+        # as written, deleted and gone.
+        profiles = raw_ok("schedule.list")["profiles"]
+        self.assertTrue(any(p["isDefault"] for p in profiles), profiles)
+        nights = [[h < 6 or h >= 22 for h in range(24)] for _ in range(7)]
+        guid = raw_ok("schedule.create", {"name": "E2E nights", "scheduleData": nights})["profileGuid"]
+        self.assertTrue(guid)
+        stored = raw_ok("schedule.get", {"profileGuid": guid})
+        self.assertEqual((stored["name"], stored["scheduleData"]), ("E2E nights", nights), stored)
+        self.assertIn(guid, [p["guid"] for p in raw_ok("schedule.list")["profiles"]])
+        self.assertEqual(raw_ok("schedule.delete", {"profileGuid": guid})["profileGuid"], guid)
+        self.assertNotIn(guid, [p["guid"] for p in raw_ok("schedule.list")["profiles"]])
+        raw_refused("schedule.get", {"profileGuid": "not-a-guid"}, "INVALID_ARGUMENT", 400)
 
     def test_display_operations_on_the_demo_server(self):
         """orv_ctrl's display commands on the client signed in to the
