@@ -539,6 +539,28 @@ class AutomationEndToEnd(unittest.TestCase):
                  str(start + 5 * 3600 * 1000), "--dest", "share1", "--file-prefix", "lobby"],
                 "EXPORT_SERVER_FAILED", 502)
 
+    def demo_session(self):
+        """The client beside the simulator's demo server (with its PTZ
+        camera), its main window up and the server's admin stored as a
+        profile: the simulator, orv_ctrl's environment and the profile."""
+        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
+        self.addCleanup(sim.stop)
+        client = self.start_client()
+        asyncio.run(self.registered(client))
+        env = self.ctrl_env()
+        self.wait_for_window(env)
+        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
+        return sim, env, store_profile(data, sim.http_port, "admin", "admin")
+
+    def ctrl_answer(self, env, rc, status, *args):
+        """orv_ctrl's answer to one command line, with the exit code and
+        status it must have."""
+        got_rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
+        self.assertEqual(got_rc, rc, (args, out, err))
+        got_status, body = reply_body(out)
+        self.assertEqual(got_status, status, (args, out))
+        return got_status, body
+
     def test_bookmarks_tasks_rules_and_schedules_on_the_demo_server(self):
         """orv_ctrl's bookmark and task commands, and the rule and schedule
         methods as raw requests of an interactive session, on the client
@@ -547,28 +569,15 @@ class AutomationEndToEnd(unittest.TestCase):
         server's rules and the stored schedule profiles)."""
         if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
             self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
-        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
-        self.addCleanup(sim.stop)
-        client = self.start_client()
-        asyncio.run(self.registered(client))
-        env = self.ctrl_env()
-        self.wait_for_window(env)
-        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
-        admin = store_profile(data, sim.http_port, "admin", "admin")
+        sim, env, admin = self.demo_session()
         lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
         def ok(*args):
-            rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
-            self.assertEqual(rc, 0, (args, out, err))
-            status, body = reply_body(out)
-            self.assertEqual(status, 200, (args, out))
-            return body
+            return self.ctrl_answer(env, 0, 200, *args)[1]
 
         def refused(args, code, status):
-            rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
-            self.assertEqual(rc, -1, (args, out, err))
-            got_status, body = reply_body(out)
-            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (args, out))
+            body = self.ctrl_answer(env, -1, status, *args)[1]
+            self.assertEqual(body["data"]["details"]["code"], code, (args, body))
 
         def raw(method, params=None):
             """The status and body of one raw request in an interactive session."""
