@@ -32,7 +32,10 @@ SIM_LOG="$SIM_STATE/simulator.log"
 # talking camera can show its voice badge, subtitles and audio alerts.
 SIM_ARGS=(--scenario demo_ai --state-dir "$SIM_STATE")
 SPEECH_ENGINE_DIR=${ORV_SPEECH_ENGINE_DIR:-.deps/speech-engine}/sherpa-onnx-linux-x64-2.0.3
-[ -f "$SPEECH_ENGINE_DIR/libsherpa-onnx-c-api.so" ] && SIM_ARGS+=(--model-server --model-server-engine "$SPEECH_ENGINE_DIR")
+# Plain HTTP on loopback: the client trusts only the system's authorities,
+# not the simulator's test one; it still pins the engine's libraries.
+[ -f "$SPEECH_ENGINE_DIR/libsherpa-onnx-c-api.so" ] &&
+  SIM_ARGS+=(--model-server --model-server-plain --model-server-engine "$SPEECH_ENGINE_DIR")
 /usr/bin/env python3 simulator/orvsim.py "${SIM_ARGS[@]}" >"$SIM_LOG" 2>&1 &
 SIM_PID=$!
 cleanup() {

@@ -87,6 +87,9 @@ def add_arguments(parser) -> None:
     parser.add_argument("--model-server-port", type=int, default=0, help="its port (0 = a free port)")
     parser.add_argument("--model-server-engine", default=DEFAULT_ENGINE_DIR,
                         help="folder of the engine bundle it serves")
+    parser.add_argument("--model-server-plain", action="store_true",
+                        help="serve it over plain HTTP on loopback, for a client that trusts only the "
+                             "system's authorities (the demo); the engine's libraries stay pinned by the client")
 
 
 def tampered(block: bytes, offset: int, changed_at: Optional[int]) -> bytes:
@@ -152,6 +155,7 @@ class ModelServer:
         self.chunk = DEFAULT_CHUNK
         self.interval = 0.0
         self.port = 0
+        self.scheme = "https"
         self.models_error = ""
         if all(os.path.isfile(os.path.join(engine_dir, n)) for n in ENGINE_FILES):
             self.artifacts[ENGINE_FOLDER] = Artifact(
@@ -430,7 +434,7 @@ def register_control(r: Router, ctx) -> None:
 
 
 def base_url(ms: ModelServer) -> str:
-    return f"https://127.0.0.1:{ms.port}{BASE_PATH}"
+    return f"{ms.scheme}://127.0.0.1:{ms.port}{BASE_PATH}"
 
 
 async def start(ctx, args, ready: dict, ssl_ctx) -> List[HttpServer]:
@@ -438,11 +442,13 @@ async def start(ctx, args, ready: dict, ssl_ctx) -> List[HttpServer]:
     line as "model_server": {"port", "base"}."""
     if not getattr(args, "model_server", False):
         return []
-    if ssl_ctx is None:
+    plain = getattr(args, "model_server_plain", False)
+    if ssl_ctx is None and not plain:
         raise ValueError("--model-server needs TLS (drop --no-tls)")
     ms = ModelServer(ctx, ctx.state_dir, args.model_server_engine)
+    ms.scheme = "http" if plain else "https"
     ctx.model_server = ms
-    listener = HttpServer(ctx, build_router(), None, ssl_ctx)
+    listener = HttpServer(ctx, build_router(), None, None if plain else ssl_ctx)
     ms.port = await listener.start("127.0.0.1", args.model_server_port)
     ready["model_server"] = {"port": ms.port, "base": base_url(ms)}
     return [listener]

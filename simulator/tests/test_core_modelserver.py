@@ -206,5 +206,23 @@ class ModelServer(unittest.TestCase):
         self.assertEqual(state["artifacts"][TEST_FOLDER]["files"]["big.bin"]["size"], 300000)
 
 
+class PlainModelServer(unittest.TestCase):
+    """--model-server-plain: the same server over plain HTTP, for the demo's
+    client, which trusts only the system's authorities."""
+
+    def test_plain_http_base_and_manifest(self):
+        sim = Simulator("demo", ["--model-server", "--model-server-plain"])
+        try:
+            port = sim.ready["model_server"]["port"]
+            self.assertEqual(sim.ready["model_server"]["base"], f"http://127.0.0.1:{port}{BASE}")
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+            conn.request("GET", BASE + "/" + TEST_FOLDER + "/manifest.json")
+            # Served (a folder nobody published answers 404), not a TLS refusal.
+            self.assertEqual(conn.getresponse().status, 404)
+            conn.close()
+        finally:
+            sim.stop()
+
+
 if __name__ == "__main__":
     unittest.main()
