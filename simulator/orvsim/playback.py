@@ -177,6 +177,32 @@ def _time(q, key, gen1: bool, default=None, local: bool = False):
         raise Refusal(200, RC_MALFORMED, f"malformed {key}") from None
 
 
+# A pro server numbers a channel's recorded streams from 1; an export asks
+# for each of them in turn.
+PRO_RECORDED_STREAMS = (1, 2, 3)
+
+
+def _recorded_stream(camera, number: int, gen1: bool):
+    """The scenario stream a playback or picture request's `stream` names, or
+    None. 255 is the channel's main stream. A scenario may number a camera's
+    streams from 0 (as its live streams go); a pro request's recorded stream
+    N that it does not declare is then the one of index N - 1, or, lacking
+    that too, a stream that recorded nothing (a camera of fewer streams)."""
+    if not camera.streams:
+        return None
+    if number == RECORDED_STREAM and find_stream(camera, number) is None:
+        return find_stream(camera, min(s.index for s in camera.streams))
+    found = find_stream(camera, number)
+    from_zero = min(s.index for s in camera.streams) == 0
+    if found is not None or gen1 or not from_zero or number not in PRO_RECORDED_STREAMS:
+        return found
+    shifted = find_stream(camera, number - 1)
+    if shifted is not None:
+        return dataclasses.replace(shifted, index=number)
+    main = find_stream(camera, 0)
+    return dataclasses.replace(main, index=number, raw={**(main.raw or {}), "recordings": []})
+
+
 def _answer(ctx, request, server) -> tuple:
     """-> (error code, session line or None)."""
     q = request.query
@@ -208,15 +234,15 @@ def _answer(ctx, request, server) -> tuple:
             direction = _int(q, "direction", 1)
         except Refusal as r:
             return r.code, None
-        # Clients ask for the recording of a channel's main stream as 255.
-        if stream == RECORDED_STREAM and camera.streams and find_stream(camera, stream) is None:
-            stream = min(s.index for s in camera.streams)
-        if find_stream(camera, stream) is None:
+        spec = _recorded_stream(camera, stream, gen1)
+        if spec is None:
             return RC_STREAM, None
+        stream = spec.index
         if not has_right(server, login.user, "playback", camera.channel):
             return RC_RIGHT, None
     if cmd in PICTURE_COMMANDS:
-        request.picture = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
+        request.picture = {"user": login.user, "channel": camera.channel, "stream": stream, "spec": spec,
+                           "position": start,
                            "data_type": _int(q, "data_type", 1), "gop_mode": _int(q, "gop_mode", 0), "gen1": gen1}
         return 0, None
     if cmd in ("open", "open2"):
@@ -227,7 +253,8 @@ def _answer(ctx, request, server) -> tuple:
                                     for s, e in recording.spans(camera, find_stream(camera, stream))):
             return RC_NO_RECORDING, None
         sid = f"pb{next(_ids):06d}"
-        sessions[sid] = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
+        sessions[sid] = {"user": login.user, "channel": camera.channel, "stream": stream, "spec": spec,
+                         "position": start,
                          "end": end, "direction": direction, "speed": 1, "paused": False, "cmd": cmd,
                          "gop_mode": q.get("gop_mode"), "two_way": q.get("two_way"),
                          "data_type": _int(q, "data_type", 1),
@@ -324,7 +351,7 @@ async def serve(ctx, request, reader, writer, server):
 async def _recording(ctx, server, state):
     """The recording of a session's (or picture's) channel stream, or None."""
     camera = find_camera(server, str(state["channel"]))
-    stream = find_stream(camera, state["stream"])
+    stream = state.get("spec") or find_stream(camera, state["stream"])
     if scene.is_scene(camera):
         return await _scene_recording(ctx, camera, stream)
     try:

@@ -502,23 +502,41 @@ class AutomationEndToEnd(unittest.TestCase):
         span = ["--channel-id", lobby, "--start-time", str(start), "--end-time", str(start + 6 * 3600 * 1000)]
 
         refused(["--export-create", *span, "--export-path", out_dir], "INVALID_ARGUMENT", 400)
+
+        def listed():
+            return {i["taskID"]: i for i in ok("--export-list")["items"]}
+
+        def wait_until(what, check, bound):
+            deadline = time.time() + bound * SLOW
+            while not check():
+                self.assertLess(time.time(), deadline, (what, listed()))
+                time.sleep(0.2)
+
+        # A valid path: the recording comes, the first stream's file is made
+        # and progress moves well before the engine would give up on a
+        # silent stream (60 s); then the export is cancelled, long before
+        # the hour is through.
+        hour = ["--channel-id", lobby, "--start-time", str(start), "--end-time", str(start + 3600 * 1000)]
+        running = ok("--export-create", *hour, "--export-path", os.path.join(out_dir, "lobby.mp4"))["taskID"]
+        wait_until("the export's file and progress",
+                   lambda: listed()[running]["progress"] > 0 and os.listdir(out_dir), 30)
+        self.assertEqual(listed()[running]["status"], "ongoing")
+        self.assertEqual([f for f in os.listdir(out_dir) if f.startswith("lobby.mp4")], ["lobby.mp4_S1.mp4"])
+        ok("--export-cancel", "--task-id", running)
+        # A cancelled export leaves the list.
+        wait_until("the cancel", lambda: running not in listed(), 30)
+
         # The file cannot be made (its folder is a file): the export ends in
-        # error, after which it is no longer cancellable.
+        # error once the first data has come, after which it is no longer
+        # cancellable.
         blocker = os.path.join(out_dir, "not-a-folder")
         with open(blocker, "w"):
             pass
         created = ok("--export-create", *span, "--export-path", os.path.join(blocker, "lobby.mp4"))
         self.assertEqual((created["operation"], created["channelID"]), ("export.create", lobby), created)
         task = created["taskID"]
-
-        def listed():
-            return {i["taskID"]: i for i in ok("--export-list")["items"]}
-
         self.assertEqual((listed()[task]["type"], listed()[task]["channelID"]), ("export", lobby))
-        deadline = time.time() + 60 * SLOW
-        while listed()[task]["status"] in ("not-started", "ongoing"):
-            self.assertLess(time.time(), deadline, listed())
-            time.sleep(0.2)
+        wait_until("the error", lambda: listed()[task]["status"] not in ("not-started", "ongoing"), 30)
         self.assertEqual(listed()[task]["status"], "error")
         self.assertEqual(ok("--task-status", "--task-id", task)["task"]["state"], "error")
         refused(["--task-cancel", "--task-id", task], "TASK_NOT_CANCELLABLE", 409)
@@ -526,7 +544,6 @@ class AutomationEndToEnd(unittest.TestCase):
         refused(["--export-cancel", "--task-id", "NO-SUCH-TASK"], "TASK_NOT_FOUND", 404)
 
         sim.control("DELETE", "/exports")
-        hour = ["--channel-id", lobby, "--start-time", str(start), "--end-time", str(start + 3600 * 1000)]
         server = ok("--export-create-server", *hour, "--dest", "share1", "--file-prefix", "lobby")
         self.assertEqual((server["operation"], server["channelID"]), ("export.create-server", lobby), server)
         _, received = sim.control("GET", "/exports")
