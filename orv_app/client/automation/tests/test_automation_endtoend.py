@@ -640,14 +640,18 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertNotIn(mark, marks())
         refused(["--bookmark-remove", "--channel-id", lobby], "MISSING_PARAMETER", 400)
 
-        # Tasks: a client export (this client's export reads no camera of the
-        # simulator, so it ends in error) listed, read and counted, then
-        # refused a removal; the unbuilt task methods answer NOT_IMPLEMENTED.
+        # Tasks: a client export (its file cannot be made, its folder being a
+        # file, so it ends in error once data came) listed, read and counted,
+        # then refused a removal; the unbuilt task methods answer
+        # NOT_IMPLEMENTED.
         out_dir = tempfile.mkdtemp(prefix="orv_tasks_")
         self.addCleanup(shutil.rmtree, out_dir, True)
+        blocker = os.path.join(out_dir, "not-a-folder")
+        with open(blocker, "w"):
+            pass
         start = (int(time.time()) // 3600 - 30) * 3600 * 1000
         task = ok("--export-create", "--channel-id", lobby, "--start-time", str(start), "--end-time",
-                  str(start + 3600 * 1000), "--export-path", os.path.join(out_dir, "lobby.mp4"))["taskID"]
+                  str(start + 3600 * 1000), "--export-path", os.path.join(blocker, "lobby.mp4"))["taskID"]
 
         def tasks():
             listed = ok("--task-list")
@@ -655,7 +659,8 @@ class AutomationEndToEnd(unittest.TestCase):
             return {t["taskID"]: t for t in listed["items"]}
 
         self.assertEqual((tasks()[task]["type"], tasks()[task]["channelID"]), ("export", lobby))
-        deadline = time.time() + 60 * SLOW
+        # Well short of the engine's 60 s wait for a silent stream.
+        deadline = time.time() + 30 * SLOW
         while tasks()[task]["state"] in ("not-started", "ongoing"):
             self.assertLess(time.time(), deadline, tasks())
             time.sleep(0.2)
