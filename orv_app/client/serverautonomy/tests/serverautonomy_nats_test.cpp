@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -199,11 +200,17 @@ TEST_F(NatsLink, RotatedTokenIsFetchedAgain)
     auto a = member("127.0.0.1");
     announceNats(a.get());
     ASSERT_TRUE(linkUp(a.get()));
-    const Nats::Client* before = a->natsClient();
+    // Watched by a guarded pointer, not by address: the link may be renewed
+    // more than once (the server's own client, kicked too, is back later than
+    // ours, so the first service-list request finds no responder), and a
+    // later client can be allocated where the first one was freed.
+    const QPointer<Nats::Client> before = a->natsClient();
     const QString oldToken = currentToken();
     g_sim->control("POST", "/nats/rotate", "{\"server\":\"nvr1\"}");
     ASSERT_NE(oldToken, currentToken());
-    ASSERT_TRUE(waitFor([&] { return a->natsClient() != before && linkUp(a.get(), 10); }, 20000));
+    // The old client is gone only once the server refused its token; what
+    // connects after that holds the new one.
+    ASSERT_TRUE(waitFor([&] { return before.isNull() && linkUp(a.get(), 10); }, 20000));
 }
 
 TEST_F(NatsLink, HttpsServerAsksForTlsOnItsNatsPort)
