@@ -233,14 +233,18 @@ TEST_F(NatsLink, LogoutStopsEveryRetry)
 {
     QArdunAutonomy* login = ds()->loginAutonomy();
     ASSERT_TRUE(login && linkUp(login));
-    login->natsReconnect();
-    ASSERT_GT(login->pendingNatsStepMs(), 0);
-    // A token reply without a token: its retry is pending at logout.
+    // A token reply without a token: its retry is pending at logout. The
+    // login server's object asks for no token until this one got the faulty
+    // reply, or it could take it first.
     addFault({{"kind", "status"}, {"status", 200}, {"body", "{\"ret_code\": 0}"},
               {"path", "/orvpro/apis/nats_config.cgi"}, {"count", 1}});
     auto a = member("127.0.0.1");
     announceNats(a.get());
     ASSERT_TRUE(waitFor([&] { return a->pendingNatsStepMs() > 0; }, 15000));
+    ASSERT_FALSE(a->hasNatsToken());
+    // No events run from here to logout: both retries are still pending.
+    login->natsReconnect();
+    ASSERT_GT(login->pendingNatsStepMs(), 0);
 
     ds()->logout();
     EXPECT_EQ(-1, login->pendingNatsStepMs()) << "the login server's object is reset";
