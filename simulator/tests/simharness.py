@@ -23,7 +23,7 @@ SIM_DIR = os.path.dirname(HERE)
 sys.path.insert(0, SIM_DIR)
 
 TEST_SCENARIO = os.path.join(HERE, "core_scenario.json")
-READY_TIMEOUT = 20.0
+READY_TIMEOUT = 90.0  # about 1.5 s alone; the bound is for a machine busy with other tests and builds
 
 
 def b64(text: str) -> str:
