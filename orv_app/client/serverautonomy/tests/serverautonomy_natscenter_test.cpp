@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,13 +122,15 @@ TEST_F(NatsThroughCenter, WebSocketLinkGoesThroughTheProxyAndDirectWhenTheRouteF
     ASSERT_TRUE(waitFor([&] { return a->natsRetryCount() == 0 && natsState()["served_lists"].toInt() > 0; }, 20000));
 
     // The same route again keeps the link; a direct route reconnects once.
-    const Nats::Client* before = a->natsClient();
+    // Watched by a guarded pointer, not by address: a later client can be
+    // allocated where the replaced one was freed.
+    const QPointer<Nats::Client> before = a->natsClient();
     emit ds()->autonomyProxyRouteChanged(kLid, true);
     orvtest::pump(600);
-    EXPECT_EQ(before, a->natsClient());
+    EXPECT_EQ(before.data(), a->natsClient());
     routeViaCenter(false);
     emit ds()->autonomyProxyRouteChanged(kLid, false);
-    ASSERT_TRUE(waitFor([&] { return a->natsClient() != before && linkUp(a.get(), 10); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return before.isNull() && linkUp(a.get(), 10); }, 15000));
     EXPECT_EQ(QStringLiteral("ws://127.0.0.1:%1/orvpro/nats").arg(httpPortOf("rs2")), a->buildNatsWsUrl());
     a->resetConnection();
 }
