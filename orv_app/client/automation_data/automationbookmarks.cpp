@@ -181,8 +181,8 @@ OperationResult removeBookmark(ZoltDataService* service, const QString& requestI
         qInfo().noquote() << "[automation][bookmark] removed requestId:" << requestId << "bookmarkId:" << guid;
         wait->finish(result);
     };
-    // The data service reports the removal from its cache (it takes the
-    // bookmark out when it sends the removal); listening starts first.
+    // The data service reports the removal once the server took it (a
+    // refused removal keeps the bookmark cached); listening starts first.
     QObject::connect(service, &ZoltDataService::bookmarkRemoved, wait,
                      [guid, confirmed](const QString&, const QString& removed) {
                          if (removed.trimmed() == guid)
