@@ -477,12 +477,15 @@ TEST_F(AutonomyTest, LoginWorkerReportsOnceBeforeFinishing)
         QString sid;
         QObject::connect(worker, &CAuthLoginObj::finished, thread, &QThread::quit);
         ASSERT_TRUE(QObject::connect(thread, SIGNAL(started()), worker, SLOT(DoAuthLogin())));
-        QObject::connect(worker, &CAuthLoginObj::sendSID, qApp, [&](uint r, QString s, QString) {
+        // The program's application is a QCoreApplication: qApp would be a
+        // QGuiApplication cast wherever a precompiled header brings Qt Gui.
+        QObject* app = QCoreApplication::instance();
+        QObject::connect(worker, &CAuthLoginObj::sendSID, app, [&](uint r, QString s, QString) {
             order.push_back("sid");
             code = r;
             sid = s;
         });
-        QObject::connect(worker, &CAuthLoginObj::finished, qApp, [&] { order.push_back("finished"); });
+        QObject::connect(worker, &CAuthLoginObj::finished, app, [&] { order.push_back("finished"); });
         thread->start(QThread::LowPriority);
         ASSERT_TRUE(waitFor([&] { return order.size() == 2; })) << password;
         thread->wait();
