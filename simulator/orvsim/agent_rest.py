@@ -410,7 +410,7 @@ def ai_command_silent(ctx, request) -> bool:
         return False
     cmd = envelope["cmd"]
     from . import peoplecounting
-    if peoplecounting.silent(cmd):
+    if peoplecounting.silent(cmd, str(envelope.get("subject_name", ""))):
         return True
     if cmd.startswith("/face/result_image"):
         return _ai_faces(ctx)["images"].get(_result_id(cmd)) == "silent"
@@ -435,7 +435,7 @@ def _count_silent(ctx, request) -> None:
         subject = str(envelope.get("subject_name", ""))
         state = _ai_state(ctx)
         state["queries"][subject] = state["queries"].get(subject, 0) + 1
-    else:
+    elif not cmd.startswith("/v2/tasks?"):  # a task list keeps its own log (peoplecounting.py)
         task = percent_decode(cmd.split("/")[2].partition("?")[0])
         state = _ai_fisheye(ctx)
         state["requests"][task] = state["requests"].get(task, 0) + 1
@@ -755,6 +755,11 @@ def register(router, ctx, server) -> None:
             if profile is not None:
                 _record_ai_request(ctx, request)
                 return profile
+        if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd":
+            from . import peoplecounting
+            wait = peoplecounting.delay(request.body)
+            if wait > 0:
+                await asyncio.sleep(wait)
         if request.path == prefix + "/open_ai/orv_ai_cgi/iva/cmd" and ai_command_silent(ctx, request):
             # A command the server never answers: the client's time-out ends
             # it; the simulator gives up on its own after a while.

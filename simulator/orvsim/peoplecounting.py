@@ -22,6 +22,12 @@ set (see ``default_tasks``); ``"captions": {setting_id: {...}}``;
 ``"status": {id: http}`` (answered with that HTTP status and no body),
 ``"empty": [ids]`` (no ``items``), ``"garbage": [ids]`` (a body that is no
 JSON). GET lists the commands received (cmd, subject, method), DELETE resets.
+
+``"subjects": {subject: script}`` scripts the task list of one AI service
+(its ``subject_name``): ``{"tasks": [...]}`` answers those tasks (after the
+scenario's) instead of the shared ones, ``{"silent": true}`` never answers,
+``{"status": n}`` answers HTTP n without a body, ``{"delay": s}`` answers
+after s seconds.
 """
 
 from __future__ import annotations
@@ -39,7 +45,7 @@ _state: Dict[str, Any] = {}
 
 def _reset() -> None:
     _state.clear()
-    _state.update(tasks=[], captions={}, silent=[], status={}, empty=[], garbage=[], received=[])
+    _state.update(tasks=[], captions={}, silent=[], status={}, empty=[], garbage=[], received=[], subjects={})
 
 
 _reset()
@@ -76,7 +82,7 @@ def control(method: str, body: dict) -> dict:
                 _state["tasks"] = default_tasks([str(c) for c in body.get("channels") or [""]])
             elif isinstance(body.get("tasks"), list):
                 _state["tasks"] = body["tasks"]
-            for key in ("captions", "status"):
+            for key in ("captions", "status", "subjects"):
                 if isinstance(body.get(key), dict):
                     _state[key] = {str(k): v for k, v in body[key].items()}
             for key in ("silent", "empty", "garbage"):
@@ -94,10 +100,34 @@ def _decode(text: str) -> str:
     return unquote(text)
 
 
-def silent(cmd: str) -> bool:
+def _subject_script(cmd: str, subject: str) -> dict:
+    """The script of a task-list command for that subject, {} when none."""
+    if not cmd.startswith("/v2/tasks?"):
+        return {}
+    script = _state["subjects"].get(subject)
+    return script if isinstance(script, dict) else {}
+
+
+def silent(cmd: str, subject: str = "") -> bool:
     m = _REPORT.match(cmd)
     with _lock:
+        if _subject_script(cmd, subject).get("silent"):
+            _state["received"].append({"cmd": cmd, "subject": subject, "method": "GET"})
+            return True
         return bool(m) and _decode(m.group(2)) in _state["silent"]
+
+
+def delay(body: bytes) -> float:
+    """How long the answer to a posted envelope waits, in seconds."""
+    import json
+    try:
+        envelope = json.loads(body.decode("utf-8"))
+        cmd, subject = str(envelope.get("cmd", "")), str(envelope.get("subject_name", ""))
+    except (ValueError, UnicodeDecodeError, AttributeError):
+        return 0.0
+    with _lock:
+        wait = _subject_script(cmd, subject).get("delay", 0)
+    return float(wait) if isinstance(wait, (int, float)) else 0.0
 
 
 def _periods(scale: str, start: dt.date, end: dt.date):
@@ -146,7 +176,11 @@ def answer(server, envelope: dict) -> Optional[Response]:
                                        "method": envelope.get("method", "")})
         if cmd.startswith("/v2/tasks?"):
             own = server.raw.get("ai_tasks", []) if server else []
-            return Response.json({"tasks": list(own) + list(_state["tasks"])})
+            script = _subject_script(cmd, str(envelope.get("subject_name", "")))
+            if "status" in script:
+                return Response(int(script["status"]), "")
+            tasks = script["tasks"] if isinstance(script.get("tasks"), list) else _state["tasks"]
+            return Response.json({"tasks": list(own) + list(tasks)})
         m = _RTT.match(cmd)
         if m:
             captions = _state["captions"].get(_decode(m.group(1)))

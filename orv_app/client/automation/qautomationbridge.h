@@ -170,6 +170,12 @@ public:
     // How long the session start may take after the authentication.
     int sessionWaitMs = 30000;
 
+    // ---- people counting (search.humanCount) ----
+    // The subject on which search.humanCount last opened the Human counting
+    // panel; empty until it first does. GUI thread only; shared so that a
+    // count resolving after the bridge is gone still has it.
+    std::shared_ptr<QString> lastSyncedHumanSubject = std::make_shared<QString>();
+
     // ---- PTZ (ptz.move/zoom/focus, ptz.stop, ptz.preset, ptz.position, ptz.patrol) ----
     // Moves and stops answer pending: the camera command runs on the pool.
     OperationResult ptzMove(const QString& requestId, const QString& channelId, const QString& word, int speed,

@@ -171,6 +171,93 @@ MethodContract searchDeep()
     return c;
 }
 
+
+// search.humanTasks and search.humanCount: the agent lists the counting
+// services and their counters first, then asks one counter's counts. Both
+// read "timeout" (documented under that name) for their requests.
+MethodContract searchHumanTasks()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.humanTasks");
+    c.summary = QStringLiteral("List all available human-counting AI services and their counter tasks. No parameters "
+                               "required. Call this first to discover which services and settingIDs to pass to "
+                               "search.humanCount.");
+    c.readOnly = true;
+    c.optional = {{"timeout", "number", "Request timeout per service in ms (default 30000)."}};
+    c.response = {{"services", "array",
+                   "Available AI services. Each entry: subject, channelId (CGI route for this service \u2014 pass to "
+                   "search.humanCount), provider (display name), type (service category), tasks[] (each: settingID, "
+                   "type, name, channelId). tasks[] is scoped to the service's category: only counters whose task type "
+                   "matches the service type are listed, on accessible source channels, so a CrossLineCounting service "
+                   "lists crossline counters and an AreaDensity service lists areadensity counters. tasks[].channelId "
+                   "is the source camera the counter belongs to; it is informational and NOT the routing channelId. "
+                   "settingID is the unique key for search.humanCount."},
+                  {"total", "number", "Number of services returned."},
+                  {"warning", "string", "Present when one or more services could not be reached; results may be "
+                                        "incomplete."}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available / runtime not ready"},
+                {"HUMAN_NOT_SUPPORTED", 400,
+                 "Human counting is not installed/enabled on this server \u2014 install the ORV Human app"},
+                {"NO_AI_SUBJECT", 400, "Human counting is installed but no counter task is configured on accessible "
+                                       "cameras"},
+                {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed (per service)"}};
+    c.warnings = {"Pass subject + channelId from a services[] entry to search.humanCount \u2014 treat channelId as "
+                  "opaque routing info.",
+                  "task type values are lowercase: crossline, areadensity, areastay."};
+    c.examples = {{QStringLiteral("List all human-counting services and their tasks"),
+                   QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":\"ht-1\",\"method\":\"search.humanTasks\","
+                                  "\"params\":{}}")}};
+    return c;
+}
+
+MethodContract searchHumanCount()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.humanCount");
+    c.summary = QStringLiteral("Get people-counting / human-flow statistics for a specific AI service and counter. "
+                               "Take subject + channelId from search.humanTasks, and settingID for the desired "
+                               "counter. Returns interval buckets the same way the Human counting panel does.");
+    c.readOnly = true;
+    c.required = {{"subject", "string", "AI service subject from search.humanTasks services[].subject."},
+                  {"channelId", "string", "Routing channel from search.humanTasks services[].channelId (alias "
+                                          "channelID). Treat as opaque."},
+                  {"startTime", "number", "Range start, Unix timestamp in milliseconds."},
+                  {"endTime", "number", "Range end, Unix timestamp in milliseconds."}};
+    c.optional = {{"settingID", "string", "Select a specific counter by settingID (from search.humanTasks "
+                                          "tasks[].settingID). Required when the service has multiple counters."},
+                  {"taskName", "string", "Select a counter by name (case-insensitive). Ignored when settingID is given."},
+                  {"interval", "string", "Bucket scale: hour|day|week|month|quarter|year (default day)."},
+                  {"timeout", "number",
+                   "Request timeout in ms (default 30000), shared by the counter lookup and the count request. "
+                   + QString::fromUtf8(kWaitBudget)}};
+    c.response = {{"counter", "object", "Resolved counter: settingID, type (crossline|areadensity|areastay), name, "
+                                        "channelId."},
+                  {"items", "array", "Interval buckets. Each item: timestamp (bucket start), totalObject (count); "
+                                     "crossline counters also include inbound and outbound."},
+                  {"total", "number", "Number of interval buckets returned."},
+                  {"appliedQuery", "object", "Echo: subject, settingID, type, startTime, endTime, interval."}};
+    c.errors = {{"NOT_READY", 503, "Data service is not available / runtime not ready"},
+                {"HUMAN_NOT_SUPPORTED", 400,
+                 "Human counting is not installed/enabled on this server \u2014 install the ORV Human app"},
+                {"INVALID_PARAMS", 400,
+                 "Missing subject/channelId/startTime/endTime, bad interval, or settingID/taskName matches no counter"},
+                {"NO_AI_SUBJECT", 400, "No counter task configured for this subject"},
+                {"AMBIGUOUS_COUNTER", 400, "Multiple counters available; specify settingID or taskName"},
+                {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed"}};
+    c.warnings = {"subject and channelId must come from search.humanTasks \u2014 do not guess or construct them.",
+                  "When a service has multiple counters, settingID is required (AMBIGUOUS_COUNTER otherwise).",
+                  "startTime/endTime are Unix ms; the report is bucketed by interval (date-based scale).",
+                  "The first request for a subject opens/raises the Human counting panel; repeating the same subject "
+                  "does not reload it.",
+                  "totalObject is summary for crossline, total_object for areastay, count for areadensity."};
+    c.examples = {{QStringLiteral("Daily people count for a specific service and counter"),
+                   QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":\"hc-1\",\"method\":\"search.humanCount\","
+                                  "\"params\":{\"subject\":\"<subject>\",\"channelId\":\"<32-hex>\","
+                                  "\"settingID\":\"<id>\",\"startTime\":1776297600000,\"endTime\":1776384000000,"
+                                  "\"interval\":\"day\"}}")}};
+    return c;
+}
+
 // search.bookmark documents the page its operation answers (items, count,
 // offset, limit and the server's total).
 MethodContract searchBookmark()
@@ -261,5 +348,6 @@ MethodContract searchLicensePlate()
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchEvent(), searchDeep(), exportStart(), searchBookmark(), searchLicensePlate()};
+    return {searchEvent(), searchDeep(), searchHumanTasks(), searchHumanCount(), exportStart(), searchBookmark(),
+            searchLicensePlate()};
 }

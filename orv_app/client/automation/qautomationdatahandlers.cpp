@@ -13,6 +13,7 @@
 #include "automation_data/automationplatesearch.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
+#include "automation_data/automationhumancount.h"
 #include "automation_data/automationsearchresults.h"
 #include "automation_data/automationexports.h"
 #include "automation_data/automationrules.h"
@@ -106,6 +107,18 @@ void QAutomationServer::registerDataHandlers()
                           if (QThread::currentThread() != guiThread())
                               return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
                           return automationdata::deepSearch(ZoltDataService::instance(), id, automationdata::deepSearchParamsFromJson(params))
+                              .toReply();
+                      });
+    // People counting: the services and their counters, then one counter's
+    // counts (the bridge remembers the subject the panel last showed).
+    m_handlers.insert(QStringLiteral("search.humanTasks"), dataHandler(this, &automationdata::listHumanCountingTasks));
+    m_handlers.insert(QStringLiteral("search.humanCount"),
+                      [this](const QString& id, const QJsonObject& params) -> QAutomationServer::HandlerReply {
+                          if (QThread::currentThread() != guiThread())
+                              return QAutomationServer::marshalError(QAutomationServer::DispatchOutcome::NoGuiThread);
+                          return automationdata::searchHumanCount(ZoltDataService::instance(),
+                                                                  bridge()->lastSyncedHumanSubject, id,
+                                                                  QAutomationParams::fromJson(params))
                               .toReply();
                       });
     m_handlers.insert(QStringLiteral("task.unfinishedCount"), dataHandler(this, &automationdata::countUnfinishedTasks));

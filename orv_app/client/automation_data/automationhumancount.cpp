@@ -1,16 +1,88 @@
 #include "automationhumancount.h"
 
+#include <QDebug>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
+#include <QVariant>
 
+#include "automationdataparams.h"
+#include "automationhttp.h"
 #include "dataservice/zoltdataservice.h"
 
 namespace automationdata {
 namespace {
 
+using OperationResult = QAutomationBridge::OperationResult;
+
+const QString kCommandPath = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd");
+const QString kTasksCommand = QStringLiteral("/v2/tasks?from=non_mobile");
+
 QAutomationServer::ErrorPayload invalid(const QString& message)
 {
     return {QStringLiteral("INVALID_PARAMS"), message, 400};
+}
+
+OperationResult failed(const ErrorPayload& error)
+{
+    OperationResult r;
+    r.error = error;
+    return r;
+}
+
+OperationResult humanNotSupported()
+{
+    return failed({QStringLiteral("HUMAN_NOT_SUPPORTED"),
+                   QStringLiteral("Human counting is not available on this server. Install and enable the ORV Human "
+                                  "app (people-counting AI service) to use this feature."),
+                   400});
+}
+
+QJsonObject aiCommandEnvelope(const QString& cmd, const QString& subject)
+{
+    return {{QStringLiteral("cmd"), cmd},
+            {QStringLiteral("subject_name"), subject},
+            {QStringLiteral("method"), QStringLiteral("GET")},
+            {QStringLiteral("body"), QJsonObject()}};
+}
+
+// What one search.humanCount call sends its two commands with.
+struct HumanCountCall {
+    ZoltDataService* service = nullptr;
+    QUrl url;
+    QString subject;
+    QString channel;
+    int budgetMs = kMaxTimeoutMs;
+    QElapsedTimer clock; // both commands share the call's budget
+};
+
+using HumanCountReplied = std::function<void(const HttpJsonResult&)>;
+
+// One AI command of search.humanCount, logged under the request's channel,
+// bounded by what is left of the call's budget. A failure is answered as
+// AI_SERVICE_ERROR with the request's message.
+void sendHumanCountCommand(const std::shared_ptr<HumanCountCall>& call, const QString& cmd, HumanCountReplied done)
+{
+    const QJsonObject envelope = aiCommandEnvelope(cmd, call->subject);
+    const QString what = kCommandPath + QLatin1Char(' ') + cmd;
+    call->service->writeNetworkLogByChannelID(call->channel, networkLogSend(what, envelope));
+    const int left = int(qMax<qint64>(1, call->budgetMs - call->clock.elapsed()));
+    runHttpJsonRequest(call->service->restAccessManager(), HttpPost, call->url, envelope, left, call->service,
+                       [call, what, done = std::move(done)](const HttpJsonResult& reply) {
+                           if (!reply.ok) {
+                               call->service->writeNetworkLogByChannelID(call->channel,
+                                                                         networkLogFailure(what, reply.message));
+                               HttpJsonResult refused = reply;
+                               refused.code = QStringLiteral("AI_SERVICE_ERROR");
+                               refused.message = QStringLiteral("Human-count request failed: ") + reply.message;
+                               refused.httpStatus = 502;
+                               done(refused);
+                               return;
+                           }
+                           call->service->writeNetworkLogByChannelID(call->channel, networkLogReceived(what, reply.json));
+                           done(reply);
+                       });
 }
 
 } // namespace
@@ -162,6 +234,231 @@ QJsonArray humanCountBuckets(const QJsonObject& reply, const QString& counterTyp
         out.append(bucket);
     }
     return out;
+}
+
+bool hasHumanCountingService(const QVariantList& services)
+{
+    for (const QVariant& v : services)
+        if (!humanCountingFunction(v.toMap().value(QStringLiteral("type")).toString()).isEmpty())
+            return true;
+    return false;
+}
+
+QString humanServiceProvider(const QVariantMap& service)
+{
+    const QVariantMap data = service.value(QStringLiteral("data")).toMap();
+    return QStringLiteral("%1 (%2@%3)")
+        .arg(data.value(QStringLiteral("app_display_name")).toString(),
+             data.value(QStringLiteral("hardware_info")).toString(), data.value(QStringLiteral("address")).toString());
+}
+
+bool mirrorHumanCounter(QObject* frame, const QString& channelId, const QString& subject, const QString& settingID)
+{
+    QObject* panel = frame ? frame->property("rightPanel").value<QObject*>() : nullptr;
+    if (!panel)
+        return false;
+    QMetaObject::invokeMethod(panel, "selectHumanCounterByAutomation", Qt::AutoConnection, Q_ARG(QVariant, channelId),
+                              Q_ARG(QVariant, subject), Q_ARG(QVariant, settingID));
+    return true;
+}
+
+OperationResult listHumanCountingTasks(ZoltDataService* service, const QString& requestId, const QAutomationParams& params)
+{
+    if (!service)
+        return failed({QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503});
+    ErrorPayload error;
+    const int timeoutMs = timeoutParam(params, &error);
+    if (!error.code.isEmpty())
+        return failed(error);
+    const QVariantList services = service->getHumanServices();
+    if (!hasHumanCountingService(services))
+        return humanNotSupported();
+
+    struct Asked {
+        QString subject, channel, type, provider;
+    };
+    QList<Asked> asked;
+    for (const QVariant& v : services) {
+        const QVariantMap record = v.toMap();
+        const QString type = record.value(QStringLiteral("type")).toString();
+        const QString subject = record.value(QStringLiteral("subj_name")).toString();
+        const QString channel = record.value(QStringLiteral("channel_guid")).toString();
+        if (humanCountingFunction(type).isEmpty() || subject.isEmpty() || channel.isEmpty())
+            continue;
+        asked.append({subject, channel, type, humanServiceProvider(record)});
+    }
+    const ErrorPayload noCounters{QStringLiteral("NO_AI_SUBJECT"),
+                                  QStringLiteral("Human counting is installed but no counter tasks are configured on "
+                                                 "accessible cameras. Configure a counting task in ORV Human."),
+                                  400};
+    if (asked.isEmpty())
+        return failed(noCounters);
+
+    // Every service is asked at once: a few services that never answer cost
+    // one time-out, not one each.
+    struct Gathered {
+        QList<QJsonObject> entries; // empty: no entry for that service
+        int waiting = 0;
+        bool anyFailed = false;
+    };
+    auto gathered = std::make_shared<Gathered>();
+    gathered->entries.resize(asked.size());
+    gathered->waiting = int(asked.size());
+    auto pending = std::make_shared<QAutomationPendingReply>();
+    const QString what = QStringLiteral("search.humanTasks ") + kCommandPath + QStringLiteral(" /v2/tasks");
+    const auto finish = [gathered, pending, requestId, noCounters] {
+        QJsonArray entries;
+        for (const QJsonObject& entry : std::as_const(gathered->entries))
+            if (!entry.isEmpty())
+                entries.append(entry);
+        if (entries.isEmpty() && !gathered->anyFailed) {
+            pending->resolve(noCounters.toJson());
+            return;
+        }
+        QJsonObject result = resultEnvelope(requestId, QStringLiteral("search.humanTasks"));
+        result.insert(QStringLiteral("services"), entries);
+        result.insert(QStringLiteral("total"), entries.size());
+        if (gathered->anyFailed)
+            result.insert(QStringLiteral("warning"),
+                          QStringLiteral("One or more AI services could not be reached; results may be incomplete."));
+        pending->resolve(result);
+    };
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const Asked a = asked[i];
+        const QJsonObject envelope = aiCommandEnvelope(kTasksCommand, a.subject);
+        service->writeNetworkLogByChannelID(a.channel, networkLogSend(what, envelope));
+        const QUrl url(service->formatUrlWithChannelID(a.channel, kCommandPath, QString()));
+        runHttpJsonRequest(service->restAccessManager(), HttpPost, url, envelope, timeoutMs, service,
+                           [service, gathered, finish, a, i, what, requestId](const HttpJsonResult& reply) {
+                               if (!reply.ok) {
+                                   service->writeNetworkLogByChannelID(a.channel, networkLogFailure(what, reply.message));
+                                   qWarning().noquote() << "[automation][search.humanTasks] requestId:" << requestId
+                                                        << "subject:" << a.subject << reply.message;
+                                   gathered->anyFailed = true;
+                               } else {
+                                   service->writeNetworkLogByChannelID(a.channel, networkLogReceived(what, reply.json));
+                                   const QJsonArray tasks = parseHumanCounterTasks(reply.json, a.type, service);
+                                   if (!tasks.isEmpty())
+                                       gathered->entries[i] = QJsonObject{{QStringLiteral("subject"), a.subject},
+                                                                          {QStringLiteral("channelId"), a.channel},
+                                                                          {QStringLiteral("provider"), a.provider},
+                                                                          {QStringLiteral("type"), a.type},
+                                                                          {QStringLiteral("tasks"), tasks}};
+                               }
+                               if (--gathered->waiting == 0)
+                                   finish();
+                           });
+    }
+    OperationResult r;
+    r.pending = pending;
+    return r;
+}
+
+OperationResult searchHumanCount(ZoltDataService* service, const std::shared_ptr<QString>& lastSyncedSubject,
+                                 const QString& requestId, const QAutomationParams& params)
+{
+    if (!service)
+        return failed({QStringLiteral("NOT_READY"), QStringLiteral("Data service is not available"), 503});
+    const QVariantList services = service->getHumanServices();
+    if (!hasHumanCountingService(services))
+        return humanNotSupported();
+    const QString subject = params.value(QStringLiteral("subject")).trimmed();
+    if (subject.isEmpty())
+        return failed(invalid(QStringLiteral("search.humanCount requires subject (from search.humanTasks)")));
+    const QString channel = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
+    if (channel.isEmpty())
+        return failed(invalid(QStringLiteral("search.humanCount requires channelId (from search.humanTasks)")));
+    if (!params.contains(QStringLiteral("startTime")) || !params.contains(QStringLiteral("endTime")))
+        return failed(invalid(QStringLiteral("search.humanCount requires startTime and endTime (epoch ms)")));
+    ErrorPayload error;
+    QDateTime start, end;
+    if (!requireTimestampParam(params, QStringLiteral("startTime"), &start, &error) ||
+        !requireTimestampParam(params, QStringLiteral("endTime"), &end, &error) ||
+        !requireStartBeforeEnd(start, end, &error))
+        return failed(error);
+    const int timeoutMs = timeoutParam(params, &error);
+    if (!error.code.isEmpty())
+        return failed(error);
+
+    auto call = std::make_shared<HumanCountCall>();
+    call->service = service;
+    call->url = QUrl(service->formatUrlWithChannelID(channel, kCommandPath, QString()));
+    call->subject = subject;
+    call->channel = channel;
+    call->budgetMs = timeoutMs;
+    call->clock.start();
+    QString serviceType;
+    for (const QVariant& v : services) {
+        const QVariantMap record = v.toMap();
+        if (record.value(QStringLiteral("subj_name")).toString() == subject) {
+            serviceType = record.value(QStringLiteral("type")).toString();
+            break;
+        }
+    }
+    const QString settingID = params.value(QStringLiteral("settingID"));
+    const QString taskName = params.value(QStringLiteral("taskName"));
+    const QString intervalText = params.value(QStringLiteral("interval"));
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
+    const QDate startDay = start.toLocalTime().date();
+    const QDate endDay = end.toLocalTime().date();
+
+    auto pending = std::make_shared<QAutomationPendingReply>();
+    sendHumanCountCommand(call, kTasksCommand, [=](const HttpJsonResult& tasksReply) {
+        if (!tasksReply.ok) {
+            pending->resolve(tasksReply.error().toJson());
+            return;
+        }
+        const auto known = [service](const QString& id) { return service->channelTable().value(id) != nullptr; };
+        const QList<HumanCounterTask> counters = humanCounterTasks(tasksReply.json, serviceType, known);
+        if (counters.isEmpty()) {
+            pending->resolve(ErrorPayload{QStringLiteral("NO_AI_SUBJECT"),
+                                          QStringLiteral("No counter task configured for this subject"), 400}
+                                 .toJson());
+            return;
+        }
+        ErrorPayload refused;
+        const std::optional<HumanCounterTask> counter = chooseHumanCounter(counters, settingID, taskName, &refused);
+        if (!counter) {
+            pending->resolve(refused.toJson());
+            return;
+        }
+        const QString interval = humanCountInterval(intervalText, &refused);
+        if (interval.isEmpty()) {
+            pending->resolve(refused.toJson());
+            return;
+        }
+        const HumanCounterTask chosen = *counter;
+        sendHumanCountCommand(call, humanCountPath(chosen, interval, startDay, endDay), [=](const HttpJsonResult& counts) {
+            if (!counts.ok) {
+                pending->resolve(counts.error().toJson());
+                return;
+            }
+            const QString type = chosen.type.toLower();
+            const QJsonArray items = humanCountBuckets(counts.json, type);
+            // The panel follows the agent's subject, once per subject.
+            if (lastSyncedSubject && subject != *lastSyncedSubject &&
+                mirrorHumanCounter(QAutomationBridge::requireMainFrame(nullptr), channel, subject, chosen.settingID))
+                *lastSyncedSubject = subject;
+            QJsonObject result = resultEnvelope(requestId, QStringLiteral("search.humanCount"));
+            result.insert(QStringLiteral("counter"), QJsonObject{{QStringLiteral("settingID"), chosen.settingID},
+                                                                 {QStringLiteral("type"), type},
+                                                                 {QStringLiteral("name"), chosen.name},
+                                                                 {QStringLiteral("channelId"), channel}});
+            result.insert(QStringLiteral("items"), items);
+            result.insert(QStringLiteral("total"), items.size());
+            result.insert(QStringLiteral("appliedQuery"), QJsonObject{{QStringLiteral("subject"), subject},
+                                                                      {QStringLiteral("settingID"), chosen.settingID},
+                                                                      {QStringLiteral("type"), type},
+                                                                      {QStringLiteral("startTime"), startMs},
+                                                                      {QStringLiteral("endTime"), endMs},
+                                                                      {QStringLiteral("interval"), interval}});
+            pending->resolve(result);
+        });
+    });
+    OperationResult r;
+    r.pending = pending;
+    return r;
 }
 
 } // namespace automationdata

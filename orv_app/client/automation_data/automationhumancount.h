@@ -1,10 +1,15 @@
 #pragma once
-// The people-counting tables of search.humanTasks and search.humanCount: a
-// service type's counting function, the counters of an AI app's tasks
-// reply, the counter a request names, the counts query and its buckets.
-// Pure functions over JSON; the requests live with the operations.
+// search.humanTasks and search.humanCount: the people-counting services of
+// the signed-in servers with their counters, and one counter's counts in
+// buckets of a scale, with the tables they are made of (a service type's
+// counting function, the counters of an AI app's tasks reply, the counter a
+// request names, the counts query and its buckets). The requests to the AI
+// command endpoint run asynchronously (every service's at once for the
+// task list); the operations answer a pending result that resolves on the
+// GUI thread, each within the request's time-out.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDate>
@@ -13,8 +18,12 @@
 #include <QList>
 #include <QString>
 
+#include <QVariantList>
+
+#include "automation/qautomationbridge.h"
 #include "automation/qautomationserver.h"
 
+class QObject;
 class ZoltDataService;
 
 namespace automationdata {
@@ -66,5 +75,29 @@ QString humanCountPath(const HumanCounterTask& counter, const QString& interval,
 // areastay totalObject (total_object), others totalObject (count); a key
 // the item lacks is left out.
 QJsonArray humanCountBuckets(const QJsonObject& reply, const QString& counterType);
+
+// Whether a service list holds a counting service (a type with a counting
+// function).
+bool hasHumanCountingService(const QVariantList& services);
+// "%1 (%2@%3)": the service record's app display name, hardware and address.
+QString humanServiceProvider(const QVariantMap& service);
+
+// The right panel's Human counting tab on `frame` shown on that service's
+// counter, when the frame has a right panel; returns whether it was asked.
+bool mirrorHumanCounter(QObject* frame, const QString& channelId, const QString& subject, const QString& settingID);
+
+// search.humanTasks: every counting service's task list asked at once, each
+// request bounded by "timeout"; the services with counters in list order, a
+// warning when one could not be reached.
+QAutomationBridge::OperationResult listHumanCountingTasks(ZoltDataService* service, const QString& requestId,
+                                                          const QAutomationParams& params);
+// search.humanCount: the subject's counters, the one the request names, its
+// counts between the dates of startTime and endTime; both requests within
+// one "timeout". The first count of a subject other than `*lastSyncedSubject`
+// opens the Human counting panel on the counter and remembers the subject
+// (shared: it outlives a call that resolves after its owner is gone).
+QAutomationBridge::OperationResult searchHumanCount(ZoltDataService* service,
+                                                    const std::shared_ptr<QString>& lastSyncedSubject,
+                                                    const QString& requestId, const QAutomationParams& params);
 
 } // namespace automationdata

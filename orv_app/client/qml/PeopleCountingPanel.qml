@@ -94,14 +94,25 @@ Item {
     function showTask(subject, taskID) {
         pendingTaskID = taskID
         for (let i = 1; i < apps.length; ++i)
-            if (apps[i].subject === subject) {
-                if (i !== appIndex)
-                    chooseApp(i)
-                else if (counters.length > 0)
-                    applyPendingTask()
-                return true
-            }
+            if (apps[i].subject === subject)
+                return showAppAt(i)
         return false
+    }
+    // Asks to show a counter of the application with that display text
+    // (the automation's people count names a service and a counter).
+    function showCounterOfApp(label, taskID) {
+        pendingTaskID = taskID
+        for (let i = 1; i < apps.length; ++i)
+            if (apps[i].label === label)
+                return showAppAt(i)
+        return false
+    }
+    function showAppAt(i) {
+        if (i !== appIndex)
+            chooseApp(i)
+        else if (counters.length > 0)
+            applyPendingTask()
+        return true
     }
     function applyPendingTask() {
         const wanted = pendingTaskID !== "" ? pendingTaskID : (activeApp ? activeApp.taskID : "")

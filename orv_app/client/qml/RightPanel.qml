@@ -2,6 +2,7 @@ import QtQuick
 import com.zolt.ardundata 1.0
 import "component"
 import "facesearch.js" as FaceSearch
+import "peoplecounting.js" as PeopleCounting
 import "resultpanel.js" as ResultPanel
 
 // Right panel: live events, face results, people counting, and the results of
@@ -163,6 +164,26 @@ Rectangle {
     function showPeopleCounting(subject, taskID) {
         currentTab = "human"
         return humanTab.item ? humanTab.item.showTask(subject, taskID) : false
+    }
+    // The automation's people count: the Human tab on the analytics service
+    // of that channel and subject (matched by its display text) with the
+    // counter of `settingID`; nothing when the tab is not offered or the
+    // service is unknown.
+    function selectHumanCounterByAutomation(channelID, subject, settingID) {
+        if (tabs.indexOf("human") < 0 || !dataService || typeof dataService.getHumanServices !== "function")
+            return false
+        const services = dataService.getHumanServices()
+        for (let i = 0; services && i < services.length; ++i) {
+            const s = services[i]
+            if (!s || s.channel_guid !== channelID || s.subj_name !== subject)
+                continue
+            const entries = PeopleCounting.appEntries([s], "")
+            if (entries.length < 2)
+                return false
+            currentTab = "human"
+            return humanTab.item ? humanTab.item.showCounterOfApp(entries[1].label, settingID) : false
+        }
+        return false
     }
 
     // The face-profile dialogs and their one operation controller, which

@@ -43,7 +43,7 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "export.start", "search.bookmark", "search.licensePlate", "playback.timeRange", "playback.speed",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "search.humanTasks", "search.humanCount", "export.start", "search.bookmark", "search.licensePlate", "playback.timeRange", "playback.speed",
                                   "eventRule.list", "eventRule.get", "eventRule.create", "eventRule.update",
                                   "eventRule.delete", "eventRule.setEnabled",
                                   "eventRule.wizard.open", "eventRule.wizard.openEdit",
@@ -159,6 +159,46 @@ TEST(AutomationCatalogue, SearchDeepContract)
     const QJsonObject example = QJsonDocument::fromJson(c.examples.first().requestJson.toUtf8()).object();
     EXPECT_EQ("search.deep", example.value("method").toString());
     EXPECT_EQ("person in a red jacket", example.value("params").toObject().value("question").toString());
+}
+
+// The people-counting pair: read-only, listed first then counted, both
+// documenting the "timeout" their operations read.
+TEST(AutomationCatalogue, PeopleCountingContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const MethodContract tasks = map.value("search.humanTasks");
+    ASSERT_EQ("search.humanTasks", tasks.name);
+    EXPECT_TRUE(tasks.readOnly);
+    EXPECT_FALSE(tasks.trustRequired || tasks.deprecated || tasks.unavailable);
+    EXPECT_TRUE(tasks.required.isEmpty());
+    EXPECT_EQ(names(docFieldsToJson(tasks.optional)), QStringList{"timeout"});
+    EXPECT_EQ(names(docFieldsToJson(tasks.response)), (QStringList{"services", "total", "warning"}));
+    EXPECT_TRUE(tasks.response.first().description.contains("NOT the routing channelId"));
+    EXPECT_EQ(errorCodes(tasks), (QStringList{"NOT_READY", "HUMAN_NOT_SUPPORTED", "NO_AI_SUBJECT", "AI_SERVICE_ERROR",
+                                              "PERMISSION_DENIED"}));
+    EXPECT_EQ(2, tasks.warnings.size());
+    EXPECT_TRUE(tasks.summary.endsWith("to pass to search.humanCount."));
+
+    const MethodContract count = map.value("search.humanCount");
+    ASSERT_EQ("search.humanCount", count.name);
+    EXPECT_TRUE(count.readOnly);
+    EXPECT_TRUE(count.aliases.isEmpty());
+    EXPECT_EQ(names(docFieldsToJson(count.required)), (QStringList{"subject", "channelId", "startTime", "endTime"}));
+    EXPECT_TRUE(count.required[1].description.contains("(alias channelID)"));
+    EXPECT_EQ(names(docFieldsToJson(count.optional)), (QStringList{"settingID", "taskName", "interval", "timeout"}));
+    EXPECT_TRUE(count.optional.last().description.endsWith("the automation transport aborts at that deadline."));
+    EXPECT_EQ(names(docFieldsToJson(count.response)), (QStringList{"counter", "items", "total", "appliedQuery"}));
+    EXPECT_EQ(errorCodes(count), (QStringList{"NOT_READY", "HUMAN_NOT_SUPPORTED", "INVALID_PARAMS", "NO_AI_SUBJECT",
+                                              "AMBIGUOUS_COUNTER", "AI_SERVICE_ERROR", "PERMISSION_DENIED"}));
+    EXPECT_EQ(5, count.warnings.size());
+    ASSERT_EQ(1, count.examples.size());
+    const QJsonObject example = QJsonDocument::fromJson(count.examples.first().requestJson.toUtf8()).object();
+    EXPECT_EQ("hc-1", example.value("id").toString());
+    const QJsonObject params = example.value("params").toObject();
+    EXPECT_EQ(86400000, params.value("endTime").toInteger() - params.value("startTime").toInteger());
+    EXPECT_EQ("day", params.value("interval").toString());
+    ASSERT_EQ(1, tasks.examples.size());
+    EXPECT_TRUE(QJsonDocument::fromJson(tasks.examples.first().requestJson.toUtf8()).object().value("params").isObject());
 }
 
 // search.bookmark documents the page it answers, read-only.
