@@ -102,6 +102,21 @@ TestCase {
         compare(asked[0].subject, "iva.sub.lc1")
     }
 
+    // The automation names an application by its display text and a counter.
+    function test_counterOfApplicationByLabel() {
+        var p = make()
+        verify(!p.showCounterOfApp("Nobody (CPU@127.0.0.1)", "as-task-1"))
+        compare(p.appIndex, 0)
+        verify(p.showCounterOfApp("Stay app (GPU@127.0.0.1)", "as-task-1"))
+        compare(p.appIndex, 2)
+        tryVerify(function() { return p.counters.length > 0 }, 10000, "counters arrive")
+        compare(p.counterIndex, 3)
+        // The same application again: the counter alone changes.
+        verify(p.showCounterOfApp("Stay app (GPU@127.0.0.1)", "rtt-own"))
+        compare(p.appIndex, 2)
+        compare(p.counterIndex, 1)
+    }
+
     function test_unitsPerPeriod_data() {
         return [
             { tag: "1 day", days: 1, units: [0], after: 0 },
