@@ -650,6 +650,35 @@ BaseItem {
     // ---- AI detection lines ----
     function hasLine(id) { return lines.some(function(l) { return l.id === id }) }
     function removeLine(id) { lines = lines.filter(function(l) { return l.id !== id }) }
+    // A line changed in the editor: a new record in a new list, so the
+    // layers and the saved text follow.
+    function changeLine(id, change) {
+        lines = lines.map(function(l) {
+            if (l.id !== id)
+                return l
+            const copy = Object.assign({}, l)
+            change(copy)
+            return copy
+        })
+        reportModified()
+    }
+    function moveLineLabel(id, nx, ny) {
+        changeLine(id, function(l) { l.labelPos = { x: Rules.clamp(nx, 0, 1), y: Rules.clamp(ny, 0, 1) } })
+    }
+    // Reversing a line's points swaps its "In" and "Out" sides.
+    function flipLine(id) {
+        changeLine(id, function(l) { l.pos = l.pos.slice().reverse() })
+    }
+    function deleteLine(id) {
+        removeLine(id)
+        reportModified()
+    }
+    // The camera icon of a line shows while its label is hovered or dragged.
+    function markLineHovered(channelID, on) {
+        for (const icon of icons)
+            if (icon.type === "channel" && icon.targetId === channelID)
+                icon.lineHovered = on
+    }
     property string drawingZoneId: ""
     property bool drawingArea: false
     property string drawingSubject: ""
@@ -965,15 +994,84 @@ BaseItem {
                         y: lineLabels.sides ? lineLabels.sides.outPos.y * overlay.height - height / 2 : 0
                     }
                     Rectangle {
+                        id: labelBox
                         objectName: "emapLineLabel"
                         visible: !!lineLabels.area
                         color: "#252525"
                         radius: 4
                         border.color: lineLabels.line.lineColor
-                        x: (lineLabels.line.labelPos ? lineLabels.line.labelPos.x : 0) * overlay.width
-                        y: (lineLabels.line.labelPos ? lineLabels.line.labelPos.y : 0) * overlay.height
-                        width: labelColumn.implicitWidth + 8
-                        height: labelColumn.implicitHeight + 4
+                        // In the editor the box is dragged within the picture
+                        // (kept as labelPos on release), a line's box flips
+                        // the line on a double click and the close button
+                        // deletes the line.
+                        readonly property bool editable: tile.isEditMode && tile.drawingZoneId === ""
+                        readonly property string tip: editable && !lineLabels.line.isArea
+                                                      ? qsTr("Double click to flip direction.") : ""
+                        property bool dragging: false
+                        property point grab
+                        property real dragX: 0
+                        property real dragY: 0
+                        x: dragging ? dragX : (lineLabels.line.labelPos ? lineLabels.line.labelPos.x : 0) * overlay.width
+                        y: dragging ? dragY : (lineLabels.line.labelPos ? lineLabels.line.labelPos.y : 0) * overlay.height
+                        width: labelColumn.implicitWidth + 8 + (editable ? removeLabel.width + 2 : 0)
+                        height: Math.max(labelColumn.implicitHeight + 4, editable ? removeLabel.height + 4 : 0)
+                        ToolTip.text: tip
+                        ToolTip.visible: tip !== "" && labelArea.containsMouse && !dragging
+                        MouseArea {
+                            id: labelArea
+                            objectName: "emapLineLabelArea"
+                            anchors.fill: parent
+                            enabled: labelBox.editable
+                            hoverEnabled: true
+                            onContainsMouseChanged: tile.markLineHovered(lineLabels.line.channelID,
+                                                                         containsMouse || labelBox.dragging)
+                            onPressed: function(mouse) {
+                                const p = mapToItem(overlay, mouse.x, mouse.y)
+                                labelBox.grab = Qt.point(p.x - labelBox.x, p.y - labelBox.y)
+                            }
+                            onPositionChanged: function(mouse) {
+                                if (!pressed)
+                                    return
+                                const p = mapToItem(overlay, mouse.x, mouse.y)
+                                const nx = Rules.clamp(p.x - labelBox.grab.x, 0, Math.max(0, overlay.width - labelBox.width))
+                                const ny = Rules.clamp(p.y - labelBox.grab.y, 0, Math.max(0, overlay.height - labelBox.height))
+                                if (!labelBox.dragging && nx === labelBox.x && ny === labelBox.y)
+                                    return
+                                labelBox.dragX = nx
+                                labelBox.dragY = ny
+                                labelBox.dragging = true
+                            }
+                            onReleased: {
+                                if (!labelBox.dragging)
+                                    return
+                                tile.markLineHovered(lineLabels.line.channelID, false)
+                                // The list is replaced, and this box with it: not
+                                // inside the box's own handler.
+                                Qt.callLater(tile.moveLineLabel, lineLabels.line.id,
+                                             labelBox.dragX / Math.max(1, overlay.width),
+                                             labelBox.dragY / Math.max(1, overlay.height))
+                            }
+                            onDoubleClicked: if (!lineLabels.line.isArea) Qt.callLater(tile.flipLine, lineLabels.line.id)
+                        }
+                        ToolButton {
+                            id: removeLabel
+                            objectName: "emapLineLabelRemove"
+                            visible: labelBox.editable
+                            anchors.right: parent.right
+                            anchors.rightMargin: 1
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: visible ? 16 : 0
+                            height: 16
+                            padding: 0
+                            text: "\u2715"
+                            font.pixelSize: 10
+                            ToolTip.text: qsTr("Remove")
+                            ToolTip.visible: hovered
+                            onClicked: {
+                                tile.markLineHovered(lineLabels.line.channelID, false)
+                                Qt.callLater(tile.deleteLine, lineLabels.line.id)
+                            }
+                        }
                         Column {
                             id: labelColumn
                             x: 4

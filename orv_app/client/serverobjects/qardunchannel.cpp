@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QQmlEngine>
+#include <QQmlListReference>
 #include <algorithm>
 #include <limits>
 
@@ -723,9 +724,10 @@ QObject* QArdunChannel::getAiServiceAreaByZoneID(QString zoneID) const
     for (QObject* s : m_aiServices) {
         if (!s)
             continue;
-        const QVariant areas = s->property("detectAreas");
-        for (const QVariant& a : areas.toList()) {
-            QObject* area = a.value<QObject*>();
+        // A QML list property: a QVariant of it converts to no list at all.
+        const QQmlListReference areas(s, "detectAreas");
+        for (qsizetype i = 0; i < areas.count(); ++i) {
+            QObject* area = areas.at(i);
             if (area && prop(area, "id") == zoneID)
                 return area;
         }

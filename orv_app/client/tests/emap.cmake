@@ -83,4 +83,11 @@ if(ORV_BUILD_TESTS)
     LABELS "client;emap;simulator;nats"
     TIMEOUT 240
     ENVIRONMENT "ORV_EMAP_SCENARIO=demo_ai;QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+  # The editor's AI-line label boxes on the "demo_ai" camera whose services
+  # know the zones.
+  orv_add_test(NAME emap_screens_labels_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_line_labels.qml)
+  set_tests_properties(emap_screens_labels_test PROPERTIES
+    LABELS "client;emap;simulator;nats"
+    TIMEOUT 240
+    ENVIRONMENT "ORV_EMAP_SCENARIO=demo_ai;QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
 endif()
