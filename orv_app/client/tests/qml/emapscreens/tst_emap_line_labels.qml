@@ -118,9 +118,9 @@ TestCase {
 
     function test_box_in_each_mode_data() {
         return [
-            { tag: "view mode, line", edit: false, id: "door", editable: false, flips: false },
-            { tag: "edit mode, line", edit: true, id: "door", editable: true, flips: true },
-            { tag: "edit mode, area", edit: true, id: "hall", editable: true, flips: false }
+            { tag: "view-line", edit: false, id: "door", editable: false, flips: false },
+            { tag: "edit-line", edit: true, id: "door", editable: true, flips: true },
+            { tag: "edit-area", edit: true, id: "hall", editable: true, flips: false }
         ]
     }
     function test_box_in_each_mode(row) {
