@@ -14,7 +14,10 @@ input and ui.tree (the last three as raw requests), each answer checked with
 its exit code and what it changed; playback without the playback right is
 refused. The bookmark and task commands and, as raw interactive requests,
 the rule and schedule methods run on the same kind of session, each effect
-read back. Every wait is bounded."""
+read back. The search commands run over the recorded data of the demo server
+with its licence-plate service: event, bookmark and plate searches, the next
+page, JSON output and the refusals with their exit codes. Every wait is
+bounded."""
 
 import asyncio
 import base64
@@ -44,6 +47,8 @@ from ctrl_peers import run_ctrl  # noqa: E402
 
 # The demo server with a PTZ camera (channel 2) and its presets.
 PTZ_SCENARIO = os.path.join(SOURCE, "orv_app", "client", "automation_display", "tests", "automation_ptz.json")
+# The demo server with its licence-plate service (plates on two cameras).
+LPR_SCENARIO = os.path.join(SOURCE, "simulator", "scenarios", "demo_lpr.json")
 SLOW = 4 if os.environ.get("ORV_SANITIZE") else 1
 
 
@@ -556,11 +561,11 @@ class AutomationEndToEnd(unittest.TestCase):
                  str(start + 5 * 3600 * 1000), "--dest", "share1", "--file-prefix", "lobby"],
                 "EXPORT_SERVER_FAILED", 502)
 
-    def demo_session(self):
-        """The client beside the simulator's demo server (with its PTZ
-        camera), its main window up and the server's admin stored as a
+    def demo_session(self, scenario=PTZ_SCENARIO):
+        """The client beside the simulator's demo server (by default with its
+        PTZ camera), its main window up and the server's admin stored as a
         profile: the simulator, orv_ctrl's environment and the profile."""
-        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
+        sim = simharness.Simulator(scenario, extra=("--no-tls",))
         self.addCleanup(sim.stop)
         client = self.start_client()
         asyncio.run(self.registered(client))
@@ -715,6 +720,116 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual(raw_ok("schedule.delete", {"profileGuid": guid})["profileGuid"], guid)
         self.assertNotIn(guid, [p["guid"] for p in raw_ok("schedule.list")["profiles"]])
         raw_refused("schedule.get", {"profileGuid": "not-a-guid"}, "INVALID_ARGUMENT", 400)
+
+    def test_search_commands_on_the_demo_server(self):
+        """orv_ctrl's search commands on the client signed in to the
+        simulator's demo server, over the server's recorded data (one motion
+        event per camera a minute apart, 250 bookmarks on the Entrance a
+        minute apart): the event search in both categories, by keyword and
+        by camera, in text and JSON output; the bookmark search's page; the
+        plate search; each refusal with its exit code, the ones orv_ctrl
+        makes itself sending nothing."""
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        sim, env, admin = self.demo_session(LPR_SCENARIO)
+        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
+
+        def ok(*args):
+            return self.ctrl_answer(env, 0, 200, *args)[1]
+
+        def refused(args, code, status):
+            body = self.ctrl_answer(env, -1, status, *args)[1]
+            self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+            return body
+
+        self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
+        t0 = 1_700_000_000_000
+        hour = ["--start-time", str(t0), "--end-time", str(t0 + 3600 * 1000)]
+
+        def logged():
+            """The event-log queries the server received, as field maps."""
+            _, state = sim.control("GET", "/event-log")
+            return [dict(kv.split("=", 1) for kv in r["query"].split("&"))
+                    for r in state.get("nvr1", {}).get("requests", [])]
+
+        # The event log, newest first: (extra arguments, category, names).
+        everyone = ["Warehouse", "Lobby", "Parking", "Entrance"]
+        for extra, category, names in (([], "surveillance", everyone),
+                                       ([], "system", []),
+                                       (["--keyword", "lobby"], "surveillance", ["Lobby"]),
+                                       (["--channel-id", lobby], "surveillance", ["Lobby"]),
+                                       (["--offset", "1", "--limit", "2"], "surveillance", everyone[1:3])):
+            with self.subTest(extra=extra, category=category):
+                page = ok("--search-metadata", *hour, "--category", category, *extra)
+                self.assertEqual((page["operation"], page["appliedFilter"]["mode"], page["appliedFilter"]["category"]),
+                                 ("search.event", "rest-api-logs", category), page)
+                self.assertEqual([i["channelName"] for i in page["items"]], names, page)
+                self.assertEqual(page["count"], len(names))
+                self.assertEqual(page["total"], len(everyone) if "--offset" in extra else len(names))
+                self.assertTrue(all(i["eventId"] == 0x20010001 for i in page["items"]), page)
+        first = ok("--search-metadata", *hour, "--category", "surveillance")["items"][0]
+        self.assertEqual((first["timestamp"], first["content"], first["subType"]), (t0 + 180000, "Warehouse VMD", "2001"))
+
+        # JSON output: the answer's body alone, on one line; the Event tab ran
+        # the same search on the server (its query told apart by the keyword)
+        # and is the active tab.
+        rc, out, err = run_ctrl(["--search-metadata", *hour, "--category", "surveillance", "--channel-id", lobby,
+                                 "--keyword", "VMD", "--json"], env, timeout=90 * SLOW)
+        self.assertEqual(rc, 0, (out, err))
+        self.assertEqual(out.count("\n"), 1, out)
+        body = json.loads(out)
+        self.assertEqual(([i["channelId"] for i in body["items"]], body["total"]), ([lobby], 1), body)
+
+        def keyed():
+            return [q for q in logged() if q.get("content") == "VMD"]
+
+        deadline = time.time() + 30 * SLOW
+        while len(keyed()) < 2:
+            self.assertLess(time.time(), deadline, logged())
+            time.sleep(0.2)
+        self.assertEqual([q.get("global_channel_id") for q in keyed()], [lobby, lobby])
+        line = json.dumps({"jsonrpc": "2.0", "id": "t", "method": "ui.getActiveTab", "params": {}})
+        rc, out, err = run_ctrl(["--interactive"], env, line + "\nquit\n", timeout=90 * SLOW)
+        self.assertEqual(rc, 0, (out, err))
+        self.assertEqual(reply_body(out.split("orv_ctrl> ")[1])[1]["activeTab"], "eventTab", out)
+
+        # Bookmarks of every camera whose name holds "Mark 2" in the hour: Mark
+        # 2 and Mark 20..29 on the Entrance, newest first, a window of them.
+        marks = ok("--search-bookmark", *hour, "--keyword", "Mark 2", "--offset", "2", "--limit", "5")
+        self.assertEqual((marks["operation"], marks["total"], marks["count"], marks["offset"], marks["limit"]),
+                         ("search.bookmark", 11, 5, 2, 5), marks)
+        self.assertEqual([i["content"] for i in marks["items"]], ["Mark 27", "Mark 26", "Mark 25", "Mark 24", "Mark 23"])
+        self.assertEqual({i["timestamp"] for i in marks["items"]}, {t0 + 60000 * n for n in range(23, 28)})
+
+        # Plates: the server's 150 rows of SIM1 on the Entrance, 99 fetched,
+        # a window at their end; the next page of the same control brings the
+        # rest.
+        wide = ["--start-time", "1000", "--end-time", "4102444800000"]
+        plates = ok("--search-license-plate", *wide, "--plate-number", "SIM1", "--offset", "95", "--limit", "10")
+        self.assertEqual((plates["operation"], plates["total"], plates["count"]), ("search.license-plate", 150, 4), plates)
+        self.assertTrue(all(i["content"].startswith("SIM1") and i["deviceType"] == "ALPR" for i in plates["items"]),
+                        plates)
+        following = ok("--search-next-page", "--search-type", "licensePlate", "--offset", "99", "--limit", "100")
+        self.assertEqual((following["operation"], following["total"], following["count"]), ("search.next-page", 150, 51),
+                         following)
+
+        # Refusals: orv_ctrl's own, then the client's; no refused event
+        # search reaches the server.
+        rc, out, err = run_ctrl(["--search-metadata", *hour, "--category", "audit"], env, timeout=90 * SLOW)
+        self.assertEqual((rc, out), (-22, ""), err)
+        self.assertTrue(err.startswith("Usage:"), err[:200])
+        for args, code, status in (
+                (["--search-metadata", "--category", "system"], "MISSING_PARAMETER", 400),
+                (["--search-metadata", "--start-time", str(t0 + 1), "--end-time", str(t0), "--category", "system"],
+                 "INVALID_ARGUMENT", 400),
+                (["--search-metadata", *hour, "--category", "system", "--channel-id", "NO-SUCH"], "CHANNEL_NOT_FOUND", 404),
+                (["--search-bookmark", "--start-time", "soon", "--end-time", str(t0)], "INVALID_ARGUMENT", 400),
+                (["--search-license-plate", *hour, "--channel-id", "NO-SUCH"], "CHANNEL_NOT_FOUND", 404),
+                (["--search-next-page", "--search-type", "plate"], "INVALID_ARGUMENT", 400)):
+            with self.subTest(args=args):
+                refused(args, code, status)
+        self.assertEqual([q for q in logged() if q.get("start_time") == str(t0 + 1) or
+                          q.get("global_channel_id") == "NO-SUCH" or "end_time" not in q], [])
 
     def test_display_operations_on_the_demo_server(self):
         """orv_ctrl's display commands on the client signed in to the
