@@ -13,6 +13,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "serverautonomy/qardunautonomy.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunemap.h"
 
 #include <QGuiApplication>
@@ -59,6 +60,22 @@ public:
             if (e->name() == name)
                 return e;
         return nullptr;
+    }
+
+    // The signed-in user's management rights, as a rights record of the
+    // server would set them: "emap", "view" or "log".
+    Q_INVOKABLE bool setManagementRight(const QString& which, bool on) const
+    {
+        QArdunAccessRight* rights = ZoltDataService::instance()->accessright();
+        if (which == QLatin1String("emap"))
+            rights->setEmapManagementRight(on);
+        else if (which == QLatin1String("view"))
+            rights->setViewManagementRight(on);
+        else if (which == QLatin1String("log"))
+            rights->setLogManagementRight(on);
+        else
+            return false;
+        return true;
     }
 
 public slots:
