@@ -53,6 +53,10 @@ async def fault_response(fault) -> object:
     if kind == "slow":
         await asyncio.sleep(float(fault.get("delay", 1.0)))
         return PASS
+    if kind == "silent":
+        from . import stalls
+        await stalls.hold(fault)
+        return PASS
     if kind == "close":
         return None
     if kind == "server_error":

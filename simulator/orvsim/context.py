@@ -11,7 +11,8 @@ Tests switch faults through the control API; modules ask `ctx.faults`:
 * ``ctx.faults.take_request(request)`` -> rule dict or None, for HTTP
   requests. Rule keys: ``kind`` ("status": answer ``status`` with ``body``;
   "refuse_login"; "slow": wait ``delay`` seconds, then answer normally;
-  "close": drop the connection without an answer; "oversized": answer 200
+  "close": drop the connection without an answer; "silent": no answer
+  until the test releases the request or ``hold`` seconds pass (stalls.py); "oversized": answer 200
   with ``size`` bytes; "return_code": a JSON reply whose ``error_code`` is
   ``code`` (negative); "empty_sid": the sign-in succeeds but hands out an
   empty session id (authLogin.cgi) or access token (``/auth/token``);

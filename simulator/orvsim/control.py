@@ -9,6 +9,8 @@ DELETE /notice-requests
 GET    /faults                      switched faults
 POST   /faults {rule}               add one (see context.Faults); -> the rule
 DELETE /faults[/<id>]               remove one or all
+GET    /stalls                      requests a "silent" fault holds (stalls.py)
+POST   /stalls/release              answer every held request
 POST   /notices {"server", "type", "action", "command_id", "body"} or
                {"server", "raw": "<text>"}      push to connected sockets
 GET    /sockets                     connected notification sockets
@@ -152,6 +154,12 @@ def build_router(ctx) -> Router:
             return Response.json({"removed": ctx.faults.clear()})
         raise HttpError(405)
 
+    async def stalls_(ctx_, request, reader, writer):
+        from . import stalls
+        if request.path.rstrip("/") == "/stalls/release":
+            return Response.json({"released": stalls.release()})
+        return Response.json(stalls.status())
+
     async def notices(ctx_, request, reader, writer):
         b = _body(request)
         server = b.get("server")
@@ -197,6 +205,8 @@ def build_router(ctx) -> Router:
     r.add("/notice-requests", notice_requests, ("GET", "DELETE"))
     r.add("/faults", faults, ("GET", "POST", "DELETE"))
     r.add_prefix("/faults/", faults, ("DELETE",))
+    r.add("/stalls", stalls_, ("GET",))
+    r.add("/stalls/release", stalls_, ("POST",))
     r.add("/notices", notices, ("POST",))
     r.add("/sockets", sockets, ("GET",))
     r.add("/sockets/drop", drop, ("POST",))

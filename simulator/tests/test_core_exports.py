@@ -1,9 +1,11 @@
 """Server exports through ``/recording/v1/func/export``: a started task and
 its id spellings, the task list that then holds it, the stop, the refusals
-with the server's error members, the 21st running task and a session that is
-not valid."""
+with the server's error members, the 21st running task, a session that is
+not valid, and a start the server holds unanswered until it is released."""
 
 import json
+import threading
+import time
 import unittest
 import uuid
 
@@ -95,6 +97,27 @@ class ServerExportTest(SimulatorTestCase):
         self.assertEqual(self.call("POST", body())[1], {"success": False})
         st, _ = self.call("POST", body(), sid="not-a-session")
         self.assertEqual(st, 401)
+
+    def test_silent_start_is_answered_once_released(self):
+        self.sim.control("POST", "/faults", {"kind": "silent", "path": PATH, "method": "POST", "count": 1})
+        got = []
+        worker = threading.Thread(target=lambda: got.append(self.call("POST", body())))
+        worker.start()
+        self.addCleanup(worker.join, 10)
+        self.addCleanup(self.sim.control, "POST", "/stalls/release")
+        deadline = time.time() + 10
+        while self.sim.control("GET", "/stalls")[1]["held"] != 1:
+            self.assertLess(time.time(), deadline, "the start never reached the hold")
+            time.sleep(0.02)
+        # Held: no answer, nothing started, other requests answered.
+        self.assertEqual((got, self.listed()), ([], []))
+        self.assertEqual(self.sim.control("POST", "/stalls/release")[1], {"released": 1})
+        worker.join(10)
+        [(st, answer)] = got
+        self.assertEqual(st, 200)
+        self.assertTrue(answer["success"], answer)
+        self.assertEqual([t["id"] for t in self.listed()], [answer["id"]])
+        self.assertEqual(self.sim.control("GET", "/stalls")[1]["held"], 0)
 
 
 if __name__ == "__main__":

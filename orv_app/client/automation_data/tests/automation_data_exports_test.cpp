@@ -4,8 +4,10 @@
 // choice and the words as tables, the checks in order, a client export
 // answered with its own task (also when the control pulls its end back from
 // the last minute) and cancelled, server exports with each id spelling, the
-// server's refusals and a 401, the server cancel, and the stop's order of
-// checks.
+// server's refusals and a 401, the server cancel, the stop's order of
+// checks, and the endpoint serving while a server export waits on a server
+// that does not answer.
+#include "automation_peer.h"
 #include "automationdata_testsupport.h"
 #include "dataservice_testsupport.h"
 
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include "appstate/globaldata.h"
+#include "automation/qautomationserver.h"
 #include "automation_data/automationexports.h"
 #include "serverobjects/qardunchannel.h"
 #include "timeline/backgroundtaskobject.h"
@@ -469,6 +472,51 @@ TEST_F(Exports, SlowServerLeavesTheGuiThreadFree)
     EXPECT_FALSE(answered) << "answered inside the call";
     ASSERT_TRUE(orvtest::waitFor([&] { return answered; }, 30000));
     EXPECT_GT(ticksBeforeAnswer, 0);
+}
+
+// The export server holds a start unanswered: health (answered by the
+// endpoint) and export.list (answered on the GUI thread) still come back
+// over the endpoint while the start waits; released, the start is answered
+// with its task.
+TEST_F(Exports, EndpointServesWhileAServerExportWaitsOnASilentServer)
+{
+    simControl("POST", "/faults", QJsonObject{{"kind", "silent"}, {"path", kExportPath}, {"method", "POST"}, {"count", 1}});
+    const auto held = [] {
+        const QByteArray reply = QByteArray::fromStdString(g_sim->control("GET", "/stalls"));
+        return QJsonDocument::fromJson(reply).object().value("held").toInt();
+    };
+    ds()->startAutomationServer();
+    ASSERT_TRUE(ds()->automationServer());
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(ds()->automationServer()->port()));
+    const auto answered = [&peer](const QString& requestId) {
+        for (const QJsonObject& reply : peer.replyObjects())
+            if (reply.value("id").toString() == requestId)
+                return reply;
+        return QJsonObject();
+    };
+    const auto answeredWithin = [&](const QString& method, const QString& requestId) {
+        peer.send(method, {}, requestId);
+        return orvtest::waitFor([&] { return !answered(requestId).isEmpty(); }, 10000);
+    };
+    const auto r = automationdata::startServerExport(ds(), "srv-silent", serverParams());
+    ASSERT_TRUE(r.pending) << r.error.message.toStdString();
+    ASSERT_TRUE(orvtest::waitFor([&] { return held() == 1; }, 10000)) << "the start never reached the server";
+
+    ASSERT_TRUE(answeredWithin("health", "h1"));
+    EXPECT_TRUE(answered("h1").contains("result")) << text(answered("h1")).toStdString();
+    ASSERT_TRUE(answeredWithin("export.list", "l1"));
+    EXPECT_TRUE(answered("l1").contains("result")) << text(answered("l1")).toStdString();
+    EXPECT_FALSE(r.pending->isResolved());
+    EXPECT_EQ(1, held()) << "the start still waits";
+
+    g_sim->control("POST", "/stalls/release");
+    const QJsonObject started = answerOf(r, 30000);
+    EXPECT_EQ("export.create-server", started.value("operation").toString()) << text(started).toStdString();
+    EXPECT_EQ(32, started.value("taskID").toString().size()) << text(started).toStdString();
+    ASSERT_EQ(1, receivedExportBodies().size());
+    EXPECT_EQ("share1", receivedExportBodies().first().toObject().value("dest").toString());
+    ds()->removeExportByServerTask(started.value("taskID").toString());
 }
 
 TEST_F(Exports, ServerExportCancelledOnTheServer)

@@ -615,7 +615,7 @@ TEST_F(Schedules, QuarterHourProfileUpdatedLosslesslyDespiteAnEditorRead)
 
 // Through the data service's own endpoint: the creates read typed JSON
 // members, the reads the parameter list; answers are {success, data}; health
-// is answered while an update waits on a slow server.
+// is answered while an update waits on a server that does not answer.
 TEST_F(EventRules, OverTheEndpoint)
 {
     ds()->startAutomationServer();
@@ -640,11 +640,17 @@ TEST_F(EventRules, OverTheEndpoint)
     EXPECT_EQ(got.value("data").toObject().value("rule").toObject().value("enabled"), false);
     const QJsonObject off = peer.call("eventRule.setEnabled", {{"ruleId", id}, {"enabled", true}});
     EXPECT_EQ(off.value("result").toObject().value("data").toObject().value("enabled"), true) << dump(off);
-    // A rule change waiting on a slow server leaves the endpoint serving.
-    // (Longer than the peer's 5 s wait for health's reply, shorter than the
-    // data service's 10 s transfer bound.)
-    slow("/orvpro/cfg/multicalls", "POST", 6.0);
+    // A rule change waiting on a server that does not answer leaves the
+    // endpoint serving: health comes back (within the peer's 5 s) while the
+    // server holds the change; released, the change is answered.
+    simControl("/faults", QJsonObject{{"kind", "silent"}, {"path", "/orvpro/cfg/multicalls"}, {"method", "POST"},
+                                      {"count", 1}});
+    const auto held = [] {
+        const QByteArray reply = QByteArray::fromStdString(g_sim->control("GET", "/stalls"));
+        return QJsonDocument::fromJson(reply).object().value("held").toInt();
+    };
     peer.send("eventRule.update", {{"ruleId", id}, {"name", "Slow"}}, "u1");
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return held() == 1; }, 10000)) << "the change never reached the server";
     const QJsonObject health = peer.call("health", {}, "h1");
     EXPECT_EQ(health.value("id"), "h1") << dump(health);
     EXPECT_TRUE(health.contains("result"));
@@ -654,7 +660,9 @@ TEST_F(EventRules, OverTheEndpoint)
                 return reply;
         return QJsonObject();
     };
-    EXPECT_TRUE(answered("u1").isEmpty()) << "answered after health";
+    EXPECT_TRUE(answered("u1").isEmpty()) << "answered while the server held it";
+    EXPECT_EQ(held(), 1);
+    g_sim->control("POST", "/stalls/release");
     ASSERT_TRUE(AutomationPeer::waitFor([&] { return !answered("u1").isEmpty(); }, 20000));
     EXPECT_EQ(answered("u1").value("result").toObject().value("data").toObject().value("ruleId"), id)
         << dump(answered("u1"));
