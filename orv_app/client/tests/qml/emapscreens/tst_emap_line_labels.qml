@@ -76,25 +76,18 @@ TestCase {
         return t
     }
     function lineOf(t, id) { return t.lines.find(function(l) { return l.id === id }) }
-    // The label box of one line (each line's labels are one delegate).
-    function labelOf(t, id) {
+    // A part of one line's labels (each line's labels are one delegate).
+    function partOf(t, id, name) {
         const overlay = findChild(t, "emapOverlay")
         for (let i = 0; i < overlay.children.length; ++i) {
             const c = overlay.children[i]
             if (c.line && c.line.id === id)
-                return findChild(c, "emapLineLabel")
+                return findChild(c, name)
         }
         return null
     }
-    function inLabelOf(t, id) {
-        const overlay = findChild(t, "emapOverlay")
-        for (let i = 0; i < overlay.children.length; ++i) {
-            const c = overlay.children[i]
-            if (c.line && c.line.id === id)
-                return findChild(c, "emapLineIn")
-        }
-        return null
-    }
+    function labelOf(t, id) { return partOf(t, id, "emapLineLabel") }
+    function inLabelOf(t, id) { return partOf(t, id, "emapLineIn") }
     // A press on the box (away from its close button), a move by (dx, dy)
     // and the release, in the test's window coordinates.
     function dragLabel(t, id, dx, dy) {
