@@ -399,15 +399,16 @@ TEST_F(HumanCounting, FailedRequests)
 TEST_F(HumanCounting, BothRequestsShareOneTimeout)
 {
     counting("POST", {{"silent", QJsonArray{"rtt-own"}},
-                      {"subjects", QJsonObject{{"iva.sub.lc1", QJsonObject{{"delay", 3.0}}}}}});
+                      {"subjects", QJsonObject{{"iva.sub.lc1", QJsonObject{{"delay", 4.0}}}}}});
     QElapsedTimer clock;
     clock.start();
-    const QJsonObject answer = count({{"settingID", "rtt-own"}, {"timeout", "4000"}});
+    const QJsonObject answer = count({{"settingID", "rtt-own"}, {"timeout", "5000"}});
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ("AI_SERVICE_ERROR", answer.value("code").toString()) << text(answer);
-    // 3 s for the task list, then 4 s more for the report, without the bound.
-    EXPECT_GE(elapsed, 3000);
-    EXPECT_LT(elapsed, 7000);
+    // 4 s for the task list, then nearly 5 s more for the report without the
+    // shared bound.
+    EXPECT_GE(elapsed, 4000);
+    EXPECT_LT(elapsed, 7500);
 }
 
 const char* const kFrameQml = R"(

@@ -15,6 +15,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunchannel.h"
 #include "aiservices/qsmartsearchservice.h"
+#include "registry/qmlregistry.h"
 #include "settings/zoltsetting.h"
 #include "timeline/backgroundtaskobject.h"
 
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
     orvtest::usePrivateHome(home);
     qunsetenv("ORVPROCLIENT_DATABASE_NAME");
     QApplication app(argc, argv);
+    // The right panel imports the client's QML types.
+    orv::registry::registerQmlTypes();
     AiScreensTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "aiscreens", QUICK_TEST_SOURCE_DIR, &setup);
 }

@@ -117,6 +117,28 @@ TestCase {
         compare(p.counterIndex, 1)
     }
 
+    // The right panel, asked by the automation for a service (by channel and
+    // subject) and a counter, brings the Human tab forward on them.
+    Component {
+        id: rightPanelComponent
+        Loader { width: 400; height: 700; source: "qrc:/RightPanel.qml" }
+    }
+    function test_rightPanelShowsTheCounterTheAutomationNames() {
+        var l = createTemporaryObject(rightPanelComponent, stage)
+        verify(l && l.item, "the right panel loads")
+        var r = l.item
+        r.currentTab = "alarm"
+        verify(!r.selectHumanCounterByAutomation(entrance, "iva.sub.as1", "as-task-1"), "that service is on another camera")
+        verify(!r.selectHumanCounterByAutomation(parking, "iva.sub.nobody", "as-task-1"))
+        compare(r.currentTab, "alarm")
+        verify(r.selectHumanCounterByAutomation(parking, "iva.sub.as1", "as-task-1"))
+        compare(r.currentTab, "human")
+        var p = findChild(r, "peopleCountingPanel")
+        verify(p, "the Human tab holds the panel")
+        compare(p.appIndex, 2)
+        tryVerify(function() { return p.counterIndex === 3 }, 10000, "the Queue counter is chosen")
+    }
+
     function test_unitsPerPeriod_data() {
         return [
             { tag: "1 day", days: 1, units: [0], after: 0 },
