@@ -588,7 +588,8 @@ class AutomationEndToEnd(unittest.TestCase):
         methods as raw requests of an interactive session, on the client
         signed in to the simulator's demo server: each answer with its exit
         code, and its effect read back (the bookmark list, the task list, the
-        server's rules and the stored schedule profiles)."""
+        server's rules and the stored schedule profiles); the people-counting
+        methods refused on a server without counting services."""
         if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
             self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
         sim, env, admin = self.demo_session()
@@ -720,6 +721,11 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual(raw_ok("schedule.delete", {"profileGuid": guid})["profileGuid"], guid)
         self.assertNotIn(guid, [p["guid"] for p in raw_ok("schedule.list")["profiles"]])
         raw_refused("schedule.get", {"profileGuid": "not-a-guid"}, "INVALID_ARGUMENT", 400)
+
+        # People counting: the demo server offers no counting service, which
+        # both methods say before they look at their parameters.
+        for method in ("search.humanTasks", "search.humanCount"):
+            raw_refused(method, {"interval": "minute"}, "HUMAN_NOT_SUPPORTED", 400)
 
     def test_search_commands_on_the_demo_server(self):
         """orv_ctrl's search commands on the client signed in to the
