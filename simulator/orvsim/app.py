@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, camconfig, center, cloud, config_rest, control, eventrules, exports, failover, timelapse, firmware, health, talk, helpdesk, languagemodels, legacy, modelserver, nats, notices, proxy, relayhooks, rest, scenario as scenario_mod, serverchecks, smartsearch, tls, webpages
+from . import accelerator, agent_rest, agentpage, analytics, auth, camconfig, center, cloud, config_rest, control, eventrules, exports, failover, timelapse, firmware, health, talk, helpdesk, languagemodels, legacy, modelserver, nats, notices, proxy, relayhooks, rest, scenario as scenario_mod, serverchecks, smartsearch, tls, vectortiles, webpages
 from .context import Context
 from .http import HttpServer, Router
 
@@ -46,7 +46,7 @@ def build_router(ctx, server) -> Router:
         # An older surveillance server speaks its CGIs only.
         legacy.register(router, ctx, server)
         return router
-    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, webpages, analytics, nats, health, exports, timelapse, talk, eventrules, relayhooks, firmware, camconfig, config_rest, serverchecks, smartsearch, languagemodels):
+    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, webpages, analytics, nats, health, exports, timelapse, talk, eventrules, relayhooks, firmware, camconfig, config_rest, serverchecks, smartsearch, languagemodels, vectortiles):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)
@@ -133,6 +133,8 @@ class App:
                 ports["nats"] = ctx.nats[server.name].port
                 ports["nats_ws"] = ctx.nats[server.name].ws_port
             ctx.ports[server.name] = ports
+            # The address its OpenStreetMap e-maps name for their tiles.
+            server.bound_http_port = ports["http"]
         # The control port is for local tests only, whatever --bind says.
         nats.start_clients(ctx)
         ctl = HttpServer(control.QuietContext(ctx), control.build_router(ctx))

@@ -337,7 +337,9 @@ def emap_object(server, raw: Dict[str, Any]) -> Dict[str, Any]:
     """An e-map of the scenario. One that carries "icon_list" is sent as
     written; one with "icons" gets them built: {"camera": n} a camera icon,
     {"emap": guid} a link, {"tree": guid} a child e-map, {"view": name} a
-    view link, each with "x" and "y" as fractions of the picture."""
+    view link, each with "x" and "y" as fractions of the picture (on an
+    OpenStreetMap e-map, one with "osm" {"center": [lon, lat], "zoom",
+    "style"}, the longitude and the latitude)."""
     if "icon_list" in raw or "icons" not in raw:
         return raw
     guid = raw.get("guid") or str(uuid.uuid5(uuid.NAMESPACE_URL, f"{server.name}:emap:{raw.get('name', '')}"))
@@ -369,10 +371,23 @@ def emap_object(server, raw: Dict[str, Any]) -> Dict[str, Any]:
             entry["icon_type"] = 3 if "tree" in icon else 1
             entry["versatile_prop"] = {"emap_guid": icon.get("tree") or icon.get("emap", "")}
         icons.append(entry)
+    image_format, image_md5 = raw.get("image_format", "png"), raw.get("image_md5", "")
+    osm = raw.get("osm")
+    if osm is not None:
+        # An OpenStreetMap e-map: its view in the image fields as the client
+        # keeps it; "style": "local" names this server's own vector tiles.
+        view = {"center_lon": float(osm["center"][0]), "center_lat": float(osm["center"][1]),
+                "zoom_level": int(osm.get("zoom", 15))}
+        if osm.get("style") == "local":
+            from .vectortiles import style_url
+            view["style_json"] = style_url(server)
+        elif osm.get("style"):
+            view["style_json"] = str(osm["style"])
+        image_format, image_md5 = "osm", json.dumps(view, separators=(",", ":"))
     return {"guid": guid, "name": raw.get("name", ""), "description": raw.get("description", ""),
             "keep_aspect_ratio": True, "create_time": "2024-06-01T00:00:00Z", "create_user": "admin",
             "modify_time": "2024-06-01T00:00:00Z", "modify_user": "admin",
-            "image_format": raw.get("image_format", "png"), "image_md5": raw.get("image_md5", ""),
+            "image_format": image_format, "image_md5": image_md5,
             "icon_list": icons}
 
 
