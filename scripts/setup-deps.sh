@@ -68,9 +68,8 @@ PACKAGES=(
   # speexdsp: the noise suppressor's resamplers and denoiser
   libspeexdsp-dev
   # breeze-icon-theme: icons of the client's images tree (mapping table in
-  # orv_app/client/registry/pictures/breeze-icons.txt); libjs-leaflet: the map
-  # library of the OpenStreetMap e-map page
-  breeze-icon-theme libjs-leaflet
+  # orv_app/client/registry/pictures/breeze-icons.txt)
+  breeze-icon-theme
   # libudev, libevdev: joysticks and PTZ keyboards are found through udev and
   # read through evdev; umockdev mocks such devices for their tests
   libudev-dev libevdev-dev umockdev libumockdev-dev
@@ -150,6 +149,10 @@ fetch_speech_engine() {
   echo "$SPEECH_ENGINE_INTEGRITY" >"$dest/.integrity"
 }
 fetch_speech_engine
+
+# MapLibre GL JS for the OpenStreetMap e-map page (not in Debian): one
+# pinned version from npm, checked (scripts/fetch-maplibre.sh)
+"$(dirname "$0")/fetch-maplibre.sh"
 
 # llama.cpp for the local translator (not in Debian): its headers and
 # prebuilt libraries from npm, pinned and checked (scripts/fetch-llama.sh)

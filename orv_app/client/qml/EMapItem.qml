@@ -830,6 +830,11 @@ BaseItem {
             anchors.fill: parent
             active: tile.isOsmMode
             source: "qrc:/EMapOsmView.qml"
+            onStatusChanged: {
+                console.log("[OSM] Loader status:", status)
+                if (status === Loader.Error)
+                    console.warn("[OSM] Loader error:", source)
+            }
             onLoaded: {
                 item.tile = tile
                 item.ready.connect(function() { tile.osmReady = true })

@@ -31,6 +31,13 @@ Item {
         anchors.fill: parent
         webChannel: channel
         url: "qrc:/web/osmmap.html"
-        onJavaScriptConsoleMessage: function(level, message) { console.log("EMapOsmView:", message) }
+        backgroundColor: "#2c2c2c"
+        // The page comes from the resources and its tiles from the e-map's
+        // tile server; MapLibre draws with WebGL.
+        settings.localContentCanAccessRemoteUrls: true
+        settings.webGLEnabled: true
+        onJavaScriptConsoleMessage: function(level, message) {
+            console.log(message.startsWith("[OSM JS]") ? message : "[OSM JS] " + message)
+        }
     }
 }

@@ -103,20 +103,22 @@ file(GLOB _docs CONFIGURE_DEPENDS ${_qml}/*.qml ${_qml}/*.js ${_qml}/component/*
      ${_qml}/dialog/*.qml ${_qml}/dialog/*.js ${_qml}/dialog/eventrule/*.qml ${_qml}/dialog/eventrule/*.js)
 qt_add_resources(orv_registry "orv_documents" PREFIX "/" BASE ${_qml} FILES ${_docs})
 
-# The OpenStreetMap e-map page, its style, and its map library: Leaflet
-# (package libjs-leaflet, BSD-2-Clause) under the names the page loads.
+# The OpenStreetMap e-map page, its style, and its map library: MapLibre GL
+# JS (npm maplibre-gl, BSD-3-Clause), fetched pinned and checked by
+# scripts/fetch-maplibre.sh (setup-deps.sh runs it; a folder without it is
+# fetched here), outside every build folder like the other fetched parts.
 file(GLOB _web CONFIGURE_DEPENDS ${_qml}/web/*.html ${_qml}/web/*.json)
-set(_leaflet_dir /usr/share/javascript/leaflet)
-foreach(pair "leaflet.js:maplibre-gl.js" "leaflet.css:maplibre-gl.css")
-  string(REPLACE ":" ";" pair "${pair}")
-  list(GET pair 0 from)
-  list(GET pair 1 to)
-  get_filename_component(src ${_leaflet_dir}/${from} REALPATH)
-  if(NOT EXISTS ${src})
-    message(FATAL_ERROR "${_leaflet_dir}/${from} is missing: run scripts/setup-deps.sh (package libjs-leaflet)")
+set(ORV_MAPLIBRE_DIR "${CMAKE_SOURCE_DIR}/.deps/maplibre-gl" CACHE PATH "MapLibre GL JS browser build")
+if(NOT EXISTS "${ORV_MAPLIBRE_DIR}/VERSION")
+  execute_process(COMMAND "${CMAKE_SOURCE_DIR}/scripts/fetch-maplibre.sh" "${ORV_MAPLIBRE_DIR}"
+                  RESULT_VARIABLE _maplibre_fetch)
+  if(NOT _maplibre_fetch EQUAL 0)
+    message(FATAL_ERROR "MapLibre GL JS could not be fetched into ${ORV_MAPLIBRE_DIR} (scripts/fetch-maplibre.sh)")
   endif()
-  set_source_files_properties(${src} PROPERTIES QT_RESOURCE_ALIAS web/${to})
-  list(APPEND _web ${src})
+endif()
+foreach(f maplibre-gl.js maplibre-gl.css)
+  set_source_files_properties(${ORV_MAPLIBRE_DIR}/${f} PROPERTIES QT_RESOURCE_ALIAS web/${f})
+  list(APPEND _web ${ORV_MAPLIBRE_DIR}/${f})
 endforeach()
 qt_add_resources(orv_registry "orv_web" PREFIX "/" BASE ${_qml} FILES ${_web})
 

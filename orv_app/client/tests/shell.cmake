@@ -110,7 +110,10 @@ find_package(Qt6 COMPONENTS WebEngineWidgets WebChannel)
 if(TARGET Qt6::WebEngineWidgets AND TARGET Qt6::WebChannel)
   orv_add_gtest(shell_osmmap_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_osmmap_test.cpp
-    LIBS orv_registry orv_client_testsupport Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test
+    LIBS orv_registry orv_client_testsupport orv_simfixture Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test
+    LABELS xvfb simulator
+    # The case without WebGL has a registration of its own (below).
+    EXPECTED_SKIPS "^runs with the GPU off"
     # The web engine's own teardown frees an object with a sized delete of
     # another type (inside libQt6WebEngineCore, not ours): that one check is
     # off for this program under AddressSanitizer; leak checks are off for
@@ -119,5 +122,11 @@ if(TARGET Qt6::WebEngineWidgets AND TARGET Qt6::WebChannel)
     TIMEOUT 180)
   if(TARGET shell_osmmap_test)
     set_target_properties(shell_osmmap_test PROPERTIES AUTOMOC ON)
+    # The page with the GPU off, as the client's software rendering starts
+    # the web engine: no map, the error logged, ready still reported.
+    orv_add_test(NAME shell_osmmap_nogpu_test
+                 COMMAND shell_osmmap_test --gtest_filter=OsmMapPage.WithoutWebGL*:OsmTileBridge.StyleRules)
+    set_tests_properties(shell_osmmap_nogpu_test PROPERTIES TIMEOUT 180 LABELS "client"
+      ENVIRONMENT "ORV_OSM_NO_GPU=1;QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
   endif()
 endif()

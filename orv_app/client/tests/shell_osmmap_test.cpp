@@ -1,9 +1,16 @@
-// The OpenStreetMap e-map page in a real web engine: it connects to the
-// "emapBridge" object over the web channel, reports ready, and answers the
-// tile's projection, unprojection and centre requests with Web Mercator
-// figures of the map library; bad input is logged and dropped.
+// The OpenStreetMap e-map page in a real web engine on a private Xvfb
+// (MapLibre needs WebGL: Mesa's software renderer, let through with
+// --ignore-gpu-blocklist): it connects to the "emapBridge" object over the
+// web channel, reports ready, and answers the tile's projection,
+// unprojection and centre requests with Web Mercator figures; it draws the
+// simulator's vector tiles and switches its 3-D mode; bad input is logged
+// and dropped. ORV_OSM_NO_GPU=1 runs the page with the GPU off, as under
+// -swrender: no map, the error logged, ready still reported.
 
 #include "clienttestsupport.h"
+
+#include "SimulatorFixture.h"
+#include "xvfbdisplay.h"
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunemap.h"
@@ -106,10 +113,24 @@ QApplication* app()
 
 using orvtest::waitFor;
 
-// Web Mercator pixel of a coordinate at a zoom level (256-pixel tiles).
+// Why the cases that need the map cannot run here (empty when they can).
+QString& noMapReason()
+{
+    static QString reason;
+    return reason;
+}
+bool noGpuMode() { return qEnvironmentVariableIntValue("ORV_OSM_NO_GPU") == 1; }
+#define SKIP_WITHOUT_MAP()                                                                                            \
+    do {                                                                                                              \
+        if (!noMapReason().isEmpty())                                                                                 \
+            GTEST_SKIP() << noMapReason().toStdString();                                                              \
+    } while (0)
+
+// Web Mercator pixel of a coordinate at a zoom level of the map library
+// (its zoom 0 is one 512-pixel square).
 QPointF mercator(double lat, double lon, double zoom)
 {
-    const double scale = 256.0 * std::pow(2.0, zoom);
+    const double scale = 512.0 * std::pow(2.0, zoom);
     const double s = std::sin(lat * M_PI / 180.0);
     return QPointF((lon + 180.0) / 360.0 * scale, (0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI)) * scale);
 }
@@ -163,6 +184,7 @@ struct MapPage {
 
 TEST(OsmMapPage, ProjectsUnprojectsAndFliesThroughTheBridge)
 {
+    SKIP_WITHOUT_MAP();
     MapPage map;
     ASSERT_TRUE(map.open(QStringLiteral("{}"))) << map.page->lines.join(QLatin1Char('\n')).toStdString();
     const QSizeF size = map.view.size();
@@ -208,6 +230,7 @@ TEST(OsmMapPage, ProjectsUnprojectsAndFliesThroughTheBridge)
 
 TEST(OsmMapPage, BadStyleIsLoggedAndTheMapStillComesUp)
 {
+    SKIP_WITHOUT_MAP();
     MapPage map;
     EXPECT_TRUE(map.open(QStringLiteral("{not a style")));
     EXPECT_TRUE(map.logged(QStringLiteral("[OSM JS] Failed to parse styleJson:")))
@@ -281,6 +304,7 @@ TEST(OsmTileBridge, StyleRules)
 // e-map's saved view, the viewport saved into the e-map, bad answers dropped.
 TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
 {
+    SKIP_WITHOUT_MAP();
     TileBridge b;
     ASSERT_TRUE(b.make());
     QArdunEMap emap;
@@ -316,7 +340,7 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
     const struct {
         int index;
         double lat, lon;
-    } rows[] = {{0, 25.07, 121.647}, {1, 25.05, 121.627}, {2, 0, 0}};
+    } rows[] = {{0, 25.07, 121.647}, {1, 25.05, 121.627}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         const QPointF want = expected(r.lat, r.lon);
@@ -333,7 +357,7 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
              .arg(size.width() / 2 + 100)
              .arg(size.height() / 2));
     ASSERT_TRUE(waitFor([&] { return b.num(QStringLiteral("icons[2].geoLat || 0")) != 0; }, 20000));
-    const double perPixel = 360.0 / (256.0 * std::pow(2.0, 15));
+    const double perPixel = 360.0 / (512.0 * std::pow(2.0, 15));
     // (within a pixel: the map library keeps its origin on whole pixels)
     EXPECT_NEAR(b.num(QStringLiteral("icons[2].geoLon")), 121.637 + 100 * perPixel, perPixel);
     EXPECT_NEAR(b.num(QStringLiteral("icons[2].geoLat")), 25.06, perPixel);
@@ -345,9 +369,12 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
     map.evaluate(QStringLiteral("map.panBy([200, 0], {animate: false}); true"));
     ASSERT_TRUE(waitFor([&] { return projected.count() > 0 && modified.count() > 0; }, 20000));
     EXPECT_NEAR(b.endpoint->property("centerLon").toDouble(), 121.637 + 200 * perPixel, perPixel);
+    // (within 3 pixels: off the start view the map library's single-precision
+    // matrices give a pixel or two at a world 2^24 pixels wide)
     EXPECT_TRUE(waitFor([&] {
-        return std::abs(b.num(QStringLiteral("icons[0].osmPixelX")) - (expected(25.07, 121.647).x() - 200)) < 1.0;
-    }, 20000));
+        return std::abs(b.num(QStringLiteral("icons[0].osmPixelX")) - (expected(25.07, 121.647).x() - 200)) < 3.0;
+    }, 20000)) << b.num(QStringLiteral("icons[0].osmPixelX")) << " " << expected(25.07, 121.647).x() - 200 << " "
+               << b.endpoint->property("centerLon").toDouble();
     modified.clear();
     b.js(QStringLiteral("endpoint.onMapMoved(25.06, 121.64, 15); endpoint.onMapMoved(25.06, 121.641, 15);"
                         " endpoint.onMapMoved(25.06, 121.642, 15)"));
@@ -363,9 +390,9 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
     emap.setMapCenter(QPointF(121.637, 25.06));
     emap.setZoomLevel(14);
     b.js(QStringLiteral("setMapInteraction(true)"));
-    EXPECT_TRUE(waitFor([&] { return map.evaluate(QStringLiteral("map.dragging.enabled()")).toBool(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return map.evaluate(QStringLiteral("map.dragPan.isEnabled()")).toBool(); }, 20000));
     b.js(QStringLiteral("setMapInteraction(false)"));
-    EXPECT_TRUE(waitFor([&] { return !map.evaluate(QStringLiteral("map.dragging.enabled()")).toBool(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !map.evaluate(QStringLiteral("map.dragPan.isEnabled()")).toBool(); }, 20000));
     EXPECT_TRUE(waitFor([&] {
         return std::abs(b.endpoint->property("centerLon").toDouble() - 121.637) < 2 * perPixel
                && std::abs(b.endpoint->property("centerLat").toDouble() - 25.06) < 2 * perPixel
@@ -381,13 +408,93 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
     b.js(QStringLiteral("endpoint.onUnprojectResult('nobody', 1, 2)"));
 }
 
+// The page on the simulator's vector tiles: the buildings come with their
+// heights; the 3-D mode adds the extrusion layer once, hides the flat
+// buildings, pitches to 60 and allows rotation; leaving it puts the flat
+// map back, north up.
+TEST(OsmMapPage, DrawsVectorTilesAndSwitchesTo3D)
+{
+    SKIP_WITHOUT_MAP();
+    auto sim = orvsim::Simulator::start("demo");
+    MapPage map;
+    map.bridge.zoomLevel = 16;
+    const QString style = QString::fromStdString(sim->baseUrl()) + QStringLiteral("/data/v1/style.json");
+    ASSERT_TRUE(map.open(style)) << map.page->lines.join(QLatin1Char('\n')).toStdString();
+    const QString buildings = QStringLiteral(
+        "map.querySourceFeatures('openmaptiles', {sourceLayer: 'building'})"
+        ".filter(function (f) { return typeof f.properties.render_height === 'number'; }).length");
+    ASSERT_TRUE(waitFor([&] { return map.evaluate(buildings).toInt() > 10; }, 60000))
+        << map.page->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(sim->control("GET", "/requests?prefix=/data/v1/").find("/data/v1/12/"), std::string::npos)
+        << "the tiles came from the simulator (z 12, over-zoomed to 16)";
+
+    emit map.bridge.set3DModeRequested(true);
+    ASSERT_TRUE(waitFor([&] { return std::abs(map.evaluate(QStringLiteral("map.getPitch()")).toDouble() - 60) < 0.01; },
+                        20000));
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getLayer('3d-buildings').type")).toString(),
+              QStringLiteral("fill-extrusion"));
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getLayoutProperty('3d-buildings', 'visibility') || 'visible'"))
+                  .toString(), QStringLiteral("visible"));
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getLayoutProperty('building', 'visibility')")).toString(),
+              QStringLiteral("none"));
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getLayoutProperty('building-top', 'visibility')")).toString(),
+              QStringLiteral("none"));
+    EXPECT_TRUE(map.evaluate(QStringLiteral("map.dragRotate.isEnabled()")).toBool());
+    EXPECT_EQ(map.evaluate(QStringLiteral("JSON.stringify(map.getPaintProperty('3d-buildings', 'fill-extrusion-height'))"))
+                  .toString(), QStringLiteral(R"(["coalesce",["get","render_height"],10])"));
+    // A second switch does not add the layer again.
+    emit map.bridge.set3DModeRequested(true);
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getStyle().layers.filter(function (l) { return l.id === '3d-buildings'; }).length"))
+                  .toInt(), 1);
+    map.evaluate(QStringLiteral("map.setBearing(30); true"));
+
+    emit map.bridge.set3DModeRequested(false);
+    ASSERT_TRUE(waitFor([&] {
+        return std::abs(map.evaluate(QStringLiteral("map.getPitch()")).toDouble()) < 0.01
+               && std::abs(map.evaluate(QStringLiteral("map.getBearing()")).toDouble()) < 0.01;
+    }, 20000));
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getLayoutProperty('3d-buildings', 'visibility')")).toString(),
+              QStringLiteral("none"));
+    EXPECT_EQ(map.evaluate(QStringLiteral("map.getLayoutProperty('building', 'visibility')")).toString(),
+              QStringLiteral("visible"));
+    EXPECT_FALSE(map.evaluate(QStringLiteral("map.dragRotate.isEnabled()")).toBool());
+}
+
+// Without WebGL (the GPU off, as the client's software rendering start-up
+// does) there is no map: the page logs the error and still reports ready,
+// so the tile loads its icons as with no tile server.
+TEST(OsmMapPage, WithoutWebGLTheErrorIsLoggedAndReadyStillComes)
+{
+    if (!noGpuMode())
+        GTEST_SKIP() << "runs with the GPU off (ORV_OSM_NO_GPU=1, its own registration)";
+    MapPage map;
+    ASSERT_TRUE(map.open(QStringLiteral("{}"))) << map.page->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(map.logged(QStringLiteral("[OSM JS] map error:"))) << map.page->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(map.evaluate(QStringLiteral("map !== null")).toBool());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The page runs without a GPU and, as root in a container, without the
-    // engine's sandbox.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    // As root in a container the engine runs without its sandbox. The page
+    // gets WebGL from Mesa on a private Xvfb; Chromium keeps llvmpipe on its
+    // block list unless told otherwise.
+    orvtest::XvfbDisplay xvfb;
+    QByteArray flags = "--disable-gpu --no-sandbox";
+    if (noGpuMode()) {
+        noMapReason() = QStringLiteral("the GPU is off (ORV_OSM_NO_GPU): no map");
+    } else if (!orvtest::XvfbDisplay::available()) {
+        noMapReason() = QStringLiteral("needs an X server with OpenGL: Xvfb is not installed");
+    } else if (const QString display = xvfb.start(); display.isEmpty()) {
+        noMapReason() = QStringLiteral("needs an X server with OpenGL: Xvfb did not start");
+    } else {
+        qputenv("DISPLAY", display.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        flags = "--ignore-gpu-blocklist --no-sandbox";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

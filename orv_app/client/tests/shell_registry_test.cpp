@@ -516,8 +516,8 @@ TEST(ShellResources, LayoutIconsShowTheirTemplatesCells)
 TEST(ShellResources, WebTreeHoldsTheMapPageLibraryAndStyle)
 {
     app();
-    EXPECT_TRUE(readAll(QStringLiteral(":/web/maplibre-gl.js")).contains(QLatin1String("latLngToContainerPoint")));
-    EXPECT_TRUE(readAll(QStringLiteral(":/web/maplibre-gl.css")).contains(QLatin1String(".leaflet-container")));
+    EXPECT_TRUE(readAll(QStringLiteral(":/web/maplibre-gl.js")).contains(QLatin1String("maplibregl")));
+    EXPECT_TRUE(readAll(QStringLiteral(":/web/maplibre-gl.css")).contains(QLatin1String(".maplibregl-map")));
     const QString page = readAll(QStringLiteral(":/web/osmmap.html"));
     for (const char* call : {"projectBatchRequested", "unprojectRequested", "setCenterRequested",
                              "setInteractiveRequested", "set3DModeRequested", "onMapReady", "onMapMoved"})
