@@ -5,8 +5,8 @@
                                  server's tiles as its "openmaptiles" source
 
 A small town is drawn around each of a server's `vector_tiles.towns`
-({"lon", "lat", "radius_m"}; by default one around the demo's OpenStreetMap
-e-map): a street grid (layer "transportation", class "primary" through the
+({"lon", "lat", "radius_m"}; by default one around 25.06 N 121.637 E,
+where an OpenStreetMap e-map opens without a view of its own): a street grid (layer "transportation", class "primary" through the
 centre, else "minor"), a park block and a pond ("park", "water"), and one
 building per block (layer "building" with `render_height` 8..60 m and
 `render_min_height` 0, from z 12 on). Tiles answer with CORS open, since the

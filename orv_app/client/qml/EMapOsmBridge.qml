@@ -71,12 +71,20 @@ QtObject {
         return icon && icon.guid ? String(icon.guid) : String(index)
     }
     function findIcon(id) {
+        return iconIndex()[id] || null
+    }
+    // Every id an icon answers to (its guid, its index), the first icon
+    // taking an id: one lookup table per answer, not a scan per entry.
+    function iconIndex() {
+        const index = {}
         for (let i = 0; i < icons.length; ++i) {
             const icon = icons[i]
-            if ((icon.guid && String(icon.guid) === id) || String(i) === id)
-                return icon
+            if (icon.guid && !(String(icon.guid) in index))
+                index[String(icon.guid)] = icon
+            if (!(String(i) in index))
+                index[String(i)] = icon
         }
-        return null
+        return index
     }
 
     // One batch with every icon; nothing before the map is ready, nothing
@@ -154,9 +162,10 @@ QtObject {
             console.warn("EMapOsmBridge: onProjectBatchResult parse error: not an array")
             return
         }
+        const index = iconIndex()
         for (let i = 0; i < list.length; ++i) {
             const e = list[i]
-            const icon = e ? findIcon(String(e.id)) : null
+            const icon = e ? index[String(e.id)] : null
             if (icon && isFinite(e.x) && isFinite(e.y)) {
                 icon.osmPixelX = e.x
                 icon.osmPixelY = e.y

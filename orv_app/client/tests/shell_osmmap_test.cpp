@@ -16,6 +16,7 @@
 #include "serverobjects/qardunemap.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -367,8 +369,12 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
     projected.clear();
     modified.clear();
     map.evaluate(QStringLiteral("map.panBy([200, 0], {animate: false}); true"));
-    ASSERT_TRUE(waitFor([&] { return projected.count() > 0 && modified.count() > 0; }, 20000));
-    EXPECT_NEAR(b.endpoint->property("centerLon").toDouble(), 121.637 + 200 * perPixel, perPixel);
+    // (a move the page reported before the pan may come first: waited for
+    // is the pan's own position)
+    ASSERT_TRUE(waitFor([&] {
+        return projected.count() > 0 && modified.count() > 0
+               && std::abs(b.endpoint->property("centerLon").toDouble() - (121.637 + 200 * perPixel)) < perPixel;
+    }, 20000)) << b.endpoint->property("centerLon").toDouble();
     // (within 3 pixels: off the start view the map library's single-precision
     // matrices give a pixel or two at a world 2^24 pixels wide)
     EXPECT_TRUE(waitFor([&] {
@@ -473,6 +479,57 @@ TEST(OsmMapPage, WithoutWebGLTheErrorIsLoggedAndReadyStillComes)
     EXPECT_FALSE(map.evaluate(QStringLiteral("map !== null")).toBool());
 }
 
+#ifdef ORV_OSM_BENCH
+// Benchmark (not a timed test): 200 icons of an OpenStreetMap e-map
+// re-projected per map move, on the simulator's vector map. Prints the round
+// trip from a move of the page to the tile's icons at their new pixels, and
+// the GUI thread's share (the tile reading one answer of 200 positions).
+TEST(OsmBench, ReprojectionOf200IconsPerMapMove)
+{
+    SKIP_WITHOUT_MAP();
+    auto sim = orvsim::Simulator::start("demo");
+    TileBridge b;
+    ASSERT_TRUE(b.make());
+    QArdunEMap emap;
+    emap.setMapCenter(QPointF(121.637, 25.06));
+    emap.setZoomLevel(16);
+    emap.setStyleJson(QString::fromStdString(sim->baseUrl()) + QStringLiteral("/data/v1/style.json"));
+    b.tile->setProperty("emapData", QVariant::fromValue<QObject*>(&emap));
+    b.js(QStringLiteral("var list = []; for (var i = 0; i < 200; ++i)"
+                        " list.push({guid: 'icon' + i, geoLat: 25.055 + (i % 20) * 0.0005, geoLon: 121.632 + Math.floor(i / 20) * 0.001});"
+                        " icons = list"));
+    QSignalSpy load(b.tile.get(), SIGNAL(loadIconsRequested()));
+    QSignalSpy projected(b.tile.get(), SIGNAL(iconsProjected()));
+    MapPage map;
+    ASSERT_TRUE(map.open(QString(), b.endpoint, [&] { return load.count() > 0; }));
+    b.js(QStringLiteral("iconsDidLoad()"));
+    ASSERT_TRUE(waitFor([&] { return projected.count() > 0; }, 20000));
+
+    const int moves = 100;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < moves; ++i) {
+        projected.clear();
+        map.page->runJavaScript(QStringLiteral("map.panBy([3, 0], {animate: false})"));
+        ASSERT_TRUE(waitFor([&] { return projected.count() > 0; }, 20000)) << i;
+    }
+    const double roundTripMs = t.elapsed() / double(moves);
+
+    const QString answer = map.evaluate(QStringLiteral(
+        "JSON.stringify(Array.from({length: 200}, function (_, i) { return {id: 'icon' + i, x: i, y: 2 * i}; }))")).toString();
+    QQmlExpression apply(b.engine.rootContext(), b.tile.get(), QStringLiteral("endpoint.onProjectBatchResult(answer)"));
+    b.engine.rootContext()->setContextProperty(QStringLiteral("answer"), answer);
+    const int runs = 200;
+    t.restart();
+    for (int i = 0; i < runs; ++i)
+        apply.evaluate();
+    const double guiUs = t.nsecsElapsed() / 1000.0 / runs;
+    EXPECT_EQ(b.num(QStringLiteral("icons[199].osmPixelY")), 398.0);
+    std::printf("osm reprojection, 200 icons: %.2f ms per map move (move, batch, page projection, answer);"
+                " %.1f us GUI time to apply one answer\n", roundTripMs, guiUs);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -499,6 +556,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef ORV_OSM_BENCH
+    ::testing::GTEST_FLAG(filter) = "OsmBench.*";
+#endif
     return RUN_ALL_TESTS();
 }
 

@@ -936,7 +936,7 @@ class AutomationEndToEnd(unittest.TestCase):
         views = {v["name"]: v["id"] for v in ok("--list-views")["items"]}
         self.assertEqual(sorted(views), ["All cameras", "Outside"])
         emaps = {e["name"]: e["id"] for e in ok("--list-emaps")["items"]}
-        self.assertEqual(sorted(emaps), ["Ground floor", "Street map", "Warehouse"])
+        self.assertEqual(sorted(emaps), ["Ground floor", "Warehouse"])
 
         # Result paging reads the event search control (nothing held yet);
         # the deep search is refused while the client's experimental switch
