@@ -344,10 +344,135 @@ MethodContract searchLicensePlate()
                                   "\"params\":{\"startTime\":1776297600000,\"endTime\":1776301200000}}")}};
     return c;
 }
+// The face searches: search.face holds the identity half of the routing
+// rule whose appearance half stands in search.deep's contract; each
+// documents what its operation answers.
+MethodContract searchFace()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.face");
+    c.summary = QStringLiteral(
+        "Find when a KNOWN or registered person appeared on camera within a time range, by IDENTITY (name, person "
+        "id, stranger / stranger id) and/or a specific day/time. Use personName to answer \"when did <name> "
+        "appear?\"; leave it out to list all face events. Do NOT use this method for appearance descriptions "
+        "(clothing, color, accessories): face search cannot match them, use search.deep for those.");
+    c.readOnly = true;
+    c.required = {{"startTime", "number", "Range start, Unix timestamp in milliseconds."},
+                  {"endTime", "number", "Range end, Unix timestamp in milliseconds."}};
+    c.optional = {{"page", "number", "1-based page; page=1 syncs UI, page>1 is data-only."},
+                  {"sortOrder", "string", "Sort by timestamp: ASC or DESC (default DESC)."},
+                  {"personName", "string", "Filter by person name."},
+                  {"personID", "string", "Filter by person id."},
+                  {"channelID", "string", "Filter by channel GUID."},
+                  {"isStranger", "boolean", "Filter for unregistered faces."},
+                  {"timeout", "number", kWaitBudget}};
+    c.response = {{"items", "array",
+                   "Matched face event entries (timestamp, channelId, channelName, personName, personId, faceId, "
+                   "strangerId, strangerNum, similarity, gender, age, faceThumbnail and sceneThumbnail as the server "
+                   "gives them)."},
+                  {"count", "number", "Number of entries in items."},
+                  {"page", "number", "The page answered."},
+                  {"pageSize", "number", "Always 20."},
+                  {"totalPages", "number", "Pages of 20 that total fills."},
+                  {"total", "number", "Total matches for the query."},
+                  {"sortOrder", "string", "The order used, ASC or DESC."}};
+    c.errors = {{"MISSING_PARAMETER", 400, "startTime or endTime is missing or blank"},
+                {"INVALID_ARGUMENT", 400, "Invalid search argument combination"},
+                {"INVALID_PARAMETER", 400, "page exceeds 1000000"},
+                {"CHANNEL_NOT_FOUND", 404, "No camera found with the specified channelID"},
+                {"NETWORK_ERROR", 502, "The server could not be reached (its HTTP status when it answered)"},
+                {"INVALID_RESPONSE", 502, "The server's answer was no JSON object"},
+                {"API_ERROR", 500, "The face search API answered an error code"}};
+    c.notes = {QStringLiteral("To find a person by name, pass personName directly (e.g. personName=\"Anna\"). There is "
+                              "no need to call search.faceProfiles first: search.face resolves the name itself."),
+               QStringLiteral("personID is the person_key from a prior search.face result item's personId field, not "
+                              "the profileID returned by search.faceProfiles (those are different identifiers)."),
+               QStringLiteral("Choosing face vs deep: use search.face when the request names WHO \u2014 a person name "
+                              "or id, \"stranger\"/unregistered person (isStranger), a stranger id, or a specific "
+                              "day/time of an identity. Use search.deep when the request describes HOW someone LOOKS "
+                              "(clothing, color, accessories, bag, hat) or is otherwise vague with no identity. Face "
+                              "matches identity only and cannot find people by appearance."),
+               QStringLiteral("\"stranger\" alone (no description) is a face query (isStranger=true). But a stranger "
+                              "described by APPEARANCE (color, clothing, accessories \u2014 e.g. \"a stranger in a red "
+                              "shirt\") must use search.deep: face has no way to match those attributes.")};
+    c.warnings = {QStringLiteral("pageSize is fixed at 20 and is not configurable."),
+                  QStringLiteral("page=1 switches the UI to the Face Search tab; use page>1 for data-only batch "
+                                 "retrieval.")};
+    c.examples = {{QStringLiteral("Minimal face search"),
+                   QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":\"search-face-min\",\"method\":\"search.face\",\"params\":{"
+                                  "\"startTime\":1776297600000,\"endTime\":1776301200000,\"page\":1,\"sortOrder\":"
+                                  "\"DESC\"}}")}};
+    return c;
+}
+
+MethodContract searchFaceByPhoto()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.faceByPhoto");
+    c.summary = QStringLiteral("Find when a person matching an uploaded photo appeared within a time range. Use when "
+                               "you have a reference image instead of a known name.");
+    c.readOnly = true;
+    c.required = {{"startTime", "number", "Range start, Unix timestamp in milliseconds."},
+                  {"endTime", "number", "Range end, Unix timestamp in milliseconds."},
+                  {"photoPath", "string", "Local file path to the reference image (must exist, <=10MB)."}};
+    c.optional = {{"channelID", "string", "Filter by channel GUID."},
+                  {"offset", "number", "Pagination offset (default 0)."},
+                  {"limit", "number", "Pagination size (default 50, max 500)."},
+                  {"timeout", "number", kWaitBudget}};
+    c.response = {{"items", "array",
+                   "Matched face entries for the photo (id, guid, channelID, timestamp, timeText, userName, userKey, "
+                   "providerID, strangerID, resultID, confidence, registered, description)."},
+                  {"count", "number", "Number of entries in items."},
+                  {"offset", "number", "The offset used."},
+                  {"limit", "number", "The limit used (at most 500)."},
+                  {"total", "number", "Total matches for the query."}};
+    c.errors = {{"MISSING_PARAMETER", 400, "Missing required parameter: photoPath"},
+                {"FILE_NOT_FOUND", 404, "photoPath does not exist"},
+                {"PERMISSION_DENIED", 403, "photoPath is not readable"},
+                {"PAYLOAD_TOO_LARGE", 400, "photoPath size exceeds 10MB"},
+                {"INVALID_ARGUMENT", 400, "Invalid startTime, endTime, range, timeout, offset or limit"},
+                {"CHANNEL_NOT_FOUND", 404, "No camera found with the specified channelID"},
+                {"NOT_READY", 503, "Face search controller is not available"},
+                {"SEARCH_FAILED", 500, "Failed to start face-by-photo search"},
+                {"SEARCH_TIMEOUT", 504, "The search did not complete before the timeout"}};
+    c.warnings = {QStringLiteral("The required param is photoPath (a local file path), not 'photo' or base64.")};
+    return c;
+}
+
+MethodContract searchFaceProfiles()
+{
+    MethodContract c;
+    c.name = QStringLiteral("search.faceProfiles");
+    c.summary = QStringLiteral("List the registered face identities a face service knows. Use to enumerate enrolled "
+                               "people; NOT required before search.face (which takes personName directly).");
+    c.readOnly = true;
+    c.optional = {{"subjectName", "string", "Filter profiles by subject name (case-insensitive exact match)."},
+                  {"channelID", "string", "Filter by channel GUID."},
+                  {"timeout", "number", kWaitBudget}};
+    c.response = {{"items", "array",
+                   "Registered face-profile entries (source, channelID, subjectName, profileName, profileKey, "
+                   "profileID, groupID, groupName, providerID, type, description, score, photoGuid)."},
+                  {"count", "number", "Total profiles matched."},
+                  {"matchedServiceCount", "number", "Face services that matched the filters."},
+                  {"successfulServiceCount", "number", "Of those, the services that answered."}};
+    c.errors = {{"INVALID_ARGUMENT", 400, "Invalid search argument combination"},
+                {"NOT_READY", 503, "Face search controller is not available"},
+                {"FACE_SERVICE_NOT_FOUND", 404, "No available face service for requested target"},
+                {"FACE_SERVICE_UNAVAILABLE", 503, "Face service matched but returned no valid response"}};
+    c.notes = {QStringLiteral("This is NOT a prerequisite for search.face. To find when a named person appeared, call "
+                              "search.face with personName directly; do not resolve an id here first."),
+               QStringLiteral("The profileID returned here is a face-service profile id and is NOT the personID "
+                              "accepted by search.face (search.face personID = person_key from its own results).")};
+    c.warnings = {QStringLiteral("The name filter param is subjectName (not keyword); it is a case-insensitive exact "
+                                 "match."),
+                  QStringLiteral("Requires a configured face service; returns FACE_SERVICE_NOT_FOUND if none matches "
+                                 "the target.")};
+    return c;
+}
 } // namespace
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchEvent(), searchDeep(), searchHumanTasks(), searchHumanCount(), exportStart(), searchBookmark(),
-            searchLicensePlate()};
+    return {searchFace(),       searchEvent(),        searchDeep(),     searchHumanTasks(),  searchHumanCount(),
+            exportStart(),      searchFaceByPhoto(),  searchFaceProfiles(), searchBookmark(), searchLicensePlate()};
 }

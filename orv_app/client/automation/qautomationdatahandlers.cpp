@@ -13,6 +13,7 @@
 #include "automation_data/automationplatesearch.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
+#include "automation_data/automationfacesearch.h"
 #include "automation_data/automationhumancount.h"
 #include "automation_data/automationsearchresults.h"
 #include "automation_data/automationexports.h"
@@ -65,14 +66,16 @@ QAutomationBridge::OperationResult onDataService(const QString& id, const QJsonO
 {
     return operation(ZoltDataService::instance(), id, params);
 }
-// The operation a typed search's alias selects (exact comparison). Aliases
-// of searches whose operations are not built yet select none; any other
-// alias ("metadata") is the event search.
+// The operation a typed search's alias selects (exact comparison); any
+// other alias ("metadata") is the event search.
 DataOperation searchOperation(const QString& alias)
 {
-    static const QSet<QString> notYetBuilt{"face", "face-profiles", "faceprofiles", "facebyphoto", "face-by-photo"};
-    if (notYetBuilt.contains(alias))
-        return nullptr;
+    if (alias == QLatin1String("face"))
+        return &automationdata::searchFaces;
+    if (alias == QLatin1String("face-profiles") || alias == QLatin1String("faceprofiles"))
+        return &automationdata::listFaceProfiles;
+    if (alias == QLatin1String("facebyphoto") || alias == QLatin1String("face-by-photo"))
+        return &automationdata::searchFacesByPhoto;
     if (alias == QLatin1String("license-plate") || alias == QLatin1String("licenseplate"))
         return &automationdata::searchLicensePlates;
     if (alias == QLatin1String("bookmark"))

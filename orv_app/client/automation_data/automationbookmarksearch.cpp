@@ -58,16 +58,18 @@ bool readSearchWindow(const QAutomationParams& params, SearchWindow* window, Err
 
 OperationResult answerControlSearch(QArdunSearchBaseControl* control,
                                     const TreeModel* (*model)(const QArdunSearchBaseControl*), const QString& requestId,
-                                    const QString& operation, const SearchWindow& window)
+                                    const QString& operation, const SearchWindow& window, ModelItems items)
 {
     QPointer<QArdunSearchBaseControl> guard(control);
     const int offset = window.offset;
     const int limit = window.limit;
-    const auto answer = [guard, model, requestId, operation, offset, limit]() {
-        const QJsonArray items = metaDataItemsToJson(guard ? model(guard) : nullptr, offset, limit);
+    if (!items)
+        items = &metaDataItemsToJson;
+    const auto answer = [guard, model, requestId, operation, offset, limit, items]() {
+        const QJsonArray rows = items(guard ? model(guard) : nullptr, offset, limit);
         QJsonObject result = resultEnvelope(requestId, operation);
-        result.insert(QStringLiteral("items"), items);
-        result.insert(QStringLiteral("count"), items.size());
+        result.insert(QStringLiteral("items"), rows);
+        result.insert(QStringLiteral("count"), rows.size());
         result.insert(QStringLiteral("offset"), offset);
         result.insert(QStringLiteral("limit"), limit);
         result.insert(QStringLiteral("total"), guard ? guard->smartSearchTotalCount() : 0);

@@ -4,6 +4,8 @@
 // the JSON items of a metadata result model. The operation answers pending
 // while the control searches; nothing blocks the GUI thread.
 
+#include <functional>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QString>
@@ -36,10 +38,12 @@ bool readSearchWindow(const QAutomationParams& params, SearchWindow* window, QAu
 // control has left Searching (at most the window's timeout) the rows
 // [offset, offset + limit) of its result model as items, count, offset,
 // limit and the control's total, under `operation`; SEARCH_TIMEOUT else.
+// The rows are metadata items unless `items` makes them otherwise.
+using ModelItems = std::function<QJsonArray(const TreeModel* model, int offset, int limit)>;
 QAutomationBridge::OperationResult answerControlSearch(QArdunSearchBaseControl* control,
                                                        const TreeModel* (*model)(const QArdunSearchBaseControl*),
                                                        const QString& requestId, const QString& operation,
-                                                       const SearchWindow& window);
+                                                       const SearchWindow& window, ModelItems items = {});
 
 // search.bookmark: startTime, endTime, timeout, offset, limit, then the
 // channel (channelID or channelId; empty: every camera the user may view)

@@ -148,7 +148,7 @@ void runHttpJsonRequest(QNetworkAccessManager* manager, int kind, const QUrl& ur
 
 bool sendJsonWithSessionToken(QNetworkAccessManager* manager, const QString& method, const QUrl& url,
                               const QJsonObject& body, QObject* context, HttpJsonCallback done,
-                              QAutomationServer::ErrorPayload* error)
+                              QAutomationServer::ErrorPayload* error, int timeoutMs)
 {
     const auto refuse = [error](const QString& code, const QString& message, int status) {
         if (error)
@@ -160,7 +160,8 @@ bool sendJsonWithSessionToken(QNetworkAccessManager* manager, const QString& met
     const QUrlQuery query(url);
     const QString sid = query.queryItemValue(QStringLiteral("sid"), QUrl::FullyDecoded).trimmed();
     const QString token = query.queryItemValue(QStringLiteral("zsauth_token"), QUrl::FullyDecoded).trimmed();
-    if (sid.isEmpty() && token.isEmpty())
+    const QString centerToken = query.queryItemValue(QStringLiteral("orvcenter_token"), QUrl::FullyDecoded).trimmed();
+    if (sid.isEmpty() && token.isEmpty() && centerToken.isEmpty())
         return refuse(QStringLiteral("NOT_AUTHENTICATED"), QStringLiteral("Missing session token in request URL"), 401);
     int kind = -1;
     if (method == QLatin1String("POST"))
@@ -169,7 +170,7 @@ bool sendJsonWithSessionToken(QNetworkAccessManager* manager, const QString& met
         kind = HttpPut;
     else
         return refuse(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("Unsupported HTTP method for JSON request"), 500);
-    runHttpJsonRequest(manager, kind, url, body, kSessionJsonTimeoutMs, context, std::move(done));
+    runHttpJsonRequest(manager, kind, url, body, timeoutMs, context, std::move(done));
     return true;
 }
 

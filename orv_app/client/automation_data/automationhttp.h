@@ -52,13 +52,14 @@ void runHttpJsonRequest(QNetworkAccessManager* manager, int kind, const QUrl& ur
                         int timeoutMs, QObject* context, HttpJsonCallback done);
 
 // One POST or PUT (`method` exactly "POST" or "PUT") to a URL that carries the
-// session credentials ("sid" or "zsauth_token"), bounded by 30000 ms. Returns
+// session credentials ("sid", "zsauth_token", or "orvcenter_token", the form
+// of a Center-managed server's URLs), bounded by `timeoutMs`. Returns
 // false with `error` set, sending nothing and never calling `done`, when the
 // URL has no credentials (NOT_AUTHENTICATED 401), the method is another
 // (INTERNAL_ERROR 500) or `done` is empty; true when the request is sent.
 bool sendJsonWithSessionToken(QNetworkAccessManager* manager, const QString& method, const QUrl& url,
                               const QJsonObject& body, QObject* context, HttpJsonCallback done,
-                              QAutomationServer::ErrorPayload* error);
+                              QAutomationServer::ErrorPayload* error, int timeoutMs = kSessionJsonTimeoutMs);
 
 // One POST with the caller's bound and no credential check.
 bool postJson(QNetworkAccessManager* manager, const QUrl& url, const QJsonObject& body, int timeoutMs,

@@ -87,7 +87,7 @@ QJsonArray metaDataModelPage(const TreeModel* model, int offset, int limit)
     return items;
 }
 
-QJsonArray faceSearchModelPage(const TreeModel* model, int offset, int limit, qint64 startMs, qint64 endMs)
+QJsonArray faceResultItemsToJson(const TreeModel* model, int offset, int limit, qint64 startMs, qint64 endMs)
 {
     QJsonArray items;
     if (!model)
@@ -141,7 +141,7 @@ OperationResult fetchSearchResults(ZoltDataService* service, const QString& requ
     } else if (searchType == QLatin1String("face") || searchType == QLatin1String("face-by-photo")) {
         QArdunFaceSearchControl* c = manager->faceSearchControl();
         kind = {c, "Face search controller is not available", [c] { c->queryNextFaceSearch(); },
-                [c](int o, int l) { return faceSearchModelPage(c->faceSearchModel(), o, l); }};
+                [c](int o, int l) { return faceResultItemsToJson(c->faceSearchModel(), o, l); }};
     } else if (searchType == QLatin1String("license-plate") || searchType == QLatin1String("licenseplate")) {
         QArdunLicensePlateControl* c = manager->licensePlateControl();
         kind = {c, "License plate search controller is not available", [c] { c->queryNextMetaData(); },

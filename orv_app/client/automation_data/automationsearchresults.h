@@ -25,7 +25,7 @@ QJsonArray metaDataModelPage(const TreeModel* model, int offset, int limit);
 // `offset` of them skipped, at most `limit`: "id", "guid", "channelID",
 // "timestamp", "timeText", "userName", "userKey", "providerID", "strangerID",
 // "resultID", "confidence", "registered", "description".
-QJsonArray faceSearchModelPage(const TreeModel* model, int offset, int limit, qint64 startMs = 0, qint64 endMs = 0);
+QJsonArray faceResultItemsToJson(const TreeModel* model, int offset, int limit, qint64 startMs = 0, qint64 endMs = 0);
 
 // search.results (operation "search.next-page").
 QAutomationBridge::OperationResult fetchSearchResults(ZoltDataService* service, const QString& requestId,

@@ -3,6 +3,8 @@
 #include "automation/qautomationcatalogue.h"
 
 #include <QJsonDocument>
+
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,7 +45,8 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
                                   "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
                                   "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
                                   "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.event", "search.deep", "search.humanTasks", "search.humanCount", "export.start", "search.bookmark", "search.licensePlate", "playback.timeRange", "playback.speed",
+                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.face", "search.event", "search.deep", "search.humanTasks", "search.humanCount", "export.start",
+                                  "search.faceByPhoto", "search.faceProfiles", "search.bookmark", "search.licensePlate", "playback.timeRange", "playback.speed",
                                   "eventRule.list", "eventRule.get", "eventRule.create", "eventRule.update",
                                   "eventRule.delete", "eventRule.setEnabled",
                                   "eventRule.wizard.open", "eventRule.wizard.openEdit",
@@ -199,6 +202,76 @@ TEST(AutomationCatalogue, PeopleCountingContracts)
     EXPECT_EQ("day", params.value("interval").toString());
     ASSERT_EQ(1, tasks.examples.size());
     EXPECT_TRUE(QJsonDocument::fromJson(tasks.examples.first().requestJson.toUtf8()).object().value("params").isObject());
+}
+
+// The face searches document what their operations answer; search.face
+// holds the identity half of the routing rule, word for word.
+TEST(AutomationCatalogue, FaceSearchContracts)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    struct Case {
+        const char* method;
+        QStringList required, optional, response, errors;
+        int notes, warnings, examples;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"search.face",
+              {"startTime", "endTime"},
+              {"page", "sortOrder", "personName", "personID", "channelID", "isStranger", "timeout"},
+              {"items", "count", "page", "pageSize", "totalPages", "total", "sortOrder"},
+              {"MISSING_PARAMETER", "INVALID_ARGUMENT", "INVALID_PARAMETER", "CHANNEL_NOT_FOUND", "NETWORK_ERROR",
+               "INVALID_RESPONSE", "API_ERROR", "PERMISSION_DENIED", "NOT_READY"},
+              4, 2, 1},
+             {"search.faceByPhoto",
+              {"startTime", "endTime", "photoPath"},
+              {"channelID", "offset", "limit", "timeout"},
+              {"items", "count", "offset", "limit", "total"},
+              {"MISSING_PARAMETER", "FILE_NOT_FOUND", "PERMISSION_DENIED", "PAYLOAD_TOO_LARGE", "INVALID_ARGUMENT",
+               "CHANNEL_NOT_FOUND", "NOT_READY", "SEARCH_FAILED", "SEARCH_TIMEOUT"},
+              0, 1, 0},
+             {"search.faceProfiles",
+              {},
+              {"subjectName", "channelID", "timeout"},
+              {"items", "count", "matchedServiceCount", "successfulServiceCount"},
+              {"INVALID_ARGUMENT", "NOT_READY", "FACE_SERVICE_NOT_FOUND", "FACE_SERVICE_UNAVAILABLE",
+               "PERMISSION_DENIED"},
+              2, 2, 0}}) {
+        SCOPED_TRACE(c.method);
+        const MethodContract contract = map.value(c.method);
+        ASSERT_EQ(c.method, contract.name);
+        EXPECT_TRUE(contract.readOnly);
+        EXPECT_FALSE(contract.trustRequired || contract.deprecated || contract.unavailable);
+        EXPECT_TRUE(contract.aliases.isEmpty());
+        EXPECT_EQ(names(docFieldsToJson(contract.required)), c.required);
+        EXPECT_EQ(names(docFieldsToJson(contract.optional)), c.optional);
+        EXPECT_EQ(names(docFieldsToJson(contract.response)), c.response);
+        EXPECT_EQ(errorCodes(contract), c.errors);
+        EXPECT_EQ(c.notes, contract.notes.size());
+        EXPECT_EQ(c.warnings, contract.warnings.size());
+        EXPECT_EQ(c.examples, contract.examples.size());
+    }
+    const MethodContract face = map.value("search.face");
+    ASSERT_EQ(4, face.notes.size());
+    EXPECT_EQ(QString::fromUtf8(
+                  "Choosing face vs deep: use search.face when the request names WHO \u2014 a person name or id, "
+                  "\"stranger\"/unregistered person (isStranger), a stranger id, or a specific day/time of an "
+                  "identity. Use search.deep when the request describes HOW someone LOOKS (clothing, color, "
+                  "accessories, bag, hat) or is otherwise vague with no identity. Face matches identity only and "
+                  "cannot find people by appearance."),
+              face.notes[2]);
+    EXPECT_EQ(QString::fromUtf8("\"stranger\" alone (no description) is a face query (isStranger=true). But a "
+                                "stranger described by APPEARANCE (color, clothing, accessories \u2014 e.g. \"a "
+                                "stranger in a red shirt\") must use search.deep: face has no way to match those "
+                                "attributes."),
+              face.notes[3]);
+    EXPECT_TRUE(face.summary.startsWith("Find when a KNOWN or registered person appeared on camera within a time "
+                                        "range, by IDENTITY (name, person id, stranger / stranger id) and/or a "
+                                        "specific day/time."));
+    const QJsonObject example = QJsonDocument::fromJson(face.examples.first().requestJson.toUtf8()).object();
+    EXPECT_EQ("search-face-min", example.value("id").toString());
+    EXPECT_EQ("DESC", example.value("params").toObject().value("sortOrder").toString());
+    EXPECT_EQ("The required param is photoPath (a local file path), not 'photo' or base64.",
+              map.value("search.faceByPhoto").warnings.value(0));
 }
 
 // search.bookmark documents the page it answers, read-only.

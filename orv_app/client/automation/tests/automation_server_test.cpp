@@ -217,20 +217,17 @@ TEST_F(Fixture, RequestSizeLimitAtTheJsonLayer)
     EXPECT_EQ(peer.call("health", {}).value("result").toObject().value("status").toString(), "ok");
 }
 
-// The typed searches' registrar: search.event, search.bookmark and
-// search.licensePlate reach their handlers (refused here before any server
-// request), searches without an operation yet are not registered.
+// The typed searches' registrar: every typed search reaches its handler
+// (refused here before any server request).
 TEST_F(Fixture, TypedSearchesRegisteredByAlias)
 {
     AutomationPeer peer;
     ASSERT_TRUE(peer.open(server.port()));
-    for (const char* method : {"search.event", "search.bookmark", "search.licensePlate", "search.deep"}) {
+    for (const char* method : {"search.event", "search.face", "search.faceProfiles", "search.bookmark",
+                               "search.faceByPhoto", "search.licensePlate", "search.deep", "search.results"}) {
         EXPECT_NE(errorOf(peer.call(method, {})).value("code").toInt(), -32601) << method;
         EXPECT_FALSE(detailsCode(peer.call(method, {})).isEmpty()) << method;
     }
-    EXPECT_NE(errorOf(peer.call("search.results", {})).value("code").toInt(), -32601);
-    for (const char* method : {"search.face", "search.faceProfiles", "search.faceByPhoto"})
-        EXPECT_EQ(errorOf(peer.call(method, {})).value("code").toInt(), -32601) << method;
 }
 
 // The listed methods that are not built answer NOT_IMPLEMENTED whatever they

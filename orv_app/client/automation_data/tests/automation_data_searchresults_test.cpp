@@ -88,11 +88,11 @@ TEST(SearchResultPages, FaceWindowsAndTimeBounds)
     for (int i = 0; i < 5; ++i)
         model.insertRow(model.rowCount(),
                         QVariant::fromValue<QObject*>(faceRow(&owner, qPrintable(QString("f%1").arg(i)), 100 * (i + 1))));
-    EXPECT_EQ((QStringList{"f1", "f2"}), guids(faceSearchModelPage(&model, 1, 2)));
+    EXPECT_EQ((QStringList{"f1", "f2"}), guids(faceResultItemsToJson(&model, 1, 2)));
     // Within 200..400, the first of them skipped.
-    EXPECT_EQ((QStringList{"f2", "f3"}), guids(faceSearchModelPage(&model, 1, 10, 200, 400)));
-    EXPECT_EQ((QStringList{"f0"}), guids(faceSearchModelPage(&model, 0, 1, 0, 0)));
-    const QJsonObject item = faceSearchModelPage(&model, 0, 1)[0].toObject();
+    EXPECT_EQ((QStringList{"f2", "f3"}), guids(faceResultItemsToJson(&model, 1, 10, 200, 400)));
+    EXPECT_EQ((QStringList{"f0"}), guids(faceResultItemsToJson(&model, 0, 1, 0, 0)));
+    const QJsonObject item = faceResultItemsToJson(&model, 0, 1)[0].toObject();
     EXPECT_EQ("f0", item.value("id").toString());
     EXPECT_EQ("Ann", item.value("userName").toString());
     EXPECT_EQ(87, item.value("confidence").toInt());
