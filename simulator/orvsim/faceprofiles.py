@@ -13,7 +13,10 @@ entry's ``"face_profiles"``::
                                  "faces": [{"face_id", "source", ...,
                                             "photo" (Base64)}]}]}}
 
-A subject without a seed gets the groups "g-default" (default) and
+A profile is answered with its group both as ``group`` {group_id,
+group_name} and as top-level ``group_id`` and ``group_name``; a seed's
+``provider_id``, ``type`` and ``score`` are answered as given. A subject
+without a seed gets the groups "g-default" (default) and
 "g-staff". Face objects are answered as stored, so a seed may carry fields a
 client must not trust (``local_path``).
 
@@ -105,7 +108,8 @@ def _make_store(seed: dict) -> dict:
                                   "name": p.get("name", ""), "description": p.get("description", ""),
                                   "group_id": p.get("group_id", store["groups"][0]["group_id"]),
                                   "create_time": p.get("create_time", 1767000000), "faces": faces,
-                                  "photos": photos, "update_time": p.get("update_time", 0)})
+                                  "photos": photos, "update_time": p.get("update_time", 0),
+                                  "extra": {k: p[k] for k in ("provider_id", "type", "score") if k in p}})
     return store
 
 
@@ -115,9 +119,12 @@ def _group(store: dict, gid: str) -> dict:
 
 
 def _public(store: dict, p: dict) -> dict:
-    return {"profile_id": p["profile_id"], "key": p["key"], "name": p["name"], "description": p["description"],
-            "group": _group(store, p["group_id"]), "create_time": p["create_time"],
-            "update_time": p["update_time"], "faces": copy.deepcopy(p["faces"])}
+    group = _group(store, p["group_id"])
+    out = {"profile_id": p["profile_id"], "key": p["key"], "name": p["name"], "description": p["description"],
+           "group": group, "group_id": group["group_id"], "group_name": group["group_name"],
+           "create_time": p["create_time"], "update_time": p["update_time"], "faces": copy.deepcopy(p["faces"])}
+    out.update(p.get("extra", {}))
+    return out
 
 
 def _scripted(ctx, subject: str, kind: str, method: str, cmd: str):

@@ -14,7 +14,10 @@ Face data (a server entry's ``"faces"``, replaced or extended by control
      "photo_search": {"mode": "accept" | "refuse", "error_code", "error_message",
                       "matches": [{"person": key | "stranger": id, "score"}],
                       "notice_error_code", "wrong_id": bool, "delay_ms"},
-     "query_delays_ms": [ms, ...]}   # the next Query_ai requests each wait
+     "query_delays_ms": [ms, ...],   # the next Query_ai requests each wait
+     "query_replies": [{...}, ...]}  # the next Query_ai requests each answer
+                                     # this object as it is (error codes,
+                                     # replies without ReturnStatus)
 
 Paths (under the server prefix):
 - ``/orvip/Metadata/Query_ai`` POST: the detections that match the body's
@@ -24,7 +27,11 @@ Paths (under the server prefix):
   gender, confidence (registered
   only), the time window or ``time_diff`` (seconds back from now), channels;
   newest first, paged by the query's ``start`` (or the body's ``skip``) and
-  ``limit``; ``need_timeline=1`` adds hourly counts.
+  ``limit``; ``need_timeline=1`` adds hourly counts. Each element carries
+  the channel as ``channel_sid`` and ``channel_guid`` with its
+  ``channel_name``, ``face_id`` (a detection's, else its result id),
+  ``similarity`` (a detection's, else its confidence) and, when the
+  detection has them, ``face_thumbnail`` and ``scene_thumbnail``.
 - ``/orvip/Metadata/query_face_person_name_group_list`` POST: the registered
   names containing the typed text (case-insensitive), at most 10.
 - ``/open_ai/orv_ai_cgi/search/name`` POST (the photo search): accepted, then
@@ -88,6 +95,7 @@ def _data(ctx, server) -> dict:
             raw.setdefault(key, [])
         raw.setdefault("photo_search", {"mode": "accept", "matches": []})
         raw.setdefault("query_delays_ms", [])
+        raw.setdefault("query_replies", [])
         servers[name] = raw
     return servers[name]
 
@@ -122,12 +130,24 @@ def _stranger(data: dict, sid: str) -> Optional[dict]:
 AGE_BANDS = [(0, 12), (13, 19), (20, 45), (46, 64), (65, 999)]
 
 
+def _channel_name(server, value) -> str:
+    if isinstance(value, int) or (isinstance(value, str) and value.isdigit()):
+        cam = server.camera(int(value)) if server else None
+        return cam.name if cam else ""
+    return ""
+
+
 def _element(server, data: dict, d: dict) -> dict:
+    channel = _channel_guid(server, d.get("channel", 1))
     e = {"date": str(int(d.get("time", 0))), "timestamp": str(int(d.get("time", 0)) // 1000),
-         "channel_sid": _channel_guid(server, d.get("channel", 1)),
-         "resultId": str(d.get("result_id", "")), "age": int(d.get("age", 30)),
-         "gender": d.get("gender", "male"), "confidence": int(d.get("confidence", 90)),
+         "channel_sid": channel, "channel_guid": channel, "channel_name": _channel_name(server, d.get("channel", 1)),
+         "resultId": str(d.get("result_id", "")), "face_id": str(d.get("face_id", d.get("result_id", ""))),
+         "age": int(d.get("age", 30)), "gender": d.get("gender", "male"), "confidence": int(d.get("confidence", 90)),
+         "similarity": d.get("similarity", int(d.get("confidence", 90))),
          "app_name": "orv-face", "task_name": d.get("task", "face task"), "model": "", "version": "1.0"}
+    for key, field in (("thumbnail", "face_thumbnail"), ("scene", "scene_thumbnail")):
+        if key in d:
+            e[field] = d[key]
     if "person" in d:
         p = _person(data, d["person"]) or {}
         e.update({"person_name": p.get("name", ""), "person_key": p.get("key", d["person"]),
@@ -208,6 +228,8 @@ async def _query_ai(ctx, request, data: dict) -> Response:
     delays = data["query_delays_ms"]
     if delays:
         await asyncio.sleep(float(delays.pop(0)) / 1000.0)
+    if data["query_replies"]:
+        return _ok(data["query_replies"].pop(0))
     if request.query.get("dir"):
         meta = dict(meta, dir=request.query["dir"].upper())
     found = _matches(request.server, data, meta, int(time.time() * 1000))
@@ -366,7 +388,8 @@ def control(ctx, method: str, body: dict) -> dict:
         servers = [s for s in ctx.scenario.servers if body.get("server") in (None, s.name)]
         for s in servers:
             data = _data(ctx, s)
-            for key in ("persons", "strangers", "detections", "providers", "photo_search", "query_delays_ms"):
+            for key in ("persons", "strangers", "detections", "providers", "photo_search", "query_delays_ms",
+                        "query_replies"):
                 if key in body:
                     data[key] = copy.deepcopy(body[key])
     return {"servers": {k: {kk: vv for kk, vv in v.items() if kk != "persons"} for k, v in state["servers"].items()},

@@ -9,6 +9,8 @@ import urllib.parse
 from simharness import SimulatorTestCase, run_async
 from orvsim import websocket
 
+CAMERA_2 = "Yard"  # the test scenario's second camera
+
 
 class FacesTest(SimulatorTestCase):
     def setUp(self):
@@ -54,6 +56,22 @@ class FacesTest(SimulatorTestCase):
         self.assertEqual(self.query({"registered": False, "gender": "male"})["count"], 0)
         timeline = self.query({"registered": True}, "&sort_column=date&limit=50&dir=DESC&need_timeline=1")
         self.assertEqual(sum(list(h.values())[0] for h in timeline["timeline"]), 6)
+
+    def test_match_keys_and_scripted_replies(self):
+        self.sim.control("POST", "/ai/facesearch", {"detections": [
+            {"person": "c", "channel": 2, "time": 7000, "confidence": 77, "result_id": "r7",
+             "thumbnail": "VEg=", "scene": "U0M="},
+            {"person": "c", "channel": 1, "time": 6000, "face_id": "f6", "similarity": 0.5}],
+            "query_replies": [{"ReturnStatus": {"statusCode": 9}}, {"other": 1}]})
+        body = {"metadata": {"registered": True}}
+        for expected in ({"ReturnStatus": {"statusCode": 9}}, {"other": 1}):
+            self.assertEqual(self.post("/orvip/Metadata/Query_ai", body, "&start=0&limit=5"), expected)
+        first, second = self.query({"registered": True})["metadatalist"]
+        self.assertEqual((first["channel_guid"], first["channel_name"], first["face_id"], first["similarity"]),
+                         (first["channel_sid"], CAMERA_2, "r7", 77))
+        self.assertEqual((first["face_thumbnail"], first["scene_thumbnail"]), ("VEg=", "U0M="))
+        self.assertEqual((second["face_id"], second["similarity"]), ("f6", 0.5))
+        self.assertNotIn("face_thumbnail", second)
 
     def test_names_photos_and_providers(self):
         names = self.post("/orvip/Metadata/query_face_person_name_group_list",
