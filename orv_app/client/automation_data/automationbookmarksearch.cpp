@@ -56,6 +56,21 @@ bool readSearchWindow(const QAutomationParams& params, SearchWindow* window, Err
     return error->code.isEmpty();
 }
 
+bool readCameraScope(ZoltDataService* service, const QAutomationParams& params, CameraScope* scope, ErrorPayload* error)
+{
+    const QString channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
+    *scope = CameraScope();
+    if (channelId.isEmpty())
+        return true;
+    if (!service->getChannel(channelId)) {
+        *error = {QStringLiteral("CHANNEL_NOT_FOUND"), QStringLiteral("No camera found with the specified channelID"), 404};
+        return false;
+    }
+    scope->resourceType = QStringLiteral("Camera");
+    scope->resources = {channelId};
+    return true;
+}
+
 OperationResult answerControlSearch(QArdunSearchBaseControl* control,
                                     const TreeModel* (*model)(const QArdunSearchBaseControl*), const QString& requestId,
                                     const QString& operation, const SearchWindow& window, ModelItems items)

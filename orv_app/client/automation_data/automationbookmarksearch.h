@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 
 #include "automation/qautomationbridge.h"
 
@@ -33,6 +34,17 @@ struct SearchWindow {
     int limit = 0;
 };
 bool readSearchWindow(const QAutomationParams& params, SearchWindow* window, QAutomationServer::ErrorPayload* error);
+
+// The scope of a control-backed search from its channelID (else channelId):
+// one camera (type "Camera" and its id) or none (empty type and list, no
+// rights filter). False with CHANNEL_NOT_FOUND for a camera the data service
+// does not know.
+struct CameraScope {
+    QString resourceType;
+    QStringList resources;
+};
+bool readCameraScope(ZoltDataService* service, const QAutomationParams& params, CameraScope* scope,
+                     QAutomationServer::ErrorPayload* error);
 
 // The answer of a control-backed search whose query has been sent: once the
 // control has left Searching (at most the window's timeout) the rows

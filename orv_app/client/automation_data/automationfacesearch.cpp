@@ -35,12 +35,6 @@ OperationResult faceControlMissing()
     return failedResult(QStringLiteral("NOT_READY"), QStringLiteral("Face search controller is not available"), 503);
 }
 
-OperationResult channelMissing()
-{
-    return failedResult(QStringLiteral("CHANNEL_NOT_FOUND"), QStringLiteral("No camera found with the specified channelID"),
-                        404);
-}
-
 QArdunFaceSearchControl* faceControlOf(ZoltDataService* service)
 {
     auto* manager = service ? qobject_cast<QArdunSearchManager*>(service->searchManager()) : nullptr;
@@ -259,7 +253,8 @@ OperationResult searchFaces(ZoltDataService* service, const QString& requestId, 
         return failedResult(error);
     query.channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
     if (!query.channelId.isEmpty() && !service->getChannel(query.channelId))
-        return channelMissing();
+        return failedResult(QStringLiteral("CHANNEL_NOT_FOUND"),
+                            QStringLiteral("No camera found with the specified channelID"), 404);
     query.personName = params.value(QStringLiteral("personName")).trimmed();
     query.personId = params.value(QStringLiteral("personID")).trimmed();
     query.strangersOnly = params.value(QStringLiteral("isStranger")).trimmed().toLower() == QLatin1String("true");
@@ -402,18 +397,12 @@ OperationResult searchFacesByPhoto(ZoltDataService* service, const QString& requ
     SearchWindow window;
     if (!readSearchWindow(params, &window, &error))
         return failedResult(error);
-    const QString channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
-    QString resourceType;
-    QStringList resources;
-    if (!channelId.isEmpty()) {
-        if (!service->getChannel(channelId))
-            return channelMissing();
-        resourceType = QStringLiteral("Camera");
-        resources = {channelId};
-    }
+    CameraScope scope;
+    if (!readCameraScope(service, params, &scope, &error))
+        return failedResult(error);
 
-    if (!control->queryFaceSearchByPhoto(photoPath, window.start, window.end, -1, true, resourceType, resources, -1,
-                                         QStringLiteral("none"), 0, 100, QString(), false))
+    if (!control->queryFaceSearchByPhoto(photoPath, window.start, window.end, -1, true, scope.resourceType,
+                                         scope.resources, -1, QStringLiteral("none"), 0, 100, QString(), false))
         return failedResult(QStringLiteral("SEARCH_FAILED"), QStringLiteral("Failed to start face-by-photo search"), 500);
 
     const qint64 startMs = window.start.toMSecsSinceEpoch();

@@ -29,19 +29,13 @@ OperationResult searchLicensePlates(ZoltDataService* service, const QString& req
 
     // One camera's reads, or no scope at all (every server's reads; no
     // rights filter, an empty scope is no error).
-    const QString channelId = paramWithAlias(params, QStringLiteral("channelID"), QStringLiteral("channelId"));
-    QString resourceType;
-    QStringList resources;
-    if (!channelId.isEmpty()) {
-        if (!service->getChannel(channelId))
-            return failedResult(QStringLiteral("CHANNEL_NOT_FOUND"),
-                                QStringLiteral("No camera found with the specified channelID"), 404);
-        resourceType = QStringLiteral("Camera");
-        resources = {channelId};
-    }
+    CameraScope scope;
+    if (!readCameraScope(service, params, &scope, &error))
+        return failedResult(error);
 
     control->clearSearchParam();
-    control->queryMetaData(plateTextParam(params), window.start, window.end, -1, true, resourceType, resources);
+    control->queryMetaData(plateTextParam(params), window.start, window.end, -1, true, scope.resourceType,
+                           scope.resources);
 
     return answerControlSearch(
         control,

@@ -9,6 +9,7 @@
 #include "cardunagent.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "sessionbox/cardunreleaser.h"
 #include "settings/treemodel.h"
@@ -68,6 +69,16 @@ inline QString viewIdByName(const QString& name)
     for (int r = 0; m && r < m->rowCount(); ++r)
         if (auto* v = qobject_cast<QArdunView*>(m->data(r).value<QObject*>()); v && v->viewName() == name)
             return v->viewID();
+    return QString();
+}
+
+// The id of the signed-in session's camera named `name`, empty when none is.
+inline QString channelIdByName(const QString& name)
+{
+    const auto& table = ZoltDataService::instance()->channelTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (it.value()->channelName() == name)
+            return it.key();
     return QString();
 }
 

@@ -28,14 +28,6 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-QString channelNamed(const QString& name)
-{
-    for (auto it = ds()->channelTable().cbegin(); it != ds()->channelTable().cend(); ++it)
-        if (it.value()->channelName() == name)
-            return it.key();
-    return QString();
-}
-
 using orvtest::answerOf;
 using orvtest::paramsOf;
 
@@ -184,7 +176,7 @@ protected:
 
 TEST_F(Events, ParameterChecksInOrderSendNothing)
 {
-    const QString lobby = channelNamed("Entrance");
+    const QString lobby = orvtest::channelIdByName("Entrance");
     ASSERT_FALSE(lobby.isEmpty());
     struct Case {
         QAutomationParams params;
@@ -273,7 +265,7 @@ TEST_F(Events, BothCategoriesPagesAndEcho)
 
 TEST_F(Events, ChannelAndKeywordFilters)
 {
-    const QString entrance = channelNamed("Entrance");
+    const QString entrance = orvtest::channelIdByName("Entrance");
     ASSERT_FALSE(entrance.isEmpty());
     const QJsonObject scoped =
         answerOf(automationdata::searchEvents(ds(), "r", window({{"category", "surveillance"}, {"channelId", entrance}})));

@@ -39,14 +39,6 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-QString channelNamed(const QString& name)
-{
-    for (auto it = ds()->channelTable().cbegin(); it != ds()->channelTable().cend(); ++it)
-        if (it.value()->channelName() == name)
-            return it.key();
-    return QString();
-}
-
 QJsonValue control(const char* method, const char* path, const QJsonObject& body = {})
 {
     const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(
@@ -247,7 +239,7 @@ TEST_F(Faces, PagesTotalsAndTheTabOnPageOne)
     GlobalData::instance()->setMainWindow(qobject_cast<QQuickWindow*>(window_.get()));
     QObject* frame = window_->property("frame").value<QObject*>();
 
-    const QString entrance = channelNamed("Entrance");
+    const QString entrance = orvtest::channelIdByName("Entrance");
     ASSERT_FALSE(entrance.isEmpty());
     const QJsonObject first = answerOf(automationdata::searchFaces(
         ds(), "p1", window({{"personName", " Ann "}, {"channelID", entrance}, {"timeout", "10000"}})));
@@ -418,7 +410,7 @@ TEST_F(Faces, PhotoSearchRefusedOrEndedByTheServer)
     control("POST", "/ai/facesearch",
             {{"server", "nvr1"},
              {"photo_search", QJsonObject{{"mode", "accept"}, {"notice_error_code", 5}, {"delay_ms", 10}}}});
-    const QString entrance = channelNamed("Entrance");
+    const QString entrance = orvtest::channelIdByName("Entrance");
     const QJsonObject answer = answerOf(
         automationdata::searchFacesByPhoto(ds(), "f2", window({{"photoPath", QUrl::fromLocalFile(limit).toString()},
                                                                 {"channelId", entrance},
