@@ -175,6 +175,14 @@ MethodContract searchDeep()
 // search.humanTasks and search.humanCount: the agent lists the counting
 // services and their counters first, then asks one counter's counts. Both
 // read "timeout" (documented under that name) for their requests.
+// The errors both people-counting methods open with.
+QList<DocError> humanCountingErrors()
+{
+    return {{"NOT_READY", 503, "Data service is not available / runtime not ready"},
+            {"HUMAN_NOT_SUPPORTED", 400,
+             "Human counting is not installed/enabled on this server \u2014 install the ORV Human app"}};
+}
+
 MethodContract searchHumanTasks()
 {
     MethodContract c;
@@ -195,12 +203,10 @@ MethodContract searchHumanTasks()
                   {"total", "number", "Number of services returned."},
                   {"warning", "string", "Present when one or more services could not be reached; results may be "
                                         "incomplete."}};
-    c.errors = {{"NOT_READY", 503, "Data service is not available / runtime not ready"},
-                {"HUMAN_NOT_SUPPORTED", 400,
-                 "Human counting is not installed/enabled on this server \u2014 install the ORV Human app"},
-                {"NO_AI_SUBJECT", 400, "Human counting is installed but no counter task is configured on accessible "
-                                       "cameras"},
-                {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed (per service)"}};
+    c.errors = humanCountingErrors();
+    c.errors += {{"NO_AI_SUBJECT", 400, "Human counting is installed but no counter task is configured on accessible "
+                                        "cameras"},
+                 {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed (per service)"}};
     c.warnings = {"Pass subject + channelId from a services[] entry to search.humanCount \u2014 treat channelId as "
                   "opaque routing info.",
                   "task type values are lowercase: crossline, areadensity, areastay."};
@@ -236,14 +242,12 @@ MethodContract searchHumanCount()
                                      "crossline counters also include inbound and outbound."},
                   {"total", "number", "Number of interval buckets returned."},
                   {"appliedQuery", "object", "Echo: subject, settingID, type, startTime, endTime, interval."}};
-    c.errors = {{"NOT_READY", 503, "Data service is not available / runtime not ready"},
-                {"HUMAN_NOT_SUPPORTED", 400,
-                 "Human counting is not installed/enabled on this server \u2014 install the ORV Human app"},
-                {"INVALID_PARAMS", 400,
-                 "Missing subject/channelId/startTime/endTime, bad interval, or settingID/taskName matches no counter"},
-                {"NO_AI_SUBJECT", 400, "No counter task configured for this subject"},
-                {"AMBIGUOUS_COUNTER", 400, "Multiple counters available; specify settingID or taskName"},
-                {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed"}};
+    c.errors = humanCountingErrors();
+    c.errors += {{"INVALID_PARAMS", 400,
+                  "Missing subject/channelId/startTime/endTime, bad interval, or settingID/taskName matches no counter"},
+                 {"NO_AI_SUBJECT", 400, "No counter task configured for this subject"},
+                 {"AMBIGUOUS_COUNTER", 400, "Multiple counters available; specify settingID or taskName"},
+                 {"AI_SERVICE_ERROR", 502, "AI service / CGI request failed"}};
     c.warnings = {"subject and channelId must come from search.humanTasks \u2014 do not guess or construct them.",
                   "When a service has multiple counters, settingID is required (AMBIGUOUS_COUNTER otherwise).",
                   "startTime/endTime are Unix ms; the report is bucketed by interval (date-based scale).",

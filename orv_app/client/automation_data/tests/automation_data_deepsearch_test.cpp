@@ -8,6 +8,7 @@
 // server (checks in order, a question search with stable pages, a stalled
 // job that leaves the GUI thread free, the submission's failures).
 #include "automationdata_testsupport.h"
+#include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "aiservices/qaiservice.h"
@@ -20,8 +21,6 @@
 
 #include <QJsonDocument>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QTimer>
 
 #include <optional>
@@ -193,10 +192,9 @@ QtObject {
 TEST(DeepSearchMirror, OpensTheTabOnceAndRunsTheSearch)
 {
     QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kFrameQml, QUrl());
-    std::unique_ptr<QObject> frame(component.create());
-    ASSERT_TRUE(frame) << component.errorString().toStdString();
+    std::string errors;
+    const std::unique_ptr<QObject> frame = orvtest::qmlObject(engine, kFrameQml, &errors);
+    ASSERT_TRUE(frame) << errors;
     DeepSearchQuery q;
     q.question = "red jacket";
     mirrorDeepSearch(frame.get(), q, {"c1"});
@@ -209,11 +207,8 @@ TEST(DeepSearchMirror, OpensTheTabOnceAndRunsTheSearch)
     EXPECT_EQ(1, frame->property("created").toInt());
     const QVariantList searched = frame->property("searched").toList();
     ASSERT_EQ(2, searched.size());
-    const auto json = [](const QVariant& v) {
-        return QJsonDocument(QJsonArray::fromVariantList(v.toList())).toJson(QJsonDocument::Compact).toStdString();
-    };
-    EXPECT_EQ(R"(["red jacket",[],["c1"],0,0])", json(searched[0]));
-    EXPECT_EQ(R"(["",["hat"],["c1","c2"],1000,0])", json(searched[1]));
+    EXPECT_EQ(R"(["red jacket",[],["c1"],0,0])", orvtest::compactJson(searched[0]));
+    EXPECT_EQ(R"(["",["hat"],["c1","c2"],1000,0])", orvtest::compactJson(searched[1]));
     mirrorDeepSearch(nullptr, q, {});
 }
 

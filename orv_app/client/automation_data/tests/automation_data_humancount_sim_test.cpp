@@ -8,6 +8,7 @@
 // counter type, failed reports, one budget for both requests, and the
 // Human counting panel opened once per subject.
 #include "automationdata_testsupport.h"
+#include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationhumancount.h"
@@ -16,8 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -429,10 +428,9 @@ QtObject {
 TEST_F(HumanCounting, PanelOpenedOncePerSubject)
 {
     QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kFrameQml, QUrl());
-    std::unique_ptr<QObject> frame(component.create());
-    ASSERT_TRUE(frame) << component.errorString().toStdString();
+    std::string errors;
+    const std::unique_ptr<QObject> frame = orvtest::qmlObject(engine, kFrameQml, &errors);
+    ASSERT_TRUE(frame) << errors;
     QQuickWindow window;
     window.setProperty("frame", QVariant::fromValue<QObject*>(frame.get()));
 
@@ -452,19 +450,15 @@ TEST_F(HumanCounting, PanelOpenedOncePerSubject)
     EXPECT_EQ("iva.sub.lc1", *lastSynced);
     const QVariantList calls =
         frame->property("rightPanel").value<QObject*>()->property("calls").toList();
-    const auto json = [](const QVariant& v) {
-        return QJsonDocument(QJsonArray::fromVariantList(v.toList())).toJson(QJsonDocument::Compact).toStdString();
-    };
     ASSERT_EQ(3, calls.size());
-    EXPECT_EQ(QString(R"(["%1","iva.sub.lc1","rtt-own"])").arg(entrance).toStdString(), json(calls[0]));
-    EXPECT_EQ(QString(R"(["%1","iva.sub.as1","as-task-1"])").arg(entrance).toStdString(), json(calls[1]));
-    EXPECT_EQ(QString(R"(["%1","iva.sub.lc1","rtt-shared"])").arg(entrance).toStdString(), json(calls[2]));
+    EXPECT_EQ(QString(R"(["%1","iva.sub.lc1","rtt-own"])").arg(entrance).toStdString(), orvtest::compactJson(calls[0]));
+    EXPECT_EQ(QString(R"(["%1","iva.sub.as1","as-task-1"])").arg(entrance).toStdString(), orvtest::compactJson(calls[1]));
+    EXPECT_EQ(QString(R"(["%1","iva.sub.lc1","rtt-shared"])").arg(entrance).toStdString(), orvtest::compactJson(calls[2]));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
 }
