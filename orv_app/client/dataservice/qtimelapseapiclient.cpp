@@ -1,9 +1,11 @@
 #include "qtimelapseapiclient.h"
 
+#include "appstate/tlspeertrust.h"
 #include "appstate/zolthttp1nam.h"
 #include "dataservice/zoltdataservice.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -31,11 +39,31 @@ QJsonArray stringArray(const QStringList& list)
     return out;
 }
 
-// The reply buffer a download may hold before it is written out; Qt stops
-// reading the socket while it is full.
+// What the download's socket may hold before it is written out: the socket
+// stops reading while it is full, and TCP's flow control holds the server.
 constexpr qint64 kDownloadReadBuffer = 1024 * 1024;
+// A status line, header line or chunk-size line longer than this, or a
+// header block larger than kMaxResponseHead, is no answer of the file manager.
+constexpr qsizetype kMaxResponseLine = 8 * 1024;
+constexpr qsizetype kMaxResponseHead = 64 * 1024;
+// Progress signals while bytes arrive, at most one per this many ms.
+constexpr qint64 kProgressIntervalMs = 100;
 
 } // namespace
+
+struct QTimelapseApiClient::Download {
+    enum class Phase { Status, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
+    QTcpSocket* socket = nullptr;
+    Phase phase = Phase::Status;
+    QByteArray line; // the line being read
+    qsizetype headBytes = 0;
+    int status = 0;
+    QByteArray reason;
+    bool chunked = false;
+    qint64 length = -1; // Content-Length, -1 for a body that ends with the connection
+    qint64 left = 0;    // bytes left of the body or of the current chunk
+    QElapsedTimer progressClock;
+};
 
 QTimelapseApiClient::QTimelapseApiClient(ZoltDataService* service, QObject* parent)
     : QObject(parent), m_service(service), m_network(new ZoltHttp1Nam(this))
@@ -373,62 +401,230 @@ void QTimelapseApiClient::startFileDownload(const QString& folder, const QString
     m_downloadTarget = localPath;
     m_downloadHead.clear();
     m_downloadBytes = 0;
-    m_downloadError.clear();
 
-    const QString url = QStringLiteral("%1/cgi-bin/filemanager/utilRequest.cgi?func=download&sid=%2&source_total=1"
-                                       "&source_path=%3&source_file=%4&isfolder=0")
-                            .arg(fileManagerBase(), encoded(m_service->getSessionId()), encoded(folder), encoded(file));
-    qDebug() << "[Timelapse]" << "download URL:" << masked(url);
-    QNetworkReply* reply = m_network->get(QNetworkRequest(QUrl(url)));
-    reply->setReadBufferSize(kDownloadReadBuffer);
-    m_downloadReply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &QTimelapseApiClient::onDownloadData);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (reply != m_downloadReply)
+    const QUrl url(QStringLiteral("%1/cgi-bin/filemanager/utilRequest.cgi?func=download&sid=%2&source_total=1"
+                                  "&source_path=%3&source_file=%4&isfolder=0")
+                       .arg(fileManagerBase(), encoded(m_service->getSessionId()), encoded(folder), encoded(file)));
+    qDebug() << "[Timelapse]" << "download URL:" << masked(url.toString());
+    // The file comes over a socket of its own rather than a QNetworkReply:
+    // a reply's read buffer size reaches Qt's HTTP thread by a queued call
+    // after the request has gone out, and whatever body arrives before that
+    // call (all of it, when the GUI thread is held up at that moment) is
+    // buffered whole. This socket's buffer is bounded before it connects.
+    const bool tls = url.scheme() == QLatin1String("https");
+    QTcpSocket* socket = nullptr;
+    if (tls) {
+        auto* ssl = new QSslSocket(this);
+        TlsPeerTrust::watch(ssl);
+        socket = ssl;
+    } else {
+        socket = new QTcpSocket(this);
+    }
+    socket->setReadBufferSize(kDownloadReadBuffer);
+    m_download = std::make_unique<Download>();
+    m_download->socket = socket;
+    const quint64 serial = ++m_downloadSerial;
+    m_download->progressClock.start();
+    connect(socket, &QTcpSocket::readyRead, this, &QTimelapseApiClient::onDownloadData);
+    connect(socket, &QTcpSocket::disconnected, this, &QTimelapseApiClient::onDownloadClosed);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket, serial](QAbstractSocket::SocketError error) {
+        if (m_downloadSerial != serial)
             return;
-        emit downloadProgress(received, total > 0 ? total : m_expectedSize);
+        // A peer's close is the end of a body without a length: the
+        // disconnected signal decides.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        onDownloadData();
+        if (m_downloadSerial == serial) {
+            qWarning() << "[Timelapse]" << "download failed:" << socket->errorString();
+            failDownload(socket->errorString());
+        }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    if (tls)
+        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    if (m_downloadSerial != serial)
+        return; // failed at once
+    // Written now, sent once connected (and encrypted).
+    const QByteArray head = "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
+                            " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() +
+                            "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    socket->write(head);
+    emit downloadRequestSent();
 }
 
 void QTimelapseApiClient::onDownloadData()
 {
-    QNetworkReply* reply = m_downloadReply;
-    if (!reply || !m_downloadFile || !m_downloadError.isEmpty())
+    using Phase = Download::Phase;
+    Download* d = m_download.get();
+    if (!d || !m_downloadFile)
         return;
-    const QByteArray data = reply->readAll();
-    if (data.isEmpty())
+    // Any signal below may end this download, and its slots start another.
+    const quint64 serial = m_downloadSerial;
+    const auto current = [this, serial] { return m_downloadSerial == serial; };
+    QTcpSocket* socket = d->socket;
+    // At most the socket's bounded buffer.
+    const QByteArray data = socket->readAll();
+    const char* at = data.constData();
+    const char* const end = at + data.size();
+    const auto malformed = [this](const char* what) {
+        qWarning() << "[Timelapse]" << "download reply malformed:" << what;
+        failDownload(tr("The server's reply is malformed."));
+    };
+    while (at < end && current() && d->phase != Phase::Done) {
+        if (d->phase == Phase::Body || d->phase == Phase::ChunkData) {
+            const qint64 n = d->left < 0 ? qint64(end - at) : std::min<qint64>(d->left, end - at);
+            if (!takeBody(at, qsizetype(n)))
+                return;
+            at += n;
+            if (d->left > 0)
+                d->left -= n;
+            if (d->left == 0)
+                d->phase = d->phase == Phase::Body ? Phase::Done : Phase::ChunkEnd;
+            continue;
+        }
+        // The other phases read lines.
+        const char* nl = static_cast<const char*>(memchr(at, '\n', size_t(end - at)));
+        const qsizetype take = nl ? qsizetype(nl - at) : qsizetype(end - at);
+        if (d->line.size() + take > kMaxResponseLine || d->headBytes + take > kMaxResponseHead)
+            return malformed("line too long");
+        d->line.append(at, take);
+        d->headBytes += take + 1;
+        at += take + (nl ? 1 : 0);
+        if (!nl)
+            break;
+        if (d->line.endsWith('\r'))
+            d->line.chop(1);
+        const QByteArray line = std::exchange(d->line, QByteArray());
+        switch (d->phase) {
+        case Phase::Status: {
+            // "HTTP/1.1 200 OK"
+            const QList<QByteArray> parts = line.split(' ');
+            bool ok = false;
+            d->status = parts.size() >= 2 && line.startsWith("HTTP/1.") ? parts.at(1).toInt(&ok) : 0;
+            if (!ok)
+                return malformed("status line");
+            const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
+            d->reason = reasonAt < 0 ? QByteArray() : line.mid(reasonAt + 1).trimmed();
+            d->phase = Phase::Headers;
+            break;
+        }
+        case Phase::Headers: {
+            if (!line.isEmpty()) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0)
+                    return malformed("header line");
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "transfer-encoding") {
+                    d->chunked = value.toLower().contains("chunked");
+                } else if (name == "content-length") {
+                    bool ok = false;
+                    d->length = value.toLongLong(&ok);
+                    if (!ok || d->length < 0)
+                        return malformed("content length");
+                }
+                break;
+            }
+            if (d->status >= 100 && d->status < 200) { // an interim answer: the real one follows
+                d->phase = Phase::Status;
+                d->status = 0;
+                d->chunked = false;
+                d->length = -1;
+                break;
+            }
+            if (d->status < 200 || d->status >= 300) {
+                qWarning() << "[Timelapse]" << "download failed:" << d->status << d->reason;
+                failDownload(d->status == 404
+                                 ? tr("Not Found")
+                                 : tr("The server replied: %1 %2").arg(d->status).arg(QString::fromLatin1(d->reason)));
+                return;
+            }
+            if (d->chunked) {
+                d->phase = Phase::ChunkSize;
+            } else if (d->length == 0) {
+                d->phase = Phase::Done;
+            } else {
+                d->phase = Phase::Body;
+                d->left = d->length; // -1: until the connection ends
+            }
+            break;
+        }
+        case Phase::ChunkSize: {
+            const qsizetype semicolon = line.indexOf(';');
+            bool ok = false;
+            const qint64 size = (semicolon < 0 ? line : line.left(semicolon)).trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0)
+                return malformed("chunk size");
+            d->phase = size == 0 ? Phase::Trailer : Phase::ChunkData;
+            d->left = size;
+            d->headBytes = 0;
+            break;
+        }
+        case Phase::ChunkEnd:
+            if (!line.isEmpty())
+                return malformed("chunk end");
+            d->phase = Phase::ChunkSize;
+            break;
+        case Phase::Trailer:
+            if (line.isEmpty())
+                d->phase = Phase::Done;
+            break;
+        case Phase::Body:
+        case Phase::ChunkData:
+        case Phase::Done: break;
+        }
+    }
+    if (!current())
         return;
-    if (m_downloadHead.size() < kErrorBodyLimit)
-        m_downloadHead.append(data.left(kErrorBodyLimit - m_downloadHead.size()));
-    m_downloadBytes += data.size();
-    if (m_downloadFile->write(data) != data.size()) {
-        m_downloadError = QStringLiteral("Cannot write file: %1 (%2)").arg(m_downloadTarget, m_downloadFile->errorString());
-        // The reply ends with OperationCanceledError; its handler reports
-        // the write error.
-        reply->abort();
+    if (d->phase == Phase::Done) {
+        finishDownload();
+        return;
+    }
+    if (d->progressClock.elapsed() >= kProgressIntervalMs) {
+        d->progressClock.restart();
+        emit downloadProgress(m_downloadBytes, d->length > 0 ? d->length : m_expectedSize);
     }
 }
 
-void QTimelapseApiClient::onDownloadFinished(QNetworkReply* reply)
+bool QTimelapseApiClient::takeBody(const char* data, qsizetype size)
 {
-    reply->deleteLater();
-    if (reply != m_downloadReply)
-        return; // cancelled: no signal
-    onDownloadData();
-    m_downloadReply = nullptr;
-    if (!m_downloadError.isEmpty()) {
-        qWarning() << "[Timelapse]" << "download failed:" << m_downloadError;
-        failDownload(m_downloadError);
+    if (m_downloadHead.size() < kErrorBodyLimit)
+        m_downloadHead.append(data, std::min(size, kErrorBodyLimit - m_downloadHead.size()));
+    m_downloadBytes += size;
+    if (m_downloadFile->write(data, size) == size)
+        return true;
+    const QString message =
+        QStringLiteral("Cannot write file: %1 (%2)").arg(m_downloadTarget, m_downloadFile->errorString());
+    qWarning() << "[Timelapse]" << "download failed:" << message;
+    failDownload(message);
+    return false;
+}
+
+void QTimelapseApiClient::onDownloadClosed()
+{
+    Download* d = m_download.get();
+    if (!d)
+        return;
+    const quint64 serial = m_downloadSerial;
+    onDownloadData(); // what the socket still holds
+    if (m_downloadSerial != serial)
+        return;
+    if (d->phase == Download::Phase::Body && d->length < 0) {
+        finishDownload();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        qWarning() << "[Timelapse]" << "download failed:" << status
-                   << reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString() << reply->errorString();
-        failDownload(status == 404 ? tr("Not Found") : reply->errorString());
-        return;
-    }
+    qWarning() << "[Timelapse]" << "download failed: the connection closed after" << m_downloadBytes << "bytes";
+    failDownload(tr("The connection closed before the file was complete."));
+}
+
+void QTimelapseApiClient::finishDownload()
+{
+    const qint64 total = m_download->length > 0 ? m_download->length : m_expectedSize;
+    closeDownloadSocket();
+    emit downloadProgress(m_downloadBytes, total);
     if (m_downloadBytes < kErrorBodyLimit && m_downloadHead.trimmed().startsWith('{')) {
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(m_downloadHead, &parseError);
@@ -484,14 +680,13 @@ void QTimelapseApiClient::failDownload(const QString& message)
 
 void QTimelapseApiClient::dropDownload()
 {
-    for (QPointer<QNetworkReply>* slot : {&m_sizeReply, &m_downloadReply}) {
-        if (QNetworkReply* reply = *slot) {
-            *slot = nullptr;
-            disconnect(reply, nullptr, this, nullptr);
-            reply->abort();
-            reply->deleteLater();
-        }
+    if (QNetworkReply* reply = m_sizeReply) {
+        m_sizeReply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
     }
+    closeDownloadSocket();
     if (m_downloadFile) {
         m_downloadFile->close();
         m_downloadFile->remove();
@@ -500,7 +695,18 @@ void QTimelapseApiClient::dropDownload()
     m_downloadTarget.clear();
     m_downloadHead.clear();
     m_downloadBytes = 0;
-    m_downloadError.clear();
+}
+
+void QTimelapseApiClient::closeDownloadSocket()
+{
+    if (!m_download)
+        return;
+    QTcpSocket* socket = m_download->socket;
+    m_download.reset();
+    ++m_downloadSerial;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void QTimelapseApiClient::cancelDownload()

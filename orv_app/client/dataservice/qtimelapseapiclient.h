@@ -13,6 +13,7 @@
 
 class QNetworkAccessManager;
 class QFile;
+class QTcpSocket;
 class ZoltDataService;
 
 // The client of the recording server's time-lapse service: creates, lists,
@@ -55,7 +56,7 @@ public:
     bool isPollPending() const { return m_pollReply != nullptr; }
     // The poll timer's interval (kPollIntervalMs); tests shorten or stretch it.
     void setPollInterval(int ms) { m_pollTimer.setInterval(ms); }
-    bool isDownloading() const { return m_sizeReply || m_downloadReply; }
+    bool isDownloading() const { return m_sizeReply || m_download; }
 
     // The free name for `path`: the path itself, else "<folder>/<base> (n)<.suffix>"
     // with the smallest n whose file does not exist.
@@ -77,6 +78,9 @@ signals:
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void downloadFinished(QString localPath);
     void downloadFailed(QString errorMessage);
+    // The file's request has just been written to its socket; tests hold
+    // the GUI thread up here.
+    void downloadRequestSent();
 
 private:
     using Success = std::function<void(const QJsonObject&)>;
@@ -94,9 +98,14 @@ private:
     void onPollFailed(const QString& message);
     void startFileDownload(const QString& folder, const QString& file, const QString& localPath);
     void onDownloadData();
-    void onDownloadFinished(QNetworkReply* reply);
+    void onDownloadClosed();
+    // The body's bytes as the response hands them out.
+    bool takeBody(const char* data, qsizetype size);
+    void finishDownload();
     void failDownload(const QString& message);
     void dropDownload();
+    // Ends the file's exchange (m_download) without a signal.
+    void closeDownloadSocket();
     QString masked(const QString& url) const;
 
     ZoltDataService* m_service;
@@ -104,14 +113,19 @@ private:
     QTimer m_pollTimer;
     QPointer<QNetworkReply> m_pollReply;
     QPointer<QNetworkReply> m_sizeReply;
-    QPointer<QNetworkReply> m_downloadReply;
+    // The file's own HTTP/1.1 exchange: its socket and where its response
+    // stands.
+    struct Download;
+    std::unique_ptr<Download> m_download;
+    // Counts the downloads begun and ended, so that a handler can tell
+    // whether the one it serves is still the current one.
+    quint64 m_downloadSerial = 0;
     // The download streams into this file beside the target; it is renamed
     // to the free name when the body is complete and removed otherwise.
     std::unique_ptr<QFile> m_downloadFile;
     QString m_downloadTarget;
     QByteArray m_downloadHead; // the first kErrorBodyLimit bytes of the body
     qint64 m_downloadBytes = 0;
-    QString m_downloadError;
     qint64 m_expectedSize = -1;
     quint32 m_pollFailures = 0;
     quint32 m_emptyPolls = 0;

@@ -11,10 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -371,7 +374,20 @@ TEST_F(TimelapseDownload, A300MegabyteFileStreamsToDiskThroughABoundedBuffer)
         ++samples;
     });
     sampler.start(2);
+    // The GUI thread is held up just after the file's request goes out, as
+    // on a loaded machine: 2 s, or until the memory shows the body arriving
+    // anyway. The bound must hold however long the stall lasts.
+    QElapsedTimer stalled;
+    const QMetaObject::Connection stall =
+        QObject::connect(api(), &QTimelapseApiClient::downloadRequestSent, api(), [&] {
+            stalled.start();
+            while (stalled.elapsed() < 2000 && anonPeak - anonBefore < kDownloadPeakBoundKb) {
+                QThread::msleep(5);
+                anonPeak = std::max(anonPeak, statusKb("RssAnon:"));
+            }
+        });
     const QString path = download("/share/Timelapse/big.mp4", target("big.mp4"), 240000);
+    QObject::disconnect(stall);
     sampler.stop();
     anonPeak = std::max(anonPeak, statusKb("RssAnon:"));
     const qint64 peak = statusKb("VmHWM:");
@@ -379,6 +395,7 @@ TEST_F(TimelapseDownload, A300MegabyteFileStreamsToDiskThroughABoundedBuffer)
     std::printf("during the download (%d samples): anonymous memory grew by %lld MB at most, the peak resident size "
                 "by %lld MB\n",
                 samples, (anonPeak - anonBefore) / 1024, (peak - before) / 1024);
+    EXPECT_TRUE(stalled.isValid()) << "the GUI thread was never held up";
     EXPECT_GE(samples, 10) << "too few readings of the memory: " << samples;
     EXPECT_LT(anonPeak - anonBefore, kDownloadPeakBoundKb)
         << "the download was held in memory: grew by " << (anonPeak - anonBefore) / 1024 << " MB";
@@ -442,6 +459,74 @@ TEST_F(TimelapseDownload, FreeNamesAndTheFileManagersErrors)
         EXPECT_EQ(download(row.path, target("err.mp4")), row.message);
         EXPECT_EQ(filesIn(dir.path()), kept);
     }
+
+    // Answers of other forms: a body with its length, an HTTP error, a
+    // connection closed without an answer.
+    configure({{"download_error", nullptr}});
+    struct FaultRow {
+        const char* name;
+        json fault;
+        const char* message; // nullptr: the file is the body
+    } faults[] = {
+        {"a body with its length", {{"kind", "status"}, {"status", 200}, {"body", "sized body"}}, nullptr},
+        {"HTTP 500",
+         {{"kind", "status"}, {"status", 500}, {"body", "broken"}},
+         "failed: The server replied: 500 Internal Server Error"},
+        {"closed", {{"kind", "close"}}, "failed: The connection closed before the file was complete."},
+    };
+    for (FaultRow& row : faults) {
+        SCOPED_TRACE(row.name);
+        row.fault["path"] = "/cgi-bin/filemanager/utilRequest.cgi";
+        row.fault["query"] = {{"func", "download"}};
+        row.fault["count"] = 1;
+        g_sim->control("POST", "/faults", row.fault.dump());
+        const QString got = download("/share/Timelapse/clip.mp4", target("fault.mp4"));
+        if (!row.message) {
+            ASSERT_EQ(got, target("fault.mp4"));
+            QFile file(got);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "sized body");
+            file.close();
+            ASSERT_TRUE(file.remove());
+        } else {
+            EXPECT_EQ(got, row.message);
+        }
+        EXPECT_EQ(filesIn(dir.path()), kept);
+    }
+    g_sim->control("DELETE", "/faults");
+}
+
+// Over TLS the file comes through a verified connection like the session's.
+TEST_F(TimelapseDownload, ADownloadOverTls)
+{
+    constexpr qint64 size = 3 * 1024 * 1024 + 5;
+    configure({{"files", {{"/Timelapse/tls.mp4", size}}}, {"chunk", 100000}});
+    const uint port = ds()->port();
+    const bool tls = ds()->useSSL();
+    ds()->setPort(uint(g_sim->httpsPort()));
+    ds()->setUseSSL(true);
+    const QString path = download("/share/Timelapse/tls.mp4", target("tls.mp4"));
+    // A server whose certificate neither verifies nor is pinned gets no request.
+    const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration unknown = trusted;
+    unknown.setCaCertificates({});
+    QSslConfiguration::setDefaultConfiguration(unknown);
+    const qsizetype requests = received().size();
+    const QString refused = download("/share/Timelapse/tls.mp4", target("refused.mp4"));
+    QSslConfiguration::setDefaultConfiguration(trusted);
+    ds()->setPort(port);
+    ds()->setUseSSL(tls);
+    configure({{"chunk", nullptr}});
+    ASSERT_EQ(path, target("tls.mp4"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray body = file.readAll();
+    ASSERT_EQ(body.size(), size);
+    for (qint64 at : {qint64(0), qint64(99999), qint64(100000), size - 1})
+        EXPECT_EQ(static_cast<unsigned char>(body.at(at)), ((at % 65536) * 7 + 3) & 0xFF) << at;
+    EXPECT_TRUE(refused.startsWith("failed: ")) << refused.toStdString();
+    EXPECT_EQ(received().size(), requests + 1) << "only the file list was asked";
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"tls.mp4"});
 }
 
 TEST_F(TimelapseDownload, CancelLeavesNoFileAndNoSignal)
