@@ -1021,15 +1021,20 @@ BaseItem {
                         width: labelColumn.implicitWidth + 8 + (editable ? removeLabel.width + 2 : 0)
                         height: Math.max(labelColumn.implicitHeight + 4, editable ? removeLabel.height + 4 : 0)
                         ToolTip.text: tip
-                        ToolTip.visible: tip !== "" && labelArea.containsMouse && !dragging
+                        ToolTip.visible: tip !== "" && labelHover.hovered && !dragging
+                        // The camera's icon is bordered while its line's box is
+                        // hovered, in the editor and outside it (a hover
+                        // handler takes no clicks from the tile).
+                        HoverHandler {
+                            id: labelHover
+                            onHoveredChanged: tile.markLineHovered(lineLabels.line.channelID,
+                                                                   hovered || labelBox.dragging)
+                        }
                         MouseArea {
                             id: labelArea
                             objectName: "emapLineLabelArea"
                             anchors.fill: parent
                             enabled: labelBox.editable
-                            hoverEnabled: true
-                            onContainsMouseChanged: tile.markLineHovered(lineLabels.line.channelID,
-                                                                         containsMouse || labelBox.dragging)
                             onPressed: function(mouse) {
                                 const p = mapToItem(overlay, mouse.x, mouse.y)
                                 labelBox.grab = Qt.point(p.x - labelBox.x, p.y - labelBox.y)

@@ -124,10 +124,14 @@ TestCase {
         compare(box.tip, row.flips ? "Double click to flip direction." : "")
         const before = lineOf(t, row.id)
         const icon = t.icons.find(function(i) { return i.type === "channel" && i.targetId === camera })
-        // Hovering the box of a camera's line marks the camera's icon.
+        // Hovering the box of a camera's line marks the camera's icon, in
+        // either mode.
         const p = box.mapToItem(tc, 6, box.height / 2)
         mouseMove(tc, p.x, p.y)
-        compare(icon.lineHovered, row.editable)
+        tryCompare(icon, "lineHovered", true)
+        verify(Qt.colorEqual(findChild(icon, "emapIconFrame").border.color, "lightsteelblue"))
+        mouseMove(tc, 2, 2)
+        tryCompare(icon, "lineHovered", false)
         // A drag moves the box by the pointer's way, kept as labelPos.
         dragLabel(t, row.id, 40, 30)
         if (row.editable) {
