@@ -331,6 +331,11 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
     EXPECT_EQ(load.count(), 1);
     ASSERT_EQ(threeD.count(), 1) << "the 3-D mode follows the tile once ready";
     EXPECT_TRUE(threeD.at(0).at(0).toBool());
+    // Flat again for the pixel checks below, once the page's easing is over.
+    b.js(QStringLiteral("set3DMode(false)"));
+    ASSERT_TRUE(waitFor([&] {
+        return map.evaluate(QStringLiteral("!map.isMoving() && map.getPitch() === 0 && map.getBearing() === 0")).toBool();
+    }, 20000));
 
     const QSizeF size = map.view.size();
     auto expected = [&](double lat, double lon) {
@@ -375,10 +380,8 @@ TEST(OsmTileBridge, LoadsProjectsPlacesAndFollowsThePage)
         return projected.count() > 0 && modified.count() > 0
                && std::abs(b.endpoint->property("centerLon").toDouble() - (121.637 + 200 * perPixel)) < perPixel;
     }, 20000)) << b.endpoint->property("centerLon").toDouble();
-    // (within 3 pixels: off the start view the map library's single-precision
-    // matrices give a pixel or two at a world 2^24 pixels wide)
     EXPECT_TRUE(waitFor([&] {
-        return std::abs(b.num(QStringLiteral("icons[0].osmPixelX")) - (expected(25.07, 121.647).x() - 200)) < 3.0;
+        return std::abs(b.num(QStringLiteral("icons[0].osmPixelX")) - (expected(25.07, 121.647).x() - 200)) < 1.0;
     }, 20000)) << b.num(QStringLiteral("icons[0].osmPixelX")) << " " << expected(25.07, 121.647).x() - 200 << " "
                << b.endpoint->property("centerLon").toDouble();
     modified.clear();
