@@ -5,11 +5,12 @@
 // service's task list (one failing, all failing, several that never answer
 // within one time-out while the GUI thread turns), the count's checks in
 // order, the counter choice and its refusals, intervals and buckets per
-// counter type, failed reports, one budget for both requests, and the
-// Human counting panel opened once per subject.
+// counter type, failed reports, one budget for both requests, the network
+// log lines, and the Human counting panel opened once per subject.
 #include "automationdata_testsupport.h"
 #include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
+#include "networklog_testsupport.h"
 
 #include "automation_data/automationhumancount.h"
 #include "serverautonomy/qardunautonomy.h"
@@ -78,7 +79,17 @@ const char* const kTwoDays = "1767225599000"; // 2025-12-31 23:59:59 UTC
 
 class HumanCounting : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4)); }
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+        ASSERT_TRUE(logs().isValid());
+        ASSERT_EQ(0, ds()->federateBox()->SetDumpLogPath(1, 1, logs().path().toStdWString(), true));
+    }
+    static QTemporaryDir& logs()
+    {
+        static QTemporaryDir dir;
+        return dir;
+    }
     void SetUp() override
     {
         entrance = channelNamed("Entrance");
@@ -408,6 +419,26 @@ TEST_F(HumanCounting, BothRequestsShareOneTimeout)
     // shared bound.
     EXPECT_GE(elapsed, 4000);
     EXPECT_LT(elapsed, 7500);
+}
+
+// The requests of both operations in the network log of their channel:
+// sent and received with their compact bodies, failures with the message.
+TEST_F(HumanCounting, NetworkLogLines)
+{
+    counting("POST", {{"subjects", QJsonObject{{"iva.sub.pc1", QJsonObject{{"status", 500}}}}}});
+    EXPECT_EQ("ok", tasks().value("status").toString());
+    EXPECT_EQ("ok", count({{"settingID", "rtt-own"}}).value("status").toString());
+    const QString log = orvtest::settledLogs(logs().path());
+    const QString tasksHead = "search.humanTasks /open_ai/orv_ai_cgi/iva/cmd /v2/tasks";
+    for (const QString& line :
+         {"[SEND] " + tasksHead + "\r{\"body\":{},\"cmd\":\"/v2/tasks?from=non_mobile\",\"method\":\"GET\","
+                                   "\"subject_name\":\"iva.sub.lc1\"}",
+          "[RECV] " + tasksHead + "\r{\"tasks\":[",
+          "[RECV] " + tasksHead + " error HTTP request failed with status 500",
+          QString("[SEND] /open_ai/orv_ai_cgi/iva/cmd /v2/tasks?from=non_mobile\r{\"body\":{},"),
+          QString("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/reports/crossline/rtt-own/counts?from=non_mobile&scale=day&"),
+          QString("\r{\"error_code\":0,\"error_message\":\"\",\"items\":[{\"date_time\":")})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
 }
 
 const char* const kFrameQml = R"(
