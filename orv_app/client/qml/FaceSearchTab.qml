@@ -676,6 +676,20 @@ Item {
         specifyEndMs = Number(endMs)
         return startFor(channelID)
     }
+    // The automation's search: the conditions reset; with a camera, its face
+    // task and that camera only; the range when both times are set and in
+    // order; the named person when one is given.
+    function searchByAutomation(personName, startMs, endMs, channelID) {
+        resetConditions()
+        if (personName)
+            chosenNames = [String(personName)]
+        if (Number(startMs) > 0 && Number(endMs) > 0 && Number(endMs) >= Number(startMs)) {
+            periodSeconds = -1
+            specifyStartMs = Number(startMs)
+            specifyEndMs = Number(endMs)
+        }
+        return startFor(channelID)
+    }
     function searchByKey(key, channelID) {
         resetConditions()
         searchType = "key"

@@ -278,6 +278,11 @@ Item {
         active: main_root.tabs.some(function(t) { return t.key === "faceTab" })
         visible: main_root.activeTab === "faceTab"
         z: 1
+        // The automation's face search: the tab opens and runs it.
+        function searchByAutomation(personName, startTimeMs, endTimeMs, channelID) {
+            main_root.openTab("faceTab")
+            return item ? item.searchByAutomation(personName, startTimeMs, endTimeMs, channelID) : false
+        }
         sourceComponent: FaceSearchTab {
             onEventPlayback: function(chID, timeMs) { rightPanel.eventPlaybackRequested(chID, timeMs) }
             onPopupView: function(chID, timeMs) { main_root.openPopupView(chID, timeMs) }

@@ -4,10 +4,13 @@
 // operations read them.
 #include "panel_testsupport.h"
 
+#include "automation_data/automationfacesearch.h"
 #include "automation_data/automationtesthooks.h"
 #include "automation_data/automationuistate.h"
 
 #include <QJsonObject>
+
+#include <optional>
 
 namespace {
 
@@ -65,6 +68,30 @@ TEST_F(MainFrameTest, FaceSearchStateFollowsTheRealTab)
     const QJsonObject reset = automationdata::resetTestState(ds(), "r", {}).result;
     EXPECT_TRUE(reset.value("resetView").toBool());
     EXPECT_EQ(frame->property("activeTab").toString(), "main");
+}
+
+// search.face's first page on the real frame: the Face Search tab opens and
+// runs the same search (the demo server holds no face data).
+TEST_F(MainFrameTest, FaceSearchOpensTheRealFaceTab)
+{
+    const QString entrance = orvtest::channelIdByName("Entrance");
+    ASSERT_FALSE(entrance.isEmpty());
+    std::optional<QJsonObject> answer;
+    const QAutomationBridge::OperationResult r = automationdata::searchFaces(
+        ds(), "f",
+        QAutomationParams::fromJson(QJsonObject{{"startTime", "1766966400000"}, {"endTime", "1766970000000"},
+                                                {"personName", "Ann"}, {"channelID", entrance}}));
+    ASSERT_TRUE(r.pending);
+    r.pending->onResolved([&answer](const QJsonObject& v) { answer = v; });
+    ASSERT_TRUE(orvtest::waitFor([&] { return answer.has_value(); }, 15000));
+    EXPECT_EQ("ok", answer->value("status").toString());
+    EXPECT_EQ(frame->property("activeTab").toString(), "faceTab");
+    QObject* tab = frame->property("faceSearchLoader").value<QObject*>()->property("item").value<QObject*>();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->property("chosenNames").toStringList(), QStringList{"Ann"});
+    EXPECT_EQ(tab->property("scopeChannels").toStringList(), QStringList{entrance});
+    EXPECT_EQ(tab->property("specifyStartMs").toLongLong(), 1766966400000);
+    EXPECT_EQ(tab->property("specifyEndMs").toLongLong(), 1766970000000);
 }
 
 } // namespace
