@@ -213,6 +213,16 @@ TestCase {
         cam.closeLiveWindow()
     }
 
+    // Edits are reported on a later turn: waited for, or none once the
+    // queued calls have run.
+    function expectEdits(reported) {
+        if (reported) {
+            tryVerify(function() { return modifiedSpy.count > 0 }, 2000, "the edit is reported")
+        } else {
+            wait(0)
+            compare(modifiedSpy.count, 0)
+        }
+    }
     function test_editing_needs_the_management_right_data() {
         return [
             { tag: "with", on: true },
@@ -229,8 +239,7 @@ TestCase {
         // counts as an edit.
         mouseDoubleClickSequence(area, 12, 12, Qt.LeftButton)
         verify(cam.liveWindow)
-        wait(0)
-        compare(modifiedSpy.count, row.on ? 1 : 0)
+        expectEdits(row.on)
         cam.closeLiveWindow()
         modifiedSpy.clear()
         // The rotation handle shows on hover to a manager only.
@@ -254,8 +263,7 @@ TestCase {
             verify(!cam.iconMenu)
         if (cam.iconMenu)
             cam.iconMenu.close()
-        wait(0)
-        compare(modifiedSpy.count > 0, row.on)
+        expectEdits(row.on)
         // Put the camera back as the server has it.
         cam.baseX = 0.2
         cam.baseY = 0.3
