@@ -6,16 +6,21 @@
 // job error, the release keeping or forgetting the record, a stop); and the
 // operation on the data service signed in to the simulator's "demo_ai"
 // server (checks in order, a question search with stable pages, a stalled
-// job that leaves the GUI thread free, the submission's failures).
+// job that leaves the GUI thread free, the submission's failures), and over
+// the automation endpoint health answered while search.deep waits on a
+// stalled job.
+#include "automation_peer.h"
 #include "automationdata_testsupport.h"
 #include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "aiservices/qaiservice.h"
+#include "automation/qautomationserver.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationdeepsearchjob.h"
 #include "automation_data/automationhttp.h"
 #include "serverautonomy/qardunautonomy.h"
+#include "automation/qautomationrightssource.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/zoltsetting.h"
 
@@ -616,6 +621,60 @@ TEST_F(DeepSearchOperation, SubmissionAndJobFailures)
     ASSERT_EQ("ok", legacy.value("status").toString());
     EXPECT_EQ(5, legacy.value("total").toInt());
     EXPECT_EQ(0.99, legacy.value("items").toArray()[0].toObject().value("score").toDouble());
+}
+
+// Every right granted, every camera known.
+class AdminRights final : public QAutomationRightsSource {
+public:
+    bool hasAccessRights() const override { return true; }
+    bool rightsLoaded() const override { return true; }
+    bool logManagementRight() const override { return true; }
+    bool channelManagementRight() const override { return true; }
+    bool isAdminRole() const override { return true; }
+    bool isAdminGroup() const override { return true; }
+    bool hasChannel(const QString&) const override { return true; }
+    bool supportExportRight(const QString&) const override { return true; }
+    std::optional<ChannelRight> channelRight(const QString&) const override { return ChannelRight{true, true, true, true, true}; }
+    bool hasView(const QString&) const override { return true; }
+    bool viewShowRight(const QString&) const override { return true; }
+    bool hasEmap(const QString&) const override { return true; }
+    bool emapShowRight(const QString&) const override { return true; }
+    QString activeTileChannelId() const override { return {}; }
+    QString tileChannelId(const QString&) const override { return {}; }
+};
+
+// Over the automation endpoint: while search.deep waits on its
+// stalled poll, health is answered; the search answers once the poll does.
+TEST_F(DeepSearchOperation, HealthIsAnsweredWhileAJobStalls)
+{
+    control("POST", {{"rate", 1e9}, {"faults", QJsonArray{QJsonObject{{"command", "poll"}, {"delay", 8.0}}}}});
+    ds()->startAutomationServer();
+    QAutomationServer* server = ds()->automationServer();
+    ASSERT_TRUE(server);
+    // The test's sign-in loads no views or e-maps, so the account's rights
+    // never count as loaded: the check reads an administrator's instead.
+    static AdminRights admin;
+    server->setRightsSource(&admin);
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server->port()));
+    peer.send("search.deep", {{"question", "q"}, {"channelID", kEntrance}}, "d1");
+    const auto answered = [&peer](const char* id) {
+        for (const QJsonObject& reply : peer.replyObjects())
+            if (reply.value("id") == QLatin1String(id))
+                return reply;
+        return QJsonObject();
+    };
+    // The stalled poll has reached the server before health is asked.
+    ASSERT_TRUE(AutomationPeer::waitFor([] { return commands().contains("poll"); }, 15000));
+    const QJsonObject health = peer.call("health", {}, "h1");
+    EXPECT_EQ("h1", health.value("id").toString()) << QJsonDocument(health).toJson().toStdString();
+    EXPECT_TRUE(health.contains("result"));
+    EXPECT_TRUE(answered("d1").isEmpty()) << "search.deep answered before health";
+    ASSERT_TRUE(AutomationPeer::waitFor([&] { return !answered("d1").isEmpty(); }, 40000));
+    const QJsonObject deep = answered("d1").value("result").toObject();
+    EXPECT_EQ("ok", deep.value("status").toString()) << QJsonDocument(answered("d1")).toJson().toStdString();
+    EXPECT_EQ(30, deep.value("count").toInt());
+    EXPECT_EQ(30, deep.value("total").toInt());
 }
 
 } // namespace
