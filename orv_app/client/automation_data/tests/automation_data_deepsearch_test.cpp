@@ -20,7 +20,6 @@
 #include "automation_data/automationdeepsearchjob.h"
 #include "automation_data/automationhttp.h"
 #include "serverautonomy/qardunautonomy.h"
-#include "automation/qautomationrightssource.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/zoltsetting.h"
 
@@ -623,40 +622,19 @@ TEST_F(DeepSearchOperation, SubmissionAndJobFailures)
     EXPECT_EQ(0.99, legacy.value("items").toArray()[0].toObject().value("score").toDouble());
 }
 
-// Every right granted, every camera known.
-class AdminRights final : public QAutomationRightsSource {
-public:
-    bool hasAccessRights() const override { return true; }
-    bool rightsLoaded() const override { return true; }
-    bool logManagementRight() const override { return true; }
-    bool channelManagementRight() const override { return true; }
-    bool isAdminRole() const override { return true; }
-    bool isAdminGroup() const override { return true; }
-    bool hasChannel(const QString&) const override { return true; }
-    bool supportExportRight(const QString&) const override { return true; }
-    std::optional<ChannelRight> channelRight(const QString&) const override { return ChannelRight{true, true, true, true, true}; }
-    bool hasView(const QString&) const override { return true; }
-    bool viewShowRight(const QString&) const override { return true; }
-    bool hasEmap(const QString&) const override { return true; }
-    bool emapShowRight(const QString&) const override { return true; }
-    QString activeTileChannelId() const override { return {}; }
-    QString tileChannelId(const QString&) const override { return {}; }
-};
-
 // Over the automation endpoint: while search.deep waits on its
 // stalled poll, health is answered; the search answers once the poll does.
 TEST_F(DeepSearchOperation, HealthIsAnsweredWhileAJobStalls)
 {
     control("POST", {{"rate", 1e9}, {"faults", QJsonArray{QJsonObject{{"command", "poll"}, {"delay", 8.0}}}}});
-    ds()->startAutomationServer();
-    QAutomationServer* server = ds()->automationServer();
-    ASSERT_TRUE(server);
-    // The test's sign-in loads no views or e-maps, so the account's rights
-    // never count as loaded: the check reads an administrator's instead.
-    static AdminRights admin;
-    server->setRightsSource(&admin);
+    // The endpoint's data methods on the data service; the account's rights
+    // (which the test's sign-in does not load) granted by a stand-in.
+    QAutomationServer server;
+    orvtest::GrantingRights rights;
+    server.setRightsSource(&rights);
+    ASSERT_TRUE(server.start());
     AutomationPeer peer;
-    ASSERT_TRUE(peer.open(server->port()));
+    ASSERT_TRUE(peer.open(server.port()));
     peer.send("search.deep", {{"question", "q"}, {"channelID", kEntrance}}, "d1");
     const auto answered = [&peer](const char* id) {
         for (const QJsonObject& reply : peer.replyObjects())

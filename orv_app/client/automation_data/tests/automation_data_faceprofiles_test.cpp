@@ -13,7 +13,6 @@
 
 #include "automation/qautomationserver.h"
 #include "automation_data/automationfacesearch.h"
-#include "automation/qautomationrightssource.h"
 
 #include <QElapsedTimer>
 
@@ -87,29 +86,6 @@ TEST(FaceProfileTables, FlatteningKeysAndItems)
     EXPECT_EQ("", odd.value("type").toString("x"));
     EXPECT_EQ(0.0, odd.value("score").toDouble(-1));
 }
-
-// An account that may do everything.
-class GrantingRights : public QAutomationRightsSource {
-public:
-    bool hasAccessRights() const override { return true; }
-    bool rightsLoaded() const override { return true; }
-    bool logManagementRight() const override { return true; }
-    bool channelManagementRight() const override { return true; }
-    bool isAdminRole() const override { return true; }
-    bool isAdminGroup() const override { return true; }
-    bool hasChannel(const QString&) const override { return true; }
-    bool supportExportRight(const QString&) const override { return false; }
-    std::optional<ChannelRight> channelRight(const QString&) const override
-    {
-        return ChannelRight{true, true, true, true, true};
-    }
-    bool hasView(const QString&) const override { return true; }
-    bool viewShowRight(const QString&) const override { return true; }
-    bool hasEmap(const QString&) const override { return true; }
-    bool emapShowRight(const QString&) const override { return true; }
-    QString activeTileChannelId() const override { return QString(); }
-    QString tileChannelId(const QString&) const override { return QString(); }
-};
 
 class CenterProfiles : public ::testing::Test {
 protected:
@@ -261,7 +237,7 @@ TEST_F(CenterProfiles, HealthAnsweredWhileSilentServicesAreWaitedFor)
     // The endpoint's data methods on the data service; the account's rights
     // (which this Center session does not load) granted by a stand-in.
     QAutomationServer server;
-    GrantingRights rights;
+    orvtest::GrantingRights rights;
     server.setRightsSource(&rights);
     ASSERT_TRUE(server.start());
     AutomationPeer peer;

@@ -10,6 +10,7 @@
 
 #include "automation/qautomationbridge.h"
 #include "automation/qautomationparams.h"
+#include "automation/qautomationrightssource.h"
 #include "clienttestsupport.h"
 
 namespace orvtest {
@@ -55,5 +56,28 @@ inline std::vector<SearchCheckCase> searchWindowCheckCases()
             {paramsOf({{"startTime", start}, {"endTime", hour}, {"limit", "0"}, {"channelId", "NO-SUCH"}}),
              "INVALID_ARGUMENT", "limit must be a positive integer"}};
 }
+
+// An account that may do everything.
+class GrantingRights final : public QAutomationRightsSource {
+public:
+    bool hasAccessRights() const override { return true; }
+    bool rightsLoaded() const override { return true; }
+    bool logManagementRight() const override { return true; }
+    bool channelManagementRight() const override { return true; }
+    bool isAdminRole() const override { return true; }
+    bool isAdminGroup() const override { return true; }
+    bool hasChannel(const QString&) const override { return true; }
+    bool supportExportRight(const QString&) const override { return false; }
+    std::optional<ChannelRight> channelRight(const QString&) const override
+    {
+        return ChannelRight{true, true, true, true, true};
+    }
+    bool hasView(const QString&) const override { return true; }
+    bool viewShowRight(const QString&) const override { return true; }
+    bool hasEmap(const QString&) const override { return true; }
+    bool emapShowRight(const QString&) const override { return true; }
+    QString activeTileChannelId() const override { return QString(); }
+    QString tileChannelId(const QString&) const override { return QString(); }
+};
 
 } // namespace orvtest
