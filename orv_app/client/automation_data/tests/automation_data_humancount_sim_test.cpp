@@ -14,7 +14,6 @@
 
 #include "automation_data/automationhumancount.h"
 #include "serverautonomy/qardunautonomy.h"
-#include "serverobjects/qardunchannel.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -35,14 +34,6 @@ std::unique_ptr<orvsim::Simulator> g_sim;
 ZoltDataService* ds()
 {
     return ZoltDataService::instance();
-}
-
-QString channelNamed(const QString& name)
-{
-    for (QArdunChannel* c : ds()->channelTable())
-        if (c && c->channelName() == name)
-            return c->channelID();
-    return {};
 }
 
 QJsonObject counting(const char* method, const QJsonObject& body = {})
@@ -92,8 +83,8 @@ protected:
     }
     void SetUp() override
     {
-        entrance = channelNamed("Entrance");
-        parking = channelNamed("Parking");
+        entrance = orvtest::channelIdByName("Entrance");
+        parking = orvtest::channelIdByName("Parking");
         ASSERT_FALSE(entrance.isEmpty() || parking.isEmpty());
         counting("DELETE");
         counting("POST", {{"tasks", "default"}, {"channels", QJsonArray{entrance, parking}}});
