@@ -381,17 +381,24 @@ TEST_F(Faces, PhotoChecksInOrder)
         EXPECT_EQ(c.expected, codeAndMessage(answerOf(automationdata::searchFacesByPhoto(
                                   ds(), "f", paramsOf({{"photoPath", c.photo}, {"endTime", "5"}})))));
     }
-    if (geteuid() != 0) {
-        const QString locked = fileOf(dir, "locked.jpg", 10);
-        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-        EXPECT_EQ((QStringList{"PERMISSION_DENIED", "photoPath is not readable", "403"}),
-                  codeAndMessage(answerOf(automationdata::searchFacesByPhoto(ds(), "f", paramsOf({{"photoPath", locked}})))));
-    }
     EXPECT_EQ((QStringList{"CHANNEL_NOT_FOUND", "No camera found with the specified channelID", "404"}),
               codeAndMessage(answerOf(automationdata::searchFacesByPhoto(
                   ds(), "f", window({{"photoPath", limit}, {"channelID", "NO-SUCH"}})))));
     EXPECT_EQ((QStringList{"NOT_READY", "Face search controller is not available", "503"}),
               codeAndMessage(answerOf(automationdata::searchFacesByPhoto(nullptr, "f", paramsOf({})))));
+}
+
+// A photo the client may not read (root reads every file).
+TEST_F(Faces, UnreadablePhoto)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files without read permission";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString locked = fileOf(dir, "locked.jpg", 10);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    EXPECT_EQ((QStringList{"PERMISSION_DENIED", "photoPath is not readable", "403"}),
+              codeAndMessage(answerOf(automationdata::searchFacesByPhoto(ds(), "f", paramsOf({{"photoPath", locked}})))));
 }
 
 // The photo search on the server: refused, it never started; ended by the
