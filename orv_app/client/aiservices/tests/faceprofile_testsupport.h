@@ -84,4 +84,15 @@ inline ::testing::AssertionResult waitForFaceServices()
     return ::testing::AssertionSuccess();
 }
 
+// main() of a data-service program on that scenario.
+inline int runCenterDataServiceTests(int argc, char** argv, std::unique_ptr<orvsim::Simulator>& sim)
+{
+    QTemporaryDir dir;
+    const std::string scenarioPath = writeScenario(dir);
+    useSimulator(sim);
+    if (scenarioPath.empty())
+        return 2;
+    return orvtest::runDataServiceTests(argc, argv, scenarioPath.c_str(), sim);
+}
+
 } // namespace faceprofiletest

@@ -268,10 +268,5 @@ TEST_F(CenterProfiles, HealthAnsweredWhileSilentServicesAreWaitedFor)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    static const std::string scenarioPath = faceprofiletest::writeScenario(dir);
-    faceprofiletest::useSimulator(g_sim);
-    if (scenarioPath.empty())
-        return 2;
-    return orvtest::runDataServiceTests(argc, argv, scenarioPath.c_str(), g_sim);
+    return faceprofiletest::runCenterDataServiceTests(argc, argv, g_sim);
 }
