@@ -1,15 +1,14 @@
 // Figures of the data operations (prints, times nothing against a bound):
 // bookmark.list over 1,000 cached bookmarks of one camera (the data service
 // signed in to the simulator's demo server with 1,000 bookmarks on its first
-// camera), task.list over 500 tasks of the data service's task list,
-// search.deep's merge and order of 3 jobs' 2,000 rows each, and the longest
-// GUI-thread stall (a 10 ms heartbeat's largest gap) while a server export
-// waits on a server that takes 3 s to answer, and while schedule.update waits on
-// one that answers its read and its write 2 s late.
+// camera), task.list over 500 tasks of the data service's task list, and the
+// longest GUI-thread stall (a 10 ms heartbeat's largest gap) while a server
+// export waits on a server that takes 3 s to answer, and while
+// schedule.update waits on one that answers its read and its write 2 s late.
+#include "benchsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
-#include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationexports.h"
 #include "automation_data/automationschedules.h"
 #include "automation_data/automationtasks.h"
@@ -26,11 +25,7 @@
 
 namespace {
 
-double medianMs(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return ns.empty() ? 0.0 : double(ns[ns.size() / 2]) / 1e6;
-}
+using orvbench::medianMs;
 
 // The demo scenario with `count` bookmarks on channel 1, written into `dir`.
 std::string scenarioWithBookmarks(const QTemporaryDir& dir, int count)
@@ -83,26 +78,6 @@ int main(int argc, char** argv)
         ds->takeBackgroundTask(task);
         delete task;
     }
-
-    // search.deep: three jobs of 2,000 rows each converted, merged and ordered.
-    std::vector<QJsonArray> jobs(3);
-    for (int g = 0; g < 3; ++g)
-        for (int i = 0; i < 2000; ++i)
-            jobs[g].append(QJsonObject{{"channel_id", QStringLiteral("ch%1").arg(g)}, {"timestamp", qint64(i * 7 % 1000)},
-                                       {"similarity", double(i % 50) / 50}, {"frame_id", QStringLiteral("f%1").arg(i)},
-                                       {"thumb_path", "/t"}, {"position", QJsonObject{{"x", 0}}}});
-    std::vector<qint64> mergeRuns;
-    for (int run = 0; run < 20; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        QList<QJsonObject> items;
-        for (const QJsonArray& rows : jobs)
-            for (const QJsonValue& row : rows)
-                items.append(automationdata::deepSearchItemFromRow(row.toObject(), {}, QStringLiteral("s")));
-        automationdata::sortDeepSearchItems(items, true);
-        mergeRuns.push_back(clock.nsecsElapsed());
-    }
-    std::printf("search.deep merge and order of 3 x 2,000 rows: median %.3f ms (20 runs)\n", medianMs(mergeRuns));
 
     // bookmark.list over 1,000 bookmarks.
     QTemporaryDir scenarioDir;
@@ -162,17 +137,8 @@ int main(int argc, char** argv)
              {"channelID", entrance}, {"startTime", "1700000000000"}, {"endTime", "1700000060000"},
              {"dest", "share1"}, {"filePrefix", "clip"}})
         server.insert(QString::fromLatin1(k), v);
-    QElapsedTimer beat;
-    qint64 longestGap = 0;
-    int beats = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        if (beats++ > 0)
-            longestGap = std::max(longestGap, beat.elapsed());
-        beat.restart();
-    });
-    heartbeat.start(10);
-    beat.start();
+    orvbench::Heartbeat heartbeat;
+    heartbeat.start();
     QElapsedTimer exportCall;
     exportCall.start();
     const auto exportPending = automationdata::startServerExport(ds, "b", server);
@@ -184,7 +150,7 @@ int main(int argc, char** argv)
     std::printf("server export on a 3 s server: answered in %lld ms (%s); longest GUI-thread gap %lld ms over %d "
                 "heartbeats of 10 ms\n",
                 exportCall.elapsed(), exported ? qPrintable(exported->value("status").toString()) : "no answer",
-                longestGap, beats);
+                heartbeat.longestGapMs(), heartbeat.beats());
 
     // schedule.update on a slow server: the longest gap between heartbeats.
     QVariantList days;
@@ -199,10 +165,7 @@ int main(int argc, char** argv)
     sim->control("POST", "/faults",
                  R"({"kind":"slow","delay":2.0,"path":"/orvpro/cfg/Schedule","count":2})");
     // The same heartbeat, counted afresh.
-    longestGap = 0;
-    beats = 0;
-    heartbeat.start(10);
-    beat.start();
+    heartbeat.start();
     QElapsedTimer updateClock;
     updateClock.start();
     const auto updating =
@@ -215,7 +178,7 @@ int main(int argc, char** argv)
     std::printf("schedule.update on a server 2 s late twice: answered in %lld ms (%s), longest GUI-thread stall "
                 "%lld ms (10 ms heartbeat)\n",
                 updateClock.elapsed(), updated && updated->value("success").toBool() ? "success" : "failed",
-                longestGap);
+                heartbeat.longestGapMs());
 
     ds->shutdown();
     orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
