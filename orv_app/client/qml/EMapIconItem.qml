@@ -383,6 +383,8 @@ Item {
             return
         iconRotation = Rules.cameraRotation(itemData.direction, emap.ltPoint, emap.rtPoint)
     }
+    // True while the icon glides to a moving camera's new place.
+    readonly property bool gliding: glide.running
     ParallelAnimation {
         id: glide
         NumberAnimation { id: glideX; target: emapIcon; property: "baseX"; duration: 1000 }

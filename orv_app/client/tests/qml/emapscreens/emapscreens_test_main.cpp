@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QDebug>
 #include <QJsonObject>
 #include <QPainter>
 #include <QQmlEngine>
@@ -75,6 +76,21 @@ public:
             rights->setLogManagementRight(on);
         else
             return false;
+        return true;
+    }
+
+    // A notice the simulator pushes to the signed-in client (its control
+    // API's "/notices"); false when the simulator refuses it.
+    Q_INVOKABLE bool pushNotice(const QJsonObject& notice) const
+    {
+        if (!m_sim)
+            return false;
+        try {
+            m_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+        } catch (const std::exception& e) {
+            qWarning() << "notice refused:" << e.what();
+            return false;
+        }
         return true;
     }
 
