@@ -46,6 +46,8 @@ constexpr qint64 kDownloadReadBuffer = 1024 * 1024;
 // header block larger than kMaxResponseHead, is no answer of the file manager.
 constexpr qsizetype kMaxResponseLine = 8 * 1024;
 constexpr qsizetype kMaxResponseHead = 64 * 1024;
+// Redirects a download follows at most.
+constexpr int kMaxDownloadRedirects = 5;
 // Progress signals while bytes arrive, at most one per this many ms.
 constexpr qint64 kProgressIntervalMs = 100;
 
@@ -54,6 +56,9 @@ constexpr qint64 kProgressIntervalMs = 100;
 struct QTimelapseApiClient::Download {
     enum class Phase { Status, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
     QTcpSocket* socket = nullptr;
+    QUrl url;
+    int redirects = 0; // followed to reach url
+    QByteArray location;
     Phase phase = Phase::Status;
     QByteArray line; // the line being read
     qsizetype headBytes = 0;
@@ -406,6 +411,11 @@ void QTimelapseApiClient::startFileDownload(const QString& folder, const QString
                                   "&source_path=%3&source_file=%4&isfolder=0")
                        .arg(fileManagerBase(), encoded(m_service->getSessionId()), encoded(folder), encoded(file)));
     qDebug() << "[Timelapse]" << "download URL:" << masked(url.toString());
+    openDownload(url, 0);
+}
+
+void QTimelapseApiClient::openDownload(const QUrl& url, int redirects)
+{
     // The file comes over a socket of its own rather than a QNetworkReply:
     // a reply's read buffer size reaches Qt's HTTP thread by a queued call
     // after the request has gone out, and whatever body arrives before that
@@ -423,6 +433,8 @@ void QTimelapseApiClient::startFileDownload(const QString& folder, const QString
     socket->setReadBufferSize(kDownloadReadBuffer);
     m_download = std::make_unique<Download>();
     m_download->socket = socket;
+    m_download->url = url;
+    m_download->redirects = redirects;
     const quint64 serial = ++m_downloadSerial;
     m_download->progressClock.start();
     connect(socket, &QTcpSocket::readyRead, this, &QTimelapseApiClient::onDownloadData);
@@ -520,6 +532,8 @@ void QTimelapseApiClient::onDownloadData()
                 const QByteArray value = line.mid(colon + 1).trimmed();
                 if (name == "transfer-encoding") {
                     d->chunked = value.toLower().contains("chunked");
+                } else if (name == "location") {
+                    d->location = value;
                 } else if (name == "content-length") {
                     bool ok = false;
                     d->length = value.toLongLong(&ok);
@@ -531,9 +545,14 @@ void QTimelapseApiClient::onDownloadData()
             if (d->status >= 100 && d->status < 200) { // an interim answer: the real one follows
                 d->phase = Phase::Status;
                 d->status = 0;
+                d->location.clear();
                 d->chunked = false;
                 d->length = -1;
                 break;
+            }
+            if (QList<int>{301, 302, 303, 307, 308}.contains(d->status) && !d->location.isEmpty()) {
+                redirectDownload(d->url.resolved(QUrl::fromEncoded(d->location)), d->redirects + 1);
+                return;
             }
             if (d->status < 200 || d->status >= 300) {
                 qWarning() << "[Timelapse]" << "download failed:" << d->status << d->reason;
@@ -587,6 +606,26 @@ void QTimelapseApiClient::onDownloadData()
         d->progressClock.restart();
         emit downloadProgress(m_downloadBytes, d->length > 0 ? d->length : m_expectedSize);
     }
+}
+
+void QTimelapseApiClient::redirectDownload(const QUrl& url, int redirects)
+{
+    // Followed as a reply of the client's other requests would be: never
+    // from https to anything else.
+    const bool secure = m_download->url.scheme() == QLatin1String("https");
+    QString refusal;
+    if (redirects > kMaxDownloadRedirects)
+        refusal = tr("The server redirected the download too many times.");
+    else if (url.scheme() != QLatin1String("https") && (secure || url.scheme() != QLatin1String("http")))
+        refusal = tr("The server redirected the download to an address it may not go to.");
+    if (!refusal.isEmpty()) {
+        qWarning() << "[Timelapse]" << "download redirect refused:" << masked(url.toString());
+        failDownload(refusal);
+        return;
+    }
+    qDebug() << "[Timelapse]" << "download redirected to:" << masked(url.toString());
+    closeDownloadSocket();
+    openDownload(url, redirects);
 }
 
 bool QTimelapseApiClient::takeBody(const char* data, qsizetype size)

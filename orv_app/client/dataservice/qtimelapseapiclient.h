@@ -14,6 +14,7 @@
 class QNetworkAccessManager;
 class QFile;
 class QTcpSocket;
+class QUrl;
 class ZoltDataService;
 
 // The client of the recording server's time-lapse service: creates, lists,
@@ -97,6 +98,9 @@ private:
     void onPollSucceeded(const QJsonObject& result);
     void onPollFailed(const QString& message);
     void startFileDownload(const QString& folder, const QString& file, const QString& localPath);
+    // Sends the file's GET to `url` on a socket of its own.
+    void openDownload(const QUrl& url, int redirects);
+    void redirectDownload(const QUrl& url, int redirects);
     void onDownloadData();
     void onDownloadClosed();
     // The body's bytes as the response hands them out.

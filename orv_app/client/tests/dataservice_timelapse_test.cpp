@@ -460,27 +460,45 @@ TEST_F(TimelapseDownload, FreeNamesAndTheFileManagersErrors)
         EXPECT_EQ(filesIn(dir.path()), kept);
     }
 
-    // Answers of other forms: a body with its length, an HTTP error, a
-    // connection closed without an answer.
+    // Answers of other forms: a body with its length, redirects, an HTTP
+    // error, a connection closed without an answer.
     configure({{"download_error", nullptr}});
+    const json sized = {{"kind", "status"}, {"status", 200}, {"body", "sized body"}};
+    const auto redirect = [](const char* to, int count) {
+        return json{{"kind", "status"},
+                    {"status", 302},
+                    {"headers", json::array({json::array({"Location", to})})},
+                    {"count", count}};
+    };
     struct FaultRow {
         const char* name;
-        json fault;
-        const char* message; // nullptr: the file is the body
-    } faults[] = {
-        {"a body with its length", {{"kind", "status"}, {"status", 200}, {"body", "sized body"}}, nullptr},
+        json faults;         // in the order the download's requests take them
+        const char* message; // nullptr: the file is "sized body"
+    } rows2[] = {
+        {"a body with its length", {sized}, nullptr},
+        {"a redirect", {redirect("/cgi-bin/filemanager/utilRequest.cgi?func=download&moved=1", 1), sized}, nullptr},
+        {"redirects without end",
+         {redirect("/cgi-bin/filemanager/utilRequest.cgi?func=download", 10)},
+         "failed: The server redirected the download too many times."},
+        {"a redirect to another scheme",
+         {redirect("ftp://127.0.0.1/clip.mp4", 1)},
+         "failed: The server redirected the download to an address it may not go to."},
         {"HTTP 500",
-         {{"kind", "status"}, {"status", 500}, {"body", "broken"}},
+         {{{"kind", "status"}, {"status", 500}, {"body", "broken"}}},
          "failed: The server replied: 500 Internal Server Error"},
-        {"closed", {{"kind", "close"}}, "failed: The connection closed before the file was complete."},
+        {"closed", {{{"kind", "close"}}}, "failed: The connection closed before the file was complete."},
     };
-    for (FaultRow& row : faults) {
+    for (FaultRow& row : rows2) {
         SCOPED_TRACE(row.name);
-        row.fault["path"] = "/cgi-bin/filemanager/utilRequest.cgi";
-        row.fault["query"] = {{"func", "download"}};
-        row.fault["count"] = 1;
-        g_sim->control("POST", "/faults", row.fault.dump());
+        for (json fault : row.faults) {
+            fault["path"] = "/cgi-bin/filemanager/utilRequest.cgi";
+            fault["query"] = {{"func", "download"}};
+            if (!fault.contains("count"))
+                fault["count"] = 1;
+            g_sim->control("POST", "/faults", fault.dump());
+        }
         const QString got = download("/share/Timelapse/clip.mp4", target("fault.mp4"));
+        g_sim->control("DELETE", "/faults");
         if (!row.message) {
             ASSERT_EQ(got, target("fault.mp4"));
             QFile file(got);
@@ -493,7 +511,6 @@ TEST_F(TimelapseDownload, FreeNamesAndTheFileManagersErrors)
         }
         EXPECT_EQ(filesIn(dir.path()), kept);
     }
-    g_sim->control("DELETE", "/faults");
 }
 
 // Over TLS the file comes through a verified connection like the session's.
