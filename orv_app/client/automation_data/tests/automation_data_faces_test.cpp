@@ -14,6 +14,7 @@
 #include "serverobjects/qardunchannel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -388,15 +389,18 @@ TEST_F(Faces, PhotoChecksInOrder)
               codeAndMessage(answerOf(automationdata::searchFacesByPhoto(nullptr, "f", paramsOf({})))));
 }
 
-// A photo the client may not read (root reads every file).
+// A photo the client may not read: a file without read permission, or for
+// root (which reads those) a write-only kernel setting.
 TEST_F(Faces, UnreadablePhoto)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files without read permission";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString locked = fileOf(dir, "locked.jpg", 10);
+    QString locked = fileOf(dir, "locked.jpg", 10);
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    if (geteuid() == 0)
+        locked = QStringLiteral("/proc/sys/vm/drop_caches");
+    if (QFile probe(locked); !QFileInfo(locked).isFile() || probe.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no unreadable regular file for this user";
     EXPECT_EQ((QStringList{"PERMISSION_DENIED", "photoPath is not readable", "403"}),
               codeAndMessage(answerOf(automationdata::searchFacesByPhoto(ds(), "f", paramsOf({{"photoPath", locked}})))));
 }
