@@ -156,11 +156,13 @@ void QExportControl::addExportTask(QString channelID, int streamID, QDateTime st
             // linked before it starts, so it sees the link.
             QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         }
-        if (!m_thread->isRunning())
-            m_thread->start(QThread::LowPriority);
         m_worker = new QExportWorker(m_state);
         QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_worker->moveToThread(m_thread);
+        // Started once the worker and its link are in place: a link made
+        // while the thread runs is read by it with no order between the two.
+        if (!m_thread->isRunning())
+            m_thread->start(QThread::LowPriority);
         // A hand-off that orders the worker's construction (and the link
         // above) before its run on the worker thread.
         videoplayer::postTo(m_worker, [worker = m_worker] { worker->doExportTask(); });

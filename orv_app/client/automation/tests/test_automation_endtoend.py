@@ -603,13 +603,7 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertEqual(body["data"]["details"]["code"], code, (args, body))
 
         def raw(method, params=None):
-            """The status and body of one raw request in an interactive session."""
-            line = json.dumps({"jsonrpc": "2.0", "id": "r", "method": method, "params": params or {}})
-            rc, out, err = run_ctrl(["--interactive"], env, line + "\nquit\n", timeout=90 * SLOW)
-            self.assertEqual(rc, 0, (method, out, err))
-            answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
-            self.assertEqual(len(answers), 1, (method, out))
-            return reply_body(answers[0])
+            return self.raw_answer(env, method, params)
 
         def raw_ok(method, params=None):
             status, body = raw(method, params)
@@ -836,6 +830,81 @@ class AutomationEndToEnd(unittest.TestCase):
                 refused(args, code, status)
         self.assertEqual([q for q in logged() if q.get("start_time") == str(t0 + 1) or
                           q.get("global_channel_id") == "NO-SUCH" or "end_time" not in q], [])
+
+    def raw_answer(self, env, method, params=None):
+        """The status and body of one raw request in an interactive orv_ctrl
+        session."""
+        line = json.dumps({"jsonrpc": "2.0", "id": "r", "method": method, "params": params or {}})
+        rc, out, err = run_ctrl(["--interactive"], env, line + "\nquit\n", timeout=90 * SLOW)
+        self.assertEqual(rc, 0, (method, out, err))
+        answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
+        self.assertEqual(len(answers), 1, (method, out))
+        return reply_body(answers[0])
+
+    def test_running_tasks_stopped_and_removed_on_the_demo_server(self):
+        """Client exports that get the simulator's recording: one stopped
+        with orv_ctrl's task command while it runs, one removed with
+        task.remove, each answered as the export's cancel and then gone from
+        the task list, its status and the unfinished count; a second removal
+        or stop finds nothing."""
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        _, env, admin = self.demo_session()
+        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
+
+        def ok(*args):
+            return self.ctrl_answer(env, 0, 200, *args)[1]
+
+        def refused(args, code, status):
+            body = self.ctrl_answer(env, -1, status, *args)[1]
+            self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+
+        def tasks():
+            listed = ok("--task-list")
+            self.assertEqual(listed["count"], len(listed["items"]), listed)
+            return {t["taskID"]: t for t in listed["items"]}
+
+        def wait_until(what, check, bound):
+            deadline = time.time() + bound * SLOW
+            while not check():
+                self.assertLess(time.time(), deadline, (what, tasks(), self.client_output()))
+                time.sleep(0.2)
+
+        def unfinished():
+            return len([t for t in tasks().values() if t["state"] in ("not-started", "ongoing")])
+
+        self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
+        out_dir = tempfile.mkdtemp(prefix="orv_stops_")
+        self.addCleanup(shutil.rmtree, out_dir, True)
+        # An hour recorded a day ago: the export runs far longer than the test.
+        start = (int(time.time()) // 3600 - 30) * 3600 * 1000
+        hour = ["--channel-id", lobby, "--start-time", str(start), "--end-time", str(start + 3600 * 1000)]
+
+        def running_export(name):
+            task = ok("--export-create", *hour, "--export-path", os.path.join(out_dir, name))["taskID"]
+            # Data came (progress moved, the file is there) while it runs.
+            wait_until("the export running", lambda: tasks()[task]["state"] == "ongoing"
+                       and tasks()[task]["progress"] > 0, 30)
+            self.assertTrue(any(f.startswith(name) for f in os.listdir(out_dir)), os.listdir(out_dir))
+            return task
+
+        def gone(task):
+            self.assertNotIn(task, tasks())
+            refused(["--task-status", "--task-id", task], "TASK_NOT_FOUND", 404)
+            self.assertEqual(ok("--task-unfinished-count")["count"], unfinished())
+
+        stopped = running_export("stopped.mp4")
+        answer = ok("--task-cancel", "--task-id", stopped)
+        self.assertEqual((answer["operation"], answer["taskID"]), ("export.cancel", stopped), answer)
+        gone(stopped)
+
+        removed = running_export("removed.mp4")
+        status, answer = self.raw_answer(env, "task.remove", {"taskId": removed})
+        self.assertEqual((status, answer["operation"], answer["taskID"]), (200, "export.cancel", removed), answer)
+        gone(removed)
+        status, answer = self.raw_answer(env, "task.remove", {"taskId": removed})
+        self.assertEqual((status, answer["data"]["details"]["code"]), (404, "TASK_NOT_FOUND"), answer)
+        refused(["--task-cancel", "--task-id", stopped], "TASK_NOT_FOUND", 404)
 
     def test_display_operations_on_the_demo_server(self):
         """orv_ctrl's display commands on the client signed in to the
