@@ -1,8 +1,8 @@
 """The loopback vector-tile service: tiles decoded here with a protobuf reader
 of the test's own (no generated code) hold the town's layers, buildings with
 render_height, clockwise exterior rings and coordinates where Web Mercator
-puts the town; the style names the server's own tiles; a scenario's OpenStreetMap e-map
-points at them."""
+puts the town; the style names the server's own tiles; the demo's OpenStreetMap e-map (scenario
+demo_ai, which scripts/demo.sh runs) points at them."""
 
 import json
 import math
@@ -176,15 +176,11 @@ class VectorTileServiceTest(SimulatorTestCase):
 
 
 class OsmEmapTest(unittest.TestCase):
-    def test_osm_emap_names_the_servers_style(self):
+    def test_demo_osm_emap_names_the_servers_style(self):
         from orvsim import notices, scenario
-        server = scenario.load("demo").servers[0]
+        server = scenario.load("demo_ai").servers[0]
         server.bound_http_port = 41234   # set by the program once it listens
-        raw = {"guid": "0E3A0000000000000000000000000003", "name": "Street map",
-               "osm": {"center": [121.637, 25.06], "zoom": 16, "style": "local"},
-               "icons": [{"camera": 1, "x": 121.6362, "y": 25.0606, "rotation": 45},
-                         {"camera": 2, "x": 121.6381, "y": 25.0594},
-                         {"emap": "0E3A0000000000000000000000000001", "x": 121.6375, "y": 25.0611}]}
+        raw = next(m for m in server.raw["emaps"] if m.get("osm"))
         emap = notices.emap_object(server, raw)
         self.assertEqual((emap["name"], emap["image_format"]), ("Street map", "osm"))
         view = json.loads(emap["image_md5"])
