@@ -1370,4 +1370,10 @@ BaseItem {
         if (isOsmMode && osmView.item && osmView.item.bridge)
             osmView.item.bridge.placeIcon(icon)
     }
+    // The web map's coordinate of a pixel, for the icon with that id (its
+    // guid, or its index in the icon list).
+    function requestUnproject(id, x, y) {
+        if (isOsmMode && osmReady && osmView.item && osmView.item.bridge)
+            osmView.item.bridge.endpoint.unprojectRequested(String(id), x, y)
+    }
 }

@@ -26,6 +26,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
+#ifdef ORV_EMAP_WEBENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
 
 #include <memory>
 
@@ -35,6 +38,7 @@ class EmapScreensTestSetup : public QObject {
     Q_PROPERTY(QString mapPicture READ mapPicture CONSTANT)
     Q_PROPERTY(bool onGlDisplay READ onGlDisplay CONSTANT)
     Q_PROPERTY(QString scenario READ scenario CONSTANT)
+    Q_PROPERTY(bool withWebEngine READ withWebEngine CONSTANT)
 public:
     // The simulator's scenario: "demo", or ORV_EMAP_SCENARIO (the people
     // markers' run takes "demo_ai", whose NATS publisher walks a person).
@@ -44,6 +48,9 @@ public:
         return named.isEmpty() ? QStringLiteral("demo") : named;
     }
     QString skipReason() const { return m_skipReason; }
+    // ORV_EMAP_OSM=1: the web engine runs (OpenStreetMap e-maps' web map).
+    bool withWebEngine() const { return m_webEngine; }
+    void setWebEngine(bool on) { m_webEngine = on; }
     // True when the cases run on the private Xvfb with OpenGL (the 3-D
     // surface draws); false offscreen.
     bool onGlDisplay() const { return m_glDisplay; }
@@ -148,6 +155,7 @@ private:
     std::unique_ptr<orvsim::Simulator> m_sim;
     QString m_skipReason;
     bool m_glDisplay = false;
+    bool m_webEngine = false;
     QTemporaryDir m_pictures;
 };
 
@@ -168,6 +176,17 @@ int main(int argc, char** argv)
         qputenv("QSG_RENDER_LOOP", "basic");
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     }
+#ifdef ORV_EMAP_WEBENGINE
+    // ORV_EMAP_OSM=1 (with ORV_EMAP_XVFB): the web map of OpenStreetMap
+    // e-maps; MapLibre gets WebGL from Mesa, which Chromium lets through
+    // only with --ignore-gpu-blocklist; as root in a container no sandbox.
+    if (qEnvironmentVariableIsSet("ORV_EMAP_OSM") && setup.onGlDisplay()) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist --no-sandbox");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QtWebEngineQuick::initialize();
+        setup.setWebEngine(true);
+    }
+#endif
     QGuiApplication app(argc, argv);
     orv::registry::registerQmlTypes();
     // The main frame around the editor imports the Qt 5 effect module names.
