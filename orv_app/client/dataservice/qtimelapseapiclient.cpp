@@ -460,9 +460,10 @@ void QTimelapseApiClient::openDownload(const QUrl& url, int redirects)
     if (m_downloadSerial != serial)
         return; // failed at once
     // Written now, sent once connected (and encrypted).
-    const QByteArray head = "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
-                            " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() +
-                            "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    const QByteArray head =
+        "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
+        " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() +
+        "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
     socket->write(head);
     emit downloadRequestSent();
 }
