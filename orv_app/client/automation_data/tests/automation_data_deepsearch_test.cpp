@@ -9,13 +9,11 @@
 // job that leaves the GUI thread free, the submission's failures), and over
 // the automation endpoint health answered while search.deep waits on a
 // stalled job.
-#include "automation_peer.h"
-#include "automationdata_testsupport.h"
+#include "automationdata_endpoint.h"
 #include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
 
 #include "aiservices/qaiservice.h"
-#include "automation/qautomationserver.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationdeepsearchjob.h"
 #include "automation_data/automationhttp.h"
@@ -627,14 +625,9 @@ TEST_F(DeepSearchOperation, SubmissionAndJobFailures)
 TEST_F(DeepSearchOperation, HealthIsAnsweredWhileAJobStalls)
 {
     control("POST", {{"rate", 1e9}, {"faults", QJsonArray{QJsonObject{{"command", "poll"}, {"delay", 8.0}}}}});
-    // The endpoint's data methods on the data service; the account's rights
-    // (which the test's sign-in does not load) granted by a stand-in.
-    QAutomationServer server;
-    orvtest::GrantingRights rights;
-    server.setRightsSource(&rights);
-    ASSERT_TRUE(server.start());
-    AutomationPeer peer;
-    ASSERT_TRUE(peer.open(server.port()));
+    orvtest::GrantedEndpoint endpoint;
+    ASSERT_TRUE(endpoint.open());
+    AutomationPeer& peer = endpoint.peer;
     peer.send("search.deep", {{"question", "q"}, {"channelID", kEntrance}}, "d1");
     const auto answered = [&peer](const char* id) {
         for (const QJsonObject& reply : peer.replyObjects())

@@ -7,11 +7,9 @@
 // listed once, the filters, one silent service, all failing, and health
 // answered through the data service's endpoint while a silent service is
 // waited for.
-#include "automation_peer.h"
-#include "automationdata_testsupport.h"
+#include "automationdata_endpoint.h"
 #include "faceprofile_testsupport.h"
 
-#include "automation/qautomationserver.h"
 #include "automation_data/automationfacesearch.h"
 
 #include <QElapsedTimer>
@@ -234,14 +232,9 @@ TEST_F(CenterProfiles, HealthAnsweredWhileSilentServicesAreWaitedFor)
 {
     fault(kRs1Face, "silent");
     fault(kBoxFace, "silent");
-    // The endpoint's data methods on the data service; the account's rights
-    // (which this Center session does not load) granted by a stand-in.
-    QAutomationServer server;
-    orvtest::GrantingRights rights;
-    server.setRightsSource(&rights);
-    ASSERT_TRUE(server.start());
-    AutomationPeer peer;
-    ASSERT_TRUE(peer.open(server.port()));
+    orvtest::GrantedEndpoint endpoint;
+    ASSERT_TRUE(endpoint.open());
+    AutomationPeer& peer = endpoint.peer;
     // Longer than the peer's 5 s wait for health's reply.
     QElapsedTimer clock;
     clock.start();
