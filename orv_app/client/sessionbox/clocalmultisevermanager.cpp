@@ -7,6 +7,7 @@
 #include "entitydisconnect.h"
 #include "localruledfederate.h"
 #include "serverentityreleaser.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -117,6 +118,19 @@ void CLocalMultiSeverManager::CheckOwnerThread(const char* name) const
         return;
     qWarning() << "[local_multi_server] off-thread access:" << name
                << "thread:" << QThread::currentThread()->objectName();
+}
+
+// The member start's timer and pending list belong to the box's thread: a
+// timer cannot be stopped from another thread, and the list is read there
+// when the timer fires. A call from elsewhere is posted there (dropped with
+// the box); with the home thread gone, nothing else can run and it runs here.
+template <class F> void CLocalMultiSeverManager::onOwnThread(F&& f)
+{
+    QThread* home = thread();
+    if (!home || home == QThread::currentThread() || home->isFinished())
+        f();
+    else
+        videoplayer::postTo(this, std::forward<F>(f));
 }
 
 // --- tables ----------------------------------------------------------------------
@@ -239,6 +253,11 @@ void CLocalMultiSeverManager::SetProxyConfig(std::shared_ptr<ProxyConfig> proxy)
 uint32_t CLocalMultiSeverManager::Start(int32_t)
 {
     m_started.store(true);
+    // Members a Stop held back start now, after the usual delay.
+    onOwnThread([this] {
+        if (!m_pendingStarts.empty() && !m_memberStart.isActive())
+            m_memberStart.start(timing().memberStartDelayMs);
+    });
     for (const auto& [key, e] : SnapshotEntities())
         if (!isLocal(e))
             e->Run(-1);
@@ -248,6 +267,10 @@ uint32_t CLocalMultiSeverManager::Start(int32_t)
 uint32_t CLocalMultiSeverManager::Stop()
 {
     m_started.store(false);
+    // A stopped box starts no member (the listed ones wait for a Start): a
+    // released box is uninitialised on its releaser's thread, which must not
+    // find the members signing in meanwhile.
+    onOwnThread([this] { m_memberStart.stop(); });
     for (const auto& [key, e] : SnapshotEntities()) {
         if (isLocal(e)) {
             e->SetEntityNotify(nullptr);
@@ -263,8 +286,12 @@ uint32_t CLocalMultiSeverManager::Stop()
 
 bool CLocalMultiSeverManager::Uninit()
 {
-    m_memberStart.stop();
-    m_pendingStarts.clear();
+    // From a releaser's thread this runs on the box's thread before the
+    // release event deletes the box (posted later, to the same receiver).
+    onOwnThread([this] {
+        m_memberStart.stop();
+        m_pendingStarts.clear();
+    });
     std::map<std::string, IRuledServerEntity*> taken;
     {
         QWriteLocker lock(&m_entityLock);

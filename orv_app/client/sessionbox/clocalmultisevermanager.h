@@ -253,6 +253,7 @@ private:
     void giveDefaults(IRuledServerEntity* e, bool member);
     void takeDown(const std::string& key, IRuledServerEntity* e);
     void StartListedMembers();
+    template <class F> void onOwnThread(F&& f);
 
     void push(ArdunAgentData::ArdunServerInfo* record);
     void pushBoxRecord(int32_t type, int32_t reason);
@@ -281,6 +282,6 @@ private:
     std::atomic<IFederateBoxNotify*> m_notify{nullptr};
     std::atomic<bool> m_started{false};
     QTimer m_memberStart;
-    std::map<std::string, Entry> m_pendingStarts; // GUI thread
+    std::map<std::string, Entry> m_pendingStarts; // the box's thread, as m_memberStart
     ReleaseHandOff m_releaseHandOff;
 };

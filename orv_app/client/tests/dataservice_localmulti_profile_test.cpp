@@ -12,6 +12,7 @@
 #include "scriptedrelay.h"
 
 #include "appstate/accountdevicestore.h"
+#include "dataservice/federateboxreleaser.h"
 #include "appstate/localserverliststore.h"
 #include "discovery/localmultiservercontrol.h"
 #include "relay/relaylibrary.h"
@@ -284,6 +285,54 @@ TEST_F(ProfileTest, AHeldBoxIsReleasedOrReused)
     EXPECT_EQ(ds()->federateBox(), box) << "reused";
     ASSERT_TRUE(waitFor([&] { return !c->entering(); }, 20000));
     EXPECT_EQ(localBox()->EntityKeys().size(), 1u);
+}
+
+// A box released within its members' start delay starts none of them, also
+// while its releaser is held up (here by a reference a call on the pool
+// would hold); and the releaser, which uninitialises the box on its own
+// thread, leaves the box's timer to the box's thread. A member that started
+// signing in meanwhile raced the releaser (the pending list read on one
+// thread and cleared on the other, the member's notices against the
+// entity table's teardown).
+TEST_F(ProfileTest, AReleasedBoxStartsNoMember)
+{
+    // Requests to the member's server (its sign-in asks for the platform,
+    // then opens the notice socket).
+    const auto asked = [] {
+        int n = 0;
+        for (const QJsonValue& r : QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/requests")))
+                                       .array())
+            n += r.toObject()["server"].toString() == QLatin1String("daros1");
+        return n;
+    };
+    for (const bool holdUp : {true, false}) {
+        SCOPED_TRACE(holdUp ? "releaser held up" : "releaser at once");
+        ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, 20000)) << "earlier boxes released";
+        Control* c = control();
+        const QString profile = newProfile();
+        addMember(profile, {"127.0.0.1", g_sim->httpsPort("daros1"), true, "daros1"});
+        ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+        ASSERT_FALSE(c->entering()) << "an HTTPS member is not probed";
+        CLocalMultiSeverManager* box = localBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->MemberStartPending());
+        g_sim->control("DELETE", "/requests");
+        orvtest::LogCapture log(QtWarningMsg);
+        FederateBoxRef held = holdUp ? ds()->federateBoxRef() : FederateBoxRef();
+        c->leaveLocalMultiServerMode();
+        ds()->releaseFederateBox();
+        ASSERT_EQ(ds()->federateBox(), nullptr);
+        // Still alive: its deletion waits for this thread's event loop.
+        EXPECT_FALSE(box->MemberStartPending()) << "stopped with the box";
+        if (holdUp) {
+            pump(CLocalMultiSeverManager::DefaultTiming().memberStartDelayMs + 1000);
+            EXPECT_FALSE(box->MemberStartPending());
+            EXPECT_EQ(asked(), 0) << "the member signed in";
+            held.reset();
+        }
+        EXPECT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, 20000)) << "released";
+        EXPECT_EQ(log.count(QStringLiteral("Timers cannot be stopped from another thread")), 0);
+    }
 }
 
 // Two members of one maker account and one of the same account signed in
