@@ -128,6 +128,9 @@ run_client() {
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+  # The OpenStreetMap e-map's page draws with WebGL, which Chromium refuses
+  # Mesa's software renderer unless told otherwise.
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---ignore-gpu-blocklist}"
   # xvfb-run forwards no signal to its child; run the client inside it and
   # signal the client itself. No server reset: the client's start-up probe of
   # the screens is a first X client that disconnects.
