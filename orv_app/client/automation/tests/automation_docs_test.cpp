@@ -813,6 +813,44 @@ TEST(AutomationCatalogue, SharedContractsAndPermissionEntries)
     EXPECT_FALSE(isReadOnlyMethod("docs.guide"));
 }
 
+// The task, export-record and bookmark-list methods documented by rule: the
+// summary, one required task id naming where it comes from, nothing
+// optional; bookmark.list's filters and its live-view permission entries.
+TEST(AutomationCatalogue, SharedTaskAndBookmarkListContracts)
+{
+    const struct {
+        const char* method;
+        const char* summary;
+        const char* from;
+    } rows[] = {
+        {"export.status", "Query export progress by taskId (the taskId returned by export.start, or from export.list).",
+         "export.start / export.list"},
+        {"export.download", "Resolve a finished export by taskId (from export.start / export.list).",
+         "export.start / export.list"},
+        {"task.stop", "Stop a background task by taskId (from task.list).", "task.list"},
+        {"task.remove", "Remove a background task by taskId (from task.list).", "task.list"},
+    };
+    for (const auto& row : rows) {
+        const MethodContract c = buildSharedContract(row.method);
+        EXPECT_EQ(c.summary, row.summary) << row.method;
+        ASSERT_EQ(c.required.size(), 1) << row.method;
+        EXPECT_EQ(c.required.first().name, "taskId") << row.method;
+        EXPECT_EQ(c.required.first().type, "string") << row.method;
+        EXPECT_EQ(c.required.first().description, QStringLiteral("Task identifier (from %1).").arg(row.from))
+            << row.method;
+        EXPECT_TRUE(c.optional.isEmpty()) << row.method;
+        EXPECT_TRUE(c.errors.isEmpty()) << row.method << ": no right needed";
+        EXPECT_FALSE(c.trustRequired) << row.method;
+    }
+    const MethodContract list = buildSharedContract("bookmark.list");
+    EXPECT_EQ(list.summary, "List bookmarks, optionally filtered by channelId (from cameras.list) and a time range.");
+    EXPECT_TRUE(list.required.isEmpty());
+    EXPECT_EQ(names(docFieldsToJson(list.optional)), (QStringList{"startTime", "endTime", "channelId"}));
+    for (const DocField& f : list.optional)
+        EXPECT_EQ(f.type, "string") << f.name.toStdString();
+    EXPECT_EQ(errorCodes(list), (QStringList{"PERMISSION_DENIED", "NOT_READY"})) << "live-view right";
+}
+
 TEST(AutomationCatalogue, DerivedTables)
 {
     const QSet<QString>& keys = listParameterKeySet();
