@@ -93,10 +93,17 @@ void QAutomationServer::registerDataHandlers()
     // One task's record, whatever its type, under three names.
     for (const char* name : {"task.status", "export.status", "export.download"})
         m_handlers.insert(QString::fromLatin1(name), dataHandler(this, &automationdata::getTaskStatus));
-    // The typed searches: one registrar, the method's alias picks the operation.
+    // The typed searches: one registrar, the method's alias picks the operation
+    // and is handed on as the params' searchType.
     const auto registerSearch = [this](const QString& method, const QString& alias) {
-        if (const DataOperation operation = searchOperation(alias))
-            m_handlers.insert(method, dataHandler(this, operation));
+        const DataOperation operation = searchOperation(alias);
+        if (!operation)
+            return;
+        m_handlers.insert(method, [this, operation, alias](const QString& id, const QJsonObject& params) -> HandlerReply {
+            if (QThread::currentThread() != guiThread())
+                return marshalError(DispatchOutcome::NoGuiThread);
+            return operation(ZoltDataService::instance(), id, QAutomationParams::forTypedSearch(alias, params)).toReply();
+        });
     };
     registerSearch(QStringLiteral("search.event"), QStringLiteral("metadata"));
     registerSearch(QStringLiteral("search.face"), QStringLiteral("face"));

@@ -1,6 +1,7 @@
 #include "automation/qautomationparams.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
 #include <cmath>
@@ -38,6 +39,25 @@ QAutomationParams QAutomationParams::fromJson(const QJsonObject& params)
             out.m_pairs.append({it.key(), scalarText(it.value())});
         }
     }
+    return out;
+}
+
+QAutomationParams QAutomationParams::forTypedSearch(const QString& alias, const QJsonObject& params)
+{
+    QAutomationParams out = fromJson(params);
+    if (alias == QLatin1String("metadata") && params.contains(QLatin1String("filter"))) {
+        const QJsonValue filter = params.value(QLatin1String("filter"));
+        out.remove(QStringLiteral("filter"));
+        if (filter.isObject())
+            out.insert(QStringLiteral("filter"), QString::fromUtf8(QJsonDocument(filter.toObject()).toJson(QJsonDocument::Compact)));
+        else if (filter.isArray())
+            out.insert(QStringLiteral("filter"), QString::fromUtf8(QJsonDocument(filter.toArray()).toJson(QJsonDocument::Compact)));
+        else if (!filter.isNull() && !filter.isUndefined())
+            out.insert(QStringLiteral("filter"), scalarText(filter));
+    }
+    out.remove(QStringLiteral("searchType"));
+    out.remove(QStringLiteral("type"));
+    out.insert(QStringLiteral("searchType"), alias);
     return out;
 }
 

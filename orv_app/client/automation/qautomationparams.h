@@ -14,6 +14,12 @@ public:
     // numbers in shortest decimal form, booleans as "true"/"false", anything
     // else as "").
     static QAutomationParams fromJson(const QJsonObject& params);
+    // A typed search's params: fromJson, then for the alias "metadata" every
+    // "filter" pair replaced by one of the raw value's text (an object or an
+    // array as compact JSON, so the event search sees and refuses a filter it
+    // does not support; null or absent adds nothing); then every "searchType"
+    // and "type" pair replaced by "searchType" = alias.
+    static QAutomationParams forTypedSearch(const QString& alias, const QJsonObject& params);
 
     // The first value under `key`, or `fallback` when there is none.
     QString value(const QString& key, const QString& fallback = QString()) const;

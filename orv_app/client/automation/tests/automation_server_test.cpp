@@ -568,6 +568,28 @@ TEST(AutomationParams, Readers)
     EXPECT_EQ(QAutomationServer::channelIdParam({{"channelId", QJsonArray{"c1"}}, {"cameraId", 5}}), "");
 }
 
+// A typed search's params: the alias replaces any searchType or type the
+// caller sent, and the event search's filter keeps an object's or array's
+// text, so a filter it cannot apply is refused rather than read as empty.
+TEST(AutomationParams, TypedSearchParams)
+{
+    struct Case {
+        QString alias;
+        QJsonObject params;
+        QList<QPair<QString, QString>> expected;
+    };
+    const Case cases[] = {
+        {"metadata", {{"filter", QJsonObject{{"a", 1}}}, {"type", "x"}}, {{"filter", "{\"a\":1}"}, {"searchType", "metadata"}}},
+        {"metadata", {{"filter", QJsonArray{1, "b"}}}, {{"filter", "[1,\"b\"]"}, {"searchType", "metadata"}}},
+        {"metadata", {{"filter", QJsonValue()}, {"limit", 5}}, {{"limit", "5"}, {"searchType", "metadata"}}},
+        {"metadata", {{"filter", "{}"}}, {{"filter", "{}"}, {"searchType", "metadata"}}},
+        {"face", {{"filter", QJsonObject{{"a", 1}}}, {"searchType", "bookmark"}}, {{"filter", ""}, {"searchType", "face"}}},
+        {"bookmark", {}, {{"searchType", "bookmark"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QAutomationParams::forTypedSearch(c.alias, c.params).pairs(), c.expected) << c.alias.toStdString();
+}
+
 // Every dispatched method has a contract, and the response fields it documents
 // appear in a real answer (inside "data" for the documentation methods).
 TEST_F(Fixture, ContractsMatchRealAnswers)
