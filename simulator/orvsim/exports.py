@@ -31,8 +31,10 @@ listed running task (``state`` 4, stopped) and answers ``{"success": true}``; an
 or ended task or another act is refused likewise.
 All need a valid session. Control ``POST /exports {"server": name, "tasks":
 […] | "raw": text, "plates": [read, …], "plate_delay": seconds, "plate_pad":
-bytes, "id_key": text, "id_nested": bool, "answer": object}`` replaces the
-answers (``answer`` is sent instead of every POST and PUT answer) (``raw`` is sent as it is, to test unreadable
+bytes, "id_key": text, "id_nested": bool, "answer": object, "notify": bool}``
+replaces the answers (``notify``: each started or stopped task is also told to
+the server's notification sockets, notice type 8 action 8050 with the task
+under ``iva_info.task``, as the server does) (``answer`` is sent instead of every POST and PUT answer) (``raw`` is sent as it is, to test unreadable
 replies; ``plates`` replaces the server's reads; ``plate_pad`` adds a filler
 member of that many bytes to each plate answer); ``GET /exports`` lists the
 queries received (path and query, auth type) per server. Request faults
@@ -177,6 +179,25 @@ def start_export(server, body, cfg: dict) -> dict:
     return {"success": True, key: task_id}
 
 
+IVA_AGENT, IVA_EXPORT_BY_SERVER = 8, 8050   # the notice a server sends of an export it runs
+
+
+def task_notice(task: dict) -> str:
+    """The notice text telling the server's sockets of one export task as it
+    stands now."""
+    return json.dumps({"server": {
+        "notice_reason": {"type": IVA_AGENT, "action": IVA_EXPORT_BY_SERVER, "command_id": ""},
+        "iva_info": {"task": [dict(task, error=0, file_count=0, log="", av_only=0)]}}})
+
+
+def _task(server, task_id) -> "dict | None":
+    with _lock:
+        for task in _made.get(server.name, []):
+            if task["id"] == task_id:
+                return dict(task)
+    return None
+
+
 def stop_export(server, body) -> dict:
     if not isinstance(body, dict) or body.get("act") != "stop":
         return _refusal("0xC4000210", "unknown act")
@@ -215,9 +236,16 @@ def register(router, ctx, server) -> None:
                     {"kind": "export-" + request.method.lower(), "body": body})
             if "answer" in cfg:
                 return Response.json(cfg["answer"])
-            if request.method == "POST":
-                return Response.json(start_export(request.server, body, cfg))
-            return Response.json(stop_export(request.server, body))
+            answer = (start_export(request.server, body, cfg) if request.method == "POST"
+                      else stop_export(request.server, body))
+            if cfg.get("notify") and answer.get("success"):
+                # As the server does: the task, started or stopped, told to
+                # the server's notification sockets.
+                holder = answer.get("result", answer) if request.method == "POST" else body
+                task = _task(request.server, next((holder[k] for k in ID_KEYS if k in holder), None))
+                if task is not None:
+                    asyncio.ensure_future(ctx.notices.push(request.server.name, task_notice(task)))
+            return Response.json(answer)
         if request.query.get("act") != "get_task":
             return Response.json({"error_code": -2}, 400)
         if "raw" in cfg:
@@ -265,7 +293,8 @@ def control(method: str, body: dict) -> dict:
         name = str(body.get("server", ""))
         with _lock:
             cfg = _state.setdefault(name, {})
-            for key in ("tasks", "raw", "plates", "plate_delay", "plate_pad", "id_key", "id_nested", "answer"):
+            for key in ("tasks", "raw", "plates", "plate_delay", "plate_pad", "id_key", "id_nested", "answer",
+                        "notify"):
                 if key in body:
                     cfg[key] = body[key]
             if "tasks" in body:

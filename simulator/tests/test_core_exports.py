@@ -1,15 +1,18 @@
 """Server exports through ``/recording/v1/func/export``: a started task and
 its id spellings, the task list that then holds it, the stop, the refusals
 with the server's error members, the 21st running task, a session that is
-not valid, and a start the server holds unanswered until it is released."""
+not valid, a start the server holds unanswered until it is released, and
+the notices of a started and a stopped task."""
 
+import asyncio
 import json
 import threading
 import time
 import unittest
 import uuid
 
-from simharness import SimulatorTestCase
+from simharness import SimulatorTestCase, run_async
+from orvsim import websocket  # noqa: E402 (found through simharness)
 
 PATH = "/orvpro/recording/v1/func/export"
 CAM = str(uuid.uuid5(uuid.NAMESPACE_URL, "orvsim:nvr1:cam:1")).replace("-", "").upper()
@@ -118,6 +121,33 @@ class ServerExportTest(SimulatorTestCase):
         self.assertTrue(answer["success"], answer)
         self.assertEqual([t["id"] for t in self.listed()], [answer["id"]])
         self.assertEqual(self.sim.control("GET", "/stalls")[1]["held"], 0)
+
+    def test_started_and_stopped_tasks_are_told_to_the_sockets(self):
+        self.sim.control("POST", "/exports", {"server": "nvr1", "notify": True, "id_key": "taskID", "id_nested": True})
+        sid = self.sid
+
+        async def go():
+            ws = await websocket.connect("127.0.0.1", self.sim.ports("nvr1")["http"], "/orvpro/ardun/",
+                                         "notify-protocol")
+            reason = {"action": 0, "type": 0, "command_id": "c", "sid": sid, "token": "", "zsauth_type": 0,
+                      "client_ip": "127.0.0.1"}
+            await ws.send_text(json.dumps({"server": {"notice_reason": reason}}))
+            await asyncio.wait_for(ws.recv(), 5)
+            loop = asyncio.get_running_loop()
+            st, started = await loop.run_in_executor(None, self.call, "POST", body())
+            task_id = started["result"]["taskID"]
+            told = [json.loads(await asyncio.wait_for(ws.recv(), 5))]
+            await loop.run_in_executor(None, self.call, "PUT", {"act": "stop", "id": task_id})
+            told.append(json.loads(await asyncio.wait_for(ws.recv(), 5)))
+            ws.abort()
+            return task_id, told
+
+        task_id, told = run_async(go())
+        for notice, state in zip(told, (2, 4)):
+            self.assertEqual(notice["server"]["notice_reason"], {"type": 8, "action": 8050, "command_id": ""})
+            [task] = notice["server"]["iva_info"]["task"]
+            self.assertEqual((task["id"], task["state"], task["channel_uuid"], task["dest"], task["account"]),
+                             (task_id, state, CAM, "share1", "admin"))
 
 
 if __name__ == "__main__":

@@ -846,10 +846,11 @@ class AutomationEndToEnd(unittest.TestCase):
         with orv_ctrl's task command while it runs, one removed with
         task.remove, each answered as the export's cancel and then gone from
         the task list, its status and the unfinished count; a second removal
-        or stop finds nothing."""
+        or stop finds nothing. A server export the server tells of: stopped
+        on the server, listed as cancelled, and then refused a removal."""
         if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
             self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
-        _, env, admin = self.demo_session()
+        sim, env, admin = self.demo_session()
         lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
         def ok(*args):
@@ -905,6 +906,24 @@ class AutomationEndToEnd(unittest.TestCase):
         status, answer = self.raw_answer(env, "task.remove", {"taskId": removed})
         self.assertEqual((status, answer["data"]["details"]["code"]), (404, "TASK_NOT_FOUND"), answer)
         refused(["--task-cancel", "--task-id", stopped], "TASK_NOT_FOUND", 404)
+
+        # A server export, listed from the server's notice as the server runs
+        # it: stopped on the server, then listed as cancelled, which a removal
+        # no longer changes.
+        sim.control("POST", "/exports", {"server": "nvr1", "notify": True})
+        server = ok("--export-create-server", *hour, "--dest", "share1", "--file-prefix", "lobby")["taskID"]
+        wait_until("the server's export listed", lambda: server in tasks() and tasks()[server]["state"] == "ongoing", 30)
+        self.assertEqual(tasks()[server]["type"], "exportByServer", tasks()[server])
+        answer = ok("--task-cancel", "--task-id", server)
+        self.assertEqual((answer["operation"], answer["taskID"]), ("export.cancel", server), answer)
+        st, _, text = sim.request("GET", f"/orvpro/recording/v1/func/export?act=get_task&sid={sim.login()}")
+        self.assertEqual(st, 200, text)
+        self.assertEqual([t["state"] for t in json.loads(text)["result"] if t["id"] == server], [4], text)
+        wait_until("the server's stop listed", lambda: tasks()[server]["state"] == "canceled", 30)
+        self.assertEqual(ok("--task-status", "--task-id", server)["task"]["state"], "canceled")
+        status, answer = self.raw_answer(env, "task.remove", {"taskId": server})
+        self.assertEqual((status, answer["data"]["details"]["code"]), (409, "TASK_NOT_CANCELLABLE"), answer)
+        self.assertIn(server, tasks())
 
     def test_display_operations_on_the_demo_server(self):
         """orv_ctrl's display commands on the client signed in to the
