@@ -9,7 +9,7 @@ import "qrc:/"
 // and marks the e-map modified once per event-loop turn; the 3-D toggle
 // pitches the page to 60 with its extruded buildings; map interaction off
 // flies back to the saved view; an icon placed in the editor takes the
-// coordinate of its pixel. Runs on a private Xvfb with the web engine
+// coordinate of its pixel; an empty style still gives ready and the icons. Runs on a private Xvfb with the web engine
 // (emap_screens_osm_test; in the other registrations these cases skip).
 TestCase {
     id: tc
@@ -154,5 +154,25 @@ TestCase {
         const perPixel = 360 / (512 * Math.pow(2, state.z))
         tryVerify(function() { return Math.abs(icon.geoLon - (state.c.lng + 100 * perPixel)) < perPixel }, 20000,
                   "longitude of the pixel, not " + icon.geoLon)
+        // A drop or the end of a drag: the icon sits at its pixel and asks
+        // for that pixel's coordinate.
+        icon.osmPixelX = state.w / 2 - 50
+        t.unprojectIcon(icon)
+        tryVerify(function() { return Math.abs(icon.geoLon - (state.c.lng - 50 * perPixel)) < perPixel }, 20000,
+                  "longitude of the dropped pixel, not " + icon.geoLon)
+    }
+
+    // An e-map whose style is empty ("{}", as without a tile server): the
+    // page shows an empty map, reports ready, and the icons still load.
+    function test_empty_style_still_loads_the_icons() {
+        const style = street.styleJson
+        street.styleJson = "{}"
+        try {
+            const t = openTile()
+            compare(page(t, "Object.keys(map.getStyle().sources).length"), 0)
+            checkProjected(t)
+        } finally {
+            street.styleJson = style
+        }
     }
 }
