@@ -239,6 +239,29 @@ TEST(OsmMapPage, BadStyleIsLoggedAndTheMapStillComesUp)
         << map.page->lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// The debug switch shows the yellow overlay of status lines, each also
+// logged with "[OSM JS]"; without it neither.
+TEST(OsmMapPage, DebugOverlayFollowsTheSwitch)
+{
+    SKIP_WITHOUT_MAP();
+    for (const bool debug : {true, false}) {
+        SCOPED_TRACE(debug);
+        MapPage map;
+        map.bridge.enableDebug = debug;
+        ASSERT_TRUE(map.open(QStringLiteral("{}")));
+        EXPECT_EQ(map.evaluate(QStringLiteral("getComputedStyle(document.getElementById('debug')).display")).toString(),
+                  debug ? QStringLiteral("block") : QStringLiteral("none"));
+        // (console lines travel apart from the web channel: waited for)
+        if (debug)
+            EXPECT_TRUE(waitFor([&] { return map.logged(QStringLiteral("[OSM JS] ready at 25.06, 121.637 zoom 15")); },
+                                20000));
+        else
+            EXPECT_FALSE(map.logged(QStringLiteral("[OSM JS] ready at")));
+        EXPECT_EQ(map.evaluate(QStringLiteral("document.getElementById('debug').textContent.indexOf('ready at') >= 0"))
+                      .toBool(), debug);
+    }
+}
+
 // The e-map tile's side of the bridge (qrc:/EMapOsmBridge.qml), as the
 // client builds it, with only its endpoint published to the page.
 struct TileBridge {
