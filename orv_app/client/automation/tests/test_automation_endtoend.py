@@ -15,8 +15,8 @@ its exit code and what it changed; playback without the playback right is
 refused. The bookmark and task commands and, as raw interactive requests,
 the rule and schedule methods run on the same kind of session, each effect
 read back. The search commands run over the recorded data of the demo server
-with its licence-plate service: event, bookmark and plate searches, the next
-page, JSON output and the refusals with their exit codes. Every wait is
+with its licence-plate service: event, bookmark, plate and face searches,
+the next page, JSON output and the refusals with their exit codes. Every wait is
 bounded."""
 
 import asyncio
@@ -725,10 +725,12 @@ class AutomationEndToEnd(unittest.TestCase):
         """orv_ctrl's search commands on the client signed in to the
         simulator's demo server, over the server's recorded data (one motion
         event per camera a minute apart, 250 bookmarks on the Entrance a
-        minute apart): the event search in both categories, by keyword and
-        by camera, in text and JSON output; the bookmark search's page; the
-        plate search; each refusal with its exit code, the ones orv_ctrl
-        makes itself sending nothing."""
+        minute apart, the plates of its licence-plate service, scripted face
+        detections): the event search in both categories, by keyword and by
+        camera, in text and JSON output; the bookmark search's page; the
+        plate search and its next page; the face search by name; each
+        refusal with its exit code, the ones orv_ctrl makes itself sending
+        nothing."""
         if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
             self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
         sim, env, admin = self.demo_session(LPR_SCENARIO)
@@ -813,6 +815,24 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual((following["operation"], following["total"], following["count"]), ("search.next-page", 150, 51),
                          following)
 
+        # Faces: 25 detections of Ann a minute apart on the Entrance and one
+        # of Bob on the Parking; pages of 20, newest first, by name.
+        entrance = "b99c8455-aabf-5d92-9790-93001326b918"
+        detections = [{"person": "k-ann", "channel": 1, "time": t0 + 60000 * i, "result_id": f"r{i}"}
+                      for i in range(25)] + [{"person": "k-bob", "channel": 2, "time": t0 + 30}]
+        status, _ = sim.control("POST", "/ai/facesearch", {
+            "server": "nvr1", "detections": detections,
+            "persons": [{"name": "Ann", "key": "k-ann"}, {"name": "Bob", "key": "k-bob"}]})
+        self.assertEqual(status, 200)
+        faces = ok("--search-face", *hour, "--person-name", "Ann", "--channel-id", entrance)
+        self.assertEqual((faces["operation"], faces["total"], faces["count"], faces["totalPages"], faces["page"]),
+                         ("search.face", 25, 20, 2, 1), faces)
+        self.assertEqual({(i["personName"], i["channelName"]) for i in faces["items"]}, {("Ann", "Entrance")})
+        # (The server's own value, as it sent it: seconds as text.)
+        self.assertEqual(faces["items"][0]["timestamp"], str((t0 + 60000 * 24) // 1000), faces["items"][0])
+        bob = ok("--search-face", *hour, "--person-name", "Bob")
+        self.assertEqual([(i["personName"], i["channelName"]) for i in bob["items"]], [("Bob", "Parking")], bob)
+
         # Refusals: orv_ctrl's own, then the client's; no refused event
         # search reaches the server.
         rc, out, err = run_ctrl(["--search-metadata", *hour, "--category", "audit"], env, timeout=90 * SLOW)
@@ -825,7 +845,9 @@ class AutomationEndToEnd(unittest.TestCase):
                 (["--search-metadata", *hour, "--category", "system", "--channel-id", "NO-SUCH"], "CHANNEL_NOT_FOUND", 404),
                 (["--search-bookmark", "--start-time", "soon", "--end-time", str(t0)], "INVALID_ARGUMENT", 400),
                 (["--search-license-plate", *hour, "--channel-id", "NO-SUCH"], "CHANNEL_NOT_FOUND", 404),
-                (["--search-next-page", "--search-type", "plate"], "INVALID_ARGUMENT", 400)):
+                (["--search-next-page", "--search-type", "plate"], "INVALID_ARGUMENT", 400),
+                (["--search-face-by-photo", *hour, "--photo-path", os.path.join(tempfile.gettempdir(), "no-such.jpg")],
+                 "FILE_NOT_FOUND", 404)):
             with self.subTest(args=args):
                 refused(args, code, status)
         self.assertEqual([q for q in logged() if q.get("start_time") == str(t0 + 1) or
