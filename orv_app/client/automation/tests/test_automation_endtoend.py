@@ -596,11 +596,10 @@ class AutomationEndToEnd(unittest.TestCase):
         lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
         def ok(*args):
-            return self.ctrl_answer(env, 0, 200, *args)[1]
+            return self.ctrl_ok(env, *args)
 
         def refused(args, code, status):
-            body = self.ctrl_answer(env, -1, status, *args)[1]
-            self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+            self.ctrl_refused(env, args, code, status)
 
         def raw(method, params=None):
             return self.raw_answer(env, method, params)
@@ -654,9 +653,7 @@ class AutomationEndToEnd(unittest.TestCase):
                   str(start + 3600 * 1000), "--export-path", os.path.join(blocker, "lobby.mp4"))["taskID"]
 
         def tasks():
-            listed = ok("--task-list")
-            self.assertEqual(listed["count"], len(listed["items"]), listed)
-            return {t["taskID"]: t for t in listed["items"]}
+            return self.task_records(env)
 
         self.assertEqual((tasks()[task]["type"], tasks()[task]["channelID"]), ("export", lobby))
         # Well short of the engine's 60 s wait for a silent stream.
@@ -737,11 +734,10 @@ class AutomationEndToEnd(unittest.TestCase):
         lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
         def ok(*args):
-            return self.ctrl_answer(env, 0, 200, *args)[1]
+            return self.ctrl_ok(env, *args)
 
         def refused(args, code, status):
-            body = self.ctrl_answer(env, -1, status, *args)[1]
-            self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+            self.ctrl_refused(env, args, code, status)
             return body
 
         self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
@@ -853,6 +849,21 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual([q for q in logged() if q.get("start_time") == str(t0 + 1) or
                           q.get("global_channel_id") == "NO-SUCH" or "end_time" not in q], [])
 
+    def ctrl_ok(self, env, *args):
+        """The body of an answer that must succeed (exit code 0, status 200)."""
+        return self.ctrl_answer(env, 0, 200, *args)[1]
+
+    def ctrl_refused(self, env, args, code, status):
+        """An answer that must be refused with this code and status."""
+        body = self.ctrl_answer(env, -1, status, *args)[1]
+        self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+
+    def task_records(self, env):
+        """orv_ctrl's task list by task id; its count is its items'."""
+        listed = self.ctrl_ok(env, "--task-list")
+        self.assertEqual(listed["count"], len(listed["items"]), listed)
+        return {t["taskID"]: t for t in listed["items"]}
+
     def raw_answer(self, env, method, params=None):
         """The status and body of one raw request in an interactive orv_ctrl
         session."""
@@ -876,16 +887,13 @@ class AutomationEndToEnd(unittest.TestCase):
         lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
         def ok(*args):
-            return self.ctrl_answer(env, 0, 200, *args)[1]
+            return self.ctrl_ok(env, *args)
 
         def refused(args, code, status):
-            body = self.ctrl_answer(env, -1, status, *args)[1]
-            self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+            self.ctrl_refused(env, args, code, status)
 
         def tasks():
-            listed = ok("--task-list")
-            self.assertEqual(listed["count"], len(listed["items"]), listed)
-            return {t["taskID"]: t for t in listed["items"]}
+            return self.task_records(env)
 
         def wait_until(what, check, bound):
             deadline = time.time() + bound * SLOW

@@ -125,6 +125,7 @@ protected:
             delete task;
         }
         simControl("DELETE", "/faults");
+        simControl("POST", "/stalls/release");
         simControl("DELETE", "/exports");
     }
     // A client export of the Lobby from `start` to `end` (ms texts).

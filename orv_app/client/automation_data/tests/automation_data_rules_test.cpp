@@ -314,7 +314,11 @@ protected:
         ds()->fetchEventRules();
         ASSERT_TRUE(orvtest::waitFor([&] { return !fetched.isEmpty(); }, 10000));
     }
-    void TearDown() override { g_sim->control("DELETE", "/faults"); }
+    void TearDown() override
+    {
+        g_sim->control("DELETE", "/faults");
+        g_sim->control("POST", "/stalls/release");
+    }
 
     static void slow(const char* path, const char* method, double seconds)
     {
