@@ -154,6 +154,8 @@
     X(bool, enableEnhancedDashboard, setEnableEnhancedDashboard, Experiment, "enableEnhancedDashboard", "0", None, "") \
     X(bool, enableAiDetectionMapping, setEnableAiDetectionMapping, Experiment, "enableAiDetectionMapping", "0", None, "") \
     X(bool, enableOsmEmap, setEnableOsmEmap, Experiment, "enableOsmEmap", "0", None, "") \
+    /* the OpenStreetMap e-maps' tile service; empty is the built-in public one */ \
+    X(QString, tileServerUrl, setTileServerUrl, Stored, "tileServerUrl", "", None, "") \
     X(bool, enableAiAgentControl, setEnableAiAgentControl, Experiment, "enableAiAgentControl", "0", None, "") \
     X(bool, enableEventPreviewTimeline, setEnableEventPreviewTimeline, Experiment, "enableEventPreviewTimeline", "0", None, "") \
     X(bool, enableVoiceInput, setEnableVoiceInput, Experiment, "enableVoiceInput", "0", None, "") \

@@ -12,6 +12,7 @@
 #include "serverobjects/qardunemap.h"
 #include "sessionbox/cautonomy.h"
 #include "settings/treemodel.h"
+#include "settings/zoltsetting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -159,6 +160,11 @@ TEST_F(DataServiceEMaps, AnOpenStreetMapEMapHasItsDefaults)
     EXPECT_TRUE(emap->keepAspectRatio());
     EXPECT_TRUE(emap->downloaded());
     EXPECT_EQ(QArdunEMap::defaultOsmCenter(), emap->mapCenter());
+    // The tile service is the user's setting, else the built-in one.
+    EXPECT_EQ(QStringLiteral("https://tile.openstreetmap.org/"), emap->tileServerUrl());
+    ZoltSetting::instance()->setTileServerUrl(QStringLiteral("http://127.0.0.1:8080/"));
+    EXPECT_EQ(QStringLiteral("http://127.0.0.1:8080/"), emap->tileServerUrl());
+    ZoltSetting::instance()->setTileServerUrl(QString());
     EXPECT_TRUE(modelHolds(emap));
     EXPECT_EQ(QString(), GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), id)); // no picture
     QThreadPool::globalInstance()->waitForDone();
