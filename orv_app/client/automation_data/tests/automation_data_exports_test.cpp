@@ -86,6 +86,47 @@ private:
     ExportHost* m_base = defaultExportHost();
 };
 
+// A listed export of the data service's kind, made with a creation time of
+// the test's choosing.
+class TwinTask final : public BackgroundTaskObject {
+public:
+    TwinTask(const BackgroundTaskObject* of, qint64 laterSecs)
+        : BackgroundTaskObject(QStringLiteral("TWIN-%1").arg(laterSecs), of->channelID(), of->streamId(),
+                               of->startTime(), of->endTime(),
+                               QDateTime::fromSecsSinceEpoch(of->createdTimeSec() + laterSecs), nullptr)
+    {
+    }
+    QString type() const override { return QStringLiteral("export"); }
+};
+
+// A host that lists a twin of the control's first new task (the same channel,
+// stream and range) just after it, so at the top of the list: created at the
+// same second or `laterSecs` after.
+class TwinHost final : public ExportHost {
+public:
+    TwinHost(ExportHost* base, qint64 laterSecs) : m_base(base), m_later(laterSecs) {}
+    ExportPassInputs passInputs(const QString& id, qint64 at) override { return m_base->passInputs(id, at); }
+    void setExportClientPath(const QString& path) override { m_base->setExportClientPath(path); }
+    QObject* sessionNotifier() override { return m_base->sessionNotifier(); }
+    QObject* taskOwner() override { return m_base->taskOwner(); }
+    void addBackgroundTask(BackgroundTaskObject* t) override
+    {
+        m_base->addBackgroundTask(t);
+        if (twin)
+            return;
+        twin = new TwinTask(t, m_later);
+        m_base->addBackgroundTask(twin);
+    }
+    void takeBackgroundTask(BackgroundTaskObject* t) override { m_base->takeBackgroundTask(t); }
+    void clearFinishedBackgroundTasks() override { m_base->clearFinishedBackgroundTasks(); }
+    void announceUnfinishedTasks() override { m_base->announceUnfinishedTasks(); }
+    BackgroundTaskObject* twin = nullptr;
+
+private:
+    ExportHost* m_base;
+    qint64 m_later;
+};
+
 // The main window as the bridge finds it: its frame's timeline panel holds
 // the export control as "exportControl".
 struct MainWindow {
@@ -337,6 +378,30 @@ TEST_F(Exports, ClampedEndStillAnswersTheNewTask)
             listedStatus = v.toObject().value("status").toString();
     EXPECT_EQ("error", listedStatus);
     m_main->control.clearAllFinishedTasks();
+}
+
+// Two new tasks match the request: the one created later is answered, of
+// two made in the same second the one in the later row (the list holds the
+// newest entry on top), each time with the warning.
+TEST_F(Exports, TwoMatchingNewTasksAnswerTheLatestWithAWarning)
+{
+    ExportHost* const plain = QExportObject::host();
+    for (const bool twinLater : {true, false}) {
+        TwinHost host(plain, twinLater ? 1 : 0);
+        QExportObject::setHost(&host);
+        const QJsonObject answer =
+            answerOf(automationdata::startExport(ds(), "start-3", clientParams("1700000000000", "1700000600000")));
+        QExportObject::setHost(plain);
+        ASSERT_TRUE(host.twin);
+        m_extra.append(host.twin); // taken out of the list and freed at the end
+        const QList<QExportObject*> queued = m_main->control.tasks();
+        ASSERT_EQ(1, queued.size());
+        EXPECT_EQ(twinLater ? host.twin->guid() : queued.first()->guid(), answer.value("taskID").toString())
+            << text(answer).toStdString();
+        EXPECT_EQ("Multiple new export tasks matched; taskID selected by latest createdTime",
+                  answer.value("warning").toString());
+        automationdata::cancelExport(ds(), "c", paramsOf({{"taskId", queued.first()->guid()}}));
+    }
 }
 
 TEST_F(Exports, CancelAndStopCheckInTheirOrders)
