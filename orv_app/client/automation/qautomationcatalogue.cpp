@@ -37,11 +37,12 @@ bool isReadOnlyMethod(const QString& method)
 
 // Builders of the content files, in catalogue order.
 QList<MethodContract> buildCoreContracts();
+QList<MethodContract> buildSearchContracts();
 QList<MethodContract> buildDisplayContracts();
 QList<MethodContract> buildPtzContracts();
 QList<MethodContract> buildBookmarkEditContracts();
-QList<MethodContract> buildSearchContracts();
 QList<MethodContract> buildMediaContracts();
+QList<MethodContract> buildWindowContracts();
 QList<MethodContract> buildEventRuleContracts();
 QList<MethodContract> buildWizardContracts();
 QList<MethodContract> buildScheduleContracts();
@@ -51,11 +52,12 @@ QList<MethodContract> buildInputContracts();
 QList<MethodContract> buildContractList()
 {
     QList<MethodContract> list = buildCoreContracts();
+    list.append(buildSearchContracts());
     list.append(buildDisplayContracts());
     list.append(buildPtzContracts());
     list.append(buildBookmarkEditContracts());
-    list.append(buildSearchContracts());
     list.append(buildMediaContracts());
+    list.append(buildWindowContracts());
     list.append(buildEventRuleContracts());
     list.append(buildWizardContracts());
     list.append(buildScheduleContracts());

@@ -230,8 +230,14 @@ MethodContract loadLayout()
 
 QList<MethodContract> buildDisplayContracts()
 {
-    QList<MethodContract> list{viewsList(), camerasList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
-    list.append(windowActivations());
+    return {viewsList(), camerasList(), emapsList(), loadView(), loadCamera(), loadEmap(), loadLayout()};
+}
+
+// The window activations and cameras.add stand later in the catalogue, after
+// the playback contracts.
+QList<MethodContract> buildWindowContracts()
+{
+    QList<MethodContract> list = windowActivations();
     list.append(camerasAdd());
     return list;
 }

@@ -477,6 +477,6 @@ MethodContract searchFaceProfiles()
 
 QList<MethodContract> buildSearchContracts()
 {
-    return {searchFace(),       searchEvent(),        searchDeep(),     searchHumanTasks(),  searchHumanCount(),
-            exportStart(),      searchFaceByPhoto(),  searchFaceProfiles(), searchBookmark(), searchLicensePlate()};
+    return {searchFace(),       searchEvent(),         exportStart(),         searchLicensePlate(), searchDeep(),
+            searchHumanTasks(), searchHumanCount(),    searchFaceByPhoto(),   searchFaceProfiles(), searchBookmark()};
 }

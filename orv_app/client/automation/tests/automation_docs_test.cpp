@@ -39,23 +39,28 @@ TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
     QStringList order;
     for (const MethodContract& c : list)
         order.append(c.name);
-    EXPECT_EQ(order, (QStringList{"health", "self", "state", "log", "trust.handshake", "profile.login", "profile.list",
-                                  "profile.current", "task.list", "task.status", "task.unfinishedCount",
-                                  "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
-                                  "docs.method", "views.list", "cameras.list", "emaps.list", "load.view", "load.camera",
-                                  "load.emap", "load.layout", "windows.activate.byName", "windows.activate.byId",
-                                  "windows.activate.byIndex", "cameras.add", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset",
-                                  "ptz.patrol", "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove", "search.face", "search.event", "search.deep", "search.humanTasks", "search.humanCount", "export.start",
-                                  "search.faceByPhoto", "search.faceProfiles", "search.bookmark", "search.licensePlate", "playback.timeRange", "playback.speed",
+    // The catalogue's fixed order: the searches follow docs.method, the
+    // bookmark edits follow ptz.stop.
+    ASSERT_EQ(74, order.size());
+    EXPECT_EQ(order, (QStringList{"health", "self", "state", "log", "trust.handshake", "profile.login",
+                                  "profile.list", "profile.current", "task.list", "task.status",
+                                  "task.unfinishedCount", "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide",
+                                  "docs.index", "docs.method", "search.face", "search.event", "export.start",
+                                  "search.licensePlate", "search.deep", "search.humanTasks", "search.humanCount",
+                                  "search.faceByPhoto", "search.faceProfiles", "search.bookmark", "views.list",
+                                  "cameras.list", "emaps.list", "load.view", "load.camera", "load.emap",
+                                  "load.layout", "ptz.move", "ptz.zoom", "ptz.focus", "ptz.preset", "ptz.patrol",
+                                  "ptz.position", "ptz.stop", "bookmark.add", "bookmark.remove",
+                                  "playback.timeRange", "playback.speed", "windows.activate.byName",
+                                  "windows.activate.byId", "windows.activate.byIndex", "cameras.add",
                                   "eventRule.list", "eventRule.get", "eventRule.create", "eventRule.update",
-                                  "eventRule.delete", "eventRule.setEnabled",
-                                  "eventRule.wizard.open", "eventRule.wizard.openEdit",
-                                  "eventRule.wizard.openEventSelector", "eventRule.wizard.openActionSelector",
-                                  "eventRule.wizard.listTypes", "eventRule.wizard.selectType",
-                                  "eventRule.wizard.screenshot", "eventRule.wizard.close", "schedule.list", "schedule.get",
-                                  "schedule.create", "schedule.update", "schedule.delete", "bookmark.goto",
-                                  "search.export", "task.add", "task.run", "ui.tree",
-                                  "input.mouse", "input.key"}));
+                                  "eventRule.delete", "eventRule.setEnabled", "eventRule.wizard.open",
+                                  "eventRule.wizard.openEdit", "eventRule.wizard.openEventSelector",
+                                  "eventRule.wizard.openActionSelector", "eventRule.wizard.listTypes",
+                                  "eventRule.wizard.selectType", "eventRule.wizard.screenshot",
+                                  "eventRule.wizard.close", "schedule.list", "schedule.get", "schedule.create",
+                                  "schedule.update", "schedule.delete", "bookmark.goto", "search.export", "task.add",
+                                  "task.run", "ui.tree", "input.mouse", "input.key"}));
     for (const MethodContract& c : list) {
         if (c.name.startsWith("load.") || c.name.startsWith("windows.") || c.name.startsWith("cameras.") ||
             c.name.startsWith("playback.") || c.name.startsWith("ptz.") || c.name.startsWith("input.") ||
