@@ -432,7 +432,9 @@ MethodContract searchFaceByPhoto()
                   {"total", "number", "Total matches for the query."}};
     c.errors = {{"MISSING_PARAMETER", 400, "Missing required parameter: photoPath"},
                 {"FILE_NOT_FOUND", 404, "photoPath does not exist"},
-                {"PERMISSION_DENIED", 403, "photoPath is not readable"},
+                // One code for two causes: the account right and an unreadable photo.
+                {"PERMISSION_DENIED", 403,
+                 "The signed-in account does not have log management permission, or photoPath is not readable"},
                 {"PAYLOAD_TOO_LARGE", 400, "photoPath size exceeds 10MB"},
                 {"INVALID_ARGUMENT", 400, "Invalid startTime, endTime, range, timeout, offset or limit"},
                 {"CHANNEL_NOT_FOUND", 404, "No camera found with the specified channelID"},

@@ -1,9 +1,11 @@
 // The documentation catalogue: contract forms, the shared builder, the derived
 // tables, docs.index / docs.method lookups and the usage guide.
 #include "automation/qautomationcatalogue.h"
+#include "automation/qautomationserver.h"
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -816,6 +818,23 @@ TEST(AutomationCatalogue, SharedContractsAndPermissionEntries)
     EXPECT_TRUE(isReadOnlyMethod("screenshot.window"));
     EXPECT_FALSE(isReadOnlyMethod("Screenshot.window"));
     EXPECT_FALSE(isReadOnlyMethod("docs.guide"));
+}
+
+// A method that needs an account right says so in its PERMISSION_DENIED
+// entry, also where the operation gives that code for a cause of its own.
+TEST(AutomationCatalogue, RightsNamedWhereAMethodNeedsOne)
+{
+    for (const MethodContract& c : buildContractList()) {
+        const int kind = QAutomationServer::methodPermission(c.name, {}).requiredRight;
+        if (kind == 0)
+            continue;
+        SCOPED_TRACE(c.name.toStdString());
+        const auto denied = std::find_if(c.errors.begin(), c.errors.end(),
+                                         [](const DocError& e) { return e.code == "PERMISSION_DENIED"; });
+        ASSERT_NE(denied, c.errors.end());
+        EXPECT_EQ(403, denied->statusHint);
+        EXPECT_TRUE(denied->message.contains(permissionWording(kind))) << denied->message.toStdString();
+    }
 }
 
 // The task, export-record and bookmark-list methods documented by rule: the
