@@ -35,7 +35,38 @@ GTEST_SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+) \(\d+ ms\)$")
 GTEST_NONE_RAN = re.compile(r"^\[==========\] 0 tests from 0 test suites? ran\.")
 UNITTEST_SKIPPED = re.compile(r"^(.*?)\s*\.\.\. skipped '(.*)'$")
 UNITTEST_NONE_RAN = re.compile(r"^Ran 0 tests in ")
-QTTEST_SKIPPED = re.compile(r"^SKIP\s+:\s+(\S+)\s*(.*)$")
+QTTEST_SKIP_HEAD = re.compile(r"^SKIP\s+:\s+")
+
+
+def qttest_skip(line):
+    """(case, reason) of a Qt Test or Qt Quick Test SKIP line, else None.
+
+    "SKIP   : tst_Page::test_seek(b frames, 2 s) needs an X server" names the
+    function with its data tag in parentheses, "()" for none; a tag may hold
+    spaces and parentheses of its own, so the case ends at the parenthesis
+    that closes the tag's, not at the first blank."""
+    m = QTTEST_SKIP_HEAD.match(line)
+    if not m:
+        return None
+    rest = line[m.end():]
+    opening = rest.find("(")
+    blank = re.search(r"\s", rest)
+    if opening < 0 or (blank and blank.start() < opening):
+        case, _, reason = rest.partition(" ")
+        return case.strip(), reason.strip()
+    depth = 0
+    for i in range(opening, len(rest)):
+        if rest[i] == "(":
+            depth += 1
+        elif rest[i] == ")":
+            depth -= 1
+            if depth == 0 and (i + 1 == len(rest) or rest[i + 1].isspace()):
+                return rest[:i + 1], rest[i + 1:].strip()
+    # Unbalanced: the tag ends at the last ") " of the line.
+    close = rest.rfind(") ")
+    if close < 0:
+        return rest.strip(), ""
+    return rest[:close + 1], rest[close + 2:].strip()
 
 
 def die_with_parent():
@@ -78,9 +109,13 @@ class SkipCollector:
                 else:
                     self._reading = False
             return
-        m = UNITTEST_SKIPPED.match(line) or QTTEST_SKIPPED.match(line)
+        m = UNITTEST_SKIPPED.match(line)
         if m:
             self.skipped.append((m.group(1).strip(), m.group(2).strip()))
+            return
+        skip = qttest_skip(line)
+        if skip:
+            self.skipped.append(skip)
             return
         if GTEST_NONE_RAN.match(line) or UNITTEST_NONE_RAN.match(line):
             self.none_ran = True
