@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -50,6 +52,18 @@ constexpr qsizetype kMaxResponseHead = 64 * 1024;
 constexpr int kMaxDownloadRedirects = 5;
 // Progress signals while bytes arrive, at most one per this many ms.
 constexpr qint64 kProgressIntervalMs = 100;
+
+// The proxy a QNetworkAccessManager would take for `url`: the manager's
+// own, else its factory's first answer, else the application's.
+QNetworkProxy proxyFor(const QNetworkAccessManager* network, const QUrl& url)
+{
+    if (network->proxy().type() != QNetworkProxy::DefaultProxy)
+        return network->proxy();
+    const QNetworkProxyQuery query(url);
+    const QList<QNetworkProxy> proxies =
+        network->proxyFactory() ? network->proxyFactory()->queryProxy(query) : QNetworkProxyFactory::proxyForQuery(query);
+    return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+}
 
 } // namespace
 
@@ -452,18 +466,39 @@ void QTimelapseApiClient::openDownload(const QUrl& url, int redirects)
             failDownload(socket->errorString());
         }
     });
+    // Plain http through an HTTP proxy goes to the proxy as a request for
+    // the whole URL, as the manager's replies send it: a socket of its own
+    // would ask the proxy for a CONNECT tunnel, which many proxies grant
+    // only to port 443. https keeps the tunnel; a SOCKS proxy is the
+    // socket's own business.
+    QNetworkProxy forward(QNetworkProxy::NoProxy);
+    if (!tls) {
+        const QNetworkProxy proxy = proxyFor(m_network, url);
+        if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy)
+            forward = proxy;
+    }
     const quint16 port = quint16(url.port(tls ? 443 : 80));
-    if (tls)
+    if (tls) {
         static_cast<QSslSocket*>(socket)->connectToHostEncrypted(url.host(), port);
-    else
+    } else if (forward.type() != QNetworkProxy::NoProxy) {
+        socket->setProxy(QNetworkProxy::NoProxy);
+        socket->connectToHost(forward.hostName(), forward.port());
+    } else {
         socket->connectToHost(url.host(), port);
+    }
     if (m_downloadSerial != serial)
         return; // failed at once
     // Written now, sent once connected (and encrypted).
-    const QByteArray head =
-        "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
-        " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() +
-        "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    const bool forwarded = forward.type() != QNetworkProxy::NoProxy;
+    const QByteArray target = forwarded
+                                  ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+                                  : url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " +
+                      url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() + "\r\n";
+    if (forwarded && !forward.user().isEmpty())
+        head += "Proxy-Authorization: Basic " + (forward.user() + u':' + forward.password()).toUtf8().toBase64() +
+                "\r\n";
+    head += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
     socket->write(head);
     emit downloadRequestSent();
 }

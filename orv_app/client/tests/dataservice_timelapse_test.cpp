@@ -2,7 +2,8 @@
 // file manager: each verb as the server receives it, CGI header blocks and
 // error codes, the two poll limits and their resets, the background task
 // list following a running task, and downloads (a 300 MB file through a
-// bounded buffer, free names, the file manager's errors, cancelling).
+// bounded buffer, free names, the file manager's errors, plain http
+// through a forward HTTP proxy of the test's own, TLS, cancelling).
 #include "dataservice_testsupport.h"
 #include "dataservice/qtimelapseapiclient.h"
 #include "dataservice/zoltdataservice.h"
@@ -13,9 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +28,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using nlohmann::json;
@@ -105,6 +110,125 @@ constexpr qint64 kDownloadPeakBoundKb = (150 + 256) * 1024;
 #else
 constexpr qint64 kDownloadPeakBoundKb = 150 * 1024;
 #endif
+
+// A forward HTTP proxy on a loopback port of its own, as an office's: a
+// request for a whole http URL goes on to its origin's port on 127.0.0.1
+// whatever the host's name (told to close after its answer), a CONNECT
+// tunnel to any port but 443 is refused, and with credentials set a request
+// without them is answered 407.
+class ForwardProxy : public QObject {
+public:
+    ForwardProxy()
+    {
+        m_server.setProxy(QNetworkProxy::NoProxy);
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, &ForwardProxy::accept);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+    QByteArray credentials;           // "user:password"; empty: none asked
+    QList<QByteArray> requestLines;   // as received
+    QList<QByteArray> authorizations; // each request's Proxy-Authorization, "" for none
+
+private:
+    static void answer(QTcpSocket* client, const QByteArray& status, const QByteArray& extra = {})
+    {
+        client->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        client->disconnectFromHost();
+    }
+
+    void accept()
+    {
+        while (QTcpSocket* client = m_server.nextPendingConnection()) {
+            client->setParent(this);
+            auto head = std::make_shared<QByteArray>();
+            connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            connect(client, &QTcpSocket::readyRead, this, [this, client, head] {
+                if (head->endsWith("\r\n\r\n")) { // the request is in hand; a GET has no body
+                    client->readAll();
+                    return;
+                }
+                head->append(client->readAll());
+                const qsizetype end = head->indexOf("\r\n\r\n");
+                if (end >= 0) {
+                    head->truncate(end + 4);
+                    serve(client, *head);
+                }
+            });
+        }
+    }
+
+    void serve(QTcpSocket* client, const QByteArray& head)
+    {
+        QList<QByteArray> lines = head.split('\n');
+        for (QByteArray& line : lines)
+            line = line.trimmed();
+        const QByteArray requestLine = lines.value(0);
+        QByteArray authorization;
+        QByteArray forwarded;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray name = lines[i].left(lines[i].indexOf(':')).trimmed().toLower();
+            if (name == "proxy-authorization")
+                authorization = lines[i].mid(lines[i].indexOf(':') + 1).trimmed();
+            else if (!lines[i].isEmpty() && name != "connection" && name != "proxy-connection" && name != "keep-alive")
+                forwarded += lines[i] + "\r\n";
+        }
+        requestLines.append(requestLine);
+        authorizations.append(authorization);
+        const QList<QByteArray> parts = requestLine.split(' ');
+        if (parts.size() != 3)
+            return answer(client, "400 Bad Request");
+        if (parts[0] == "CONNECT" && !parts[1].endsWith(":443"))
+            return answer(client, "403 Forbidden");
+        if (!credentials.isEmpty() && authorization != "Basic " + credentials.toBase64())
+            return answer(client, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"office\"\r\n");
+        const QUrl url = QUrl::fromEncoded(parts[1]);
+        if (parts[0] != "GET" || url.scheme() != QLatin1String("http"))
+            return answer(client, "400 Bad Request");
+
+        auto* upstream = new QTcpSocket(this);
+        upstream->setProxy(QNetworkProxy::NoProxy);
+        struct Answer {
+            QByteArray head;
+            bool passed = false; // the head went on: the rest is body
+        };
+        auto answer = std::make_shared<Answer>();
+        const QPointer<QTcpSocket> to(client);
+        connect(upstream, &QTcpSocket::readyRead, this, [upstream, to, answer] {
+            if (!to)
+                return;
+            if (answer->passed) {
+                to->write(upstream->readAll());
+                return;
+            }
+            answer->head.append(upstream->readAll());
+            const qsizetype end = answer->head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            QByteArray rewritten;
+            for (const QByteArray& line : answer->head.left(end).split('\n')) {
+                const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+                if (name != "connection" && name != "keep-alive")
+                    rewritten += line.trimmed() + "\r\n";
+            }
+            to->write(rewritten + "Connection: close\r\n\r\n" + answer->head.mid(end + 4));
+            answer->passed = true;
+        });
+        connect(upstream, &QTcpSocket::disconnected, this, [upstream, to] {
+            if (to) {
+                to->write(upstream->readAll());
+                to->disconnectFromHost();
+            }
+            upstream->deleteLater();
+        });
+        connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::abort);
+        upstream->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(url.port(80)));
+        upstream->write(parts[0] + ' ' + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n" +
+                        forwarded + "Connection: close\r\n\r\n");
+    }
+
+    QTcpServer m_server;
+};
 
 class Timelapse : public ::testing::Test {
 protected:
@@ -510,6 +634,62 @@ TEST_F(TimelapseDownload, FreeNamesAndTheFileManagersErrors)
             EXPECT_EQ(got, row.message);
         }
         EXPECT_EQ(filesIn(dir.path()), kept);
+    }
+}
+
+// With an HTTP proxy as the application proxy, a plain http download goes
+// to the proxy as a request for the whole URL, as the client's other
+// requests do, never as a CONNECT tunnel to the server's port; with the
+// proxy's credentials when it has some. Qt never sends a loopback address
+// through a proxy, so the server goes by a name that only the proxy knows.
+TEST_F(TimelapseDownload, PlainHttpThroughAnHttpProxyIsForwardedNotTunnelled)
+{
+    constexpr qint64 size = 2 * 1024 * 1024 + 7;
+    configure({{"files", {{"/Timelapse/proxied.mp4", size}}}, {"chunk", 100000}});
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    const QString ip = ds()->ip();
+    const QByteArray origin = "http://nas.office.invalid:" + QByteArray::number(ds()->port());
+    struct Row {
+        const char* name;
+        QString user;
+        QString password;
+    } rows[] = {{"no credentials", {}, {}}, {"credentials", QStringLiteral("viewer"), QStringLiteral("s3cr:et é")}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ForwardProxy proxy;
+        ASSERT_NE(proxy.port(), 0);
+        ds()->setIp(QStringLiteral("nas.office.invalid"));
+        if (!row.user.isEmpty())
+            proxy.credentials = (row.user + u':' + row.password).toUtf8();
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(), row.user, row.password));
+        const QString local = target("proxied.mp4");
+        const QString path = download("/share/Timelapse/proxied.mp4", local);
+        QNetworkProxy::setApplicationProxy(before);
+        ds()->setIp(ip);
+
+        ASSERT_EQ(path.toStdString(), local.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray body = file.readAll();
+        file.close();
+        ASSERT_EQ(body.size(), size);
+        bool same = true;
+        for (qint64 at = 0; at < size && same; ++at)
+            same = static_cast<unsigned char>(body.at(at)) == (((at % 65536) * 7 + 3) & 0xFF);
+        EXPECT_TRUE(same) << "the file differs from the server's";
+        ASSERT_TRUE(file.remove());
+
+        qsizetype asked = -1;
+        for (qsizetype i = 0; i < proxy.requestLines.size(); ++i) {
+            EXPECT_FALSE(proxy.requestLines[i].startsWith("CONNECT")) << proxy.requestLines[i].toStdString();
+            if (proxy.requestLines[i].startsWith("GET " + origin + "/cgi-bin/filemanager/utilRequest.cgi?func=download&"))
+                asked = i;
+        }
+        ASSERT_GE(asked, 0) << "the proxy saw no request for the file's whole URL";
+        EXPECT_TRUE(proxy.requestLines[asked].endsWith(" HTTP/1.1"));
+        EXPECT_EQ(proxy.authorizations[asked],
+                  row.user.isEmpty() ? QByteArray() : "Basic " + proxy.credentials.toBase64());
     }
 }
 
