@@ -77,6 +77,14 @@ if(ORV_BUILD_TESTS)
       LABELS "client;emap;simulator;xvfb;mesa"
       TIMEOUT 300
       ENVIRONMENT "ORV_EMAP_OSM=1;ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
+    # The client's e-map scenarios through the real main frame, the same way:
+    # editor, drop-template cell, list, OpenStreetMap e-map in a grid tile,
+    # checked against the simulator's request log.
+    orv_add_test(NAME emap_screens_scenarios_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_client_scenarios.qml)
+    set_tests_properties(emap_screens_scenarios_test PROPERTIES
+      LABELS "client;emap;simulator;xvfb;mesa"
+      TIMEOUT 300
+      ENVIRONMENT "ORV_EMAP_OSM=1;ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
   endif()
   orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test
     EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE} "^needs the demo_ai scenario" "^needs the web engine")

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
 #include <QQmlEngine>
@@ -99,6 +100,29 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The simulator's request log (method, path, body each) of the paths
+    // starting with `prefix`; clearServerRequests empties it first.
+    Q_INVOKABLE QVariantList serverRequests(const QString& prefix) const
+    {
+        if (!m_sim)
+            return {};
+        try {
+            const std::string body = m_sim->control("GET", "/requests?prefix=" + prefix.toStdString());
+            return QJsonDocument::fromJson(QByteArray::fromStdString(body)).array().toVariantList();
+        } catch (const std::exception& e) {
+            qWarning() << "request log refused:" << e.what();
+            return {};
+        }
+    }
+    Q_INVOKABLE bool clearServerRequests() const
+    {
+        try {
+            return m_sim && !m_sim->control("DELETE", "/requests").empty();
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
 public slots:

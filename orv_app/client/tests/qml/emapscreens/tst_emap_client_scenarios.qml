@@ -1,0 +1,367 @@
+import QtQuick
+import QtTest
+import "qrc:/"
+
+// The client's e-map screens through the real main frame on a private Xvfb,
+// signed in to the simulator's "demo_ai" server, as one table of scenarios:
+// the editor's Cancel bringing the icons back (nothing sent); the editor
+// adding, moving, rotating and removing icons and saving (the simulator's
+// request log holds the e-map as sent, the calibration text round-trips);
+// an e-map dropped on a drop-template cell; an e-map added, renamed and
+// deleted from the side list; the OpenStreetMap e-map in a live grid tile
+// (the web engine's map ready, its icons where Web Mercator puts them).
+// Runs in emap_screens_scenarios_test; elsewhere the cases skip.
+TestCase {
+    id: tc
+    name: "EMapClientScenarios"
+    when: windowShown
+    visible: true
+    width: 1400
+    height: 900
+
+    property var ground: null
+    property var warehouse: null
+    property var street: null
+
+    Component {
+        id: frameComponent
+        MainFrame {
+            width: 1400
+            height: 900
+        }
+    }
+    // A side list's drag source.
+    Item {
+        id: dragger
+        width: 4
+        height: 4
+        property var dragItems: []
+        property string emapId: ""
+        property string dragViewID: ""
+        Drag.hotSpot: Qt.point(0, 0)
+    }
+
+    function skipElsewhere() {
+        if (sim.skipReason !== "")
+            skip(sim.skipReason)
+        if (!sim.withWebEngine || sim.scenario !== "demo_ai")
+            skip("needs the web engine on an X display with OpenGL and the demo_ai scenario (emap_screens_scenarios_test)")
+    }
+    function initTestCase() {
+        skipElsewhere()
+        ground = sim.emapNamed("Ground floor")
+        warehouse = sim.emapNamed("Warehouse")
+        street = sim.emapNamed("Street map")
+        verify(ground && warehouse && street)
+        tryVerify(function() { return ground.downloaded && warehouse.downloaded }, 20000)
+    }
+    function init() {
+        skipElsewhere()
+        dragger.Drag.active = false
+        verify(sim.clearServerRequests())
+    }
+    function cleanup() {
+        for (const e of [ground, warehouse]) {
+            if (e && e.modified) {
+                e.recoverBackupIconList()
+                e.modified = false
+            }
+        }
+    }
+
+    // ---- helpers ----
+    function openFrame() {
+        const f = createTemporaryObject(frameComponent, tc)
+        verify(f)
+        return f
+    }
+    function openEditor(f, emap) {
+        f.dynamicGridView.openEMapEdit(emap.guid)
+        verify(f.emapEditorActive)
+        const pane = f.emapView
+        tryVerify(function() { return !!pane.emapItem && pane.emapItem.ready && pane.emapItem.icons.length > 0 }, 20000,
+                  "the editor's picture and icons load")
+        return pane
+    }
+    // Items below `item` (itself included) that `pred` takes.
+    function descendants(item, pred, out) {
+        out = out || []
+        if (pred(item))
+            out.push(item)
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i)
+            descendants(kids[i], pred, out)
+        return out
+    }
+    // The simulator's logged requests of one method on one path of the
+    // server's API.
+    function requests(method, path) {
+        const full = "/orvpro" + path
+        return sim.serverRequests(full).filter(function(r) { return r.method === method && r.path === full })
+    }
+    // A real drag from a side list's source dropped at a point of `on`.
+    function dropAt(on, keys, props, x, y) {
+        dragger.dragItems = props.dragItems || []
+        dragger.emapId = props.emapId || ""
+        dragger.dragViewID = props.dragViewID || ""
+        dragger.Drag.keys = keys
+        const q = on.mapToItem(tc, x, y)
+        dragger.x = q.x
+        dragger.y = q.y
+        dragger.Drag.active = true
+        dragger.Drag.drop()
+        dragger.Drag.active = false
+    }
+    function pictureAt(pane, fx, fy) {
+        const o = pane.emapItem.overlay
+        return o.mapToItem(pane, fx * o.width, fy * o.height)
+    }
+    function recordOf(emap, type, target) {
+        const list = emap.icons
+        for (let i = 0; i < list.length; ++i) {
+            const r = list[i]
+            if (r.type === type && (r.channelID === target || r.targetID === target || r.guid === target))
+                return r
+        }
+        return null
+    }
+    // Web Mercator pixel at the map library's zoom (zoom 0 is 512 pixels).
+    function mercator(lat, lon, zoom) {
+        const scale = 512 * Math.pow(2, zoom)
+        const s = Math.sin(lat * Math.PI / 180)
+        return Qt.point((lon + 180) / 360 * scale, (0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI)) * scale)
+    }
+    function page(view, script) {
+        let out = undefined, done = false
+        view.runJavaScript(script, function(v) { out = v; done = true })
+        tryVerify(function() { return done }, 20000)
+        return out
+    }
+
+    // ---- scenarios ----
+    // Edits then Cancel: the icons from before the edit come back, nothing
+    // reaches the server and the grid shows the e-map again.
+    function editorCancelRestores() {
+        const f = openFrame()
+        const pane = openEditor(f, warehouse)
+        const t = pane.emapItem
+        const cam = t.icons.find(function(i) { return i.type === "channel" })
+        const channelID = cam.targetId
+        const area = findChild(cam, "emapIconArea")
+        mousePress(area, 12, 12, Qt.LeftButton)
+        mouseMove(area, 3000, -2000, -1, Qt.LeftButton)
+        mouseRelease(area, 3000, -2000, Qt.LeftButton)
+        compare(cam.baseX, 1)
+        compare(cam.baseY, 0)
+        tryVerify(function() { return warehouse.modified }, 5000)
+        mouseClick(findChild(f, "emapEditorCancel"))
+        tryVerify(function() { return !f.emapEditorActive }, 5000)
+        verify(!warehouse.modified)
+        const rec = recordOf(warehouse, 0, channelID)
+        verify(rec)
+        fuzzyCompare(rec.xRatio, 0.5, 1e-9)
+        fuzzyCompare(rec.yRatio, 0.5, 1e-9)
+        compare(f.dynamicGridView.activeEmapId, warehouse.guid)
+        compare(requests("PATCH", "/management/emaps/" + warehouse.guid).length, 0)
+    }
+
+    // A camera dropped from the list, one moved to a corner and turned by a
+    // right drag, the view link removed, a calibration on another camera;
+    // Save sends them all and the grid shows the saved e-map.
+    function editorEditsAndSaves() {
+        const f = openFrame()
+        const pane = openEditor(f, ground)
+        const t = pane.emapItem
+        const before = t.icons.length
+        // Added: the Warehouse's camera dropped at (0.25, 0.75).
+        const added = warehouse.icons[0].channelID
+        verify(!t.icons.some(function(i) { return i.type === "channel" && i.targetId === added }))
+        dropAt(pane, ["channel"], { dragItems: [{ channelID: added }] }, pictureAt(pane, 0.25, 0.75).x,
+               pictureAt(pane, 0.25, 0.75).y)
+        tryCompare(t.icons, "length", before + 1)
+        // Moved to the top right corner, then turned to the left (180).
+        const moved = t.icons.find(function(i) { return i.type === "channel" && Math.abs(i.baseX - 0.6) < 1e-6 })
+        verify(moved)
+        const movedId = moved.targetId
+        const area = findChild(moved, "emapIconArea")
+        mousePress(area, 12, 12, Qt.RightButton)
+        mouseMove(area, 12, 12 + 30, -1, Qt.RightButton)
+        mouseMove(area, 12 - 30, 12, -1, Qt.RightButton)
+        mouseRelease(area, 12 - 30, 12, Qt.RightButton)
+        fuzzyCompare(Math.abs(moved.iconRotation), 180, 1)
+        mousePress(area, 12, 12, Qt.LeftButton)
+        mouseMove(area, 3000, -2000, -1, Qt.LeftButton)
+        mouseRelease(area, 3000, -2000, Qt.LeftButton)
+        compare(moved.baseX, 1)
+        compare(moved.baseY, 0)
+        // Removed: the view link.
+        const view = t.icons.find(function(i) { return i.type === "view" })
+        verify(view)
+        const viewTarget = view.targetId
+        t.removeIconItem(view)
+        compare(t.icons.length, before)
+        // A calibration on the first camera, kept through the save.
+        const calibrated = t.icons.find(function(i) { return i.type === "channel" && Math.abs(i.baseX - 0.2) < 1e-6 }).targetId
+        const calibration = JSON.stringify({ version: 1, enabled: true, reprojectionError: 0.5,
+                                             imagePoints: [[0, 0], [1, 0], [1, 1], [0, 1]],
+                                             mapPoints: [[0.2, 0.2], [0.6, 0.2], [0.6, 0.8], [0.2, 0.8]],
+                                             homographyMatrix: [0.4, 0, 0.2, 0, 0.6, 0.2, 0, 0, 1] })
+        ground.setCalibrationJSON(calibrated, calibration)
+        tryVerify(function() { return ground.modified }, 5000)
+        const save = findChild(f, "emapEditorSave")
+        verify(save.enabled)
+        mouseClick(save)
+        tryVerify(function() { return !f.emapEditorActive }, 10000, "the editor closes after the save")
+        verify(!ground.modified)
+        compare(f.dynamicGridView.activeEmapId, ground.guid)
+        // What the server received.
+        const path = "/management/emaps/" + ground.guid
+        tryVerify(function() { return requests("PATCH", path).length > 0 }, 10000, "the save reaches the server")
+        const sent = requests("PATCH", path)
+        const body = JSON.parse(sent[sent.length - 1].body)
+        const emap = body.emap_list[0]
+        compare(emap.guid, ground.guid)
+        const icons = emap.icon_list
+        compare(icons.length, before)
+        function cameraSent(id) {
+            return icons.find(function(i) { return i.versatile_prop && i.versatile_prop.channel_guid === id })
+        }
+        const a = cameraSent(added)
+        verify(a, "the added camera is sent")
+        fuzzyCompare(a.x, 0.25, 0.03)
+        fuzzyCompare(a.y, 0.75, 0.03)
+        const m = cameraSent(movedId)
+        verify(m, "the moved camera is sent")
+        compare(m.x, 1)
+        compare(m.y, 0)
+        fuzzyCompare(Math.abs(m.versatile_prop.rotation), 180, 1)
+        verify(!icons.some(function(i) { return i.versatile_prop && i.versatile_prop.view_guid === viewTarget }),
+               "the removed view link is not sent")
+        const c = cameraSent(calibrated)
+        verify(c)
+        compare(Qt.atob(c.versatile_prop.calibration_json), calibration)
+        // And the e-map object reads it back unchanged.
+        compare(recordOf(ground, 0, calibrated).getCalibrationJSON(), calibration)
+    }
+
+    // An e-map row dropped on a cell of a drop template opens there.
+    function emapOnDropTemplateCell() {
+        const f = openFrame()
+        const grid = f.dynamicGridView
+        grid.loadDropLayout(4, "")
+        verify(grid.dropTemplateMode)
+        let cells = []
+        tryVerify(function() {
+            // The cells on the grid (a pooled tile lies outside it).
+            cells = descendants(grid, function(i) {
+                if (i.itemType !== "DropItem" || !i.visible || i.width <= 0)
+                    return false
+                const c = i.mapToItem(grid, i.width / 2, i.height / 2)
+                return c.x > 0 && c.y > 0 && c.x < grid.width && c.y < grid.height
+            })
+            return cells.length >= 2 && cells.length === grid.getItemCount()
+        }, 20000, "the template's cells are all made")
+        const cell = cells[0]
+        dropAt(cell, ["emap"], { emapId: warehouse.guid }, cell.width / 2, cell.height / 2)
+        tryVerify(function() { return !!cell.emap }, 5000)
+        compare(cell.emapID, warehouse.guid)
+        compare(cell.emap.emapId, warehouse.guid)
+        tryVerify(function() { return cell.emap.ready && cell.emap.icons.length === warehouse.icons.length }, 20000,
+                  "the e-map's picture and icons load in the cell")
+        compare(cell.emap.icons[0].targetId, warehouse.icons[0].channelID)
+        // The other cells stay empty.
+        verify(!cells[1].emap)
+    }
+
+    // Added from the list's dialog (picture uploaded), opened, renamed and
+    // deleted; each reaches the server.
+    function listAddRenameDelete() {
+        const f = openFrame()
+        const list = f.sidePanel.emapPanel
+        const dlg = findChild(list, "emapEditDialog")
+        verify(dlg)
+        dlg.showEmpty()
+        tryVerify(function() { return dlg.visible })
+        dlg.mapType = 0
+        dlg.choosePath(sim.mapPicture)
+        dlg.name = "Scenario floor"
+        verify(dlg.okEnabled)
+        dlg.tryAccept()
+        let added = null
+        tryVerify(function() { added = sim.emapNamed("Scenario floor"); return !!added }, 10000, "the e-map is listed")
+        const id = added.guid
+        const posted = requests("POST", "/management/emaps")
+        compare(posted.length, 1)
+        compare(JSON.parse(posted[0].body).emap_list[0].name, "Scenario floor")
+        tryVerify(function() { return requests("PUT", "/management/emaps/" + id + "/image").length === 1 }, 10000,
+                  "the picture is uploaded")
+        tryCompare(f.dynamicGridView, "activeEmapId", id)
+        // Renamed.
+        list.renameEMap(id, added.name)
+        const rename = findChild(list, "emapRenameDialog")
+        tryVerify(function() { return rename.visible })
+        rename.targetName = "Scenario hall"
+        rename.tryAccept()
+        compare(added.name, "Scenario hall")
+        tryVerify(function() {
+            return requests("PATCH", "/management/emaps/" + id).some(function(r) {
+                return JSON.parse(r.body).emap_list[0].name === "Scenario hall"
+            })
+        }, 10000, "the new name reaches the server")
+        // Deleted: the grid leaves it first.
+        list.activedEmapId = id
+        list.removeEMap(id)
+        const del = list.deleteDialog
+        verify(del)
+        compare(del.description, "Do you want to delete this E-map?")
+        del.doAccept()
+        tryVerify(function() { return requests("DELETE", "/management/emaps/" + id).length === 1 }, 10000,
+                  "the removal reaches the server")
+        tryVerify(function() { return !sim.emapNamed("Scenario hall") }, 10000, "the e-map leaves the table")
+        compare(f.dynamicGridView.activeEmapId, "")
+    }
+
+    // The OpenStreetMap e-map opened in the grid: a live tile whose web map
+    // is ready on the simulator's vector tiles and whose icons sit where Web
+    // Mercator puts their coordinates.
+    function osmInLiveGridTile() {
+        const f = openFrame()
+        f.dynamicGridView.loadEmap(street.guid)
+        compare(f.dynamicGridView.activeEmapId, street.guid)
+        let tile = null
+        tryVerify(function() {
+            const found = descendants(f.dynamicGridView, function(i) { return i.objectName === "emapItem" && i.emapId === street.guid })
+            tile = found.length > 0 ? found[0] : null
+            return !!tile && tile.osmReady && tile.icons.length === 3
+        }, 60000, "the web map is ready in the grid tile, the icons loaded")
+        verify(tile.isOsmMode)
+        verify(!tile.isEditMode)
+        const view = findChild(tile, "emapOsmWebView")
+        verify(view)
+        const state = JSON.parse(page(view, "JSON.stringify({c: map.getCenter(), z: map.getZoom(),"
+                                           + " w: map.getContainer().clientWidth, h: map.getContainer().clientHeight})"))
+        verify(state.w > 0 && state.h > 0)
+        const centre = mercator(state.c.lat, state.c.lng, state.z)
+        for (let i = 0; i < tile.icons.length; ++i) {
+            const icon = tile.icons[i]
+            const p = mercator(icon.geoLat, icon.geoLon, state.z)
+            const want = Qt.point(state.w / 2 + p.x - centre.x, state.h / 2 + p.y - centre.y)
+            tryVerify(function() { return Math.abs(icon.osmPixelX - want.x) < 1 && Math.abs(icon.osmPixelY - want.y) < 1 },
+                      10000, "icon " + i + " at " + want.x + ", " + want.y + ", not " + icon.osmPixelX + ", " + icon.osmPixelY)
+            verify(icon.visible)
+        }
+    }
+
+    function test_scenario_data() {
+        return [
+            { tag: "editor_cancel_restores", run: editorCancelRestores },
+            { tag: "editor_adds_moves_rotates_removes_and_saves", run: editorEditsAndSaves },
+            { tag: "emap_dropped_on_a_drop_template_cell", run: emapOnDropTemplateCell },
+            { tag: "list_adds_renames_and_deletes", run: listAddRenameDelete },
+            { tag: "openstreetmap_emap_in_a_live_grid_tile", run: osmInLiveGridTile },
+        ]
+    }
+    function test_scenario(row) {
+        row.run()
+    }
+}
