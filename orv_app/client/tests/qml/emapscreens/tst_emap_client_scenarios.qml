@@ -93,6 +93,25 @@ TestCase {
             descendants(kids[i], pred, out)
         return out
     }
+    // Shown on the grid (a pooled tile waits outside it).
+    function onGrid(grid, item) {
+        if (!item.visible || item.width <= 0)
+            return false
+        const c = item.mapToItem(grid, item.width / 2, item.height / 2)
+        return c.x > 0 && c.y > 0 && c.x < grid.width && c.y < grid.height
+    }
+    // The grid's tile of an e-map once its picture and icons have loaded.
+    function gridTileOf(f, emap) {
+        let tile = null
+        tryVerify(function() {
+            const found = descendants(f.dynamicGridView, function(i) {
+                return i.objectName === "emapItem" && i.emapId === emap.guid && onGrid(f.dynamicGridView, i)
+            })
+            tile = found.length > 0 ? found[0] : null
+            return !!tile && tile.ready && tile.icons.length === emap.icons.length
+        }, 60000, "the grid's tile of " + emap.name + " loads")
+        return tile
+    }
     // The simulator's logged requests of one method on one path of the
     // server's API.
     function requests(method, path) {
@@ -162,6 +181,9 @@ TestCase {
         fuzzyCompare(rec.xRatio, 0.5, 1e-9)
         fuzzyCompare(rec.yRatio, 0.5, 1e-9)
         compare(f.dynamicGridView.activeEmapId, warehouse.guid)
+        const shown = gridTileOf(f, warehouse).icons.find(function(i) { return i.targetId === channelID })
+        fuzzyCompare(shown.baseX, 0.5, 1e-9)
+        fuzzyCompare(shown.baseY, 0.5, 1e-9)
         compare(requests("PATCH", "/management/emaps/" + warehouse.guid).length, 0)
     }
 
@@ -214,6 +236,9 @@ TestCase {
         tryVerify(function() { return !f.emapEditorActive }, 10000, "the editor closes after the save")
         verify(!ground.modified)
         compare(f.dynamicGridView.activeEmapId, ground.guid)
+        const shown = gridTileOf(f, ground).icons.find(function(i) { return i.targetId === movedId })
+        compare(shown.baseX, 1)
+        compare(shown.baseY, 0)
         // What the server received.
         const path = "/management/emaps/" + ground.guid
         tryVerify(function() { return requests("PATCH", path).length > 0 }, 10000, "the save reaches the server")
@@ -252,13 +277,7 @@ TestCase {
         verify(grid.dropTemplateMode)
         let cells = []
         tryVerify(function() {
-            // The cells on the grid (a pooled tile lies outside it).
-            cells = descendants(grid, function(i) {
-                if (i.itemType !== "DropItem" || !i.visible || i.width <= 0)
-                    return false
-                const c = i.mapToItem(grid, i.width / 2, i.height / 2)
-                return c.x > 0 && c.y > 0 && c.x < grid.width && c.y < grid.height
-            })
+            cells = descendants(grid, function(i) { return i.itemType === "DropItem" && onGrid(grid, i) })
             return cells.length >= 2 && cells.length === grid.getItemCount()
         }, 20000, "the template's cells are all made")
         const cell = cells[0]
@@ -328,12 +347,9 @@ TestCase {
         const f = openFrame()
         f.dynamicGridView.loadEmap(street.guid)
         compare(f.dynamicGridView.activeEmapId, street.guid)
-        let tile = null
-        tryVerify(function() {
-            const found = descendants(f.dynamicGridView, function(i) { return i.objectName === "emapItem" && i.emapId === street.guid })
-            tile = found.length > 0 ? found[0] : null
-            return !!tile && tile.osmReady && tile.icons.length === 3
-        }, 60000, "the web map is ready in the grid tile, the icons loaded")
+        const tile = gridTileOf(f, street)
+        compare(tile.icons.length, 3)
+        verify(tile.osmReady)
         verify(tile.isOsmMode)
         verify(!tile.isEditMode)
         const view = findChild(tile, "emapOsmWebView")
