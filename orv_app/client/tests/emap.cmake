@@ -104,6 +104,22 @@ if(ORV_BUILD_TESTS)
     LABELS "client;emap;simulator;nats"
     TIMEOUT 240
     ENVIRONMENT "ORV_EMAP_SCENARIO=demo_ai;QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
+  # The e-map in the real main frame's grid as a table of scenarios on the
+  # "demo_ai" server: the OpenGL rows (flat, 3-D and back; an event in 3-D)
+  # on a private Xvfb with Mesa, the failing renderer's row on the software
+  # scene graph; the event and people rows in both.
+  orv_add_test(NAME emap_client_xvfb_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_client.qml
+    EXPECTED_SKIPS "^needs the software scene graph")
+  set_tests_properties(emap_client_xvfb_test PROPERTIES
+    LABELS "client;emap;simulator;nats;xvfb;mesa"
+    TIMEOUT 300
+    ENVIRONMENT "ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic")
+  orv_add_test(NAME emap_client_software_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_client.qml
+    EXPECTED_SKIPS "^needs an X server with OpenGL")
+  set_tests_properties(emap_client_software_test PROPERTIES
+    LABELS "client;emap;simulator;nats"
+    TIMEOUT 300
+    ENVIRONMENT "ORV_EMAP_SCENARIO=demo_ai;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
   # The editor's AI-line label boxes on the "demo_ai" camera whose services
   # know the zones.
   orv_add_test(NAME emap_screens_labels_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_line_labels.qml)

@@ -125,6 +125,25 @@ public:
         }
     }
 
+    // Any request of the simulator's control API (NATS bursts, live-stream
+    // counters ...): the answer parsed; undefined when refused.
+    Q_INVOKABLE QJsonValue simControl(const QString& method, const QString& path,
+                                      const QJsonObject& body = QJsonObject()) const
+    {
+        if (!m_sim)
+            return QJsonValue(QJsonValue::Undefined);
+        try {
+            const std::string text = m_sim->control(
+                method.toStdString(), path.toStdString(),
+                body.isEmpty() ? std::string() : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+            return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+        } catch (const std::exception& e) {
+            qWarning() << "control request refused:" << method << path << e.what();
+            return QJsonValue(QJsonValue::Undefined);
+        }
+    }
+
 public slots:
     void applicationAvailable()
     {
