@@ -34,11 +34,16 @@ TestCase {
     readonly property bool softwareScene: tc.GraphicsInfo.api === GraphicsInfo.Software
     property int pushes: 0
 
-    function initTestCase() {
+    function skipElsewhere() {
         if (sim.skipReason !== "")
             skip(sim.skipReason)
         if (sim.scenario !== "demo_ai")
             skip("needs the demo_ai scenario: emap_client_xvfb_test and emap_client_software_test")
+    }
+    // Each case too: a skip in initTestCase does not end the others.
+    function init() { skipElsewhere() }
+    function initTestCase() {
+        skipElsewhere()
         for (const name of ["Ground floor", "AI floor"]) {
             const e = sim.emapNamed(name)
             verify(e, name)
@@ -111,11 +116,12 @@ TestCase {
     // The window's picture. (A grab of the grid's tile itself comes from
     // the window's corner, not from where the tile lies.)
     function grabWindow() { return grabImage(tc) }
-    // Grid points of the tile where two grabs of the window differ.
+    // Grid points of the tile where two grabs of the window differ, below
+    // the caption bar and the tooltips of its buttons.
     function differing(a, b, t) {
         const o = t.mapToItem(tc, 0, 0)
         let n = 0
-        for (let y = 20; y < Math.min(t.height, a.height - o.y) - 20; y += 40)
+        for (let y = Math.round(t.height / 3); y < Math.min(t.height, a.height - o.y) - 20; y += 40)
             for (let x = 20; x < Math.min(t.width, a.width - o.x) - 20; x += 40)
                 if (!Qt.colorEqual(a.pixel(o.x + x, o.y + y), b.pixel(o.x + x, o.y + y)))
                     ++n
@@ -229,8 +235,9 @@ TestCase {
         // The surface's first frame fails: the toggle goes for good, the
         // other caption buttons stay and the map stays flat.
         tryVerify(function() { return surface.renderInitFailed }, 10000)
+        // (The surface tells of the failure on the next turn.)
+        tryCompare(t, "toggleVisible", false)
         verify(!t.is3DMode)
-        verify(!t.toggleVisible)
         hover(t)
         verify(!findChild(t, "emap3DToggle").visible)
         verify(findChild(t, "emapCaption").visible)
