@@ -64,8 +64,11 @@ LiveAudioAlertService* LiveAudioAlertService::instance()
 LiveAudioAlertService::LiveAudioAlertService()
 {
     m_elapsed.start();
-    for (auto [slot, changed] : {std::pair{&m_keyword, &LiveAudioAlertService::keywordAlertChanged},
-                                 std::pair{&m_sound, &LiveAudioAlertService::soundEventChanged}}) {
+    for (auto pair : {std::pair{&m_keyword, &LiveAudioAlertService::keywordAlertChanged},
+                      std::pair{&m_sound, &LiveAudioAlertService::soundEventChanged}}) {
+        // Plain variables: clang 14 cannot capture structured bindings.
+        auto* slot = pair.first;
+        auto changed = pair.second;
         slot->hold.setSingleShot(true);
         slot->hold.setInterval(kHoldMs);
         connect(&slot->hold, &QTimer::timeout, this, [this, slot, changed] { clearSlot(*slot, changed); });

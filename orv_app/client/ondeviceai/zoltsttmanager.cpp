@@ -470,7 +470,7 @@ QString ZoltSttManager::checkEnginePins(const QList<FileEntry>& files) const
             return e.path;
     }
     for (const auto& [name, sha] : pinned) {
-        if (std::none_of(files.cbegin(), files.cend(), [&name](const FileEntry& e) { return e.path == name; }))
+        if (std::none_of(files.cbegin(), files.cend(), [&pinnedName = name](const FileEntry& e) { return e.path == pinnedName; }))
             return name;
     }
     return QString();

@@ -332,6 +332,10 @@ template <typename T> void QArdunEventLog::set(T& field, const T& value, void (Q
     if (notify)
         emit(this->*signal)();
 }
+// The texts' file (qarduneventlogtexts.cpp) sets text fields through this
+// template too; an instantiation here keeps the symbol for it whatever the
+// compiler inlines.
+template void QArdunEventLog::set<QString>(QString&, const QString&, void (QArdunEventLog::*)(), bool);
 
 QArdunEventLog::QArdunEventLog(const QString& channelID, qlonglong timestamp, int id, int level, QObject* parent)
     : QObject(parent), m_channelID(channelID), m_timestamp(timestamp), m_firstTimestamp(timestamp), m_id(id),
