@@ -520,6 +520,28 @@ TEST(WatermarkRecords, JpegCommentRecord)
     EXPECT_EQ(Bytes({0xFF, 0xD8, 0xFF, 0xD9}), Bytes(noScan.begin(), noScan.begin() + 4));
 }
 
+// A frame whose data already holds a record's marker before the new record
+// would be verified by that first record: it is left unsigned and unchanged
+// rather than written with a seal that cannot verify.
+TEST(WatermarkRecords, JpegHoldingARecordAlreadyIsNotSignedAgain)
+{
+    const Bytes jpeg = FfmpegJpeg();
+    ASSERT_GT(jpeg.size(), 1000u) << "ffmpeg made no JPEG";
+    Bytes sealed = jpeg;
+    sealed.resize(jpeg.size() + 606);
+    ASSERT_GT(AddJpegWatermark(5, sealed.data(), sealed.size(), jpeg.size()), 0);
+    // Bytes a fuzzer found: a scan header whose length covers a record marker.
+    Bytes odd = {0xFF, 0xDA, 0x00, 0xFF, 0xFE, 0x02};
+    odd.insert(odd.end(), 120, 0x5C);
+    for (const Bytes& frame : {sealed, odd}) {
+        Bytes again = frame;
+        again.resize(frame.size() + 608);
+        const Bytes before = again;
+        EXPECT_EQ(0, AddJpegWatermark(6, again.data(), again.size(), frame.size()));
+        EXPECT_EQ(before, again) << "buffer changed";
+    }
+}
+
 TEST(WatermarkRecords, JpegWithTrailingBytesOrWithoutEndMarker)
 {
     const Bytes jpeg = FfmpegJpeg();

@@ -601,16 +601,20 @@ int64_t AddJpegWatermark(uint64_t frameIndex, uint8_t* buffer, size_t capacity, 
     if (capacity < needed)
         return -1;
     // The marker goes in first, so the scan data ends at it just as the
-    // verifier will see it; undone when there is no scan data.
-    uint8_t saved[2] = {buffer[at], buffer[at + 1]};
+    // verifier will see it; undone when there is no scan data or when the
+    // record would not be the one a verifier reads (below). The bytes it
+    // covers lie within the capacity checked above.
+    uint8_t saved[kJpegCommentSize + 2];
+    std::memcpy(saved, buffer + at, sizeof saved);
+    const auto undo = [&] {
+        std::memcpy(buffer + at, saved, sizeof saved);
+        return int64_t{0};
+    };
     buffer[at] = 0xFF;
     buffer[at + 1] = 0xFE;
     uint8_t table[kJpegTableSize];
-    if (!ComputeJpegTable(buffer, at + 2, table)) {
-        buffer[at] = saved[0];
-        buffer[at + 1] = saved[1];
-        return 0;
-    }
+    if (!ComputeJpegTable(buffer, at + 2, table))
+        return undo();
     XorIndex(table, frameIndex);
     uint8_t* p = buffer + at + 2;
     *p++ = 0x02;
@@ -621,6 +625,11 @@ int64_t AddJpegWatermark(uint64_t frameIndex, uint8_t* buffer, size_t capacity, 
     p += kJpegTableSize;
     *p++ = 0xFF;
     *p++ = 0xD9;
+    // A verifier reads the first record it meets: data that already holds
+    // one before this (a sealed picture signed again, or bytes that happen to
+    // form its marker) would never verify, so such a frame is not signed.
+    if (FindWatermarkComment(buffer, needed).marker != buffer + at)
+        return undo();
     return static_cast<int64_t>(needed);
 }
 
