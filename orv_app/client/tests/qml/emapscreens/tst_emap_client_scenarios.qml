@@ -9,7 +9,10 @@ import "qrc:/"
 // request log holds the e-map as sent, the calibration text round-trips);
 // an e-map dropped on a drop-template cell; an e-map added, renamed and
 // deleted from the side list; the OpenStreetMap e-map in a live grid tile
-// (the web engine's map ready, its icons where Web Mercator puts them).
+// (the web engine's map ready, its icons where Web Mercator puts them); the
+// grid's e-map wiring (an event tile linked to its e-map tile, a removed
+// e-map tile taken again from the pool); the add dialog's failure message and
+// its geolocation corners.
 // Runs in emap_screens_scenarios_test; elsewhere the cases skip.
 TestCase {
     id: tc
@@ -368,6 +371,144 @@ TestCase {
         }
     }
 
+
+    // The grid's wiring of an e-map tile: "Create event channel" makes an
+    // event tile beside it, linked both ways (the tile lists it first, the
+    // event tile names the e-map tile as its parent); closing the event tile
+    // reaches the e-map tile, which lets it go.
+    function eventTileLinkedToItsEmapTile() {
+        const f = openFrame()
+        const grid = f.dynamicGridView
+        grid.loadEmap(warehouse.guid)
+        const tile = gridTileOf(f, warehouse)
+        compare(grid.getItemCount(), 1)
+        compare(tile.eventChannels.length, 0)
+        tile.requestCreateEventChannel()
+        let child = null
+        tryVerify(function() {
+            const found = descendants(grid, function(i) { return i.isEmapEventChannel === true && onGrid(grid, i) })
+            child = found.length === 1 ? found[0] : null
+            return !!child
+        }, 10000, "an event tile is made on the grid")
+        compare(grid.getItemCount(), 2)
+        compare(child.itemType, "VideoItem")
+        compare(child.parentCellGUID, tile.guid)
+        compare(child.channelID, "")
+        compare(tile.eventChannels.length, 1)
+        verify(tile.eventChannels[0] === child, "the e-map tile lists the event tile")
+        // A second one goes first in the list.
+        tile.requestCreateEventChannel()
+        tryCompare(tile.eventChannels, "length", 2)
+        const second = tile.eventChannels[0]
+        verify(second !== child && second.isEmapEventChannel && second.parentCellGUID === tile.guid)
+        compare(grid.getItemCount(), 3)
+        // The first one closed by the operator: unlinked and off the grid.
+        child.removeWindow(child.guid, true)
+        tryVerify(function() { return tile.eventChannels.length === 1 }, 10000, "the closed event tile is let go")
+        verify(tile.eventChannels[0] === second)
+        tryVerify(function() { return grid.getItemCount() === 2 }, 10000, "the grid holds the e-map and one event tile")
+    }
+
+    // A removed e-map tile waits in the grid's pool; the same e-map dropped
+    // on the grid again takes that tile, which loads the e-map's icons anew
+    // (one added meanwhile shows).
+    function removedEmapTileReusedFromThePool() {
+        const f = openFrame()
+        const grid = f.dynamicGridView
+        grid.loadEmap(warehouse.guid)
+        const tile = gridTileOf(f, warehouse)
+        const before = tile.icons.length
+        tile.removeWindow(tile.guid, true)
+        tryVerify(function() { return grid.getItemCount() === 0 && !onGrid(grid, tile) }, 10000, "the tile leaves the grid")
+        verify(tile.emapId === warehouse.guid, "the pooled tile keeps its e-map")
+        // Meanwhile the e-map gains a camera (the client's object, as a
+        // server notice would change it).
+        warehouse.backupIconList()
+        warehouse.modified = true
+        const added = ground.icons[0].channelID
+        warehouse.addCameraIcon("0E3A00000000000000000000000000C1", 0.3, 0.7, added, 0, false, Qt.rect(-160, 20, 320, 240))
+        compare(warehouse.icons.length, before + 1)
+        dropAt(grid, ["emap"], { emapId: warehouse.guid }, grid.width / 2, grid.height / 2)
+        tryVerify(function() { return grid.getItemCount() === 1 }, 10000, "the dropped e-map is on the grid")
+        const again = gridTileOf(f, warehouse)
+        verify(again === tile, "the pooled tile of the same e-map is taken again")
+        compare(again.icons.length, before + 1)
+        verify(again.icons.some(function(i) { return i.type === "channel" && i.targetId === added }))
+    }
+
+    // The add dialog on a picture that cannot be read: "Failed to add
+    // e-map." under "Error", nothing listed, sent or opened.
+    function addThatFailsShowsTheMessage() {
+        const f = openFrame()
+        const list = f.sidePanel.emapPanel
+        const dlg = findChild(list, "emapEditDialog")
+        const error = findChild(list, "emapAddErrorDialog")
+        verify(dlg && error)
+        verify(!error.visible)
+        const count = dataService.emapModel.rowCount()
+        const shown = f.dynamicGridView.activeEmapId
+        dlg.showEmpty()
+        tryVerify(function() { return dlg.visible })
+        dlg.choosePath(sim.mapPicture + ".gone.png")
+        dlg.name = "Scenario lost floor"
+        verify(dlg.okEnabled)
+        ignoreWarning("Copy emap image to app data fail")
+        dlg.tryAccept()
+        tryVerify(function() { return error.visible }, 5000, "the error message shows")
+        compare(error.title, "Error")
+        compare(error.text, "Failed to add e-map.")
+        verify(!sim.emapNamed("Scenario lost floor"))
+        compare(dataService.emapModel.rowCount(), count)
+        compare(f.dynamicGridView.activeEmapId, shown)
+        compare(requests("POST", "/management/emaps").length, 0)
+    }
+
+    // Geolocation of the add dialog (shown in debug mode): the three corners
+    // as entered (longitude x, latitude y) on the new e-map, which a moving
+    // camera's position then uses.
+    function newEmapKeepsItsGeolocationCorners() {
+        const debugWas = globalData.enableDebug
+        globalData.enableDebug = true
+        try {
+            const f = openFrame()
+            const list = f.sidePanel.emapPanel
+            const dlg = findChild(list, "emapEditDialog")
+            dlg.showEmpty()
+            tryVerify(function() { return dlg.visible })
+            dlg.choosePath(sim.mapPicture)
+            dlg.name = "Scenario geo floor"
+            verify(dlg.geolocationShown)
+            dlg.geolocation = true
+            const fields = { ltLat: "25.061", ltLon: "121.636", rtLat: "25.061", rtLon: "121.638",
+                             lbLat: "25.059", lbLon: "121.636" }
+            for (const k in fields)
+                findChild(dlg, k).text = fields[k]
+            dlg.tryAccept()
+            let added = null
+            tryVerify(function() { added = sim.emapNamed("Scenario geo floor"); return !!added }, 10000, "the e-map is listed")
+            compare(added.ltPoint, Qt.point(121.636, 25.061))
+            compare(added.rtPoint, Qt.point(121.638, 25.061))
+            compare(added.lbPoint, Qt.point(121.636, 25.059))
+            tryCompare(f.dynamicGridView, "activeEmapId", added.guid)
+            tryVerify(function() { return requests("POST", "/management/emaps").length === 1 }, 10000, "the add reaches the server")
+            // A new e-map without geolocation keeps (0, 0).
+            dlg.showEmpty()
+            tryVerify(function() { return dlg.visible })
+            verify(!dlg.geolocation)
+            dlg.choosePath(sim.mapPicture)
+            dlg.name = "Scenario plain floor"
+            dlg.tryAccept()
+            let plain = null
+            tryVerify(function() { plain = sim.emapNamed("Scenario plain floor"); return !!plain }, 10000)
+            compare(plain.ltPoint, Qt.point(0, 0))
+            compare(plain.rtPoint, Qt.point(0, 0))
+            dataService.removeEMap(added.guid)
+            dataService.removeEMap(plain.guid)
+        } finally {
+            globalData.enableDebug = debugWas
+        }
+    }
+
     function test_scenario_data() {
         return [
             { tag: "editor_cancel_restores", run: editorCancelRestores },
@@ -375,6 +516,10 @@ TestCase {
             { tag: "emap_dropped_on_a_drop_template_cell", run: emapOnDropTemplateCell },
             { tag: "list_adds_renames_and_deletes", run: listAddRenameDelete },
             { tag: "openstreetmap_emap_in_a_live_grid_tile", run: osmInLiveGridTile },
+            { tag: "event_tile_linked_to_its_emap_tile", run: eventTileLinkedToItsEmapTile },
+            { tag: "removed_emap_tile_reused_from_the_pool", run: removedEmapTileReusedFromThePool },
+            { tag: "add_that_fails_shows_the_message", run: addThatFailsShowsTheMessage },
+            { tag: "new_emap_keeps_its_geolocation_corners", run: newEmapKeepsItsGeolocationCorners },
         ]
     }
     function test_scenario(row) {
