@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import com.zolt.ardundata 1.0
 import "qrc:/"
 
 // The client's e-map screens through the real main frame on a private Xvfb,
@@ -10,9 +11,10 @@ import "qrc:/"
 // an e-map dropped on a drop-template cell; an e-map added, renamed and
 // deleted from the side list; the OpenStreetMap e-map in a live grid tile
 // (the web engine's map ready, its icons where Web Mercator puts them); the
-// grid's e-map wiring (an event tile linked to its e-map tile, a removed
-// e-map tile taken again from the pool); the add dialog's failure message and
-// its geolocation corners.
+// grid's e-map wiring (an event tile linked to its e-map tile and moved to
+// the camera of an event, a removed e-map tile taken again from the pool);
+// the add dialog's failure message and its geolocation corners; a moving
+// camera on an e-map as the server sent it.
 // Runs in emap_screens_scenarios_test; elsewhere the cases skip.
 TestCase {
     id: tc
@@ -120,6 +122,16 @@ TestCase {
     function requests(method, path) {
         const full = "/orvpro" + path
         return sim.serverRequests(full).filter(function(r) { return r.method === method && r.path === full })
+    }
+    // A live-log notice of the server with one event of the camera.
+    function pushEvent(channelId, eventId) {
+        const rec = {
+            event_id: eventId, channel_guid: channelId, args: [""],
+            date_time: String(Date.now()), level: 1, nas_ip: "127.0.0.1", nas_name: "nvr1",
+            source_ip: "127.0.0.1", source_name: "", user: "", is_point_event: true, is_start_event: false
+        }
+        verify(sim.pushNotice({ server: "nvr1", type: 15, action: 0, command_id: "emap-scenario-" + Date.now(),
+                                body: { realtime_event: { log_list: [rec] } } }))
     }
     // A real drag from a side list's source dropped at a point of `on`.
     function dropAt(on, keys, props, x, y) {
@@ -374,7 +386,8 @@ TestCase {
 
     // The grid's wiring of an e-map tile: "Create event channel" makes an
     // event tile beside it, linked both ways (the tile lists it first, the
-    // event tile names the e-map tile as its parent); closing the event tile
+    // event tile names the e-map tile as its parent); a camera event on the
+    // e-map moves the first event tile to that camera; closing an event tile
     // reaches the e-map tile, which lets it go.
     function eventTileLinkedToItsEmapTile() {
         const f = openFrame()
@@ -402,7 +415,14 @@ TestCase {
         const second = tile.eventChannels[0]
         verify(second !== child && second.isEmapEventChannel && second.parentCellGUID === tile.guid)
         compare(grid.getItemCount(), 3)
-        // The first one closed by the operator: unlinked and off the grid.
+        // A camera event on the e-map: the first event tile takes the camera
+        // and goes to the end of the list.
+        const cam = tile.icons.find(function(i) { return i.type === "channel" })
+        pushEvent(cam.targetId, ZoltArdunChannel.Motion)
+        tryVerify(function() { return second.channelID === cam.targetId }, 10000, "the event tile shows the camera of the event")
+        compare(child.channelID, "")
+        verify(tile.eventChannels[0] === child && tile.eventChannels[1] === second)
+        // The other one closed by the operator: unlinked and off the grid.
         child.removeWindow(child.guid, true)
         tryVerify(function() { return tile.eventChannels.length === 1 }, 10000, "the closed event tile is let go")
         verify(tile.eventChannels[0] === second)
@@ -509,6 +529,36 @@ TestCase {
         }
     }
 
+
+    // A moving camera on a server e-map in the grid, the corners as the
+    // e-map came from the server (its record carries none, so every server
+    // e-map starts at the same geo-referenced corners, a turned rectangle):
+    // the server's position and heading (a client OSD notice) move the icon
+    // to its fractions of those corners and turn it by the heading less the
+    // picture's bearing.
+    function movingCameraOnAServerEmap() {
+        const f = openFrame()
+        f.dynamicGridView.loadEmap(warehouse.guid)
+        const tile = gridTileOf(f, warehouse)
+        const lt = warehouse.ltPoint, rt = warehouse.rtPoint, lb = warehouse.lbPoint
+        verify(lt.x !== rt.x || lt.y !== rt.y, "the server's e-map is geo-referenced")
+        const cam = tile.icons.find(function(i) { return i.type === "channel" })
+        fuzzyCompare(cam.baseX, 0.5, 1e-9)
+        // A quarter along the top edge, three quarters down the left one.
+        const at = { x: lt.x + 0.25 * (rt.x - lt.x) + 0.75 * (lb.x - lt.x),
+                     y: lt.y + 0.25 * (rt.y - lt.y) + 0.75 * (lb.y - lt.y) }
+        verify(sim.pushNotice({ type: 25, body: { realtime_event: { client_osd_data: {
+            type: 2, utc_time: Date.now(),
+            data: { robot_guid: "R1", direction: "90", gps_la: String(at.y), gps_lo: String(at.x),
+                    cams: [{ guid: cam.targetId }] } } } } }))
+        tryVerify(function() { return Math.abs(cam.baseX - 0.25) < 0.01 && Math.abs(cam.baseY - 0.75) < 0.01 && !cam.gliding },
+                  10000, "the icon reaches 0.25, 0.75, not " + cam.baseX + ", " + cam.baseY)
+        // The top edge's bearing on the local east/north plane.
+        const east = (rt.x - lt.x) * Math.cos(lt.y * Math.PI / 180), north = rt.y - lt.y
+        const bearing = (Math.atan2(east, north) * 180 / Math.PI + 360) % 360
+        fuzzyCompare(cam.iconRotation, 90 - bearing, 0.5)
+    }
+
     function test_scenario_data() {
         return [
             { tag: "editor_cancel_restores", run: editorCancelRestores },
@@ -520,6 +570,7 @@ TestCase {
             { tag: "removed_emap_tile_reused_from_the_pool", run: removedEmapTileReusedFromThePool },
             { tag: "add_that_fails_shows_the_message", run: addThatFailsShowsTheMessage },
             { tag: "new_emap_keeps_its_geolocation_corners", run: newEmapKeepsItsGeolocationCorners },
+            { tag: "moving_camera_on_a_server_emap", run: movingCameraOnAServerEmap },
         ]
     }
     function test_scenario(row) {
