@@ -370,6 +370,17 @@ void ZoltEmapSurface::clearHumanMarkers()
     update();
 }
 
+QVariantList ZoltEmapSurface::humanMarkerList() const
+{
+    QVariantList out;
+    out.reserve(m_markers.size());
+    for (const EmapMarker& m : m_markers)
+        out.append(QVariantMap{{QStringLiteral("baseX"), double(m.x)},
+                               {QStringLiteral("baseY"), double(m.y)},
+                               {QStringLiteral("opacity"), double(m.opacity)}});
+    return out;
+}
+
 void ZoltEmapSurface::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickFramebufferObject::geometryChange(newGeometry, oldGeometry);

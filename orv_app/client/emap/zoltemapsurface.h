@@ -69,6 +69,9 @@ public:
     Q_INVOKABLE void clearAiZones();
     Q_INVOKABLE void syncHumanMarkers(const QVariantList& markers);
     Q_INVOKABLE void clearHumanMarkers();
+    // The people markers as last sent, read-only: maps with "baseX", "baseY"
+    // and "opacity" in the order drawn.
+    Q_INVOKABLE QVariantList humanMarkerList() const;
 
     // Read by tests and the renderer.
     QList<EmapZone> zones() const { return m_zones; }

@@ -147,6 +147,13 @@ Item {
         function onIsRemovedChanged() { emapIcon.bindTarget() }
         function onGeoLocationChanged() { emapIcon.followGeoLocation() }
         function onDirectionChanged() { emapIcon.followDirection() }
+        // The server's AI service lists come after sign-in and change later:
+        // the chosen service appearing, going or switching on or off wires
+        // the tile's people markers again.
+        function onAiServicesChanged(subject, isUpdated) {
+            if (emapIcon.emapItem && subject !== "" && subject === emapIcon.selectedSubject())
+                emapIcon.emapItem.restartRewiring()
+        }
     }
     Connections {
         target: emapIcon.chAccessRight
