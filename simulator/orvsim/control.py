@@ -1,6 +1,6 @@
 """Control API for tests: JSON over HTTP on its own loopback port.
 
-GET    /status                      ports, servers, CA file
+GET    /status                      ports, servers (with their camera counts), CA file
 GET    /requests[?path=&since=N]    requests the servers received (exact bytes
                                     of method, target, headers and body)
 DELETE /requests                    forget them
@@ -99,7 +99,8 @@ def build_router(ctx) -> Router:
     async def status(ctx_, request, reader, writer):
         return Response.json({"ports": ctx.ports, "ca": ctx.ca_file,
                               "servers": [{"name": s.name, "type": s.type, "prefix": s.prefix,
-                                           "version": s.version} for s in ctx.scenario.servers]})
+                                           "version": s.version, "cameras": len(s.cameras)}
+                                          for s in ctx.scenario.servers]})
 
     async def requests(ctx_, request, reader, writer):
         if request.method == "DELETE":

@@ -59,11 +59,15 @@ endif()
 if(ORV_BUILD_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS QuickTest)
   set(_emapscreens_tests ${CMAKE_CURRENT_LIST_DIR}/qml/emapscreens)
-  add_executable(emap_screens_qml_test ${_emapscreens_tests}/emapscreens_test_main.cpp)
+  # The client's own engine calls start and stop the media engine
+  # (libzplayer.so beside the program) as the client does.
+  add_executable(emap_screens_qml_test ${_emapscreens_tests}/emapscreens_test_main.cpp
+    ${PROJECT_SOURCE_DIR}/orv_app/client/startup/enginecalls.cpp)
+  add_dependencies(emap_screens_qml_test zplayer zfisheye)
   set_target_properties(emap_screens_qml_test PROPERTIES AUTOMOC ON)
   target_compile_definitions(emap_screens_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_emapscreens_tests}")
   target_include_directories(emap_screens_qml_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(emap_screens_qml_test PRIVATE orv_registry orv_dataservice orv_simfixture
+  target_link_libraries(emap_screens_qml_test PRIVATE orv_registry orv_dataservice orv_startup orv_simfixture
     orv_client_testsupport GTest::gtest Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
   # The OpenStreetMap tile's web map, when the web engine is there.
   find_package(Qt6 COMPONENTS WebEngineQuick)
@@ -120,6 +124,22 @@ if(ORV_BUILD_TESTS)
     LABELS "client;emap;simulator;nats"
     TIMEOUT 300
     ENVIRONMENT "ORV_EMAP_SCENARIO=demo_ai;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
+  # Automatic previews in the real main frame's grid playing through the
+  # media engine: the "demo_ai" server with a fifth camera (livegrid_ai.json),
+  # on a private Xvfb with Mesa and on the software scene graph offscreen.
+  foreach(_preview xvfb software)
+    orv_add_test(NAME emap_screens_preview_${_preview}_test COMMAND emap_screens_qml_test
+      -input ${_emapscreens_tests}/tst_emap_client_preview.qml)
+  endforeach()
+  set(_preview_env "ORV_EMAP_SCENARIO=${CMAKE_CURRENT_LIST_DIR}/livegrid_ai.json;QT_QUICK_CONTROLS_STYLE=Basic")
+  set_tests_properties(emap_screens_preview_xvfb_test PROPERTIES
+    LABELS "client;emap;simulator;xvfb;mesa"
+    TIMEOUT 240
+    ENVIRONMENT "ORV_EMAP_XVFB=1;LIBGL_ALWAYS_SOFTWARE=1;${_preview_env}")
+  set_tests_properties(emap_screens_preview_software_test PROPERTIES
+    LABELS "client;emap;simulator"
+    TIMEOUT 240
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_preview_env}")
   # The editor's AI-line label boxes on the "demo_ai" camera whose services
   # know the zones.
   orv_add_test(NAME emap_screens_labels_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_line_labels.qml)

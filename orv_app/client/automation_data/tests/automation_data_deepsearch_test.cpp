@@ -12,6 +12,7 @@
 #include "automationdata_endpoint.h"
 #include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
+#include "support/simcontroljson.h"
 
 #include "aiservices/qaiservice.h"
 #include "automation_data/automationdeepsearch.h"
@@ -47,9 +48,7 @@ ZoltDataService* ds()
 
 QJsonObject control(const char* method, const QJsonObject& body = {})
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                       method, "/ai/deepsearch", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())))
-        .object();
+    return orvtest::simControlJson(*g_sim, method, "/ai/deepsearch", body).object();
 }
 
 // The job commands the simulator received, as "command" words in order.

@@ -11,6 +11,7 @@
 #include "automationdata_qmltestsupport.h"
 #include "dataservice_testsupport.h"
 #include "networklog_testsupport.h"
+#include "support/simcontroljson.h"
 
 #include "automation_data/automationhumancount.h"
 #include "serverautonomy/qardunautonomy.h"
@@ -38,9 +39,7 @@ ZoltDataService* ds()
 
 QJsonObject counting(const char* method, const QJsonObject& body = {})
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control(
-                                       method, "/ai/counting", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())))
-        .object();
+    return orvtest::simControlJson(*g_sim, method, "/ai/counting", body).object();
 }
 
 // The counting commands the server received, as "subject cmd".

@@ -3,10 +3,13 @@
 // simulator's "demo" server,
 // whose e-map "Ground floor" carries camera icons, the real e-map objects and
 // HomographyController, QML offscreen. The e-map picture the dialog shows is a
-// real PNG written here (2:1, so a square map area letterboxes it).
+// real PNG written here (2:1, so a square map area letterboxes it). The media
+// engine starts as the client starts it (libzplayer.so beside the program),
+// so live windows and previews play the simulator's streams.
 #include "../../dataservice_testsupport.h"
 #include "../../emap_gltestsupport.h"
 #include "../qmlsession_testsupport.h"
+#include "support/simcontroljson.h"
 
 #include "SimulatorFixture.h"
 #include "appstate/globaldata.h"
@@ -15,11 +18,16 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunemap.h"
+#include "serverobjects/sharedmediacontrollers.h"
+#include "startup/cautoinitmediaservice.h"
+#include "startup/enginecalls.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
@@ -40,6 +48,8 @@ class EmapScreensTestSetup : public QObject {
     Q_PROPERTY(bool onGlDisplay READ onGlDisplay CONSTANT)
     Q_PROPERTY(QString scenario READ scenario CONSTANT)
     Q_PROPERTY(bool withWebEngine READ withWebEngine CONSTANT)
+    Q_PROPERTY(bool mediaEngine READ mediaEngine CONSTANT)
+    Q_PROPERTY(int cameraCount READ cameraCount CONSTANT)
 public:
     // The simulator's scenario: "demo", or ORV_EMAP_SCENARIO (the people
     // markers' run takes "demo_ai", whose NATS publisher walks a person).
@@ -49,6 +59,10 @@ public:
         return named.isEmpty() ? QStringLiteral("demo") : named;
     }
     QString skipReason() const { return m_skipReason; }
+    // The media engine runs (its library was built beside the program).
+    bool mediaEngine() const { return m_media && m_media->initialized(); }
+    // Cameras of the scenario's server (the demo's four, or more).
+    int cameraCount() const { return m_cameras; }
     // ORV_EMAP_OSM=1: the web engine runs (OpenStreetMap e-maps' web map).
     bool withWebEngine() const { return m_webEngine; }
     void setWebEngine(bool on) { m_webEngine = on; }
@@ -94,13 +108,39 @@ public:
         if (!m_sim)
             return false;
         try {
-            m_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+            orvtest::simControlJson(*m_sim, "POST", "/notices", notice);
         } catch (const std::exception& e) {
             qWarning() << "notice refused:" << e.what();
             return false;
         }
         return true;
     }
+
+    // One point event of camera `channelId` in the server's live event log
+    // (notice 15), as a recording server pushes it; false when refused.
+    Q_INVOKABLE bool pushCameraEvent(const QString& channelId, int eventId)
+    {
+        const QJsonObject record{{"event_id", eventId},
+                                 {"channel_guid", channelId},
+                                 {"args", QJsonArray{QString()}},
+                                 {"date_time", QString::number(QDateTime::currentMSecsSinceEpoch())},
+                                 {"level", 1},
+                                 {"nas_ip", "127.0.0.1"},
+                                 {"nas_name", "nvr1"},
+                                 {"source_ip", "127.0.0.1"},
+                                 {"source_name", ""},
+                                 {"user", ""},
+                                 {"is_point_event", true},
+                                 {"is_start_event", false}};
+        return pushNotice({{"server", "nvr1"},
+                           {"type", 15},
+                           {"action", 0},
+                           {"command_id", QStringLiteral("emap-event-%1").arg(++m_eventPushes)},
+                           {"body", QJsonObject{{"realtime_event", QJsonObject{{"log_list", QJsonArray{record}}}}}}});
+    }
+
+    // The signed-in server's camera with this name: its channel id, or "".
+    Q_INVOKABLE QString channelNamed(const QString& name) const { return orvtest::channelIdByName(name); }
 
     // The simulator's request log (method, path, body each) of the paths
     // starting with `prefix`; clearServerRequests empties it first.
@@ -109,8 +149,9 @@ public:
         if (!m_sim)
             return {};
         try {
-            const std::string body = m_sim->control("GET", "/requests?prefix=" + prefix.toStdString());
-            return QJsonDocument::fromJson(QByteArray::fromStdString(body)).array().toVariantList();
+            return orvtest::simControlJson(*m_sim, "GET", "/requests?prefix=" + prefix.toStdString())
+                .array()
+                .toVariantList();
         } catch (const std::exception& e) {
             qWarning() << "request log refused:" << e.what();
             return {};
@@ -133,10 +174,7 @@ public:
         if (!m_sim)
             return QJsonValue(QJsonValue::Undefined);
         try {
-            const std::string text = m_sim->control(
-                method.toStdString(), path.toStdString(),
-                body.isEmpty() ? std::string() : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+            const QJsonDocument doc = orvtest::simControlJson(*m_sim, method.toStdString(), path.toStdString(), body);
             return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
         } catch (const std::exception& e) {
             qWarning() << "control request refused:" << method << path << e.what();
@@ -182,7 +220,15 @@ public slots:
             timing.tcpPort = quint16(natsPort);
             QArdunAutonomy::setNatsTiming(timing);
         }
-        const ::testing::AssertionResult in = orvtest::signInDataService(m_sim->httpPort(), 4);
+        try {
+            for (const QJsonValue& server : orvtest::simControlJson(*m_sim, "GET", "/status")["servers"].toArray())
+                m_cameras += server["cameras"].toInt();
+        } catch (const std::exception& e) {
+            m_skipReason = QStringLiteral("the simulator's status is refused: ") + QString::fromUtf8(e.what());
+            return;
+        }
+        startMediaEngine();
+        const ::testing::AssertionResult in = orvtest::signInDataService(m_sim->httpPort(), m_cameras);
         if (!in) {
             m_skipReason = QStringLiteral("sign-in failed: ") + QString::fromUtf8(in.message());
             return;
@@ -192,10 +238,36 @@ public slots:
             m_skipReason = QStringLiteral("the server's e-maps did not arrive");
     }
     void qmlEngineAvailable(QQmlEngine* engine) { orvtest::publishSessionObjects(engine, this); }
-    void cleanupTestCase() { orvtest::endSignedInSession(m_sim); }
+    void cleanupTestCase()
+    {
+        orvtest::endSignedInSession(m_sim);
+        // The client's shutdown order: the players first, then the service.
+        checkPlayersReleased();
+        GlobalData::instance()->setMediaService(nullptr);
+        m_media.reset();
+    }
 
 private:
+    // The media service as the client's start-up makes and publishes it;
+    // the engine writes its log into the private home.
+    void startMediaEngine()
+    {
+        qputenv("LIBZPLAYER_LOG_PATH", QDir::home().absolutePath().toLocal8Bit());
+        GlobalData* gd = GlobalData::instance();
+        m_media = std::make_unique<CAutoInitMediaService>(CAutoInitMediaService::Hooks{
+            nullptr,
+            [gd](zplayer::IQMediaService* service) { gd->setMediaService(service); },
+            [gd] { checkIsHEVCInstalled(gd->mediaService()); },
+            [] { releaseSharedMediaControllers(); },
+        });
+        if (!m_media->initialized())
+            qWarning("the media engine did not start (0x%08X): live windows show no video", unsigned(m_media->lastError()));
+    }
+
     std::unique_ptr<orvsim::Simulator> m_sim;
+    std::unique_ptr<CAutoInitMediaService> m_media;
+    int m_cameras = 0;
+    int m_eventPushes = 0;
     QString m_skipReason;
     bool m_glDisplay = false;
     bool m_webEngine = false;
