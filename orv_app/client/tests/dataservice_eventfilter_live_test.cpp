@@ -6,6 +6,7 @@
 // and a camera restriction) show what a model built afresh from the list
 // shows.
 #include "dataservice_testsupport.h"
+#include "support/simcontroljson.h"
 
 #include "dataservice/liveeventfiltermodel.h"
 #include "serverobjects/qardunaccessright.h"
@@ -91,24 +92,9 @@ protected:
         QSignalSpy repeated(ds(), &ZoltDataService::logRepeated);
         QJsonArray list;
         for (const Event& e : events)
-            list.append(QJsonObject{{"event_id", e.id},
-                                    {"channel_guid", cams.value(e.camera)},
-                                    {"args", QJsonArray{e.arg}},
-                                    {"date_time", QString::number(1700000000000LL + e.ms)},
-                                    {"level", 1},
-                                    {"nas_ip", "127.0.0.1"},
-                                    {"nas_name", "nvr1"},
-                                    {"source_ip", "127.0.0.1"},
-                                    {"source_name", ""},
-                                    {"user", ""},
-                                    {"is_point_event", true},
-                                    {"is_start_event", false}});
-        const QJsonObject notice{{"server", "nvr1"},
-                                 {"type", 15},
-                                 {"action", 0},
-                                 {"command_id", QStringLiteral("filter-%1").arg(++pushes)},
-                                 {"body", QJsonObject{{"realtime_event", QJsonObject{{"log_list", list}}}}}};
-        g_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+            list.append(orvtest::liveLogEvent(e.id, cams.value(e.camera), e.arg, 1700000000000LL + e.ms));
+        const QJsonObject notice = orvtest::liveLogNotice(list, QStringLiteral("filter-%1").arg(++pushes));
+        orvtest::simControlJson(*g_sim, "POST", "/notices", notice);
         if (!orvtest::waitFor([&] { return added.count() + repeated.count() >= events.size(); }, 15000))
             return ::testing::AssertionFailure() << "taken in " << added.count() + repeated.count() << " of "
                                                  << events.size();

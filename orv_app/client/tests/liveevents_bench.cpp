@@ -16,6 +16,7 @@
 #include "dataservice_testsupport.h"
 #include "generatedserverbench.h"
 #include "qmlclienttestsupport.h"
+#include "support/simcontroljson.h"
 
 #include "dataservice/liveeventfiltermodel.h"
 #include "serverobjects/qardunaccessright.h"
@@ -171,22 +172,12 @@ int main(int argc, char** argv)
         for (int i = first; i < std::min(events, first + batch); ++i) {
             // The records as the server's live-log notice carries them (no
             // action-recording channels: the event's own camera counts).
-            list.append(QJsonObject{{"event_id", ids[(i / 4) % 5]},
-                                    {"channel_guid", cams.value(i % 4)},
-                                    {"args", QJsonArray{QStringLiteral("e%1").arg(i)}},
-                                    {"date_time", QString::number(1700000000000LL + 1000LL * i)},
-                                    {"level", 1},
-                                    {"nas_ip", "127.0.0.1"},
-                                    {"nas_name", "nvr1"},
-                                    {"source_ip", "127.0.0.1"},
-                                    {"source_name", ""},
-                                    {"user", ""},
-                                    {"is_point_event", true},
-                                    {"is_start_event", false}});
+            list.append(orvtest::liveLogEvent(ids[(i / 4) % 5], cams.value(i % 4), QStringLiteral("e%1").arg(i),
+                                              1700000000000LL + 1000LL * i));
         }
-        bodies.push_back(R"({"server":"nvr1","type":15,"action":0,"command_id":"burst-)" + std::to_string(first) +
-                         R"(","body":{"realtime_event":{"log_list":)" +
-                         QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString() + "}}}");
+        bodies.push_back(QJsonDocument(orvtest::liveLogNotice(list, QStringLiteral("burst-%1").arg(first)))
+                             .toJson(QJsonDocument::Compact)
+                             .toStdString());
     }
     std::atomic<bool> pushed{false};
     const qint64 start = clock.nsecsElapsed();

@@ -120,23 +120,9 @@ public:
     // (notice 15), as a recording server pushes it; false when refused.
     Q_INVOKABLE bool pushCameraEvent(const QString& channelId, int eventId)
     {
-        const QJsonObject record{{"event_id", eventId},
-                                 {"channel_guid", channelId},
-                                 {"args", QJsonArray{QString()}},
-                                 {"date_time", QString::number(QDateTime::currentMSecsSinceEpoch())},
-                                 {"level", 1},
-                                 {"nas_ip", "127.0.0.1"},
-                                 {"nas_name", "nvr1"},
-                                 {"source_ip", "127.0.0.1"},
-                                 {"source_name", ""},
-                                 {"user", ""},
-                                 {"is_point_event", true},
-                                 {"is_start_event", false}};
-        return pushNotice({{"server", "nvr1"},
-                           {"type", 15},
-                           {"action", 0},
-                           {"command_id", QStringLiteral("emap-event-%1").arg(++m_eventPushes)},
-                           {"body", QJsonObject{{"realtime_event", QJsonObject{{"log_list", QJsonArray{record}}}}}}});
+        const QJsonObject event =
+            orvtest::liveLogEvent(eventId, channelId, QString(), QDateTime::currentMSecsSinceEpoch());
+        return pushNotice(orvtest::liveLogNotice({event}, QStringLiteral("emap-event-%1").arg(++m_eventPushes)));
     }
 
     // The signed-in server's camera with this name: its channel id, or "".
