@@ -21,6 +21,7 @@ bounded."""
 
 import asyncio
 import base64
+import functools
 import glob
 import json
 import os
@@ -50,6 +51,8 @@ PTZ_SCENARIO = os.path.join(SOURCE, "orv_app", "client", "automation_display", "
 # The demo server with its licence-plate service (plates on two cameras).
 LPR_SCENARIO = os.path.join(SOURCE, "simulator", "scenarios", "demo_lpr.json")
 SLOW = 4 if os.environ.get("ORV_SANITIZE") else 1
+# The demo server's Parking (the PTZ camera) and Lobby.
+PARKING, LOBBY = "5a1c0b3e9d2f4c6a8e7b10d4c2f90002", "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
 
 def stop(proc):
@@ -312,8 +315,7 @@ class AutomationEndToEnd(unittest.TestCase):
 
 
     def test_orv_ctrl_drives_the_client(self):
-        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
-            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        self.require_ctrl()
         idle_ms = 2000 * SLOW
         client = self.start_client(ORVPROCLIENT_AUTOMATION_IDLE_TIMEOUT_MS=str(idle_ms))
         entry = asyncio.run(self.registered(client))
@@ -471,33 +473,9 @@ class AutomationEndToEnd(unittest.TestCase):
         export queue, listed, ended in error (its file cannot be made) and
         then refused a stop; a server export handed to the server (the body
         it received); the refusals and their exit codes."""
-        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
-            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
-        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
-        self.addCleanup(sim.stop)
-        client = self.start_client()
-        asyncio.run(self.registered(client))
-        env = self.ctrl_env()
-        self.wait_for_window(env)
-        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
-        admin = store_profile(data, sim.http_port, "admin", "admin")
-        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
-
-        def ctrl(*args):
-            return run_ctrl(list(args), env, timeout=90 * SLOW)
-
-        def ok(*args):
-            rc, out, err = ctrl(*args)
-            self.assertEqual(rc, 0, (args, out, err))
-            status, body = reply_body(out)
-            self.assertEqual(status, 200, (args, out))
-            return body
-
-        def refused(args, code, status):
-            rc, out, err = ctrl(*args)
-            self.assertEqual(rc, -1, (args, out, err))
-            got_status, body = reply_body(out)
-            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (args, out))
+        sim, env, admin = self.demo_session()
+        lobby = LOBBY
+        ok, refused = self.ctrl_checks(env)
 
         self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
         out_dir = tempfile.mkdtemp(prefix="orv_exports_")
@@ -561,23 +539,34 @@ class AutomationEndToEnd(unittest.TestCase):
                  str(start + 5 * 3600 * 1000), "--dest", "share1", "--file-prefix", "lobby"],
                 "EXPORT_SERVER_FAILED", 502)
 
-    def demo_session(self, scenario=PTZ_SCENARIO):
+    def require_ctrl(self):
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+
+    def demo_session(self, scenario=PTZ_SCENARIO, users=("admin",)):
         """The client beside the simulator's demo server (by default with its
-        PTZ camera), its main window up and the server's admin stored as a
-        profile: the simulator, orv_ctrl's environment and the profile."""
+        PTZ camera), its main window up and each of `users` stored as a
+        profile (the password its name): the simulator, orv_ctrl's
+        environment and the profiles' guids. Skipped without orv_ctrl."""
+        self.require_ctrl()
         sim = simharness.Simulator(scenario, extra=("--no-tls",))
         self.addCleanup(sim.stop)
         client = self.start_client()
         asyncio.run(self.registered(client))
         env = self.ctrl_env()
         self.wait_for_window(env)
+        # The client has made its database and installation key by now.
         data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
-        return sim, env, store_profile(data, sim.http_port, "admin", "admin")
+        return (sim, env, *(store_profile(data, sim.http_port, user, user) for user in users))
+
+    def ctrl(self, env, *args):
+        """orv_ctrl's exit code, output and errors for one command line."""
+        return run_ctrl(list(args), env, timeout=90 * SLOW)
 
     def ctrl_answer(self, env, rc, status, *args):
         """orv_ctrl's answer to one command line, with the exit code and
         status it must have."""
-        got_rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
+        got_rc, out, err = self.ctrl(env, *args)
         self.assertEqual(got_rc, rc, (args, out, err))
         got_status, body = reply_body(out)
         self.assertEqual(got_status, status, (args, out))
@@ -590,16 +579,9 @@ class AutomationEndToEnd(unittest.TestCase):
         code, and its effect read back (the bookmark list, the task list, the
         server's rules and the stored schedule profiles); the people-counting
         methods refused on a server without counting services."""
-        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
-            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
         sim, env, admin = self.demo_session()
-        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
-
-        def ok(*args):
-            return self.ctrl_ok(env, *args)
-
-        def refused(args, code, status):
-            self.ctrl_refused(env, args, code, status)
+        lobby = LOBBY
+        ok, refused = self.ctrl_checks(env)
 
         def raw(method, params=None):
             return self.raw_answer(env, method, params)
@@ -728,17 +710,9 @@ class AutomationEndToEnd(unittest.TestCase):
         plate search and its next page; the face search by name; each
         refusal with its exit code, the ones orv_ctrl makes itself sending
         nothing."""
-        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
-            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
         sim, env, admin = self.demo_session(LPR_SCENARIO)
-        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
-
-        def ok(*args):
-            return self.ctrl_ok(env, *args)
-
-        def refused(args, code, status):
-            self.ctrl_refused(env, args, code, status)
-            return body
+        lobby = LOBBY
+        ok, refused = self.ctrl_checks(env)
 
         self.assertEqual(ok("--profile-login", "--profile-guid", admin)["sessionState"], "authenticated")
         t0 = 1_700_000_000_000
@@ -771,8 +745,8 @@ class AutomationEndToEnd(unittest.TestCase):
         # JSON output: the answer's body alone, on one line; the Event tab ran
         # the same search on the server (its query told apart by the keyword)
         # and is the active tab.
-        rc, out, err = run_ctrl(["--search-metadata", *hour, "--category", "surveillance", "--channel-id", lobby,
-                                 "--keyword", "VMD", "--json"], env, timeout=90 * SLOW)
+        rc, out, err = self.ctrl(env, "--search-metadata", *hour, "--category", "surveillance", "--channel-id", lobby,
+                                 "--keyword", "VMD", "--json")
         self.assertEqual(rc, 0, (out, err))
         self.assertEqual(out.count("\n"), 1, out)
         body = json.loads(out)
@@ -786,10 +760,8 @@ class AutomationEndToEnd(unittest.TestCase):
             self.assertLess(time.time(), deadline, logged())
             time.sleep(0.2)
         self.assertEqual([q.get("global_channel_id") for q in keyed()], [lobby, lobby])
-        line = json.dumps({"jsonrpc": "2.0", "id": "t", "method": "ui.getActiveTab", "params": {}})
-        rc, out, err = run_ctrl(["--interactive"], env, line + "\nquit\n", timeout=90 * SLOW)
-        self.assertEqual(rc, 0, (out, err))
-        self.assertEqual(reply_body(out.split("orv_ctrl> ")[1])[1]["activeTab"], "eventTab", out)
+        tab = self.raw_answer(env, "ui.getActiveTab")[1]
+        self.assertEqual(tab["activeTab"], "eventTab", tab)
 
         # Bookmarks of every camera whose name holds "Mark 2" in the hour: Mark
         # 2 and Mark 20..29 on the Entrance, newest first, a window of them.
@@ -831,7 +803,7 @@ class AutomationEndToEnd(unittest.TestCase):
 
         # Refusals: orv_ctrl's own, then the client's; no refused event
         # search reaches the server.
-        rc, out, err = run_ctrl(["--search-metadata", *hour, "--category", "audit"], env, timeout=90 * SLOW)
+        rc, out, err = self.ctrl(env, "--search-metadata", *hour, "--category", "audit")
         self.assertEqual((rc, out), (-22, ""), err)
         self.assertTrue(err.startswith("Usage:"), err[:200])
         for args, code, status in (
@@ -854,9 +826,16 @@ class AutomationEndToEnd(unittest.TestCase):
         return self.ctrl_answer(env, 0, 200, *args)[1]
 
     def ctrl_refused(self, env, args, code, status):
-        """An answer that must be refused with this code and status."""
+        """The body of an answer that must be refused (exit code -1) with
+        this code and status."""
         body = self.ctrl_answer(env, -1, status, *args)[1]
         self.assertEqual(body["data"]["details"]["code"], code, (args, body))
+        return body
+
+    def ctrl_checks(self, env):
+        """`ok(*args)` and `refused(args, code, status)`: ctrl_ok and
+        ctrl_refused on orv_ctrl's environment `env`."""
+        return functools.partial(self.ctrl_ok, env), functools.partial(self.ctrl_refused, env)
 
     def task_records(self, env):
         """orv_ctrl's task list by task id; its count is its items'."""
@@ -864,15 +843,21 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual(listed["count"], len(listed["items"]), listed)
         return {t["taskID"]: t for t in listed["items"]}
 
+    def raw_answers(self, env, *requests):
+        """The status and body of each raw JSON-RPC request, given as
+        (method, params), sent in one interactive orv_ctrl session."""
+        lines = "".join(json.dumps({"jsonrpc": "2.0", "id": str(i), "method": m, "params": p or {}}) + "\n"
+                        for i, (m, p) in enumerate(requests))
+        rc, out, err = run_ctrl(["--interactive"], env, lines + "quit\n", timeout=90 * SLOW)
+        self.assertEqual(rc, 0, (requests, out, err))
+        answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
+        self.assertEqual(len(answers), len(requests), (requests, out))
+        return [reply_body(a) for a in answers]
+
     def raw_answer(self, env, method, params=None):
         """The status and body of one raw request in an interactive orv_ctrl
         session."""
-        line = json.dumps({"jsonrpc": "2.0", "id": "r", "method": method, "params": params or {}})
-        rc, out, err = run_ctrl(["--interactive"], env, line + "\nquit\n", timeout=90 * SLOW)
-        self.assertEqual(rc, 0, (method, out, err))
-        answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
-        self.assertEqual(len(answers), 1, (method, out))
-        return reply_body(answers[0])
+        return self.raw_answers(env, (method, params))[0]
 
     def test_running_tasks_stopped_and_removed_on_the_demo_server(self):
         """Client exports that get the simulator's recording: one stopped
@@ -881,16 +866,9 @@ class AutomationEndToEnd(unittest.TestCase):
         the task list, its status and the unfinished count; a second removal
         or stop finds nothing. A server export the server tells of: stopped
         on the server, listed as cancelled, and then refused a removal."""
-        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
-            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
         sim, env, admin = self.demo_session()
-        lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
-
-        def ok(*args):
-            return self.ctrl_ok(env, *args)
-
-        def refused(args, code, status):
-            self.ctrl_refused(env, args, code, status)
+        lobby = LOBBY
+        ok, refused = self.ctrl_checks(env)
 
         def tasks():
             return self.task_records(env)
@@ -960,48 +938,11 @@ class AutomationEndToEnd(unittest.TestCase):
         simulator's demo server (with its PTZ camera): each answer's status,
         fields and exit code, and what it changed, read back through
         windows.list or the simulator's log of camera commands."""
-        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
-            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
-        sim = simharness.Simulator(PTZ_SCENARIO, extra=("--no-tls",))
-        self.addCleanup(sim.stop)
-        client = self.start_client()
-        asyncio.run(self.registered(client))
-        env = self.ctrl_env()
-        self.wait_for_window(env)
-        # The client has made its database and installation key by now.
-        data = os.path.join(self.agent.env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
-        admin = store_profile(data, sim.http_port, "admin", "admin")
-        viewer = store_profile(data, sim.http_port, "viewer", "viewer")
-        parking, lobby = "5a1c0b3e9d2f4c6a8e7b10d4c2f90002", "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
-
-        def ctrl(*args):
-            rc, out, err = run_ctrl(list(args), env, timeout=90 * SLOW)
-            return rc, out, err
-
-        def ok(*args):
-            """The body of a command that must succeed."""
-            rc, out, err = ctrl(*args)
-            self.assertEqual(rc, 0, (args, out, err))
-            status, body = reply_body(out)
-            self.assertEqual(status, 200, (args, out))
-            return body
-
-        def refused(args, code, status, rc=-1):
-            got_rc, out, err = ctrl(*args)
-            self.assertEqual(got_rc, rc, (args, out, err))
-            got_status, body = reply_body(out)
-            self.assertEqual((got_status, body["data"]["details"]["code"]), (status, code), (args, out))
-            return body
-
-        def interactive(*requests):
-            """The answers to raw JSON-RPC lines sent in one interactive session."""
-            lines = "".join(json.dumps({"jsonrpc": "2.0", "id": str(i), "method": m, "params": p}) + "\n"
-                            for i, (m, p) in enumerate(requests))
-            rc, out, err = run_ctrl(["--interactive"], env, lines + "quit\n", timeout=90 * SLOW)
-            self.assertEqual(rc, 0, (out, err))
-            answers = [a for a in out.split("orv_ctrl> ") if a.strip()]
-            self.assertEqual(len(answers), len(requests), out)
-            return [reply_body(a) for a in answers]
+        sim, env, admin, viewer = self.demo_session(users=("admin", "viewer"))
+        parking, lobby = PARKING, LOBBY
+        ok, refused = self.ctrl_checks(env)
+        ctrl = functools.partial(self.ctrl, env)
+        interactive = functools.partial(self.raw_answers, env)
 
         def tiles():
             return ok("--list-windows")["windows"]
