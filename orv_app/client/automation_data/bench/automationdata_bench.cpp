@@ -6,7 +6,6 @@
 // export waits on a server that takes 3 s to answer, and while
 // schedule.update waits on one that answers its read and its write 2 s late.
 #include "benchsupport.h"
-#include "dataservice_testsupport.h"
 
 #include "automation_data/automationbookmarks.h"
 #include "automation_data/automationexports.h"
@@ -30,32 +29,26 @@ using orvbench::medianMs;
 // The demo scenario with `count` bookmarks on channel 1, written into `dir`.
 std::string scenarioWithBookmarks(const QTemporaryDir& dir, int count)
 {
-    QFile in(QStringLiteral(ORV_SOURCE_ROOT "/simulator/scenarios/demo.json"));
-    if (!in.open(QIODevice::ReadOnly))
+    std::optional<QJsonObject> root =
+        orvbench::readJsonFile(QStringLiteral(ORV_SOURCE_ROOT "/simulator/scenarios/demo.json"));
+    if (!root)
         return {};
-    QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
-    QJsonArray servers = root.value("servers").toArray();
+    QJsonArray servers = root->value("servers").toArray();
     QJsonObject first = servers.at(0).toObject();
     first.insert("bookmarks", QJsonObject{{"1", count}});
     servers.replace(0, first);
-    root.insert("servers", servers);
-    const QString path = dir.filePath("bench.json");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0)
-        return {};
-    return path.toStdString();
+    root->insert("servers", servers);
+    return orvbench::writeBenchScenario(dir, *root);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    auto app = orvtest::startQuietBenchClient(argc, argv, home);
-    if (!app)
+    orvbench::BenchClient client(argc, argv);
+    if (!client.started())
         return 2;
-    CArdunAgent::CurlGlobalInit();
-    ZoltDataService* ds = ZoltDataService::instance();
+    ZoltDataService* ds = client.ds();
 
     // task.list over 500 tasks.
     std::vector<BackgroundTaskObject*> tasks;
@@ -80,14 +73,13 @@ int main(int argc, char** argv)
     }
 
     // bookmark.list over 1,000 bookmarks.
-    QTemporaryDir scenarioDir;
-    const std::string scenario = scenarioWithBookmarks(scenarioDir, 1000);
+    const std::string scenario = scenarioWithBookmarks(client.scenarioDir(), 1000);
     if (scenario.empty()) {
         std::printf("bookmark.list: no scenario\n");
         return 1;
     }
-    auto sim = orvsim::Simulator::start(scenario);
-    if (!orvtest::signInDataService(sim->httpPort(), 4)) {
+    orvsim::Simulator* sim = client.startSignedIn(scenario);
+    if (!sim) {
         std::printf("bookmark.list: sign-in failed\n");
         return 1;
     }
@@ -180,9 +172,5 @@ int main(int argc, char** argv)
                 updateClock.elapsed(), updated && updated->value("success").toBool() ? "success" : "failed",
                 heartbeat.longestGapMs());
 
-    ds->shutdown();
-    orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    sim.reset();
-    CArdunAgent::CurlGlobalCleanup();
-    return 0;
+    return client.finish();
 }

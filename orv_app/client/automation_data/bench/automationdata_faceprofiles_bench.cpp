@@ -6,12 +6,11 @@
 // ended, each bounded by 30000 ms as the services' own requests were) is run
 // for comparison through one call per service. The longest GUI-thread stall
 // (a 10 ms heartbeat's largest gap) is printed for each.
-#include "dataservice_testsupport.h"
+#include "benchsupport.h"
 
 #include "automation_data/automationfacesearch.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,21 +49,14 @@ template <typename Start>
 Run measured(Start start)
 {
     Run run;
-    QElapsedTimer beat;
-    int beats = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        if (beats++ > 0)
-            run.longestGapMs = std::max(run.longestGapMs, beat.elapsed());
-        beat.restart();
-    });
-    heartbeat.start(10);
-    beat.start();
+    orvbench::Heartbeat heartbeat;
+    heartbeat.start();
     QElapsedTimer clock;
     clock.start();
     run.answered = start();
     run.ms = clock.elapsed();
     heartbeat.stop();
+    run.longestGapMs = heartbeat.longestGapMs();
     return run;
 }
 
@@ -85,17 +77,14 @@ int call(ZoltDataService* ds, const QAutomationParams& params)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    auto app = orvtest::startQuietBenchClient(argc, argv, home);
-    if (!app)
+    orvbench::BenchClient client(argc, argv);
+    if (!client.started())
         return 2;
-    CArdunAgent::CurlGlobalInit();
-    ZoltDataService* ds = ZoltDataService::instance();
-    QTemporaryDir scenarioDir;
-    const std::string scenario = scenarioWithTenFaceServices(scenarioDir);
+    ZoltDataService* ds = client.ds();
+    const std::string scenario = scenarioWithTenFaceServices(client.scenarioDir());
     if (scenario.empty())
         return 2;
-    auto sim = orvsim::Simulator::start(scenario);
+    orvsim::Simulator* sim = client.startSimulator(scenario);
     setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
@@ -136,9 +125,5 @@ int main(int argc, char** argv)
                 "form that blocks the GUI thread for each request stalls it for the whole time\n",
                 int(subjects.size()), oneByOne.ms, oneByOne.answered, oneByOne.longestGapMs);
 
-    ds->shutdown();
-    orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    sim.reset();
-    CArdunAgent::CurlGlobalCleanup();
-    return 0;
+    return client.finish();
 }

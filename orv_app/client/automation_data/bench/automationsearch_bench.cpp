@@ -6,12 +6,10 @@
 // conversion, merge and order of that many rows alone); with the longest
 // GUI-thread stall (a 10 ms heartbeat's largest gap) during each.
 #include "benchsupport.h"
-#include "dataservice_testsupport.h"
 
 #include "aiservices/qaiservice.h"
 #include "automation_data/automationdeepsearch.h"
 #include "automation_data/automationevents.h"
-#include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/zoltsetting.h"
 
@@ -36,11 +34,11 @@ const std::pair<const char*, const char*> kGroups[] = {
 // demo_ai with the two more counters, written into `dir`.
 std::string scenarioWithCounters(const QTemporaryDir& dir)
 {
-    QFile in(QStringLiteral(ORV_SOURCE_ROOT "/simulator/scenarios/demo_ai.json"));
-    if (!in.open(QIODevice::ReadOnly))
+    const std::optional<QJsonObject> base =
+        orvbench::readJsonFile(QStringLiteral(ORV_SOURCE_ROOT "/simulator/scenarios/demo_ai.json"));
+    if (!base)
         return {};
-    const QJsonObject base = QJsonDocument::fromJson(in.readAll()).object();
-    QJsonArray services = base.value("servers").toArray().at(0).toObject().value("iva_info_list").toArray();
+    QJsonArray services = base->value("servers").toArray().at(0).toObject().value("iva_info_list").toArray();
     for (int g = 1; g < 3; ++g)
         services.append(QJsonObject{{"subj_name", kGroups[g].second},
                                     {"type", "CrossLineCounting"},
@@ -54,11 +52,7 @@ std::string scenarioWithCounters(const QTemporaryDir& dir)
     const QJsonObject overlay{{"base", "demo_ai"},
                               {"name", "automationsearch_bench"},
                               {"servers", QJsonArray{QJsonObject{{"name", "nvr1"}, {"iva_info_list", services}}}}};
-    const QString path = dir.filePath("bench.json");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(overlay).toJson()) < 0)
-        return {};
-    return path.toStdString();
+    return orvbench::writeBenchScenario(dir, overlay);
 }
 
 QAutomationParams paramsOf(std::initializer_list<std::pair<const char*, QString>> pairs)
@@ -108,29 +102,24 @@ Figures measure(int runs, Call call)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    auto app = orvtest::startQuietBenchClient(argc, argv, home);
-    if (!app)
+    orvbench::BenchClient client(argc, argv);
+    if (!client.started())
         return 2;
-    CArdunAgent::CurlGlobalInit();
-    ZoltDataService* ds = ZoltDataService::instance();
-    QTemporaryDir scenarioDir;
-    const std::string scenario = scenarioWithCounters(scenarioDir);
+    ZoltDataService* ds = client.ds();
+    const std::string scenario = scenarioWithCounters(client.scenarioDir());
     if (scenario.empty()) {
         std::printf("no scenario\n");
         return 1;
     }
-    auto sim = orvsim::Simulator::start(scenario);
-    const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(sim->readyJson())).object();
-    NatsTiming timing;
-    timing.tcpPort = quint16(ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt());
-    QArdunAutonomy::setNatsTiming(timing);
-    for (const auto& [channel, subject] : kGroups)
-        sim->control("POST", "/ai/supports",
-                     QStringLiteral(R"({"subject":"%1","human_search":{"semantics":true,"condition":false}})")
-                         .arg(subject)
-                         .toStdString());
-    if (!orvtest::signInDataService(sim->httpPort(), 4)) {
+    orvsim::Simulator* sim = client.startSignedIn(scenario, [](orvsim::Simulator& started) {
+        orvbench::useNatsOf(started, "nvr1");
+        for (const auto& [channel, subject] : kGroups)
+            started.control("POST", "/ai/supports",
+                            QStringLiteral(R"({"subject":"%1","human_search":{"semantics":true,"condition":false}})")
+                                .arg(subject)
+                                .toStdString());
+    });
+    if (!sim) {
         std::printf("sign-in failed\n");
         return 1;
     }
@@ -212,9 +201,5 @@ int main(int argc, char** argv)
     std::printf("search.deep rows of 3 x 2,000: conversion and merge median %.2f ms, order median %.2f ms (20 runs)\n",
                 medianMs(convertRuns), medianMs(sortRuns));
 
-    ds->shutdown();
-    orvtest::waitFor([&] { return ds->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    sim.reset();
-    CArdunAgent::CurlGlobalCleanup();
-    return 0;
+    return client.finish();
 }
