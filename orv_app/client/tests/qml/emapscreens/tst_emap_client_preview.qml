@@ -116,9 +116,20 @@ TestCase {
         return n
     }
 
+    // The simulator's live streams that sent the client video frames, as
+    // "channel/stream" with their frame counts.
+    function servedStreams() {
+        const out = {}
+        for (const s of sim.simControl("GET", "/live-streams"))
+            if (s.video_frames > 0)
+                out[s.channel + "/" + s.stream] = s.video_frames
+        return out
+    }
+
     function test_preview_plays_the_camera() {
         const t = openGroundFloor()
         const cam = cameraOn(t, "Entrance")
+        verify(sim.simControl("DELETE", "/live-streams").cleared)
         eventOn(cam)
         tryVerify(function() { return !!cam.autoLiveWindow }, 5000, "the preview opens")
         const win = cam.autoLiveWindow
@@ -131,6 +142,12 @@ TestCase {
         tryVerify(function() { return changed(first, videoPixels(win)) > 10 }, 10000,
                   "the picture moves between two grabs")
         verify(!findChild(win, "liveStreamStatus").visible, "no status over the picture")
+        // From Entrance's (channel 1) stream, going on while the preview is
+        // open (earlier cases' streams may still be closing).
+        const served = servedStreams()
+        const entrance = Object.keys(served).find(function(k) { return k.indexOf("1/") === 0 })
+        verify(!!entrance, JSON.stringify(served))
+        tryVerify(function() { return servedStreams()[entrance] > served[entrance] }, 10000, "the stream goes on")
     }
 
     function test_second_event_extends_the_preview() {
