@@ -123,16 +123,6 @@ TestCase {
         const full = "/orvpro" + path
         return sim.serverRequests(full).filter(function(r) { return r.method === method && r.path === full })
     }
-    // A live-log notice of the server with one event of the camera.
-    function pushEvent(channelId, eventId) {
-        const rec = {
-            event_id: eventId, channel_guid: channelId, args: [""],
-            date_time: String(Date.now()), level: 1, nas_ip: "127.0.0.1", nas_name: "nvr1",
-            source_ip: "127.0.0.1", source_name: "", user: "", is_point_event: true, is_start_event: false
-        }
-        verify(sim.pushNotice({ server: "nvr1", type: 15, action: 0, command_id: "emap-scenario-" + Date.now(),
-                                body: { realtime_event: { log_list: [rec] } } }))
-    }
     // A real drag from a side list's source dropped at a point of `on`.
     function dropAt(on, keys, props, x, y) {
         dragger.dragItems = props.dragItems || []
@@ -418,7 +408,7 @@ TestCase {
         // A camera event on the e-map: the first event tile takes the camera
         // and goes to the end of the list.
         const cam = tile.icons.find(function(i) { return i.type === "channel" })
-        pushEvent(cam.targetId, ZoltArdunChannel.Motion)
+        verify(sim.pushCameraEvent(cam.targetId, ZoltArdunChannel.Motion))
         tryVerify(function() { return second.channelID === cam.targetId }, 10000, "the event tile shows the camera of the event")
         compare(child.channelID, "")
         verify(tile.eventChannels[0] === child && tile.eventChannels[1] === second)
