@@ -22,8 +22,9 @@ namespace orvtest {
 inline QJsonDocument simControlJson(const orvsim::Simulator& sim, const std::string& method, const std::string& path,
                                     const QJsonObject& body = {})
 {
-    const std::string text = sim.control(
-        method, path, body.isEmpty() ? std::string() : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    const std::string text =
+        sim.control(method, path,
+                    body.isEmpty() ? std::string() : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
     return QJsonDocument::fromJson(QByteArray::fromStdString(text));
 }
 

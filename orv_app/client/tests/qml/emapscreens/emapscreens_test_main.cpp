@@ -22,13 +22,13 @@
 #include "startup/cautoinitmediaservice.h"
 #include "startup/enginecalls.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QJsonDocument>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QQmlEngine>
@@ -247,7 +247,8 @@ private:
             [] { releaseSharedMediaControllers(); },
         });
         if (!m_media->initialized())
-            qWarning("the media engine did not start (0x%08X): live windows show no video", unsigned(m_media->lastError()));
+            qWarning("the media engine did not start (0x%08X): live windows show no video",
+                     unsigned(m_media->lastError()));
     }
 
     std::unique_ptr<orvsim::Simulator> m_sim;
