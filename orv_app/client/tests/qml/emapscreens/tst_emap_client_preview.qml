@@ -135,10 +135,15 @@ TestCase {
         const win = cam.autoLiveWindow
         compare(win.guid, cam.guid + "_auto")
         tryVerify(function() { return win.hasVideo }, 20000, "the preview's player shows pictures")
-        const first = videoPixels(win)
-        verify(first.length > 100, "the video area is in the window")
-        // Drawn, not black, and moving: the clip's frames differ.
-        tryVerify(function() { return lit(videoPixels(win)) > first.length / 4 }, 10000, "the picture is not black")
+        const samples = videoPixels(win).length
+        verify(samples > 100, "the video area is in the window")
+        // Drawn, not black, and moving: two grabs of the drawn picture differ
+        // (the clip's frames do).
+        let first = []
+        tryVerify(function() {
+            first = videoPixels(win)
+            return lit(first) > samples / 4
+        }, 10000, "the picture is not black")
         tryVerify(function() { return changed(first, videoPixels(win)) > 10 }, 10000,
                   "the picture moves between two grabs")
         verify(!findChild(win, "liveStreamStatus").visible, "no status over the picture")
