@@ -27,6 +27,13 @@ endif()
 set(ORV_SANITIZE_COMPILE_OPTIONS "")
 if(_orv_sanitize_flags)
   set(ORV_SANITIZE_COMPILE_OPTIONS ${_orv_sanitize_flags} -fno-omit-frame-pointer)
+  # GCC warns in every source that reaches a std::atomic_thread_fence (Qt's
+  # and the standard library's headers do) that the thread checker does not
+  # model fences; it says nothing about the source, and with a precompiled
+  # header it would fill the build log. The check itself is unchanged.
+  if(ORV_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND ORV_SANITIZE_COMPILE_OPTIONS -Wno-tsan)
+  endif()
   add_compile_options(${ORV_SANITIZE_COMPILE_OPTIONS})
   add_link_options(${_orv_sanitize_flags})
 endif()
