@@ -15,6 +15,7 @@
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
+#include "registry/serverobjecthostwiring.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunemap.h"
@@ -291,6 +292,7 @@ int main(int argc, char** argv)
 #endif
     QGuiApplication app(argc, argv);
     orv::registry::registerQmlTypes();
+    orv::registry::installServerObjectHost();
     // The main frame around the editor imports the Qt 5 effect module names.
     orv::registry::registerQt5CompatModules();
     return quick_test_main_with_setup(argc, argv, "emapscreens", QUICK_TEST_SOURCE_DIR, &setup);
