@@ -519,7 +519,6 @@ TestCase {
         }
     }
 
-
     // A moving camera on a server e-map in the grid, the corners as the
     // e-map came from the server (its record carries none, so every server
     // e-map starts at the same geo-referenced corners, a turned rectangle):
@@ -549,6 +548,94 @@ TestCase {
         fuzzyCompare(cam.iconRotation, 90 - bearing, 0.5)
     }
 
+    // An OpenStreetMap e-map added from the list with the tile service set
+    // to the simulator's (the setting "tileServerUrl"): it opens in the grid
+    // on the built-in style with the simulator's vector tiles, which the page
+    // fetches; in the editor a camera dropped on the web map takes the
+    // coordinate of its pixel, and Save sends it as longitude x, latitude y.
+    function osmEmapAddedFromTheList() {
+        // The simulator's tile service, where its own OpenStreetMap e-map
+        // finds its style.
+        const base = street.styleJson.replace(/\/data\/v1\/style\.json$/, "")
+        verify(/^http:\/\/127\.0\.0\.1:\d+$/.test(base), street.styleJson)
+        const urlWas = setting.tileServerUrl, osmWas = setting.enableOsmEmap
+        setting.tileServerUrl = base
+        setting.enableOsmEmap = true
+        let added = null
+        try {
+            const f = openFrame()
+            const list = f.sidePanel.emapPanel
+            const dlg = findChild(list, "emapEditDialog")
+            verify(dlg.osmAvailable)
+            dlg.showEmpty()
+            tryVerify(function() { return dlg.visible })
+            dlg.mapType = 1
+            dlg.name = "Scenario streets"
+            verify(dlg.okEnabled)
+            dlg.tryAccept()
+            tryVerify(function() { added = sim.emapNamed("Scenario streets"); return !!added }, 10000, "the e-map is listed")
+            compare(added.mapType, 1)
+            compare(added.tileServerUrl, base)
+            tryVerify(function() { return requests("POST", "/management/emaps").length === 1 }, 10000, "the add reaches the server")
+            compare(JSON.parse(requests("POST", "/management/emaps")[0].body).emap_list[0].image_format, "osm")
+            tryCompare(f.dynamicGridView, "activeEmapId", added.guid)
+            const tile = gridTileOf(f, added)
+            tryVerify(function() { return tile.osmReady }, 60000, "the web map is ready")
+            const view = findChild(tile, "emapOsmView").item.bridge.endpoint
+            const style = JSON.parse(view.styleJson)
+            compare(style.name, "Bright")
+            compare(style.sources.openmaptiles.tiles, [base + "/data/v1/{z}/{x}/{y}.pbf"])
+            // The page asks the simulator for the tiles around its centre.
+            const web = findChild(tile, "emapOsmWebView")
+            const state = JSON.parse(page(web, "JSON.stringify({c: map.getCenter(), z: map.getZoom(),"
+                                             + " tiles: map.getStyle().sources.openmaptiles.tiles})"))
+            compare(state.tiles, [base + "/data/v1/{z}/{x}/{y}.pbf"])
+            const z = Math.min(12, Math.floor(state.z))
+            const centre = mercator(state.c.lat, state.c.lng, z - 9)   // 512-pixel tiles at zoom z
+            const wanted = "/data/v1/" + z + "/" + Math.floor(centre.x) + "/" + Math.floor(centre.y) + ".pbf"
+            tryVerify(function() {
+                return sim.serverRequests("/data/v1/").some(function(r) { return r.path === wanted })
+            }, 30000, "the page fetches " + wanted + " from the simulator")
+
+            // In the editor: a camera dropped on the web map.
+            f.dynamicGridView.openEMapEdit(added.guid)
+            verify(f.emapEditorActive)
+            const pane = f.emapView
+            tryVerify(function() { return !!pane.emapItem && pane.emapItem.osmReady }, 60000, "the editor's web map is ready")
+            const et = pane.emapItem
+            const edWeb = findChild(et, "emapOsmWebView")
+            const cam = warehouse.icons[0].channelID
+            const at = Qt.point(et.overlay.width / 2 + 80, et.overlay.height / 2 - 40)
+            const q = et.overlay.mapToItem(pane, at.x, at.y)
+            dropAt(pane, ["channel"], { dragItems: [{ channelID: cam }] }, q.x, q.y)
+            tryCompare(et.icons, "length", 1)
+            const icon = et.icons[0]
+            fuzzyCompare(icon.osmPixelX, at.x, 1)
+            fuzzyCompare(icon.osmPixelY, at.y, 1)
+            const geo = JSON.parse(page(edWeb, "JSON.stringify(map.unproject([" + icon.osmPixelX + ", " + icon.osmPixelY + "]))"))
+            tryVerify(function() { return Math.abs(icon.geoLat - geo.lat) < 1e-6 && Math.abs(icon.geoLon - geo.lng) < 1e-6 },
+                      20000, "the icon takes its pixel's coordinate " + geo.lat + ", " + geo.lng + ", not "
+                      + icon.geoLat + ", " + icon.geoLon)
+            const save = findChild(f, "emapEditorSave")
+            tryVerify(function() { return save.enabled }, 5000)
+            mouseClick(save)
+            tryVerify(function() { return !f.emapEditorActive }, 10000, "the editor closes after the save")
+            const path = "/management/emaps/" + added.guid
+            tryVerify(function() { return requests("PATCH", path).length > 0 }, 10000, "the save reaches the server")
+            const sent = requests("PATCH", path)
+            const icons = JSON.parse(sent[sent.length - 1].body).emap_list[0].icon_list
+            compare(icons.length, 1)
+            compare(icons[0].versatile_prop.channel_guid, cam)
+            fuzzyCompare(icons[0].x, geo.lng, 1e-6)
+            fuzzyCompare(icons[0].y, geo.lat, 1e-6)
+        } finally {
+            setting.tileServerUrl = urlWas
+            setting.enableOsmEmap = osmWas
+            if (added)
+                dataService.removeEMap(added.guid)
+        }
+    }
+
     function test_scenario_data() {
         return [
             { tag: "editor_cancel_restores", run: editorCancelRestores },
@@ -561,6 +648,7 @@ TestCase {
             { tag: "add_that_fails_shows_the_message", run: addThatFailsShowsTheMessage },
             { tag: "new_emap_keeps_its_geolocation_corners", run: newEmapKeepsItsGeolocationCorners },
             { tag: "moving_camera_on_a_server_emap", run: movingCameraOnAServerEmap },
+            { tag: "openstreetmap_emap_added_from_the_list", run: osmEmapAddedFromTheList },
         ]
     }
     function test_scenario(row) {
