@@ -1142,6 +1142,10 @@ private:
     // `onLate` receives the result of a call that finished after its wait.
     bool waitForPoolCall(std::function<uint32_t()> call, int ms, bool abortable, uint32_t* result, bool* gone,
                          std::function<void(uint32_t)> onLate = {});
+    // Hands a new e-map (already listed) to the local store or the server
+    // and waits for the server's answer; a refused or unanswered add is taken
+    // out of the lists again. Empty when the e-map is not (or no more) there.
+    QString sendNewEMap(QArdunEMap* emap, const std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj>& record);
     bool darosAuthentication(IFederateBox* box, qlonglong requestID);
     void resetAccessRight();
     bool merosAuthentication(IFederateBox* box, qlonglong requestID);

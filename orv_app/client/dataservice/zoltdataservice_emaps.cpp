@@ -330,8 +330,8 @@ void ZoltDataService::refreshEMapImage(const QString& guid)
 // ---- e-map editing ----
 
 // A new e-map is listed at once and goes to the server (or, in a local
-// multi-server session, to the local store); the answer is not awaited: the
-// next full list replaces the client's copy.
+// multi-server session, to the local store); the caller learns whether the
+// server took it, as a save does.
 QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)
 {
     auto* emap = new QArdunEMap(name, source, description, keepAspectRatio, this);
@@ -341,15 +341,11 @@ QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRa
         return {};
     }
     const auto record = takeNewEMap(emap, m_user, m_accessright, inLocalMultiServerMode(), m_emapModel, m_emapTable);
-    if (inLocalMultiServerMode())
-        handEMapsToControl(m_localMultiServerControl, m_emapTable);
-    else if (FederateBoxRef box = federateBoxRef())
-        zoltPoolPost(std::move(box), &IFederateBox::AddEMap, record);
-    // The picture sent is the one the next list names: not fetched again.
+    // The picture sent is the one the next list names: not fetched again
+    // (a list arriving while the add waits included).
     GlobalData::instance()->writeKeyValue(QStringLiteral("emapHash"), emap->guid(),
                                           QString::fromLatin1(emap->imageMd5()));
-    emit emapModelChanged();
-    return emap->guid();
+    return sendNewEMap(emap, record);
 }
 
 QString ZoltDataService::addOsmEMap(QString name, QString description)
@@ -362,12 +358,62 @@ QString ZoltDataService::addOsmEMap(QString name, QString description)
     emap->setZoomLevel(12);
     emap->setKeepAspectRatio(true);
     const auto record = takeNewEMap(emap, m_user, m_accessright, inLocalMultiServerMode(), m_emapModel, m_emapTable);
-    if (inLocalMultiServerMode())
+    return sendNewEMap(emap, record);
+}
+
+QString ZoltDataService::sendNewEMap(QArdunEMap* emap, const std::shared_ptr<UserAddedResource::EMap::EMapObj>& record)
+{
+    const QString id = emap->guid();
+    if (inLocalMultiServerMode()) {
         handEMapsToControl(m_localMultiServerControl, m_emapTable);
-    else if (FederateBoxRef box = federateBoxRef())
-        zoltPoolPost(std::move(box), &IFederateBox::AddEMap, record);
+        emit emapModelChanged();
+        return id;
+    }
+    FederateBoxRef box = federateBoxRef();
+    if (!box) {
+        emit emapModelChanged();
+        return id;
+    }
+    // Until the server has the e-map it refuses updates of it: a save asked
+    // for meanwhile answers false at once.
+    g_emapSavesInFlight.insert(id);
+    const auto leaveInFlight = qScopeGuard([id] { g_emapSavesInFlight.remove(id); });
+    const QPointer<QArdunEMap> guard(emap);
+    // Every way out but the server's yes (a refusal, no answer, a call that
+    // threw) takes the e-map out again, unless it was removed or replaced by
+    // the server's list meanwhile.
+    bool added = false;
+    const auto takeOut = qScopeGuard([&] {
+        if (added || guard.isNull() || m_emapTable.value(id) != guard.data())
+            return;
+        m_emapModel->removeRowByData(QVariant::fromValue<QObject*>(emap));
+        m_emapTable.remove(id);
+        if (m_accessright)
+            m_accessright->updateEmapShowRight(id, false, false);
+        GlobalData::instance()->deleteKeyValue(QStringLiteral("emapHash"), id);
+        if (!emap->source().isEmpty() && QFile::exists(emap->source()))
+            QFile::remove(emap->source());
+        emap->deleteLater();
+        emit emapModelChanged();
+    });
+    const bool online = m_connectStatus == Connecting || m_connectStatus == Connected;
+    uint32_t code = 0;
+    bool gone = false;
+    const bool finished = waitForPoolCall([ref = std::move(box), record] { return ref->AddEMap(record); },
+                                          online ? 10000 : 3000, true, &code, &gone);
+    if (gone) {
+        added = true; // nothing left to take out of
+        return {};
+    }
+    added = finished && code == 0;
+    if (!added) {
+        qWarning().noquote() << "Add emap FAILED" << QString::fromStdString(record->name) << id
+                             << (finished ? QStringLiteral("ret=0x%1").arg(code, 0, 16) : QStringLiteral("time-out"));
+        return {};
+    }
     emit emapModelChanged();
-    return emap->guid();
+    // Removed while the add waited: nothing to open.
+    return m_emapTable.contains(id) ? id : QString();
 }
 
 void ZoltDataService::renameEMap(QString id, QString name)

@@ -51,6 +51,20 @@ void addSaveFault(const std::string& rule)
                        R"(","method":"PATCH","count":1,)" + rule + "}");
 }
 
+// The guid of the e-map the last add sent.
+QString postedEMapGuid()
+{
+    QString guid;
+    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/requests"))).array();
+    for (const QJsonValue& v : all) {
+        const QJsonObject o = v.toObject();
+        if (o.value("method").toString() == QLatin1String("POST") &&
+            o.value("path").toString().endsWith(QLatin1String("/management/emaps")))
+            guid = QJsonDocument::fromJson(o.value("body").toString().toUtf8())["emap_list"][0]["guid"].toString();
+    }
+    return guid;
+}
+
 bool modelHolds(const QArdunEMap* emap)
 {
     TreeModel* m = ds()->emapModel();
@@ -169,6 +183,80 @@ TEST_F(DataServiceEMaps, AnOpenStreetMapEMapHasItsDefaults)
     EXPECT_EQ(QString(), GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), id)); // no picture
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(QStringList{QStringLiteral("POST ")}, emapRequests());
+}
+
+// The add waits for the server's answer: an add the server refuses or whose
+// answer is lost leaves nothing listed, no picture copy, no remembered hash
+// and nothing that goes on afterwards, and the caller gets no id.
+TEST_F(DataServiceEMaps, AnAddTheServerRefusesIsTakenOutAgain)
+{
+    ZoltDataService* s = ds();
+    struct Row {
+        const char* name;
+        bool osm;
+        const char* fault;
+    };
+    const Row rows[] = {
+        {"refused picture", false, R"("kind":"status","status":500)"},
+        {"refused osm", true, R"("kind":"server_error","status":500)"},
+        {"connection dropped", false, R"("kind":"close")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_sim->control("DELETE", "/requests");
+        g_sim->control("POST", "/faults",
+                       R"({"path_prefix":")" + orvtest::serverPath(*g_sim, "/management/emaps") +
+                           R"(","method":"POST","count":1,)" + row.fault + "}");
+        const QStringList before = s->getEMapIdList();
+        const int rowsBefore = s->emapModel()->rowCount();
+        QSignalSpy changed(s, &ZoltDataService::emapModelChanged);
+        // The picture's copy goes into the e-maps' folder before the add is
+        // sent; taken out, it goes again.
+        const QDir folder = QFileInfo(QArdunEMap::imagePath(QStringLiteral("x"), QStringLiteral("png"))).absoluteDir();
+        const QStringList files = folder.entryList(QDir::Files);
+        const QString id = row.osm ? s->addOsmEMap(QString::fromLatin1(row.name), QString())
+                                   : s->addEMap(QString::fromLatin1(row.name), picture, true, QString());
+        EXPECT_EQ(QString(), id);
+        // The request was answered before the add returned.
+        EXPECT_EQ(QStringList{QStringLiteral("POST ")}, emapRequests());
+        EXPECT_EQ(before, s->getEMapIdList());
+        EXPECT_EQ(rowsBefore, s->emapModel()->rowCount());
+        for (int i = 0; i < s->emapModel()->rowCount(); ++i) {
+            auto* emap = qobject_cast<QArdunEMap*>(s->emapModel()->itemAt(i).value<QObject*>());
+            ASSERT_NE(nullptr, emap);
+            EXPECT_NE(QString::fromLatin1(row.name), emap->name());
+        }
+        // Whoever listened to the listing hears that it is gone again.
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(files, folder.entryList(QDir::Files));
+        const QString sent = postedEMapGuid();
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(nullptr, s->getEMapById(sent));
+        EXPECT_EQ(QString(), GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), sent));
+        EXPECT_FALSE(s->accessright()->emapShowRight(sent));
+        // Nothing still runs for it: no picture upload follows, no retry.
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(200);
+        EXPECT_EQ(QStringList{QStringLiteral("POST ")}, emapRequests());
+        g_sim->control("DELETE", "/faults");
+    }
+
+    // Taken again once the server takes it: the id, listed, the record and
+    // its picture on the server before the call returns.
+    g_sim->control("DELETE", "/requests");
+    const QString id = s->addEMap(QStringLiteral("Accepted floor"), picture, true, QString());
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_NE(nullptr, s->getEMapById(id));
+    EXPECT_TRUE(modelHolds(s->getEMapById(id)));
+    EXPECT_EQ((QStringList{QStringLiteral("POST "), QStringLiteral("PUT /") + id + QStringLiteral("/image")}),
+              emapRequests());
+    const QString osm = s->addOsmEMap(QStringLiteral("Accepted city"), QString());
+    ASSERT_FALSE(osm.isEmpty());
+    EXPECT_TRUE(modelHolds(s->getEMapById(osm)));
+    // A save of the new e-map right after its add reaches the server, which
+    // knows it already.
+    s->getEMapById(osm)->setModified(true);
+    EXPECT_TRUE(s->saveEMap(osm));
 }
 
 // Icons placed on an e-map the user may no longer save go back to the
