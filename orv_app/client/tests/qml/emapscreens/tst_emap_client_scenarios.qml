@@ -13,7 +13,8 @@ import "qrc:/"
 // (the web engine's map ready, its icons where Web Mercator puts them); the
 // grid's e-map wiring (an event tile linked to its e-map tile and moved to
 // the camera of an event, a removed e-map tile taken again from the pool);
-// the add dialog's failure message and its geolocation corners; a moving
+// the add dialog's failure message (a picture that cannot be read, an add
+// the server refuses) and its geolocation corners; a moving
 // camera on an e-map as the server sent it.
 // Runs in emap_screens_scenarios_test; elsewhere the cases skip.
 TestCase {
@@ -473,6 +474,43 @@ TestCase {
         compare(requests("POST", "/management/emaps").length, 0)
     }
 
+    // An add the server refuses (status 500 on the e-map's POST): the same
+    // message, nothing listed or opened, no picture sent after the record.
+    function addTheServerRefusesShowsTheMessage() {
+        const f = openFrame()
+        const list = f.sidePanel.emapPanel
+        const dlg = findChild(list, "emapEditDialog")
+        const error = findChild(list, "emapAddErrorDialog")
+        verify(dlg && error)
+        verify(!error.visible)
+        const name = "Scenario refused floor"
+        const count = dataService.emapModel.rowCount()
+        const shown = f.dynamicGridView.activeEmapId
+        verify(sim.simControl("POST", "/faults", { path_prefix: "/orvpro/management/emaps", method: "POST", count: 1,
+                                                   kind: "status", status: 500 }) !== undefined)
+        try {
+            dlg.showEmpty()
+            tryVerify(function() { return dlg.visible })
+            dlg.mapType = 0
+            dlg.choosePath(sim.mapPicture)
+            dlg.name = name
+            verify(dlg.okEnabled)
+            ignoreWarning(new RegExp("^Add emap FAILED " + name + " "))
+            dlg.tryAccept()
+            tryVerify(function() { return error.visible }, 10000, "the error message shows")
+            compare(error.title, "Error")
+            compare(error.text, "Failed to add e-map.")
+            compare(requests("POST", "/management/emaps").length, 1)
+            verify(!sim.emapNamed(name))
+            compare(dataService.emapModel.rowCount(), count)
+            compare(descendants(list, function(i) { return i.text === name }).length, 0)
+            compare(f.dynamicGridView.activeEmapId, shown)
+            compare(sim.serverRequests("/orvpro/management/emaps").filter(function(r) { return r.method === "PUT" }).length, 0)
+        } finally {
+            sim.simControl("DELETE", "/faults")
+        }
+    }
+
     // Geolocation of the add dialog (shown in debug mode): the three corners
     // as entered (longitude x, latitude y) on the new e-map, which a moving
     // camera's position then uses.
@@ -646,6 +684,7 @@ TestCase {
             { tag: "event_tile_linked_to_its_emap_tile", run: eventTileLinkedToItsEmapTile },
             { tag: "removed_emap_tile_reused_from_the_pool", run: removedEmapTileReusedFromThePool },
             { tag: "add_that_fails_shows_the_message", run: addThatFailsShowsTheMessage },
+            { tag: "add_the_server_refuses_shows_the_message", run: addTheServerRefusesShowsTheMessage },
             { tag: "new_emap_keeps_its_geolocation_corners", run: newEmapKeepsItsGeolocationCorners },
             { tag: "moving_camera_on_a_server_emap", run: movingCameraOnAServerEmap },
             { tag: "openstreetmap_emap_added_from_the_list", run: osmEmapAddedFromTheList },
