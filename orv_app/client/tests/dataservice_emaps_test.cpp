@@ -1,7 +1,8 @@
 // E-map editing of the data service against a real session box on the
 // simulator's demo server: a picture e-map copied into the data folder, an
-// OpenStreetMap e-map, saves that the server takes, refuses or never
-// answers, a save whose e-map goes while it waits, and removal.
+// OpenStreetMap e-map, adds the server refuses, saves that the server takes,
+// refuses or never answers, a save whose e-map goes while it waits, and
+// removal.
 #include "dataservice_testsupport.h"
 #include "simrequests_testsupport.h"
 #include "dataservice/zoltdataservice.h"
