@@ -38,9 +38,12 @@ BUILD_DIR=${ORV_FUZZ_BUILD_DIR:-build-fuzz}
 LAUNCHER=()
 command -v ccache >/dev/null 2>&1 && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Line tables only (-g1): a report's stack still names function, file and
-# line, and the build takes a fifth less CPU time than with full -g.
+# line, and the build takes a fifth less CPU time than with full -g. -O1, as
+# libFuzzer's own documentation builds: a fifth less CPU time again than -O2
+# (3,560 CPU seconds instead of 4,470, most of it the automation requests'
+# program, which links the whole client).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LAUNCHER[@]}" \
   -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target orv_fuzz --parallel "${ORV_FUZZ_BUILD_JOBS:-$(nproc)}" >"$BUILD_DIR/fuzz-build.log" 2>&1 ||
