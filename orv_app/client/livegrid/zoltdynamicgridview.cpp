@@ -14,9 +14,12 @@
 #include <QMetaObject>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QPointer>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -55,13 +58,47 @@ void invokeOn(QObject* object, const char* method, const QVariant& a = QVariant(
 // once the tile's QML context is gone, and the engine, still finishing a
 // load or a navigation of it, then calls back into a view without a QML
 // engine and crashes.
+//
+// Neither goes while the window may still be drawing the page: the page's
+// inner item waits for its frame on the render thread (on the window's
+// `beforeRendering`, hidden or not) and reads its compositor binding there
+// without a lock, while deleting the page drops that binding on this thread.
+// The tile leaves the window's scene first (no later frame calls the page),
+// and both go once the window has shown a frame since then (any call of a
+// frame under way has returned), at once when the window draws no more.
 void deleteLaterWithItsPage(QQuickItem* item)
 {
-    if (auto* view = item->findChild<QQuickItem*>(QStringLiteral("webItemView"))) {
-        view->setVisible(false);
-        delete view;
+    auto* view = item->findChild<QQuickItem*>(QStringLiteral("webItemView"));
+    if (!view) {
+        item->deleteLater();
+        return;
     }
-    item->deleteLater();
+    QQuickWindow* window = item->window();
+    view->setVisible(false);
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    // Nor does it go with the grid meanwhile, its page after it.
+    item->setParent(nullptr);
+    auto done = std::make_shared<bool>(false);
+    auto finish = [done, item = QPointer<QQuickItem>(item), view = QPointer<QQuickItem>(view)] {
+        if (*done)
+            return;
+        *done = true;
+        delete view.data();
+        if (item)
+            item->deleteLater();
+    };
+    if (!window || !window->isVisible() || !window->isExposed()) {
+        finish();
+        return;
+    }
+    // `frameSwapped` comes from the render thread; queued, it runs here. The
+    // window's going (its render thread stopped by then) or hiding ends the
+    // wait too.
+    QObject::connect(window, &QQuickWindow::frameSwapped, item, finish, Qt::QueuedConnection);
+    QObject::connect(window, &QObject::destroyed, item, finish);
+    QObject::connect(window, &QWindow::visibleChanged, item, finish, Qt::QueuedConnection);
+    window->update();
 }
 
 } // namespace
@@ -1126,7 +1163,6 @@ void ZoltDynamicGridView::release()
             if (QObject* player = item->property("player").value<QObject*>())
                 player->setProperty("output", QVariant::fromValue<QObject*>(nullptr));
             item->setVisible(false);
-            item->setParentItem(nullptr);
             deleteLaterWithItsPage(item);
         }
     };

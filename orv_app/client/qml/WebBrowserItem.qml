@@ -116,6 +116,10 @@ BaseItem {
     onVideoActivedChanged: updateMuted()
 
     function resetWebViewRatio() {
+        // A tile on its way out has lost its page first (the grid deletes the
+        // page before the tile); a layout call still queued finds none.
+        if (!webView)
+            return
         const top = (typeof setting !== "undefined" && setting.alwaysShowToolbar) ? captionHeight : 0
         const areaW = Math.max(0, width - 2 * resizeMargins)
         const areaH = Math.max(0, height - 2 * resizeMargins - top)

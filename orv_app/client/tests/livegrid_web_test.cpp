@@ -22,6 +22,7 @@
 #include "webenginetestsupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QThreadPool>
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -287,6 +289,53 @@ TEST_F(WebTileTest, PooledPagesThatUnloadOrLoadAgainGoWithTheGridSafely)
     addWeb(url);
     EXPECT_EQ(tileWithUrl(url), tile);
     EXPECT_EQ(view->property("lifecycleState").toInt(), 0);
+}
+
+// The window draws its pages on the render thread, where each page waits
+// for its frame and reads its compositor binding unlocked; deleting a page
+// drops that binding here. A page that goes (removed while the grid does
+// not pool, or a frozen page of the pool when the grid releases it) leaves
+// the window's scene first and is deleted only after the window has shown a
+// frame since (a frame under way then could still be calling it), its tile
+// after it.
+TEST_F(WebTileTest, APageThatGoesLeavesTheWindowAndIsDeletedOnlyAfterAFrameWithoutIt)
+{
+    ASSERT_TRUE(waitFor([&] { return m_window->isExposed(); }, 30000));
+    // Counted on the render thread, possibly after the case ends.
+    const auto frames = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(), [frames] { ++*frames; },
+                     Qt::DirectConnection);
+    for (const bool pooled : {false, true}) {
+        SCOPED_TRACE(pooled ? "released from the pool" : "removed");
+        grid->setIsRecycling(pooled);
+        grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+        const QString url = http(QStringLiteral("/webpage/echo?goes=%1").arg(int(pooled)));
+        addWeb(url);
+        QPointer<QQuickItem> tile = tileWithUrl(url);
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(echoed(tile));
+        QQuickItem* view = tile->findChild<QQuickItem*>(QStringLiteral("webItemView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->window(), m_window.get());
+        int leftAt = -1;
+        int goneAt = -1;
+        QObject watch;
+        QObject::connect(view, &QQuickItem::windowChanged, &watch, [&](QQuickWindow* w) {
+            if (!w && leftAt < 0)
+                leftAt = *frames;
+        });
+        QObject::connect(view, &QObject::destroyed, &watch, [&] { goneAt = *frames; });
+        grid->onRemoveWindow(tile->property("guid").toString(), true);
+        if (pooled) {
+            ASSERT_TRUE(waitFor([&] { return view->property("lifecycleState").toInt() == 1; }, 10000));
+            grid->release();
+        }
+        ASSERT_TRUE(waitFor([&] { return goneAt >= 0; }, 10000));
+        EXPECT_GE(leftAt, 0);
+        EXPECT_GT(goneAt, leftAt);
+        orvtest::deleteRemovedTiles();
+        EXPECT_TRUE(tile.isNull());
+    }
 }
 
 TEST_F(WebTileTest, FailedLoadsRetryAsConfiguredAndReloadStartsTheCountAgain)
