@@ -1,9 +1,9 @@
 // Web-page and RTSP tiles on the real grid (DynamicGridView.qml with
 // WebBrowserItem.qml tiles in a real web engine, Xvfb) against the
 // simulator's page server: placement, settings and headers of typed-in pages,
-// the recycle pool, retries, certificates (pinned loads, unpinned refused, a
-// bad-certificate script of another origin absent), and media capture asked
-// once per origin.
+// the recycle pool, pages that go deleted only after a frame without them,
+// retries, certificates (pinned loads, unpinned refused, a bad-certificate
+// script of another origin absent), and media capture asked once per origin.
 #undef QT_WIDGETS_LIB
 
 #include "appstate/certificatepinstore.h"
