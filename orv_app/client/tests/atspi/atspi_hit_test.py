@@ -20,13 +20,41 @@ except ImportError:
 
 
 def children(node):
-    for i in range(node.childCount):
+    # The client builds and drops controls while a test walks its tree: an
+    # object gone from the bus meanwhile has no children and is no match.
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
         try:
             c = node.getChildAtIndex(i)
         except Exception:
             continue
         if c is not None:
             yield c
+
+
+def role_of(node):
+    """The node's role name, or None once it is gone from the bus."""
+    try:
+        return node.getRoleName()
+    except Exception:
+        return None
+
+
+def name_of(node):
+    try:
+        return node.name
+    except Exception:
+        return None
+
+
+def is_showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
 
 
 def extents(node):
@@ -40,7 +68,7 @@ def buttons(node, depth=0):
     if depth > 6:
         return
     for c in children(node):
-        if c.getRoleName() == "push button":
+        if role_of(c) == "push button":
             yield c
         yield from buttons(c, depth + 1)
 
@@ -67,7 +95,7 @@ def client_app(proc):
     if proc.poll() is not None:
         return None
     for a in children(pyatspi.Registry.getDesktop(0)):
-        if a.name == "OrvProClient":
+        if name_of(a) == "OrvProClient":
             return a
     return None
 

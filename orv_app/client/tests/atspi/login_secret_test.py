@@ -30,7 +30,7 @@ except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
 
-from atspi_hit_test import children, client_app, wait_for  # noqa: E402  (beside this script)
+from atspi_hit_test import children, client_app, is_showing, name_of, role_of, wait_for  # noqa: E402  (beside this script)
 from window_restore_test import X, click_button, extents  # noqa: E402
 
 KEY_NAMES = {".": "period", "#": "numbersign", "!": "exclam", "-": "minus", "_": "underscore", "@": "at"}
@@ -41,13 +41,13 @@ def shown_controls(app, role):
 
     def walk(node, depth):
         for c in children(node):
-            if c.getRoleName() == role and extents(c):
+            if role_of(c) == role and extents(c):
                 out.append(c)
             if depth < 10:
                 walk(c, depth + 1)
 
     for w in children(app):
-        if w.getState().contains(pyatspi.STATE_SHOWING):
+        if is_showing(w):
             walk(w, 0)
     return out
 
@@ -113,7 +113,7 @@ def main():
 
         def button(name):
             a = app()
-            return next((b for b in shown_controls(a, "push button") if b.name == name), None) if a else None
+            return next((b for b in shown_controls(a, "push button") if name_of(b) == name), None) if a else None
 
         # The first-start prompt over the login dialog.
         not_now = wait_for("the first-start prompt", lambda: button("Not Now"), 180)

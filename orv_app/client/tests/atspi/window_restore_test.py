@@ -36,7 +36,7 @@ except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
 
-from atspi_hit_test import children, client_app, wait_for  # noqa: E402  (beside this script)
+from atspi_hit_test import children, client_app, is_showing, name_of, role_of, wait_for  # noqa: E402  (beside this script)
 
 # x, y, width, height: above the 1024 x 720 minimum, and wide enough for the
 # top panel's buttons (they show from 1200 pixels on).
@@ -225,12 +225,7 @@ def extents(node):
 
 def shows(node):
     """On screen: not hidden by its item (or a parent) and with extents."""
-    try:
-        if not node.getState().contains(pyatspi.STATE_SHOWING):
-            return False
-    except Exception:
-        return False
-    return extents(node) is not None
+    return is_showing(node) and extents(node) is not None
 
 
 def find_button(node, name, role="push button", depth=0, showing=True):
@@ -239,7 +234,7 @@ def find_button(node, name, role="push button", depth=0, showing=True):
     if depth > 8:
         return None
     for c in children(node):
-        if c.getRoleName() == role and c.name == name and (not showing or shows(c)):
+        if role_of(c) == role and name_of(c) == name and (not showing or shows(c)):
             return c
         found = find_button(c, name, role, depth + 1, showing)
         if found:
@@ -295,7 +290,7 @@ class Run:
         for w in children(app):
             # Hidden dialogs keep their controls on the bus; only a shown
             # window's count.
-            if not w.getState().contains(pyatspi.STATE_SHOWING):
+            if not is_showing(w):
                 continue
             b = find_button(w, name, role, showing=showing)
             if b:
