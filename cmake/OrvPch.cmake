@@ -20,7 +20,15 @@
 #         compiled in, generated moc files) keep the build's level and read
 #         their headers as text;
 # and of its family, by what it links: "qt" (a Qt module beyond Core), "qtcore",
-# "engine" (Boost and fmt, as the engine's libraries) or "std".
+# "engine" (Boost and fmt, as the engine's libraries) or "std". The test
+# sources of programs that link the client's data service take a "client"
+# test holder instead of the "qt" one, which adds the client's most read
+# project headers, its test-support headers and Qt Test where the program
+# reads them (see _orv_pch_client_holder below); Qt Test's definitions name
+# the program's folder, so those holders are one per test folder.
+# Test sources several programs share are built once, as an OBJECT library
+# (orv_add_test_objects, cmake/OrvTesting.cmake), and take a test holder as
+# a test program's own sources do.
 # Targets built with hidden visibility take a holder built so.
 #
 # Only GCC builds take them (the fuzzing build uses clang, which refuses a
@@ -128,6 +136,79 @@ function(_orv_pch_holder kind family hidden out)
   target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${headers}>")
 endfunction()
 
+# The client's test holders. A test program that links the client's data
+# service (and so nearly all of the client) takes, instead of the "qt" test
+# header, one that adds the client's most read project headers
+# (pch/client.h), and where it can read them, the client's test-support
+# headers (pch/clientsupport.h: it links the simulator fixture and the
+# waiting helpers and reads the client's test folder) and Qt Test
+# (pch/qttest.h: it links Qt6::Test). Each holder links what its part needs,
+# so it has the same include folders and definitions as its users (and waits
+# for their generated headers, not for their objects). Qt Test's definitions
+# name the program's own folders (QT_TESTCASE_BUILDDIR, _SOURCEDIR), so a
+# holder with Qt Test serves one folder, and only one with at least
+# ORV_PCH_CLIENT_MIN_SOURCES such test sources: below that the header costs
+# more than it saves, and the folder's sources take the holder without it.
+set(ORV_PCH_CLIENT_TESTS_DIR ${PROJECT_SOURCE_DIR}/orv_app/client/tests)
+set(ORV_PCH_CLIENT_MIN_SOURCES 4)
+
+# The parts of the client's test header a test program can take (empty: it
+# does not link the client's data service).
+function(_orv_pch_client_parts target links out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT "orv_dataservice" IN_LIST links)
+    return()
+  endif()
+  set(parts client)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+  if("orv_simfixture" IN_LIST links AND "orv_client_testsupport" IN_LIST links
+     AND (dir STREQUAL ORV_PCH_CLIENT_TESTS_DIR OR ORV_PCH_CLIENT_TESTS_DIR IN_LIST includes))
+    list(APPEND parts support)
+  endif()
+  if("Qt6::Test" IN_LIST links)
+    list(APPEND parts qttest)
+  endif()
+  set(${out} ${parts} PARENT_SCOPE)
+endfunction()
+
+# The client's test holder of the given parts (created on first use); with
+# Qt Test, the one of the program's folders.
+function(_orv_pch_client_holder parts source_dir binary_dir out)
+  set(name orv_pch_test_client)
+  if("support" IN_LIST parts)
+    string(APPEND name _support)
+  endif()
+  if("qttest" IN_LIST parts)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source_dir})
+    string(MAKE_C_IDENTIFIER "${rel}" id)
+    string(APPEND name _qttest_${id})
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} OBJECT ${ORV_PCH_DIR}/holder.cpp)
+  target_link_libraries(${name} PRIVATE orv_dataservice GTest::gtest)
+  set(headers ${ORV_PCH_DIR}/std.h ${ORV_PCH_DIR}/qtcore.h ${ORV_PCH_DIR}/qtquick.h ${ORV_PCH_DIR}/gtest.h)
+  if("qttest" IN_LIST parts)
+    # Qt6::Test's include folders, and its INTERFACE_COMPILE_DEFINITIONS as
+    # they read for a target of that folder.
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE QT_TESTLIB_LIB QT_TESTCASE_BUILDDIR="${binary_dir}"
+      QT_TESTCASE_SOURCEDIR="${source_dir}")
+    list(APPEND headers ${ORV_PCH_DIR}/qttest.h)
+  endif()
+  list(APPEND headers ${ORV_PCH_DIR}/client.h)
+  if("support" IN_LIST parts)
+    target_link_libraries(${name} PRIVATE orv_simfixture orv_client_testsupport)
+    target_include_directories(${name} PRIVATE ${ORV_PCH_CLIENT_TESTS_DIR})
+    list(APPEND headers ${ORV_PCH_DIR}/clientsupport.h)
+  endif()
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${ORV_TEST_OPT_LEVEL}>)
+  target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${headers}>")
+endfunction()
+
 # Every target of the folder and the folders under it.
 function(_orv_pch_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -146,10 +227,39 @@ function(orv_apply_pch)
   endif()
   # The modules the holders read, visible here too.
   find_package(Qt6 QUIET COMPONENTS Core Gui Qml Quick Network)
+  if(ORV_BUILD_TESTS)
+    find_package(Qt6 QUIET COMPONENTS Test)
+  endif()
   find_package(Boost QUIET)
   find_package(fmt QUIET)
   get_property(gtests GLOBAL PROPERTY ORV_PCH_GTESTS)
   _orv_pch_targets(${PROJECT_SOURCE_DIR} targets)
+  # The test sources per folder of the programs that could take a client
+  # holder with Qt Test (each source once).
+  foreach(target IN LISTS gtests)
+    _orv_pch_link_closure(${target} links)
+    if(NOT "orv_dataservice" IN_LIST links OR NOT "Qt6::Test" IN_LIST links)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    string(MAKE_C_IDENTIFIER "${dir}" dir_key)
+    get_target_property(sources ${target} SOURCES)
+    foreach(src IN LISTS sources)
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${dir})
+      get_property(test_level SOURCE ${abs} TARGET_DIRECTORY ${target} PROPERTY ORV_TEST_LEVEL)
+      if(test_level AND abs MATCHES "\\.(cpp|cc|cxx)$")
+        list(APPEND client_qttest_seen_${dir_key} ${abs})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(target IN LISTS gtests)
+    get_target_property(dir ${target} SOURCE_DIR)
+    string(MAKE_C_IDENTIFIER "${dir}" dir_key)
+    if(DEFINED client_qttest_seen_${dir_key} AND NOT DEFINED client_qttest_sources_${dir_key})
+      list(REMOVE_DUPLICATES client_qttest_seen_${dir_key})
+      list(LENGTH client_qttest_seen_${dir_key} client_qttest_sources_${dir_key})
+    endif()
+  endforeach()
   set(test_sources "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -222,14 +332,26 @@ function(orv_apply_pch)
       continue()
     endif()
     if(target IN_LIST gtests)
+      get_target_property(dir ${target} SOURCE_DIR)
+      set(parts "")
+      if(family STREQUAL "qt" AND NOT hidden)
+        _orv_pch_client_parts(${target} "${links}" parts)
+      endif()
       if(own)
         # Its test sources take none, nor do other programs' uses of them.
         set(holder none)
+      elseif(parts)
+        string(MAKE_C_IDENTIFIER "${dir}" dir_key)
+        if("qttest" IN_LIST parts AND NOT client_qttest_sources_${dir_key} GREATER_EQUAL ORV_PCH_CLIENT_MIN_SOURCES)
+          list(REMOVE_ITEM parts qttest)
+        endif()
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        _orv_pch_client_holder("${parts}" ${dir} ${binary_dir} holder)
+        add_dependencies(${target} ${holder})
       else()
         _orv_pch_holder(test ${family} ${hidden} holder)
         add_dependencies(${target} ${holder})
       endif()
-      get_target_property(dir ${target} SOURCE_DIR)
       foreach(src IN LISTS cxx)
         get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${dir})
         get_property(test_level SOURCE ${abs} TARGET_DIRECTORY ${target} PROPERTY ORV_TEST_LEVEL)

@@ -145,16 +145,7 @@ function(orv_add_gtest name)
   # in included, keeps the build's level.
   # (ORV_TEST_OPT_LEVEL, below.) Such sources are marked ORV_TEST_LEVEL for
   # the precompiled header built at that level (cmake/OrvPch.cmake).
-  foreach(_src IN LISTS T_SOURCES)
-    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(_abs MATCHES "/tests/")
-      get_property(_marked SOURCE ${_abs} PROPERTY ORV_TEST_LEVEL)
-      if(NOT _marked)
-        set_property(SOURCE ${_abs} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:${ORV_TEST_OPT_LEVEL}>)
-        set_property(SOURCE ${_abs} PROPERTY ORV_TEST_LEVEL ON)
-      endif()
-    endif()
-  endforeach()
+  _orv_test_level_sources(${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY ORV_PCH_GTESTS ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -191,6 +182,49 @@ function(orv_add_gtest name)
     endif()
     if(T_RESOURCE_LOCK)
       set_tests_properties(${_test} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    endif()
+  endforeach()
+endfunction()
+
+# orv_add_test_objects(<name> SOURCES <files...> [LIBS <targets...>]
+#                      [DEFINITIONS <definitions...>])
+# Test sources several programs compile alike (a shared main(), a fixture's
+# start-up): built once per build folder, as an OBJECT library at the test
+# sources' level (ORV_TEST_OPT_LEVEL) with the test precompiled header of what
+# LIBS link (cmake/OrvPch.cmake), and named in the LIBS of the programs that
+# used to compile them. An OBJECT library, not a static one: every object goes
+# into each program whole, as the program's own sources did, so a main() in
+# one stays the program's only one (GoogleTest's main in gtest_main, a static
+# library, is then not taken) and no unreferenced object is dropped. LIBS
+# (linked PRIVATE: a program gets their link, not their compile settings)
+# must be what every such program links already; DEFINITIONS, the ones the
+# programs compiled these sources with.
+function(orv_add_test_objects name)
+  if(NOT ORV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  _orv_test_level_sources(${T_SOURCES})
+  # Its sources take a test holder, as a test program's do.
+  set_property(GLOBAL APPEND PROPERTY ORV_PCH_GTESTS ${name})
+endfunction()
+
+# Marks the sources in a tests/ folder for the test level (orv_add_gtest says
+# why), in the calling folder.
+function(_orv_test_level_sources)
+  foreach(_src IN ITEMS ${ARGN})
+    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(_abs MATCHES "/tests/")
+      get_property(_marked SOURCE ${_abs} PROPERTY ORV_TEST_LEVEL)
+      if(NOT _marked)
+        set_property(SOURCE ${_abs} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:${ORV_TEST_OPT_LEVEL}>)
+        set_property(SOURCE ${_abs} PROPERTY ORV_TEST_LEVEL ON)
+      endif()
     endif()
   endforeach()
 endfunction()

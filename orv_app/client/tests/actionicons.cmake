@@ -3,8 +3,9 @@
 # camera tile on the real grid.
 if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_actionicon_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_actionicon_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_actionicon_test.cpp
+    LIBS orv_livegrid_testobjects orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test
+      Qt6::Quick
     LABELS livegrid simulator
     TIMEOUT 240
     ENV QT_QUICK_CONTROLS_STYLE=Basic)

@@ -14,8 +14,9 @@ endif()
 # Xvfb (OpenGL through Mesa) where the window's pixels are compared.
 if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_live_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_live_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_live_test.cpp
+    LIBS orv_livegrid_testobjects orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network
+      Qt6::WebSockets
     LABELS livegrid simulator
     TIMEOUT 240
     EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE})
@@ -33,8 +34,9 @@ endif()
 # libzplayer.so.
 if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_fill_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_fill_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_fill_test.cpp
+    LIBS orv_livegrid_testobjects orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network
+      Qt6::WebSockets
     LABELS livegrid simulator
     TIMEOUT 900)
   if(TARGET livegrid_fill_test)
@@ -47,8 +49,9 @@ endif()
 # server also offers the version-2 AI command (livegrid_ai.json), which the
 # tile's search by image uses.
 orv_add_gtest(livegrid_ai_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats orv_ondeviceai orv_simfixture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats
+    orv_ondeviceai orv_simfixture
        orv_client_testsupport Qt6::Test Qt6::Quick
   LABELS livegrid dataservice nats
   TIMEOUT 180
@@ -67,8 +70,9 @@ endif()
 # The tile's PTZ panels, caption-bar buttons and overlays on the demo server,
 # with live pictures through libzplayer.so.
 orv_add_gtest(livegrid_tile_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_dataservice orv_ptz orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_dataservice orv_ptz orv_simfixture orv_client_testsupport Qt6::Test
+    Qt6::Quick
   LABELS livegrid simulator
   TIMEOUT 240
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
@@ -80,8 +84,9 @@ endif()
 # putaudiostream.cgi), live-audio ducking, sync, seek and exclusive mode on
 # the demo server with live players through libzplayer.so.
 orv_add_gtest(livegrid_talk_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_dataservice orv_talk orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_dataservice orv_talk orv_simfixture orv_client_testsupport Qt6::Test
+    Qt6::Quick
   LABELS livegrid simulator
   TIMEOUT 300
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
@@ -95,8 +100,9 @@ endif()
 find_package(Qt6 COMPONENTS WebEngineQuick)
 if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick)
   orv_add_gtest(livegrid_web_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebEngineQuick
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp
+    LIBS orv_livegrid_testobjects orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network
+      Qt6::WebEngineQuick
     LABELS livegrid simulator
     # The web engine's own teardown frees an object with a sized delete of
     # another type (inside libQt6WebEngineCore): that check is off here.
@@ -158,8 +164,8 @@ endif()
 # equirectangular camera (livegrid_view360.json) on the grid under Xvfb
 # (OpenGL through Mesa: the projection renderers); offscreen it skips.
 orv_add_gtest(livegrid_view360_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_view360_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_view360_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
   LABELS livegrid simulator
   TIMEOUT 180
   EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE}
@@ -176,8 +182,8 @@ endif()
 # as a talking camera, the engine and models installed from the simulator's
 # model server, the tile's voice badge, subtitles and both alerts.
 orv_add_gtest(livegrid_audio_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_audio_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_audio_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
   LABELS livegrid simulator
   TIMEOUT 420
   ENV QT_QUICK_CONTROLS_STYLE=Basic)

@@ -7,6 +7,9 @@
 # through Qt's event queue, which the system's Qt (not built with the tool)
 # hides from it, so every queued call is reported as a race.
 find_package(nlohmann_json REQUIRED)
+# The programs' main() (serveragent_testmain.cpp), built once.
+orv_add_test_objects(orv_serveragent_testmain SOURCES ${CMAKE_CURRENT_LIST_DIR}/serveragent_testmain.cpp
+  LIBS orv_serveragent orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json)
 foreach(t transport login notify ops features)
   if(t STREQUAL "notify")
     set(_labels serveragent)
@@ -14,8 +17,8 @@ foreach(t transport login notify ops features)
     set(_labels serveragent threaded)
   endif()
   orv_add_gtest(serveragent_${t}_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serveragent_${t}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/serveragent_testmain.cpp
-    LIBS orv_serveragent orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serveragent_${t}_test.cpp
+    LIBS orv_serveragent_testmain orv_serveragent orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json
     LABELS ${_labels}
     TIMEOUT 180)
 endforeach()

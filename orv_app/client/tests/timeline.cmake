@@ -90,7 +90,8 @@ orv_add_gtest(timeline_imageprovider_test
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
   orv_add_gtest(timeline_thumbnails_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_thumbnails_test.cpp
-    LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick ${CMAKE_DL_LIBS}
+    LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+      ${CMAKE_DL_LIBS}
     LABELS timeline simulator threaded
     TIMEOUT 300)
   if(TARGET timeline_thumbnails_test)
@@ -102,8 +103,9 @@ endif()
 # tile switched to playback and steered through the panel, with pictures
 # through libzplayer.so; the event playback tile.
 orv_add_gtest(timeline_panel_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_panel_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_panel_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_timeline_export orv_dataservice orv_simfixture
+    orv_client_testsupport Qt6::Test Qt6::Quick
   LABELS timeline simulator
   TIMEOUT 300
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
@@ -113,8 +115,9 @@ endif()
 # The export popup's choices reaching the written file: the client QML
 # program on the simulator's export scenario, libzplayer.so, ffprobe.
 orv_add_gtest(timeline_export_popup_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_export_popup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_export_popup_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_timeline_export orv_dataservice orv_simfixture
+    orv_client_testsupport Qt6::Test Qt6::Quick
   LABELS timeline simulator
   TIMEOUT 300
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
@@ -141,8 +144,9 @@ endif()
 # primary recordings of a failed server whose spare took over, on the
 # Center). Offscreen the program only skips.
 orv_add_gtest(timeline_panel_screen_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_panel_screen_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-  LIBS orv_registry orv_timeline_export orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_panel_screen_test.cpp
+  LIBS orv_livegrid_testobjects orv_registry orv_timeline_export orv_dataservice orv_simfixture
+    orv_client_testsupport Qt6::Test Qt6::Quick
   LABELS timeline simulator
   EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE}
   TIMEOUT 60
