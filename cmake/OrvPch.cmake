@@ -147,10 +147,12 @@ endfunction()
 # for their generated headers, not for their objects). Qt Test's definitions
 # name the program's own folders (QT_TESTCASE_BUILDDIR, _SOURCEDIR), so a
 # holder with Qt Test serves one folder, and only one with at least
-# ORV_PCH_CLIENT_MIN_SOURCES such test sources: below that the header costs
-# more than it saves, and the folder's sources take the holder without it.
+# ORV_PCH_CLIENT_MIN_SOURCES such test sources: such a header takes about
+# 25 CPU seconds to build and saves one to two per source that reads it, so
+# below that it costs more than it saves, and the folder's sources take the
+# holder without Qt Test, which all folders share.
 set(ORV_PCH_CLIENT_TESTS_DIR ${PROJECT_SOURCE_DIR}/orv_app/client/tests)
-set(ORV_PCH_CLIENT_MIN_SOURCES 4)
+set(ORV_PCH_CLIENT_MIN_SOURCES 16)
 
 # The parts of the client's test header a test program can take (empty: it
 # does not link the client's data service).
