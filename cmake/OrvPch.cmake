@@ -88,6 +88,17 @@ function(_orv_pch_own_codegen options out)
   set(${out} ${own} PARENT_SCOPE)
 endfunction()
 
+# Hands the holder's name to the caller's `out`, and returns from the caller
+# when it exists already; else creates it: an object library with one empty
+# source.
+macro(_orv_pch_new_holder name out)
+  set(${out} ${name} PARENT_SCOPE)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} OBJECT ${ORV_PCH_DIR}/holder.cpp)
+endmacro()
+
 # The holder target of one kind and family (created on first use):
 # an object library with one empty source whose precompiled header the
 # users take.
@@ -96,11 +107,7 @@ function(_orv_pch_holder kind family hidden out)
   if(hidden)
     string(APPEND name _hidden)
   endif()
-  set(${out} ${name} PARENT_SCOPE)
-  if(TARGET ${name})
-    return()
-  endif()
-  add_library(${name} OBJECT ${ORV_PCH_DIR}/holder.cpp)
+  _orv_pch_new_holder(${name} ${out})
   set(headers ${ORV_PCH_DIR}/std.h)
   if(family MATCHES "^qt")
     target_link_libraries(${name} PRIVATE Qt6::Core)
@@ -186,11 +193,7 @@ function(_orv_pch_client_holder parts source_dir binary_dir out)
     string(MAKE_C_IDENTIFIER "${rel}" id)
     string(APPEND name _qttest_${id})
   endif()
-  set(${out} ${name} PARENT_SCOPE)
-  if(TARGET ${name})
-    return()
-  endif()
-  add_library(${name} OBJECT ${ORV_PCH_DIR}/holder.cpp)
+  _orv_pch_new_holder(${name} ${out})
   target_link_libraries(${name} PRIVATE orv_dataservice GTest::gtest)
   set(headers ${ORV_PCH_DIR}/std.h ${ORV_PCH_DIR}/qtcore.h ${ORV_PCH_DIR}/qtquick.h ${ORV_PCH_DIR}/gtest.h)
   if("qttest" IN_LIST parts)
