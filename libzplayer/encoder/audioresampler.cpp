@@ -13,7 +13,7 @@ namespace ffmpeg {
 namespace {
 
 const AVClass kResamplerClass = MakeLogClass("a swr");
-std::atomic<uint32_t> g_instances{0};
+std::atomic<uint32_t> g_resamplerInstances{0};
 
 const char* SampleFormatName(int format)
 {
@@ -23,7 +23,7 @@ const char* SampleFormatName(int format)
 
 } // namespace
 
-AudioResampler::AudioResampler() : class_(&kResamplerClass), instance_(++g_instances) {}
+AudioResampler::AudioResampler() : class_(&kResamplerClass), instance_(++g_resamplerInstances) {}
 
 AudioResampler::~AudioResampler()
 {

@@ -1,4 +1,5 @@
 #include "export/exportmediapath.h"
+#include "export/exportcodes.h"
 
 #include "player/mediaformats.h"
 #include "zcom/result_codes.h"
@@ -22,30 +23,13 @@ extern "C" {
 namespace zplayer {
 namespace {
 
-constexpr int32_t kOk = 0;
-constexpr int32_t kNothing = 1;
-constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003u);
-constexpr int32_t kFailed = static_cast<int32_t>(0xD1000008u);
-constexpr int32_t kNotSupported = static_cast<int32_t>(0xD100000Au);
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
-constexpr int32_t kOpenFile = static_cast<int32_t>(0xD1040001u);
 constexpr int32_t kUnsupportedVideo = static_cast<int32_t>(0xD1040004u);
-constexpr int32_t kNoVideoCodec = static_cast<int32_t>(0xD1040005u);
-constexpr int32_t kUnsupportedAudio = static_cast<int32_t>(0xD1040006u);
-constexpr int32_t kNoAudioCodec = static_cast<int32_t>(0xD1040007u);
-constexpr int32_t kWriter = static_cast<int32_t>(0xD1040300u);
 constexpr int32_t kEncoder = static_cast<int32_t>(0xD1040301u);
 
 constexpr AVRational kMilliseconds{1, 1000};
 
-
 std::atomic<WatermarkMuxerCreateFunc> g_watermarkMjpegAvi{nullptr};
 std::atomic<WatermarkMuxerCreateFunc> g_watermarkH26xMp4{nullptr};
-
-uint32_t Hex(int32_t code)
-{
-    return static_cast<uint32_t>(code);
-}
 
 const char* CodecName(int32_t codecId)
 {

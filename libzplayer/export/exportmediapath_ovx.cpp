@@ -2,6 +2,7 @@
 // the file as the server sent them, 56-byte frame header included; only the
 // audio is decoded (the file's audio track is always G.711 mu-law).
 #include "export/exportmediapath.h"
+#include "export/exportcodes.h"
 #include "export/zoltavifilemuxer.h"
 
 #include "player/framedescription.h"
@@ -15,19 +16,6 @@ extern "C" {
 
 namespace zplayer {
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kNothing = 1;
-constexpr int32_t kFailed = static_cast<int32_t>(0xD1000008u);
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
-constexpr int32_t kOpenFile = static_cast<int32_t>(0xD1040001u);
-constexpr int32_t kUnsupportedAudio = static_cast<int32_t>(0xD1040006u);
-constexpr int32_t kWriter = static_cast<int32_t>(0xD1040300u);
-
-uint32_t Hex(int32_t code)
-{
-    return static_cast<uint32_t>(code);
-}
 
 const char* TypeName(int32_t mediaType)
 {

@@ -1,4 +1,5 @@
 #include "export/stdmediafilemuxer.h"
+#include "export/exportcodes.h"
 
 #include "core/utils/ffmpeg_log.h"
 #include "encoder/outputmuxer.h"
@@ -30,16 +31,7 @@ extern "C" {
 namespace zplayer {
 namespace {
 
-constexpr int32_t kOk = 0;
-constexpr int32_t kOutOfMemory = static_cast<int32_t>(0xD1000002u);
-constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003u);
 constexpr int32_t kPointer = static_cast<int32_t>(0xD1000005u);
-constexpr int32_t kFailed = static_cast<int32_t>(0xD1000008u);
-constexpr int32_t kNotSupported = static_cast<int32_t>(0xD100000Au);
-constexpr int32_t kFail = static_cast<int32_t>(0xD100FFFFu);
-constexpr int32_t kOpenFile = static_cast<int32_t>(0xD1040001u);
-constexpr int32_t kNoVideoCodec = static_cast<int32_t>(0xD1040005u);
-constexpr int32_t kNoAudioCodec = static_cast<int32_t>(0xD1040007u);
 
 constexpr VideoSize kPresets[] = {{0, 0},   {192, 144},  {320, 240},  {480, 360},
                                   {640, 480}, {1280, 720}, {1920, 1080}};

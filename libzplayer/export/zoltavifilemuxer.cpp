@@ -1,4 +1,5 @@
 #include "export/zoltavifilemuxer.h"
+#include "export/exportcodes.h"
 
 #include "core/media/fourcc.h"
 #include "core/utils/ffmpeg_log.h"
@@ -30,13 +31,7 @@ extern "C" {
 namespace zplayer {
 namespace {
 
-constexpr int32_t kOk = 0;
 constexpr int32_t kNotImpl = static_cast<int32_t>(0xD1000001u);
-constexpr int32_t kOutOfMemory = static_cast<int32_t>(0xD1000002u);
-constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003u);
-constexpr int32_t kFailed = static_cast<int32_t>(0xD1000008u);
-constexpr int32_t kFail = static_cast<int32_t>(0xD100FFFFu);
-constexpr int32_t kOpenFile = static_cast<int32_t>(0xD1040001u);
 
 constexpr int kFrameHeaderSize = 56;
 constexpr AVRational kMs{1, 1000};

@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<uint32_t> g_processorNumber{0};
 
-zfisheye::FisheyeImage ImageOf(CPictureBuffer& b)
+zfisheye::FisheyeImage ProcessorImageOf(CPictureBuffer& b)
 {
     return zfisheye::FisheyeImage{b.Width(), b.Height(), b.Stride(), b.Data()};
 }
@@ -139,7 +139,7 @@ ZRESULT CZoltFisheyeProcessor::UpdateOutputSize()
     ZRESULT r = m_output.Resize(w, h, m_input.Format());
     if (ZFAILED(r))
         return r;
-    const zfisheye::FisheyeImage image = ImageOf(m_output);
+    const zfisheye::FisheyeImage image = ProcessorImageOf(m_output);
     return m_camera->SetOutputImage(&image);
 }
 
@@ -150,7 +150,7 @@ ZRESULT CZoltFisheyeProcessor::UpdateInputPicture(uint32_t width, uint32_t heigh
     ZRESULT r = m_input.Resize(width, height, format);
     if (ZFAILED(r))
         return r;
-    const zfisheye::FisheyeImage image = ImageOf(m_input);
+    const zfisheye::FisheyeImage image = ProcessorImageOf(m_input);
     r = m_camera->SetInputImage(&image, static_cast<int32_t>(format));
     if (ZFAILED(r)) {
         // The library keeps the last accepted picture: forget ours so the next

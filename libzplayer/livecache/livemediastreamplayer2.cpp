@@ -21,7 +21,7 @@ namespace zplayer {
 
 namespace {
 
-constexpr int64_t kMs = 1000000;
+constexpr int64_t kNsPerMs = 1000000;
 
 std::atomic<uint32_t> g_player2Serial{0};
 
@@ -93,7 +93,7 @@ template <class T>
 typename CLiveMediaStreamThreadImpl<T>::ScheduleOutcome
 CLiveMediaStreamThreadImpl<T>::Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs)
 {
-    const int64_t t = timestampMs * kMs;
+    const int64_t t = timestampMs * kNsPerMs;
     if (leadNs)
         *leadNs = params.frameBaseNs == kScheduleUnset ? 0 : t - params.frameBaseNs;
     const int64_t now = m_clock();
@@ -142,8 +142,8 @@ void CLiveMediaStreamThreadImpl<T>::StampAndDeliver(IQMediaSample* sample, const
 {
     const int64_t range[2] = {timestampMs, timestampMs};
     sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
-    const int64_t sinceBase = params.clockBaseNs == kScheduleUnset ? 0 : (m_clock() - params.clockBaseNs) / kMs;
-    const int64_t leadMs = leadNs / kMs;
+    const int64_t sinceBase = params.clockBaseNs == kScheduleUnset ? 0 : (m_clock() - params.clockBaseNs) / kNsPerMs;
+    const int64_t leadMs = leadNs / kNsPerMs;
     const int64_t timing[3] = {sinceBase, leadMs, leadMs - sinceBase};
     sample->SetValue(SAMPLE_VALUE_SCHEDULE, timing, sizeof timing);
     if (video)
@@ -1170,13 +1170,13 @@ int32_t CLiveMediaStreamPlayer2::DequeueVideoFrame(MediaFrame* frame, SchedulePa
             *marks = taken;
         ScheduleParams& p = m_scheduleParams;
         if (p.enabled && p.frameBaseNs == kScheduleUnset) {
-            p.frameBaseNs = frame->info.timestamp * kMs;
+            p.frameBaseNs = frame->info.timestamp * kNsPerMs;
             p.clockBaseNs = m_clock();
             p.maxOffsetMs = m_maxCacheBufferLength + p.overflowMarginMs + 1500;
             latched = true;
             Debug("video established time base: frame_time=%s (%lld), clock_time=%s (%lld)",
                   TimeText(frame->info.timestamp), static_cast<long long>(frame->info.timestamp),
-                  zplay::FormatDuration(p.clockBaseNs / kMs), static_cast<long long>(p.clockBaseNs / kMs));
+                  zplay::FormatDuration(p.clockBaseNs / kNsPerMs), static_cast<long long>(p.clockBaseNs / kNsPerMs));
         }
         *params = p;
     }
@@ -1222,7 +1222,7 @@ void CLiveMediaStreamPlayer2::ResetScheduleBase()
     {
         std::lock_guard lock(m_streamLock);
         const int64_t now = m_clock();
-        if (m_lastBaseReset != 0 && now - m_lastBaseReset < 1000 * kMs)
+        if (m_lastBaseReset != 0 && now - m_lastBaseReset < 1000 * kNsPerMs)
             return;
         m_lastBaseReset = now;
         ResetScheduleParams("ResetScheduleBase: reset schedule params.");

@@ -1,4 +1,5 @@
 #include "playback/centercontrolplaybackstreamthread.h"
+#include "playback/controlcodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,41 +8,30 @@
 namespace zplay {
 namespace {
 
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
-constexpr int32_t kUnsupported = static_cast<int32_t>(0xD100000Au);
 constexpr int32_t kNoResult = static_cast<int32_t>(0xD1000008u);
 constexpr int32_t kCancelled = static_cast<int32_t>(0xD1000007u);
-constexpr int32_t kRefused = static_cast<int32_t>(0xD104010Au);
 constexpr int32_t kOpenLater = static_cast<int32_t>(0xD104F004u);
-constexpr int32_t kEndOfStream = static_cast<int32_t>(0xD1040401u);
-constexpr int32_t kServerAuthFailed = static_cast<int32_t>(0x93010006u);
-constexpr int32_t kServerFull = static_cast<int32_t>(0x93010007u);
 // A span that ends this close to the present is the last one: the present
 // itself is not recorded yet.
 constexpr int64_t kNearPresentMs = 10000;
 
-enum Action : int32_t {
-    A_NONE = 0,
-    A_RUN = 100,
-    A_INIT = 200,
-    A_QUERY_HISTORY = 350,
-    A_PROCESS_HISTORY = 351,
-    A_OPEN2 = 400,
-    A_OPEN = 401,
-    A_RELEASE = 407,
-    A_SESSION_ERROR = 500,
-    A_STREAM_ERROR = 501,
+enum CenterAction : int32_t {
+    CA_NONE = 0,
+    CA_RUN = 100,
+    CA_INIT = 200,
+    CA_QUERY_HISTORY = 350,
+    CA_PROCESS_HISTORY = 351,
+    CA_OPEN2 = 400,
+    CA_OPEN = 401,
+    CA_RELEASE = 407,
+    CA_SESSION_ERROR = 500,
+    CA_STREAM_ERROR = 501,
 };
 
 int64_t WallNowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-const char* DirectionText(int32_t d)
-{
-    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
 }
 
 template <size_t N> void SetText(char (&field)[N], const char* text, size_t limit)
@@ -114,11 +104,11 @@ int32_t CCenterControlPlaybackStreamThread::NextAction(const LoopState& loop)
     if (const int32_t action = RequestAction(loop))
         return action;
     if (!m_history.valid())
-        return A_QUERY_HISTORY;
+        return CA_QUERY_HISTORY;
     if (m_history.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return A_NONE;
+        return CA_NONE;
     if (!loop.historyProcessed)
-        return A_PROCESS_HISTORY;
+        return CA_PROCESS_HISTORY;
     return CORVProControlPlaybackStreamThread::NextAction(loop);
 }
 
@@ -134,28 +124,28 @@ void CCenterControlPlaybackStreamThread::EndWithEvent(LoopState& loop, int32_t i
 void CCenterControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
 {
     switch (action) {
-    case A_RUN: {
+    case CA_RUN: {
         const int64_t before = m_startTime;
         CORVProControlPlaybackStreamThread::Perform(action, loop);
         if (m_startTime != before)
             loop.openThrottle = std::chrono::milliseconds(0);
         break;
     }
-    case A_INIT:
+    case CA_INIT:
         CORVProControlPlaybackStreamThread::Perform(action, loop);
         Error("Initialized start time %lld, end time %lld", static_cast<long long>(m_startTime),
               static_cast<long long>(m_source.endTime));
         loop.openThrottle = std::chrono::milliseconds(0);
         break;
-    case A_QUERY_HISTORY: QueryHistory(loop); break;
-    case A_PROCESS_HISTORY: ProcessHistory(loop); break;
-    case A_OPEN2:
-    case A_OPEN: {
+    case CA_QUERY_HISTORY: QueryHistory(loop); break;
+    case CA_PROCESS_HISTORY: ProcessHistory(loop); break;
+    case CA_OPEN2:
+    case CA_OPEN: {
         const bool fresh = !m_session;
         SpanToSessionRecord();
         const int64_t s = m_span.beginTime, e = m_span.endTime;
-        const char* verb = action == A_OPEN2 ? "open2" : "open";
-        if (action == A_OPEN)
+        const char* verb = action == CA_OPEN2 ? "open2" : "open";
+        if (action == CA_OPEN)
             Trace("handle open ss.");
         if (e == 0)
             Trace("%s ss %s %u from: %d %lld (%s)", verb, DirectionText(m_direction), m_frameMode, m_span.type,
@@ -164,11 +154,11 @@ void CCenterControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
             Trace("%s ss %s %u from: %d %lld %lld (%s ~ %s)", verb, DirectionText(m_direction), m_frameMode,
                   m_span.type, static_cast<long long>(s), static_cast<long long>(e), m_timeText(s), m_timeText(e));
         CORVProControlPlaybackStreamThread::Perform(action, loop);
-        if (action == A_OPEN2 || fresh)
+        if (action == CA_OPEN2 || fresh)
             loop.openThrottle = std::chrono::milliseconds(1000);
         break;
     }
-    case A_RELEASE:
+    case CA_RELEASE:
         CORVProControlPlaybackStreamThread::Perform(action, loop);
         // The position moved: the next pass asks the Center about it.
         if (m_span.beginTime != m_source.beginTime) {
@@ -176,7 +166,7 @@ void CCenterControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
             loop.historyProcessed = false;
         }
         break;
-    case A_SESSION_ERROR: {
+    case CA_SESSION_ERROR: {
         const SessionRequestResult r = m_sessionResult;
         Trace("handle ss error: %s", ResultText(r));
         m_lastError = r.result;
@@ -194,7 +184,7 @@ void CCenterControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         }
         break;
     }
-    case A_STREAM_ERROR: {
+    case CA_STREAM_ERROR: {
         const PlaybackStreamError r = m_streamResult;
         Trace("handle stream error: (0x%08x, %u, 0x%08x)", static_cast<uint32_t>(r.code), r.httpStatus,
               static_cast<uint32_t>(r.returnCode));

@@ -1,4 +1,5 @@
 #include "playback/controlplaybackstreamthread.h"
+#include "playback/controlcodes.h"
 
 #include "core/ioservice/ioservicemanager.h"
 #include "core/media/fourcc.h"
@@ -14,42 +15,32 @@
 namespace zplay {
 namespace {
 
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
 constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003u);
-constexpr int32_t kUnsupported = static_cast<int32_t>(0xD100000Au);
 constexpr int32_t kUnknownFourcc = static_cast<int32_t>(0xD1040202u);
-constexpr int32_t kNoConnection = static_cast<int32_t>(0xD1000002u);
-constexpr int32_t kServerAuthFailed = static_cast<int32_t>(0x93010006u);
-constexpr int32_t kServerFull = static_cast<int32_t>(0x93010007u);
 constexpr auto kLoopWait = std::chrono::milliseconds(500);
 
-enum Action : int32_t {
-    A_NONE = 0,
-    A_RUN = 100,
-    A_PAUSE_OR_STOP = 101,
-    A_INIT = 200,
-    A_WATCHDOG = 300,
-    A_OPEN2 = 400,
-    A_OPEN = 401,
-    A_TIME_CONTROL = 402,
-    A_PLAY = 403,
-    A_START_STREAMING = 404,
-    A_STOP_STREAMING = 405,
-    A_CLOSE = 406,
-    A_RELEASE = 407,
-    A_SESSION_ERROR = 500,
-    A_STREAM_ERROR = 501,
+enum ControlAction : int32_t {
+    PA_NONE = 0,
+    PA_RUN = 100,
+    PA_PAUSE_OR_STOP = 101,
+    PA_INIT = 200,
+    PA_WATCHDOG = 300,
+    PA_OPEN2 = 400,
+    PA_OPEN = 401,
+    PA_TIME_CONTROL = 402,
+    PA_PLAY = 403,
+    PA_START_STREAMING = 404,
+    PA_STOP_STREAMING = 405,
+    PA_CLOSE = 406,
+    PA_RELEASE = 407,
+    PA_SESSION_ERROR = 500,
+    PA_STREAM_ERROR = 501,
 };
 
 int64_t NowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-const char* DirectionText(int32_t d)
-{
-    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
 }
 
 } // namespace
@@ -295,14 +286,14 @@ void CORVProControlPlaybackStreamThread::RunLoop(std::unique_lock<std::recursive
     while (!loop.end) {
         const auto deadline = std::chrono::steady_clock::now() + kLoopWait;
         int32_t action = NextAction(loop);
-        while (action == A_NONE) {
+        while (action == PA_NONE) {
             if (m_wakeUp.wait_until(lock, deadline) == std::cv_status::timeout) {
                 action = NextAction(loop);
                 break;
             }
             action = NextAction(loop);
         }
-        if (action != A_NONE)
+        if (action != PA_NONE)
             Perform(action, loop);
     }
     if (m_watchdog) {
@@ -333,14 +324,14 @@ int64_t CORVProControlPlaybackStreamThread::SteadyNowNs()
 int32_t CORVProControlPlaybackStreamThread::RequestAction(const LoopState& loop)
 {
     if (m_pendingRequest == zplayer::MSR_RUN)
-        return A_RUN;
+        return PA_RUN;
     if (m_pendingRequest == zplayer::MSR_PAUSE || m_pendingRequest == zplayer::MSR_STOP)
-        return A_PAUSE_OR_STOP;
+        return PA_PAUSE_OR_STOP;
     if (!loop.initialised)
-        return A_INIT;
+        return PA_INIT;
     if (m_watchdog && m_watchdog->Flag())
-        return A_WATCHDOG;
-    return A_NONE;
+        return PA_WATCHDOG;
+    return PA_NONE;
 }
 
 int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
@@ -349,32 +340,32 @@ int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
         return action;
     if (!m_session) {
         if (std::chrono::steady_clock::now() - loop.lastOpen < loop.openThrottle)
-            return A_NONE;
-        return loop.useOpen2 ? A_OPEN2 : A_OPEN;
+            return PA_NONE;
+        return loop.useOpen2 ? PA_OPEN2 : PA_OPEN;
     }
     switch (m_step) {
-    case STEP_OPEN2_REFUSED: return A_OPEN;
+    case STEP_OPEN2_REFUSED: return PA_OPEN;
     case STEP_OPEN2_DONE:
-    case STEP_OPENED: return A_TIME_CONTROL;
-    case STEP_TIME_CONTROL_DONE: return A_PLAY;
+    case STEP_OPENED: return PA_TIME_CONTROL;
+    case STEP_TIME_CONTROL_DONE: return PA_PLAY;
     case STEP_PLAYING:
         if (!LiveConnection() && !m_streamError)
-            return A_START_STREAMING;
+            return PA_START_STREAMING;
         break;
     case STEP_CLOSING:
         if (LiveConnection() && !loop.stopStreamingSent)
-            return A_STOP_STREAMING;
+            return PA_STOP_STREAMING;
         if (!LiveConnection() && !loop.closeSent)
-            return A_CLOSE;
+            return PA_CLOSE;
         break;
-    case STEP_CLOSED: return A_RELEASE;
+    case STEP_CLOSED: return PA_RELEASE;
     default: break;
     }
     if (m_sessionError)
-        return A_SESSION_ERROR;
+        return PA_SESSION_ERROR;
     if (m_streamError)
-        return A_STREAM_ERROR;
-    return A_NONE;
+        return PA_STREAM_ERROR;
+    return PA_NONE;
 }
 
 bool CORVProControlPlaybackStreamThread::MakeSession(LoopState& loop, const char* verb)
@@ -429,7 +420,7 @@ void CORVProControlPlaybackStreamThread::CloseSessionRequest(LoopState& loop)
 void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
 {
     switch (action) {
-    case A_RUN: {
+    case PA_RUN: {
         Trace("handle Run req.");
         int64_t p = RequestInt64();
         AcceptRun();
@@ -443,18 +434,18 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         CompleteRequest(0);
         break;
     }
-    case A_PAUSE_OR_STOP:
+    case PA_PAUSE_OR_STOP:
         Trace("handle %s req.", m_pendingRequest == zplayer::MSR_PAUSE ? "Pause" : "Stop");
         loop.end = true;
         break;
-    case A_INIT:
+    case PA_INIT:
         Trace("handle init req.");
         loop.initialised = true;
         if (m_startTime == 0)
             m_startTime = Position();
         Position() = m_startTime;
         break;
-    case A_WATCHDOG: {
+    case PA_WATCHDOG: {
         Trace("handle check get stream timeout req.");
         m_watchdog->ClearFlag();
         const int64_t elapsed = (NowNs() - m_lastActivityNs.load()) / 1000000;
@@ -467,7 +458,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         EndWithEvent(loop, PSE_GET_TIMEOUT, &elapsed, sizeof elapsed);
         break;
     }
-    case A_OPEN2:
+    case PA_OPEN2:
         Trace("handle open2 ss.");
         loop.lastOpen = std::chrono::steady_clock::now();
         ResetSessionState(loop);
@@ -477,7 +468,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         loop.openMode = 2;
         m_session->Open2WithDirection(m_direction == 1, m_frameMode);
         break;
-    case A_OPEN: {
+    case PA_OPEN: {
         Trace("handle open ss");
         const bool fresh = !m_session;
         if (fresh)
@@ -490,34 +481,34 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         m_session->OpenWithDirection(m_direction == 1, m_frameMode);
         break;
     }
-    case A_TIME_CONTROL:
+    case PA_TIME_CONTROL:
         Trace("handle disable time control ss");
         m_step = STEP_TIME_CONTROL_SENT;
         m_session->TimeControl(false);
         break;
-    case A_PLAY:
+    case PA_PLAY:
         Trace("handle play ss.");
         m_step = STEP_PLAY_SENT;
         m_session->Play();
         break;
-    case A_START_STREAMING:
+    case PA_START_STREAMING:
         Trace("handle start streaming (ss played w.o. conn).");
         StartStreaming(loop.openMode);
         break;
-    case A_STOP_STREAMING:
+    case PA_STOP_STREAMING:
         Trace("handle stop streaming (ss closing).");
         loop.stopStreamingSent = true;
         StopStreaming();
         break;
-    case A_CLOSE: CloseSessionRequest(loop); break;
-    case A_RELEASE:
+    case PA_CLOSE: CloseSessionRequest(loop); break;
+    case PA_RELEASE:
         Trace("handle ss closed.");
         m_session->SetEvent(nullptr);
         m_step = STEP_IDLE;
         m_session.reset();
         m_sessionId.clear();
         break;
-    case A_SESSION_ERROR: {
+    case PA_SESSION_ERROR: {
         const SessionRequestResult r = m_sessionResult;
         Trace("handle ss error: (0x%08x, %u, 0x%08x)", static_cast<uint32_t>(r.result),
               static_cast<uint32_t>(r.statusCode), static_cast<uint32_t>(r.errorCode));
@@ -536,7 +527,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         }
         break;
     }
-    case A_STREAM_ERROR: {
+    case PA_STREAM_ERROR: {
         const PlaybackStreamError r = m_streamResult;
         Trace("handle stream error: (0x%08x, %u, 0x%08x)", static_cast<uint32_t>(r.code), r.httpStatus,
               static_cast<uint32_t>(r.returnCode));

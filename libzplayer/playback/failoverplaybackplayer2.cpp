@@ -9,7 +9,7 @@ namespace {
 
 std::atomic<uint32_t> g_failover2Instances{0};
 
-const bool g_registered = [] {
+const bool g_failover2Registered = [] {
     SetStreamPlayerCreator(StreamPlayerKind::FailoverPlayback2, &CreatePlaybackFailoverMediaStreamPlayer2);
     return true;
 }();
@@ -19,7 +19,7 @@ const bool g_registered = [] {
 std::shared_ptr<IMediaStreamPlayer> CreatePlaybackFailoverMediaStreamPlayer2(uint32_t ownerInstance,
                                                                              uint32_t bufferLimit)
 {
-    (void)g_registered;
+    (void)g_failover2Registered;
     return CPlaybackFailoverMediaStreamPlayer2::Create(ownerInstance, bufferLimit);
 }
 

@@ -1,4 +1,5 @@
 #include "playback/gopframeinfo.h"
+#include "playback/playbackcodes.h"
 
 #include "core/media/media_stream_connection_interfaces.h"
 #include "core/media/fourcc.h"
@@ -10,13 +11,6 @@
 
 namespace zplayer {
 namespace {
-
-uint32_t FourccOf(const char c[4])
-{
-    uint32_t v = 0;
-    std::memcpy(&v, c, 4);
-    return v;
-}
 
 void FillAudio(MediaFrameInfo& info, int32_t type, uint32_t rate, uint32_t bits, uint32_t channels)
 {

@@ -1,4 +1,5 @@
 #include "playback/gopframequeue.h"
+#include "playback/playbackcodes.h"
 
 #include "core/media/media_stream_connection_interfaces.h"
 #include "playbackclient/mediatexts.h"
@@ -12,10 +13,6 @@
 namespace zplayer {
 namespace {
 
-constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003u);
-constexpr int32_t kNoMemory = static_cast<int32_t>(0xD1000002u);
-constexpr int32_t kFailure = static_cast<int32_t>(0xD1000008u);
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
 
 uint64_t AbsDiff(int64_t a, int64_t b)
 {

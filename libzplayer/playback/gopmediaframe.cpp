@@ -1,4 +1,5 @@
 #include "playback/gopmediaframe.h"
+#include "playback/playbackcodes.h"
 
 #include "core/media/fourcc.h"
 #include "core/media/groupfourcc.h"
@@ -16,10 +17,6 @@
 namespace zplayer {
 namespace {
 
-constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003u);
-constexpr int32_t kNoMemory = static_cast<int32_t>(0xD1000002u);
-constexpr int32_t kFailure = static_cast<int32_t>(0xD1000008u);
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
 constexpr uint64_t kEntry = sizeof(wendix::GOPFrameIndexEntry);
 
 wendix::GOPFrameIndexEntry EntryAt(const uint8_t* p)
@@ -34,13 +31,6 @@ template <class R> R RecordAt(const uint8_t* p)
     R r;
     std::memcpy(&r, p, sizeof r);
     return r;
-}
-
-uint32_t FourccOf(const char c[4])
-{
-    uint32_t v = 0;
-    std::memcpy(&v, c, 4);
-    return v;
 }
 
 uint32_t PrintableSize(uint64_t v)

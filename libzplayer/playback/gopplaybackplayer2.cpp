@@ -1,6 +1,7 @@
 // CPlaybackGOPMediaStreamPlayer2: the second-generation GOP playback player.
 // Its decoder thread is in gopv2decoderthread.cpp.
 #include "playback/gopplaybackplayer2.h"
+#include "playback/playbackcodes.h"
 
 #include "core/config/globalresourcemanager.h"
 #include "player/mediaplayerbase.h"
@@ -18,16 +19,11 @@ namespace zplayer {
 namespace {
 
 constexpr ZRESULT kNullPointer = static_cast<ZRESULT>(0xD1000005u);
-constexpr ZRESULT kInvalidArg = static_cast<ZRESULT>(0xD1000003u);
-constexpr ZRESULT kNotSupported = static_cast<ZRESULT>(0xD100000Au);
-constexpr ZRESULT kUnexpected = static_cast<ZRESULT>(0xD100FFFFu);
-constexpr ZRESULT kNoMemory = static_cast<ZRESULT>(0xD1000002u);
-constexpr ZRESULT kFailure = static_cast<ZRESULT>(0xD1000008u);
 constexpr ZRESULT kBufferTooSmall = static_cast<ZRESULT>(0xD100000Bu);
 
 std::atomic<uint32_t> g_gop2Instances{0};
 
-const bool g_registered = [] {
+const bool g_gop2Registered = [] {
     SetStreamPlayerCreator(StreamPlayerKind::OrvProPlayback2, &CreatePlaybackGOPMediaStreamPlayer2);
     return true;
 }();
@@ -51,7 +47,7 @@ bool AllZero(const void* p, size_t n)
 
 std::shared_ptr<IMediaStreamPlayer> CreatePlaybackGOPMediaStreamPlayer2(uint32_t ownerInstance, uint32_t bufferLimit)
 {
-    (void)g_registered;
+    (void)g_gop2Registered;
     return CPlaybackGOPMediaStreamPlayer2::Create(ownerInstance, bufferLimit);
 }
 

@@ -9,6 +9,7 @@
 // than asked of it, because the control thread calls this sink while holding
 // its own state lock.
 #include "core/ioservice/ioservicemanager.h"
+#include "playback/playbackcodes.h"
 #include "core/media/fourcc.h"
 #include "core/media/media_stream_connection_interfaces.h"
 #include "playback/centercontrolplaybackstreamthread.h"
@@ -33,8 +34,6 @@ namespace zplayer {
 
 namespace {
 
-constexpr int32_t kNoMemory = static_cast<int32_t>(0xD1000002u);
-constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
 constexpr int32_t kEmptyFrame = static_cast<int32_t>(0xD1040200u);
 constexpr int32_t kUnknownFourcc = static_cast<int32_t>(0xD1040202u);
 
@@ -101,11 +100,6 @@ int64_t NowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-const char* DirectionText(int32_t d)
-{
-    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
 }
 
 // The time a decoded picture stands for: its own presentation time, which

@@ -1,4 +1,5 @@
 #include "playback/orvcontrolplaybackstreamthread.h"
+#include "playback/controlcodes.h"
 
 #include "playbackclient/framegopconnection.h"
 #include "playbackclient/mediatexts.h"
@@ -12,10 +13,6 @@
 namespace zplay {
 namespace {
 
-constexpr int32_t kUnsupported = static_cast<int32_t>(0xD100000Au);
-constexpr int32_t kRefused = static_cast<int32_t>(0xD104010Au);
-constexpr int32_t kEndOfStream = static_cast<int32_t>(0xD1040401u);
-constexpr int32_t kNoConnection = static_cast<int32_t>(0xD1000002u);
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kLeadMs = 10000;
 
@@ -23,28 +20,23 @@ constexpr int64_t kLeadMs = 10000;
 constexpr int32_t kProTimeControl = 402, kProPlay = 403, kProStartStreaming = 404, kProStopStreaming = 405,
                   kProClose = 406, kProRelease = 407;
 
-enum Action : int32_t {
-    A_NONE = 0,
-    A_RUN = 100,
-    A_INIT = 200,
-    A_OPEN = 400,
-    A_DIRECTION = 401,
-    A_SPEED = 402,
-    A_FRAME_MODE = 403,
-    A_TIME_CONTROL = 404,
-    A_PLAY = 405,
-    A_START_STREAMING = 406,
-    A_STOP_STREAMING = 407,
-    A_CLOSE = 408,
-    A_RELEASE = 409,
-    A_SESSION_ERROR = 500,
-    A_STREAM_ERROR = 501,
+enum OrvAction : int32_t {
+    OA_NONE = 0,
+    OA_RUN = 100,
+    OA_INIT = 200,
+    OA_OPEN = 400,
+    OA_DIRECTION = 401,
+    OA_SPEED = 402,
+    OA_FRAME_MODE = 403,
+    OA_TIME_CONTROL = 404,
+    OA_PLAY = 405,
+    OA_START_STREAMING = 406,
+    OA_STOP_STREAMING = 407,
+    OA_CLOSE = 408,
+    OA_RELEASE = 409,
+    OA_SESSION_ERROR = 500,
+    OA_STREAM_ERROR = 501,
 };
-
-const char* DirectionText(int32_t d)
-{
-    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
-}
 
 int64_t UtcNowMs()
 {
@@ -117,25 +109,25 @@ int32_t CORVControlPlaybackStreamThread::NextAction(const LoopState& loop)
         return action;
     if (!m_session) {
         if (std::chrono::steady_clock::now() - loop.lastOpen < loop.openThrottle)
-            return A_NONE;
-        return A_OPEN;
+            return OA_NONE;
+        return OA_OPEN;
     }
     // The set-up after the open is this thread's own; from time control on
     // the steps are the pro thread's.
     switch (m_step) {
-    case STEP_OPENED: return A_DIRECTION;
-    case STEP_DIRECTION: return A_SPEED;
-    case STEP_SPEED: return A_FRAME_MODE;
-    case STEP_FRAME_MODE: return A_TIME_CONTROL;
+    case STEP_OPENED: return OA_DIRECTION;
+    case STEP_DIRECTION: return OA_SPEED;
+    case STEP_SPEED: return OA_FRAME_MODE;
+    case STEP_FRAME_MODE: return OA_TIME_CONTROL;
     default: break;
     }
     switch (const int32_t action = CORVProControlPlaybackStreamThread::NextAction(loop)) {
-    case kProTimeControl: return A_TIME_CONTROL;
-    case kProPlay: return A_PLAY;
-    case kProStartStreaming: return A_START_STREAMING;
-    case kProStopStreaming: return A_STOP_STREAMING;
-    case kProClose: return A_CLOSE;
-    case kProRelease: return A_RELEASE;
+    case kProTimeControl: return OA_TIME_CONTROL;
+    case kProPlay: return OA_PLAY;
+    case kProStartStreaming: return OA_START_STREAMING;
+    case kProStopStreaming: return OA_STOP_STREAMING;
+    case kProClose: return OA_CLOSE;
+    case kProRelease: return OA_RELEASE;
     default: return action;
     }
 }
@@ -161,7 +153,7 @@ void CORVControlPlaybackStreamThread::SegmentEnded(LoopState& loop, const Playba
 void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
 {
     switch (action) {
-    case A_RUN: {
+    case OA_RUN: {
         Trace("handle Run req.");
         int64_t p = RequestInt64();
         AcceptRun();
@@ -176,7 +168,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
         CompleteRequest(0);
         break;
     }
-    case A_INIT:
+    case OA_INIT:
         Trace("handle init req.");
         loop.initialised = true;
         if (m_startTime == 0)
@@ -184,7 +176,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
         m_record.beginTime = m_startTime;
         NewSegment(m_startTime, loop);
         break;
-    case A_OPEN: {
+    case OA_OPEN: {
         Trace("handle open ss (%llu-th).", static_cast<unsigned long long>(m_opens));
         ++m_opens;
         loop.lastOpen = std::chrono::steady_clock::now();
@@ -211,7 +203,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
         m_session->Open();
         break;
     }
-    case A_DIRECTION:
+    case OA_DIRECTION:
         Trace("handle set direction ss: %s", DirectionText(m_direction));
         if (m_direction != 0) {
             m_step = STEP_BACKWARD_SENT;
@@ -220,7 +212,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
             m_step = STEP_DIRECTION;
         }
         break;
-    case A_SPEED:
+    case OA_SPEED:
         if (m_frameMode != 0) {
             Trace("handle set speed ss: 2x");
             m_step = STEP_SPEED_SENT;
@@ -229,7 +221,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
             m_step = STEP_SPEED;
         }
         break;
-    case A_FRAME_MODE:
+    case OA_FRAME_MODE:
         Trace("handle set frame mode ss: %u %s", m_frameMode, m_frameMode ? "key" : "all");
         if (m_frameMode != 0) {
             m_step = STEP_FRAME_MODE_SENT;
@@ -238,21 +230,21 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
             m_step = STEP_FRAME_MODE;
         }
         break;
-    case A_TIME_CONTROL:
+    case OA_TIME_CONTROL:
         Trace("handle disable time control ss");
         m_step = STEP_TIME_CONTROL_SENT;
         m_session->TimeControl(false);
         break;
-    case A_PLAY:
+    case OA_PLAY:
         Trace("handle play ss.");
         m_step = STEP_PLAY_SENT;
         m_session->Play();
         break;
-    case A_START_STREAMING:
+    case OA_START_STREAMING:
         Trace("handle start streaming (ss played w.o. conn).");
         StartSegmentStreaming();
         break;
-    case A_SESSION_ERROR: {
+    case OA_SESSION_ERROR: {
         const SessionRequestResult r = m_sessionResult;
         Trace("handle ss error: %s", ResultText(r));
         m_lastError = r.result;
@@ -273,7 +265,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
         }
         break;
     }
-    case A_STREAM_ERROR: {
+    case OA_STREAM_ERROR: {
         const PlaybackStreamError r = m_streamResult;
         Trace("handle stream error: (0x%08x, %u, 0x%08x)", static_cast<uint32_t>(r.code), r.httpStatus,
               static_cast<uint32_t>(r.returnCode));
@@ -298,9 +290,9 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
     default:
         // Pause/stop, the watchdog, stop streaming, close and release are the
         // pro thread's.
-        CORVProControlPlaybackStreamThread::Perform(action == A_STOP_STREAMING ? kProStopStreaming
-                                                    : action == A_CLOSE        ? kProClose
-                                                    : action == A_RELEASE      ? kProRelease
+        CORVProControlPlaybackStreamThread::Perform(action == OA_STOP_STREAMING ? kProStopStreaming
+                                                    : action == OA_CLOSE        ? kProClose
+                                                    : action == OA_RELEASE      ? kProRelease
                                                                                : action,
                                                     loop);
         break;

@@ -1,4 +1,5 @@
 #include "playback/playbackmediastreamplayerbase.h"
+#include "playback/playbackcodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,21 +8,12 @@
 namespace zplayer {
 namespace {
 
-constexpr ZRESULT kInvalidArg = static_cast<ZRESULT>(0xD1000003u);
-constexpr ZRESULT kUnexpected = static_cast<ZRESULT>(0xD100FFFFu);
-constexpr ZRESULT kNotSupported = static_cast<ZRESULT>(0xD100000Au);
-
 int64_t StartOrNow(int64_t start)
 {
     if (start > 0)
         return start;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-const char* DirectionText(int32_t d)
-{
-    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
 }
 
 bool HasToken(int32_t type)

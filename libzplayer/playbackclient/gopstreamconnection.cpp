@@ -10,7 +10,7 @@
 namespace zplay::orv_pro {
 namespace {
 zplayer::CInstanceCounter g_instances;
-constexpr size_t kHeader = sizeof(wendix::GOPHeaderInfo);
+constexpr size_t kGopHeader = sizeof(wendix::GOPHeaderInfo);
 constexpr int32_t kIncompleteGOP = static_cast<int32_t>(0xD104F005u);
 } // namespace
 
@@ -40,25 +40,25 @@ int32_t CGetGOPMediaStreamConnection::Open(const std::string& host, uint16_t por
 
 int64_t CGetGOPMediaStreamConnection::FrameLength(const uint8_t* data, size_t have)
 {
-    if (have < kHeader)
-        return static_cast<int64_t>(kHeader);
+    if (have < kGopHeader)
+        return static_cast<int64_t>(kGopHeader);
     wendix::GOPHeaderInfo h;
-    std::memcpy(&h, data, kHeader);
+    std::memcpy(&h, data, kGopHeader);
     if (h.status != wendix::GHS_DEFAULT && h.status != wendix::GHS_OPEN_LATER)
-        return static_cast<int64_t>(kHeader);
+        return static_cast<int64_t>(kGopHeader);
     if (h.bufferSize == 0)
         Info("empty gop header, gop status: %d", static_cast<int>(h.status));
     if (h.bufferSize > m_maxData) {
         Error("read frame (%zu): data error: gop too large (%u > %u).", have, h.bufferSize, m_maxData);
         return kConnFrameData;
     }
-    return static_cast<int64_t>(kHeader) + h.bufferSize;
+    return static_cast<int64_t>(kGopHeader) + h.bufferSize;
 }
 
 int32_t CGetGOPMediaStreamConnection::HandleFrame(const uint8_t* frame, size_t length)
 {
     wendix::GOPHeaderInfo h;
-    std::memcpy(&h, frame, kHeader);
+    std::memcpy(&h, frame, kGopHeader);
     const size_t avail = Buffered();
     const bool zero = std::all_of(frame, frame + 72, [](uint8_t b) { return b == 0; });
     if ((h.status == wendix::GHS_DEFAULT && zero) ||
@@ -78,7 +78,7 @@ int32_t CGetGOPMediaStreamConnection::HandleFrame(const uint8_t* frame, size_t l
         }
         Trace("OnGOPMediaFrameReceived GHS_OPEN_LATER (%zu), (%zu), (%zu)", static_cast<size_t>(h.width),
               static_cast<size_t>(h.height), length);
-        const int32_t rc = Sink()->OnGOPFrame(this, h, frame + kHeader);
+        const int32_t rc = Sink()->OnGOPFrame(this, h, frame + kGopHeader);
         Trace("GOP receiver read frame (%zu): close conn cuz reach current time, open later (0x%08x).", avail,
               static_cast<uint32_t>(rc));
         if (rc < 0)
@@ -88,7 +88,7 @@ int32_t CGetGOPMediaStreamConnection::HandleFrame(const uint8_t* frame, size_t l
         return kConnOpenLater;
     }
     Trace("OnGOPMediaFrameReceived GHS_DEFAULT data size = (%zu)", length);
-    const int32_t rc = Sink()->OnGOPFrame(this, h, frame + kHeader);
+    const int32_t rc = Sink()->OnGOPFrame(this, h, frame + kGopHeader);
     if (rc == 0)
         return 0;
     if (rc < 0)

@@ -26,7 +26,7 @@ uint16_t ReadBE16(const uint8_t* p)
 {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
-uint32_t ReadBE32(const uint8_t* p)
+uint32_t LoadBE32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
@@ -39,18 +39,18 @@ void ParseVideoFrameExtension(const uint8_t* extension, size_t size, MediaFrameI
     unsigned count = ReadBE16(extension);
     size_t pos = 2;
     while (count-- > 0 && pos + 6 <= size) {
-        const uint32_t tag = ReadBE32(extension + pos);
+        const uint32_t tag = LoadBE32(extension + pos);
         const uint16_t length = ReadBE16(extension + pos + 4);
         pos += 6;
         if (pos + length > size)
             break;
         const uint8_t* value = extension + pos;
         switch (tag) {
-        case 1: info.fisheyeValue = length == 4 ? static_cast<int32_t>(ReadBE32(value)) : -1; break;
+        case 1: info.fisheyeValue = length == 4 ? static_cast<int32_t>(LoadBE32(value)) : -1; break;
         case 2:
             if (length == 8) {
-                info.fisheyeValue = static_cast<int32_t>(ReadBE32(value));
-                switch (ReadBE32(value + 4)) {
+                info.fisheyeValue = static_cast<int32_t>(LoadBE32(value));
+                switch (LoadBE32(value + 4)) {
                 case 1: info.fisheyeMountType = 1; break;
                 case 2: info.fisheyeMountType = 2; break;
                 case 3: info.fisheyeMountType = 4; break;
@@ -60,7 +60,7 @@ void ParseVideoFrameExtension(const uint8_t* extension, size_t size, MediaFrameI
                 info.fisheyeValue = -1;
             }
             break;
-        case 3: info.panoramaValue = length == 4 ? static_cast<int32_t>(ReadBE32(value)) : 0; break;
+        case 3: info.panoramaValue = length == 4 ? static_cast<int32_t>(LoadBE32(value)) : 0; break;
         default: break;
         }
         pos += length;

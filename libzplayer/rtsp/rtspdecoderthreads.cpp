@@ -21,7 +21,7 @@ namespace zplayer {
 
 namespace {
 
-constexpr int64_t kMs = 1000000;
+constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kUnset = std::numeric_limits<int64_t>::max();
 
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
@@ -41,7 +41,7 @@ MediaFrameInfo DescribeEntry(const RtspPacketEntry& entry)
     info.kind = stream.kind == 0 ? MEDIA_KIND_VIDEO : stream.kind == 1 ? MEDIA_KIND_AUDIO : 0;
     info.mediaType = info.inputMediaType = RtspMediaType(par, stream.kind);
     info.keyFrame = entry.IsKey() ? 1u : 0u;
-    info.timestamp = entry.TimeNs() / kMs;
+    info.timestamp = entry.TimeNs() / kNsPerMs;
     info.payloadSize = entry.Size();
     if (stream.kind == 0) {
         info.width = par->width;
@@ -179,7 +179,7 @@ CRTSPMediaStreamPlayer::CStreamDecoderThread::WaitUntil(int64_t timeNs, int64_t*
     *mediaOffsetNs = timeNs - params.frameBaseNs;
     if (!params.enabled || params.frameBaseNs == kUnset || params.clockBaseNs == kUnset)
         return SCHEDULE_ON_TIME;
-    const int64_t target = params.clockBaseNs + *mediaOffsetNs - kMs;
+    const int64_t target = params.clockBaseNs + *mediaOffsetNs - kNsPerMs;
     for (;;) {
         if (Pending()) {
             if (m_pendingRequest == MSR_RUN) {
@@ -208,12 +208,12 @@ void CRTSPMediaStreamPlayer::CStreamDecoderThread::SetDeliveryValues(IQMediaSamp
         std::lock_guard lock(m_stateMutex);
         params = m_params;
     }
-    const int64_t range[2] = {timeNs / kMs, timeNs / kMs + durationNs / kMs};
+    const int64_t range[2] = {timeNs / kNsPerMs, timeNs / kNsPerMs + durationNs / kNsPerMs};
     sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
     // Against an unset base the elapsed clock is computed as it is: the
     // values then only say that no schedule applies.
-    const int64_t clock = (SteadyClockNs() - params.clockBaseNs) / kMs;
-    const int64_t media = mediaOffsetNs / kMs;
+    const int64_t clock = (SteadyClockNs() - params.clockBaseNs) / kNsPerMs;
+    const int64_t media = mediaOffsetNs / kNsPerMs;
     const int64_t schedule[3] = {clock, media, media - clock};
     sample->SetValue(SAMPLE_VALUE_SCHEDULE, schedule, sizeof schedule);
 }
@@ -395,7 +395,7 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
                           : picture->pts != AV_NOPTS_VALUE                 ? picture->pts
                                                                            : entry.TimeNs();
     *timeNs = shown;
-    info.timestamp = shown / kMs;
+    info.timestamp = shown / kNsPerMs;
     if (!out)
         return ZCOM_S_OK;
     ffmpeg::SharedAVFrame converted;

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 CInstanceCounter g_centerCounter;
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kCenterTuple = asio::as_tuple(asio::use_awaitable);
 } // namespace
 
 enum CenterServerState : int32_t { kCsIdle = 0, kCsLogin = 1, kCsLogout = 2, kCsQuit = 3 };
@@ -111,7 +111,7 @@ private:
             m_state = kCsLogin;
             SendLoginRequest();
             while (m_state != kCsQuit) {
-                auto [ec] = co_await m_timer.async_wait(kTuple);
+                auto [ec] = co_await m_timer.async_wait(kCenterTuple);
                 if (ec && ec != asio::error::operation_aborted) {
                     m_log.Error("timer: %s", FormatErrorCode(ec));
                     break;

@@ -29,7 +29,7 @@ using tcp = asio::ip::tcp;
 namespace http {
 
 namespace {
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kRequestTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kWatchdogTick = std::chrono::milliseconds(200);
 
 std::string FieldText(const char* field, size_t size)
@@ -154,7 +154,7 @@ private:
             co_return;
 
         if (m_tls) {
-            auto [ec] = co_await m_stream->async_handshake(asio::ssl::stream_base::client, kTuple);
+            auto [ec] = co_await m_stream->async_handshake(asio::ssl::stream_base::client, kRequestTuple);
             if (m_finished.load())
                 co_return;
             if (ec) {
@@ -176,9 +176,9 @@ private:
         tcp::endpoint connected;
         if (!aec) {
             const std::array<tcp::endpoint, 1> one{tcp::endpoint(address, m_port)};
-            std::tie(ec, connected) = co_await asio::async_connect(m_socket, one, kTuple);
+            std::tie(ec, connected) = co_await asio::async_connect(m_socket, one, kRequestTuple);
         } else {
-            auto [rec, results] = co_await m_resolver.async_resolve(m_host, std::to_string(m_port), kTuple);
+            auto [rec, results] = co_await m_resolver.async_resolve(m_host, std::to_string(m_port), kRequestTuple);
             if (m_finished.load())
                 co_return false;
             if (rec) {
@@ -187,7 +187,7 @@ private:
                 Finish(ZPLAYER_E_RESOLVE);
                 co_return false;
             }
-            std::tie(ec, connected) = co_await asio::async_connect(m_socket, results, kTuple);
+            std::tie(ec, connected) = co_await asio::async_connect(m_socket, results, kRequestTuple);
         }
         if (m_finished.load())
             co_return false;
@@ -206,7 +206,7 @@ private:
     template <class Stream> asio::awaitable<void> Transfer(Stream& stream)
     {
         Self().Log().Trace("write: (%zu)\n%s", m_requestText.size(), MaskSecrets(m_requestText));
-        auto [wec, written] = co_await asio::async_write(stream, asio::buffer(m_requestText), kTuple);
+        auto [wec, written] = co_await asio::async_write(stream, asio::buffer(m_requestText), kRequestTuple);
         if (m_finished.load())
             co_return;
         if (wec) {
@@ -218,7 +218,7 @@ private:
         std::array<char, 16384> chunk;
         boost::system::error_code rec;
         for (;;) {
-            auto [ec, n] = co_await stream.async_read_some(asio::buffer(chunk), kTuple);
+            auto [ec, n] = co_await stream.async_read_some(asio::buffer(chunk), kRequestTuple);
             if (m_finished.load())
                 co_return;
             if (m_reply.size() + n > media_server::kMaxReplyBytes) {
@@ -262,7 +262,7 @@ private:
     asio::awaitable<void> WatchTimeout(std::shared_ptr<T> self)
     {
         while (!m_finished.load()) {
-            auto [ec] = co_await m_timer.async_wait(kTuple);
+            auto [ec] = co_await m_timer.async_wait(kRequestTuple);
             if (IsCancelled(ec))
                 continue;
             if (m_finished.load())

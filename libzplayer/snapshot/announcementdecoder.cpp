@@ -41,7 +41,7 @@ std::string ErrorText(int code)
 using ffmpeg::FramePtr;
 using ffmpeg::PacketPtr;
 
-int64_t PictureTime(const AVFrame* f)
+int64_t BestEffortPictureTime(const AVFrame* f)
 {
     return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
 }
@@ -61,7 +61,7 @@ public:
     bool Ready() const { return m_kept != nullptr; }
     void Offer(const AVFrame* f)
     {
-        const int64_t t = PictureTime(f);
+        const int64_t t = BestEffortPictureTime(f);
         if (t != AV_NOPTS_VALUE && t > m_instant)
             return;
         if (m_have && t != AV_NOPTS_VALUE && m_time != AV_NOPTS_VALUE && t < m_time)

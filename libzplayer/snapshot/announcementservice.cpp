@@ -34,7 +34,7 @@ extern "C" {
 namespace zplayer {
 namespace {
 
-std::atomic<uint32_t> g_serviceCount{0};
+std::atomic<uint32_t> g_announcementServices{0};
 
 constexpr int64_t kAnnouncementWindowMs = 60000;
 
@@ -405,7 +405,7 @@ void CPlaybackAnnouncementService::Impl::Stop()
 
 // ---------------------------------------------------------------- service
 
-CPlaybackAnnouncementService::CPlaybackAnnouncementService() : CLogger1("pb_ann", ++g_serviceCount)
+CPlaybackAnnouncementService::CPlaybackAnnouncementService() : CLogger1("pb_ann", ++g_announcementServices)
 {
     Trace("Construct(%p)", static_cast<const void*>(this));
 }

@@ -28,7 +28,7 @@
 namespace zplayer {
 namespace {
 
-std::atomic<uint32_t> g_serviceCount{0};
+std::atomic<uint32_t> g_playbackSnapshooterServices{0};
 
 constexpr int64_t kWindowMs = 60000;
 
@@ -369,7 +369,7 @@ public:
 
 // ---- the service ----
 
-CPlaybackSnapshooterService::CPlaybackSnapshooterService() : CLogger1("pb_ss", ++g_serviceCount)
+CPlaybackSnapshooterService::CPlaybackSnapshooterService() : CLogger1("pb_ss", ++g_playbackSnapshooterServices)
 {
     Trace("Construct 0x%p", static_cast<const void*>(this));
 }

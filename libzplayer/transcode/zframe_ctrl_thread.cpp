@@ -56,7 +56,7 @@ constexpr auto kLoopWake = std::chrono::milliseconds(500);
 // the close's own 1000 ms and a margin for a loaded machine.
 constexpr auto kCloseAnswerBound = std::chrono::milliseconds(5000);
 
-uint32_t LoadU32(const uint8_t* p)
+uint32_t LoadHostU32(const uint8_t* p)
 {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -113,7 +113,7 @@ int32_t CZFrameControlStreamThread::PushFrame(const uint8_t* header, const uint8
 {
     if (!header)
         return ZCOM_E_INVALIDARG;
-    const uint32_t payloadSize = LoadU32(header + 52);
+    const uint32_t payloadSize = LoadHostU32(header + 52);
     if (payloadSize > 0 && !payload)
         return ZCOM_E_INVALIDARG;
     if (m_uploadBufferSize < static_cast<size_t>(payloadSize) + 120) {
@@ -133,7 +133,7 @@ int32_t CZFrameControlStreamThread::PushFrame(const uint8_t* header, const uint8
     packet->buf = buffer;
     packet->data = buffer->data;
     packet->size = static_cast<int>(56 + payloadSize);
-    packet->flags = LoadU32(header + 4) != 0 ? AV_PKT_FLAG_KEY : 0;
+    packet->flags = LoadHostU32(header + 4) != 0 ? AV_PKT_FLAG_KEY : 0;
     std::memcpy(packet->data, header, 56);
     if (payloadSize > 0)
         std::memcpy(packet->data + 56, payload, payloadSize);

@@ -35,7 +35,7 @@ struct DataCommand
     bool search;            // waits 30 s by default
 };
 
-const DataCommand kDataCommands[] = {
+const DataCommand kRpcDataCommands[] = {
     {&CtrlOptions::exportCreate, "export.start", nullptr, false},
     {&CtrlOptions::exportCreateServer, "export.start", nullptr, false},
     {&CtrlOptions::exportList, "export.list", nullptr, false},
@@ -177,7 +177,7 @@ void profileRequest(const CtrlOptions& o, RpcRequest& r)
 void dataRequest(const CtrlOptions& o, RpcRequest& r)
 {
     const DataCommand* command = nullptr;
-    for (const DataCommand& c : kDataCommands)
+    for (const DataCommand& c : kRpcDataCommands)
         if (o.*(c.flag)) {
             command = &c;
             break;

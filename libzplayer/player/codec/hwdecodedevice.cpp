@@ -22,9 +22,6 @@ namespace ffmpeg {
 namespace {
 
 constexpr int32_t kInvalid = ZCOM_E_INVALIDARG;
-constexpr int32_t kOutOfMemory = ZCOM_E_OUTOFMEMORY;
-constexpr int32_t kFailed = ZCOM_E_FAILED;
-constexpr int32_t kUnexpected = ZCOM_E_FAIL;
 constexpr int32_t kNotImplemented = ZCOM_E_NOTIMPL;
 
 struct DeviceKind {
@@ -123,10 +120,10 @@ int32_t CreateDevice(HwDecodeDevice* device, const HwAccelContext* record, const
         if (supplied->type != kind.type) {
             av_log(device, AV_LOG_ERROR, "(%u) specified hwaccel device type is not %s: %d\n", device->instance,
                    kind.name, int(supplied->type));
-            return kUnexpected;
+            return ZCOM_E_FAIL;
         }
         device->device = av_buffer_ref(record->suppliedDevice);
-        return device->device ? 0 : kOutOfMemory;
+        return device->device ? 0 : ZCOM_E_OUTOFMEMORY;
     }
     const char* name = record->deviceName.empty() ? nullptr : record->deviceName.c_str();
     // A VAAPI device is a render node; any other text (an adapter index)
@@ -138,7 +135,7 @@ int32_t CreateDevice(HwDecodeDevice* device, const HwAccelContext* record, const
     if (rc < 0) {
         av_log(device, AV_LOG_ERROR, "(%u) create device on %s: (%d) %s\n", device->instance,
                name ? name : "null (default)", rc, AvErrorText(rc).c_str());
-        return kFailed;
+        return ZCOM_E_FAILED;
     }
     return 0;
 }
@@ -157,11 +154,11 @@ int32_t PlainSetUp(HwDecodeDevice* device, AVCodecContext* ctx, HwAccelContext* 
     device->transfer = NewTransferFrame();
     if (!device->transfer) {
         av_log(device, AV_LOG_ERROR, "(%u) create frame: oom\n", device->instance);
-        return kOutOfMemory;
+        return ZCOM_E_OUTOFMEMORY;
     }
     ctx->hw_device_ctx = av_buffer_ref(device->device);
     if (!ctx->hw_device_ctx)
-        return kOutOfMemory;
+        return ZCOM_E_OUTOFMEMORY;
     av_log(device, AV_LOG_VERBOSE, "(%u) init: success\n", device->instance);
     return 0;
 }
@@ -208,7 +205,7 @@ int32_t QsvDevice(HwDecodeDevice* device, AVCodecContext* ctx, HwAccelContext* r
     if (selected < 0) {
         av_log(device, AV_LOG_ERROR, "(%u) the specified device name (%s) is invalid.\n", device->instance,
                record->deviceName.c_str());
-        return kUnexpected;
+        return ZCOM_E_FAIL;
     }
     const int32_t active = QueryActiveMfxImplementation(device);
     if (active != 2)
@@ -217,7 +214,7 @@ int32_t QsvDevice(HwDecodeDevice* device, AVCodecContext* ctx, HwAccelContext* r
     if (!QsvImplementationsMatch(selected, active)) {
         av_log(device, AV_LOG_ERROR, "(%u) the active mfx implementation did NOT match the selected one: %d vs %d.\n",
                device->instance, selected, active);
-        return kFailed;
+        return ZCOM_E_FAILED;
     }
     if (!record->deviceName.empty()) {
         av_log(device, AV_LOG_VERBOSE, "(%u) create device on specified device %s\n", device->instance,
@@ -234,7 +231,7 @@ int32_t QsvDevice(HwDecodeDevice* device, AVCodecContext* ctx, HwAccelContext* r
         if (rc < 0) {
             av_log(device, AV_LOG_ERROR, "(%u) create device on device device (%s): (%d) %s\n", device->instance, "hw",
                    rc, AvErrorText(rc).c_str());
-            return kFailed;
+            return ZCOM_E_FAILED;
         }
     }
     return 0;
@@ -251,7 +248,7 @@ int32_t QsvSetUp(HwDecodeDevice* device, AVCodecContext* ctx, HwAccelContext* re
     device->frames = av_hwframe_ctx_alloc(device->device);
     if (!device->frames) {
         av_log(device, AV_LOG_ERROR, "(%u) alloc frames ctx: oom\n", device->instance);
-        return kOutOfMemory;
+        return ZCOM_E_OUTOFMEMORY;
     }
     auto* frames = reinterpret_cast<AVHWFramesContext*>(device->frames->data);
     frames->format = AV_PIX_FMT_QSV;
@@ -267,17 +264,17 @@ int32_t QsvSetUp(HwDecodeDevice* device, AVCodecContext* ctx, HwAccelContext* re
            PixelFormatName(frames->sw_format), frames->width, frames->height, frames->initial_pool_size);
     if ((rc = av_hwframe_ctx_init(device->frames)) < 0) {
         av_log(device, AV_LOG_ERROR, "(%u) init frames ctx: (%d) %s\n", device->instance, rc, AvErrorText(rc).c_str());
-        return kFailed;
+        return ZCOM_E_FAILED;
     }
     device->transfer = NewTransferFrame();
     if (!device->transfer) {
         av_log(device, AV_LOG_ERROR, "(%u) create frame: oom\n", device->instance);
-        return kOutOfMemory;
+        return ZCOM_E_OUTOFMEMORY;
     }
     ctx->hw_device_ctx = av_buffer_ref(device->device);
     ctx->hw_frames_ctx = av_buffer_ref(device->frames);
     if (!ctx->hw_device_ctx || !ctx->hw_frames_ctx)
-        return kOutOfMemory;
+        return ZCOM_E_OUTOFMEMORY;
     ctx->hwaccel_flags = AV_HWACCEL_FLAG_ALLOW_PROFILE_MISMATCH;
     av_log(device, AV_LOG_VERBOSE, "(%u) init: success\n", device->instance);
     return 0;
@@ -292,7 +289,7 @@ int32_t InitCommon(AVCodecContext* ctx, DeviceKind& kind, SetUp setUp)
     ClearRecord(ctx, record);
     auto* device = new (std::nothrow) HwDecodeDevice;
     if (!device)
-        return kOutOfMemory;
+        return ZCOM_E_OUTOFMEMORY;
     device->logClass = &kind.logClass;
     device->instance = ++kind.instances;
     device->type = kind.type;
@@ -416,7 +413,7 @@ int32_t RetrieveHwFrame(AVCodecContext* ctx, AVFrame* frame)
 {
     HwAccelContext* record = RecordOf(ctx);
     if (!record || !record->device || !record->device->transfer || !frame)
-        return kUnexpected;
+        return ZCOM_E_FAIL;
     HwDecodeDevice* device = record->device;
     AVFrame* transfer = device->transfer.get();
     av_frame_unref(transfer);
@@ -427,13 +424,13 @@ int32_t RetrieveHwFrame(AVCodecContext* ctx, AVFrame* frame)
         av_log(device, AV_LOG_ERROR, "(%u) transfer frame data: (%d) %s\n", device->instance, rc,
                AvErrorText(rc).c_str());
         av_frame_unref(transfer);
-        return kFailed;
+        return ZCOM_E_FAILED;
     }
     if ((rc = av_frame_copy_props(transfer, frame)) < 0) {
         av_log(device, AV_LOG_ERROR, "(%u) copy frame props: (%d) %s\n", device->instance, rc,
                AvErrorText(rc).c_str());
         av_frame_unref(transfer);
-        return kFailed;
+        return ZCOM_E_FAILED;
     }
     av_frame_unref(frame);
     av_frame_move_ref(frame, transfer);

@@ -28,13 +28,13 @@ std::string toBase64(const QString& s)
     return s.toUtf8().toBase64().toStdString();
 }
 
-QDateTime isoTime(const std::string& text)
+QDateTime emapIsoTime(const std::string& text)
 {
     return QDateTime::fromString(qs(text), Qt::ISODate);
 }
 
-constexpr size_t kChannelGuidWidth = 128;
-constexpr size_t kIdWidth = 40;
+constexpr size_t kEmapChannelGuidWidth = 128;
+constexpr size_t kEmapIdWidth = 40;
 
 QString extensionOf(const QString& path)
 {
@@ -70,7 +70,7 @@ std::shared_ptr<ArdunEMapIconObj> QArdunEMapIcon::baseIconObj() const
     auto r = std::make_shared<ArdunEMapIconObj>();
     r->x = m_xRatio;
     r->y = m_yRatio;
-    r->icon_guid = QArdunLayoutCell::fitText(m_guid, kIdWidth);
+    r->icon_guid = QArdunLayoutCell::fitText(m_guid, kEmapIdWidth);
     return r;
 }
 
@@ -83,7 +83,7 @@ std::shared_ptr<ArdunEMapIconObj> QArdunEMapCameraIcon::toIconObj() const
 {
     auto r = baseIconObj();
     r->icon_type = ArdunAgentData::UserAddedResource::EMap::CameraIcon;
-    r->channel_guid = QArdunLayoutCell::fitText(channelID, kChannelGuidWidth);
+    r->channel_guid = QArdunLayoutCell::fitText(channelID, kEmapChannelGuidWidth);
     r->rotation = rotation;
     r->show_video = liveDisplayed;
     r->video_h = liveRect.height();
@@ -100,7 +100,7 @@ std::shared_ptr<ArdunEMapIconObj> QArdunEMapEMapIcon::toIconObj() const
 {
     auto r = baseIconObj();
     r->icon_type = ArdunAgentData::UserAddedResource::EMap::EMapLinkIcon;
-    r->emap_guid = QArdunLayoutCell::fitText(emapId, kIdWidth);
+    r->emap_guid = QArdunLayoutCell::fitText(emapId, kEmapIdWidth);
     return r;
 }
 
@@ -108,7 +108,7 @@ std::shared_ptr<ArdunEMapIconObj> QArdunEMapViewIcon::toIconObj() const
 {
     auto r = baseIconObj();
     r->icon_type = ArdunAgentData::UserAddedResource::EMap::ViewLinkIcon; // 2 on the server, 3 here
-    r->view_guid = QArdunLayoutCell::fitText(viewId, kIdWidth);
+    r->view_guid = QArdunLayoutCell::fitText(viewId, kEmapIdWidth);
     return r;
 }
 
@@ -116,7 +116,7 @@ std::shared_ptr<ArdunEMapIconObj> QArdunEMapEMapTreeIcon::toIconObj() const
 {
     auto r = baseIconObj();
     r->icon_type = ArdunAgentData::UserAddedResource::EMap::EMapTreeLinkIcon; // 3 on the server, 2 here
-    r->emap_guid = QArdunLayoutCell::fitText(emapId, kIdWidth);
+    r->emap_guid = QArdunLayoutCell::fitText(emapId, kEmapIdWidth);
     return r;
 }
 
@@ -225,8 +225,8 @@ QArdunEMap::QArdunEMap(const ArdunEMapObj* record, QObject* parent) : QArdunEMap
     m_keepAspectRatio = record->keep_aspect_ratio;
     m_source = imagePath(m_guid, qs(record->image_format));
     m_md5 = QByteArray::fromStdString(record->image_md5);
-    m_createTime = isoTime(record->create_time);
-    m_lastModifiedTime = isoTime(record->modify_time);
+    m_createTime = emapIsoTime(record->create_time);
+    m_lastModifiedTime = emapIsoTime(record->modify_time);
     m_createUser = qs(record->create_user);
     m_lastModifiedUser = qs(record->modify_user);
     if (record->image_format == "osm") {

@@ -31,7 +31,7 @@ using WorkerState = BugReportWorkerState;
 
 namespace {
 
-std::mutex g_factoryMutex;
+std::mutex g_reportFactoryMutex;
 std::vector<std::unique_ptr<Bug_report>> g_reports; // freed at exit
 Bug_report* g_currentReport = nullptr;
 
@@ -660,7 +660,7 @@ void Bug_report::OnNotifyTimer()
 
 Ibug_report_interface* CreateBugReport()
 {
-    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    std::lock_guard<std::mutex> lock(g_reportFactoryMutex);
     g_reports.push_back(std::make_unique<Bug_report>());
     g_currentReport = g_reports.back().get();
     return g_currentReport;
@@ -668,7 +668,7 @@ Ibug_report_interface* CreateBugReport()
 
 void ReleaseBugReport()
 {
-    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    std::lock_guard<std::mutex> lock(g_reportFactoryMutex);
     g_currentReport = nullptr;
 }
 

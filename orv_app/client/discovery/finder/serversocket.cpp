@@ -10,7 +10,7 @@
 namespace Zcommon {
 
 namespace {
-bool debugEnabled()
+bool socketDebugEnabled()
 {
     return Logger::instance()->isEnabled(Logger::Debug);
 }
@@ -21,11 +21,11 @@ bool ServerSocket::openSocket(const QHostAddress& group, quint16 port)
     closeSocket();
     m_socket = new QUdpSocket(this);
     qDebug() << "Open Socket on " << port;
-    if (debugEnabled())
+    if (socketDebugEnabled())
         Logger::instance()->printMessage(Logger::Debug, "[ServerSocket] Open Socket on %d", int(port));
     if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         const QString error = m_socket->errorString();
-        if (debugEnabled())
+        if (socketDebugEnabled())
             Logger::instance()->printMessage(Logger::Debug, "[ServerSocket] Failed to open Socket for %d : %s",
                                              int(port), qPrintable(error));
         qDebug().noquote() << QStringLiteral("[ServerSocket] Failed to open Socket for %1:%2 : %3")
@@ -37,7 +37,7 @@ bool ServerSocket::openSocket(const QHostAddress& group, quint16 port)
         m_socket = nullptr;
         return false;
     }
-    if (debugEnabled())
+    if (socketDebugEnabled())
         Logger::instance()->printMessage(Logger::Debug, "[ServerSocket] Open Socket on  %d successful", int(port));
     // Every server answers each copy of the request at once, so a search
     // brings hundreds of replies within milliseconds, while the GUI thread
@@ -46,7 +46,7 @@ bool ServerSocket::openSocket(const QHostAddress& group, quint16 port)
     // drops whole replies: servers that never show. Set before the first
     // request leaves; the kernel caps it at its limit (net.core.rmem_max).
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
-    if (debugEnabled())
+    if (socketDebugEnabled())
         Logger::instance()->printMessage(
             Logger::Debug, "[ServerSocket] receive buffer %d bytes",
             receiveBufferSize());
@@ -64,7 +64,7 @@ void ServerSocket::closeSocket()
     if (!m_socket)
         return;
     qDebug() << "Close Socket";
-    if (debugEnabled())
+    if (socketDebugEnabled())
         Logger::instance()->printMessage(Logger::Debug, "[ServerSocket]Close UDP socket");
     disconnect(m_socket, &QUdpSocket::readyRead, this, &ServerSocket::processPendingDatagrams);
     m_socket->close();
@@ -114,7 +114,7 @@ int ServerSocket::sendData(const char* bytes, qint64 length, const QHostAddress&
 {
     if (m_socket && m_socket->writeDatagram(bytes, length, destination, port) < length) {
         qDebug() << "Send data error to " << destination.toString();
-        if (debugEnabled())
+        if (socketDebugEnabled())
             Logger::instance()->printMessage(Logger::Debug, "[ServerSocket] Send data error to %s",
                                              qPrintable(destination.toString()));
     }
@@ -132,14 +132,14 @@ int ServerSocket::sendData(const char* bytes, qint64 length, const QHostAddress&
             QUdpSocket out(this);
             if (!out.bind(address, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
                 qDebug().noquote() << "fail to bind " + text + ", error string:" + out.errorString();
-                if (debugEnabled())
+                if (socketDebugEnabled())
                     Logger::instance()->printMessage(Logger::Debug, "[ServerSocket] fail to bind  %s, error string: %s",
                                                      qPrintable(text), qPrintable(out.errorString()));
                 continue;
             }
             if (out.writeDatagram(bytes, length, destination, port) < length) {
                 qDebug().noquote() << "Send data error to " + text;
-                if (debugEnabled())
+                if (socketDebugEnabled())
                     Logger::instance()->printMessage(Logger::Debug,
                                                      "[ServerSocket] Send data error to  %s, error string: %s",
                                                      qPrintable(text), qPrintable(out.errorString()));
