@@ -19,11 +19,7 @@ set(ORV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a library")
 # Libraries whose sources still repeat file-local names (helpers and constants
 # of the same name in several sources): one object per source until those
 # names are their own.
-set(ORV_UNITY_NOT_YET
-  orv_agent_core orv_aiservices orv_appstate orv_automation_data orv_automation_display orv_dataservice
-  orv_diagnostics orv_emap orv_liveaudiointel orv_livegrid orv_livegrid_fisheye orv_registry orv_serveragent
-  orv_serverautonomy orv_serverentities orv_sessionbox orv_settings orv_snapshot orv_timeline orv_videoplayer
-  orv_webengine)
+set(ORV_UNITY_NOT_YET orv_automation_data)
 
 # Every target of the folder and the folders under it.
 function(_orv_unity_targets dir out)

@@ -26,7 +26,7 @@ constexpr size_t kHeaderBytes = sizeof(BITMAPINFOHEADER);
 constexpr size_t kIndexEntryBytes = 12;
 constexpr int kPictureSends = 5;
 
-int32_t RoundUp32(int32_t v)
+int32_t RoundUpTo32(int32_t v)
 {
     return (v + 31) / 32 * 32;
 }
@@ -95,9 +95,9 @@ void AnnouncementThumbnailSize(int32_t width, int32_t height, int32_t* outWidth,
         const float s = std::min(256.0f / static_cast<float>(h), 256.0f / static_cast<float>(w));
         h = std::min<int32_t>(static_cast<int32_t>(s * static_cast<float>(h)), 256);
         w = std::min<int32_t>(static_cast<int32_t>(s * static_cast<float>(w)), 256);
-        h = RoundUp32(h);
+        h = RoundUpTo32(h);
     }
-    *outWidth = RoundUp32(w);
+    *outWidth = RoundUpTo32(w);
     *outHeight = h;
 }
 

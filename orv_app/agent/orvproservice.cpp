@@ -11,8 +11,8 @@
 #include <QStandardPaths>
 
 namespace {
-const char kVersion[] = "2.9.0.1770";
-const char kBuildDate[] = "20261105";
+const char kServiceVersion[] = "2.9.0.1770";
+const char kServiceBuildDate[] = "20261105";
 } // namespace
 
 OrvProService::OrvProService(int argc, char** argv)
@@ -20,7 +20,7 @@ OrvProService::OrvProService(int argc, char** argv)
 {
     setServiceDescription(QStringLiteral("ORV Pro Qt Service."));
     setServiceFlags(CanBeSuspended);
-    setVersionText(QStringLiteral("%1 (%2)").arg(QLatin1String(kVersion), QLatin1String(kBuildDate)));
+    setVersionText(QStringLiteral("%1 (%2)").arg(QLatin1String(kServiceVersion), QLatin1String(kServiceBuildDate)));
     qDebug() << "OrvProService argc:" << argc;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -57,7 +57,7 @@ void OrvProService::start()
         logMessage(QStringLiteral("OrvProAgent file log init failed: %1").arg(logDir), Error);
         m_logFile.reset();
     }
-    qInfo().noquote() << "OrvProAgent service start. version:" << kVersion << "buildDate:" << kBuildDate
+    qInfo().noquote() << "OrvProAgent service start. version:" << kServiceVersion << "buildDate:" << kServiceBuildDate
                       << "debugMode:" << m_debugMode << "logDir:" << logDir;
     m_bDebugMode = m_debugMode;
     m_openClient = QCoreApplication::arguments().contains(QStringLiteral("-openClient"));

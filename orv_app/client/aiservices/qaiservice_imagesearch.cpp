@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kCmdV2Path = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd_v2");
+const QString kImageSearchCmdV2Path = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd_v2");
 const QString kDetectCmd = QStringLiteral("/v2/deepsearch/image_detect");
 const QString kSearchCmd = QStringLiteral("/v2/deepsearch/image_search");
 const QString kUnsupported = QStringLiteral("cmd_v2 unsupported: missing open_ai/cmd/bypass_cmd_v2");
@@ -54,7 +54,7 @@ void cmdV2NetworkLog(const QString& channelId, const QString& direction, const Q
 {
     if (ZoltDataService* ds = ZoltDataService::instance())
         ds->writeNetworkLogByChannelID(channelId,
-                                       QStringLiteral("[%1] %2 %3\r%4").arg(direction, kCmdV2Path, cmd, details));
+                                       QStringLiteral("[%1] %2 %3\r%4").arg(direction, kImageSearchCmdV2Path, cmd, details));
 }
 
 QString cmdV2ReplyText(const QNetworkReply* reply, const QByteArray& body)
@@ -173,9 +173,9 @@ void QAiService::sendCmdV2(const QString& cmd, const QStringList& details, const
     AutonomyConnectInfo info;
     QString url;
     if (ds && ds->getAutonomyInfoByChannelID(m_channelID, info))
-        url = ds->formatAutonomyUrl(info, kCmdV2Path, QString());
+        url = ds->formatAutonomyUrl(info, kImageSearchCmdV2Path, QString());
     else if (ds)
-        url = ds->formatUrlWithChannelID(m_channelID, kCmdV2Path, QString());
+        url = ds->formatUrlWithChannelID(m_channelID, kImageSearchCmdV2Path, QString());
     QStringList lines{QStringLiteral("url=") + maskedUrl(url), QStringLiteral("pass_method=POST"),
                       QStringLiteral("pass_subject_name=") + m_subject};
     lines += details;
@@ -213,7 +213,7 @@ void skipLine(const QString& channelId, const QString& subject, const char* tag,
 {
     qWarning().noquote() << tag << kUnsupported << "channel" << channelId << "subject" << subject;
     if (ZoltDataService* ds = ZoltDataService::instance())
-        ds->writeNetworkLogByChannelID(channelId, QStringLiteral("[SKIP] %1 %2\r%3").arg(kCmdV2Path, cmd, kUnsupported));
+        ds->writeNetworkLogByChannelID(channelId, QStringLiteral("[SKIP] %1 %2\r%3").arg(kImageSearchCmdV2Path, cmd, kUnsupported));
 }
 
 } // namespace

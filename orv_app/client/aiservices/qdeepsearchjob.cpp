@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kCmdPath = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd");
+const QString kDeepSearchCmdPath = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd");
 
 QString hex(quint32 code)
 {
@@ -39,7 +39,7 @@ QDeepSearchJob::QDeepSearchJob(QNetworkAccessManager* nam, const QString& channe
     : QObject(parent), m_network(nam), m_channelId(channelId), m_subject(subject), m_searchType(searchType)
 {
     if (ZoltDataService* ds = ZoltDataService::instance())
-        m_commandUrl = ds->formatUrlWithChannelID(m_channelId, kCmdPath, QString());
+        m_commandUrl = ds->formatUrlWithChannelID(m_channelId, kDeepSearchCmdPath, QString());
     m_pollTimer.setSingleShot(true);
     connect(&m_pollTimer, &QTimer::timeout, this, &QDeepSearchJob::pollOnce);
 }
@@ -52,7 +52,7 @@ void QDeepSearchJob::log(const QString& line) const
 
 QString QDeepSearchJob::path(const QString& cmd) const
 {
-    return kCmdPath + QLatin1Char(' ') + cmd;
+    return kDeepSearchCmdPath + QLatin1Char(' ') + cmd;
 }
 
 void QDeepSearchJob::sendCommand(const QString& cmd, const QString& method, const QJsonObject& body,
@@ -216,7 +216,7 @@ void QDeepSearchJob::applyStatus(const DeepSearchJobStatus& next)
     m_status = next;
     if (changed || m_pollCount % 10 == 0) {
         log(QStringLiteral("[RECV] %1 job %2 status=%3 progress=%4 sealed=%5 results=%6 truncated=%7")
-                .arg(kCmdPath, m_jobId, m_status.status, QString::number(m_status.progress, 'g', 6))
+                .arg(kDeepSearchCmdPath, m_jobId, m_status.status, QString::number(m_status.progress, 'g', 6))
                 .arg(m_status.sealedParts)
                 .arg(m_status.resultCount)
                 .arg(yn(m_status.truncated)));
@@ -236,7 +236,7 @@ void QDeepSearchJob::applyStatus(const DeepSearchJobStatus& next)
     m_state = Draining;
     m_pollTimer.stop();
     log(QStringLiteral("[RECV] %1 job %2 terminal (%3), draining from part %4")
-            .arg(kCmdPath, m_jobId, m_status.status)
+            .arg(kDeepSearchCmdPath, m_jobId, m_status.status)
             .arg(m_buffer.nextPart));
     fetchNext();
 }
@@ -268,7 +268,7 @@ void QDeepSearchJob::onFetchReply(int from, bool ok, quint32 code, const QJsonOb
         const qsizetype pageRows = page.value(QLatin1String("results")).toArray().size();
         const QJsonArray fresh = parseDeepSearchResultPage(m_buffer, page);
         log(QStringLiteral("[RECV] %1 job %2 parts from=%3 rows=%4 new=%5 next=%6 total=%7")
-                .arg(kCmdPath, m_jobId)
+                .arg(kDeepSearchCmdPath, m_jobId)
                 .arg(from)
                 .arg(pageRows)
                 .arg(fresh.size())
@@ -343,7 +343,7 @@ void QDeepSearchJob::finish()
     m_state = Finished;
     m_pollTimer.stop();
     log(QStringLiteral("[RECV] %1 job %2 finished status=%3 rows=%4 truncated=%5 jobError=0x%6")
-            .arg(kCmdPath, m_jobId, m_status.status)
+            .arg(kDeepSearchCmdPath, m_jobId, m_status.status)
             .arg(m_buffer.rows.size())
             .arg(yn(m_status.truncated), hex(m_status.errorCode)));
     emit jobFinished();
@@ -359,7 +359,7 @@ void QDeepSearchJob::fail(quint32 code, const QString& message)
     m_state = Failed;
     m_pollTimer.stop();
     log(QStringLiteral("[RECV] %1 job %2 FAILED 0x%3: %4")
-            .arg(kCmdPath, m_jobId.isEmpty() ? QStringLiteral("-") : m_jobId, hex(m_lastErrorCode), message));
+            .arg(kDeepSearchCmdPath, m_jobId.isEmpty() ? QStringLiteral("-") : m_jobId, hex(m_lastErrorCode), message));
     emit jobFailed();
     release();
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kCmdPath = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd");
+const QString kJobSetCmdPath = QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd");
 
 void logFor(const QString& channelId, const QString& line)
 {
@@ -205,13 +205,13 @@ void QDeepSearchJobSet::reconcile()
     };
     ZoltDataService* ds = ZoltDataService::instance();
     for (const Group& g : std::as_const(groups)) {
-        const QString url = ds ? ds->formatUrlWithChannelID(g.channel, kCmdPath, QString()) : QString();
+        const QString url = ds ? ds->formatUrlWithChannelID(g.channel, kJobSetCmdPath, QString()) : QString();
         if (url.isEmpty()) {
             groupDone();
             continue;
         }
         logFor(g.channel, QStringLiteral("[SEND] %1 /v2/deepsearch/jobs reconcile (%2 recorded)")
-                              .arg(kCmdPath)
+                              .arg(kJobSetCmdPath)
                               .arg(g.jobs.size()));
         postAiCommand(
             m_network, this, url, g.subject, QStringLiteral("/v2/deepsearch/jobs?from=non_mobile"), QStringLiteral("GET"),
@@ -219,7 +219,7 @@ void QDeepSearchJobSet::reconcile()
                 if (!ok) {
                     logFor(g.channel, QStringLiteral("[RECV] %1 /v2/deepsearch/jobs reconcile list failed 0x%2, "
                                                      "records kept")
-                                          .arg(kCmdPath, QString::number(code, 16)));
+                                          .arg(kJobSetCmdPath, QString::number(code, 16)));
                     groupDone();
                     return;
                 }
@@ -240,12 +240,12 @@ void QDeepSearchJobSet::reconcile()
                                       if (ok || code == DeepSearchCode::JobGone)
                                           forgetDeepSearchJob(job);
                                       logFor(channel, QStringLiteral("[RECV] %1 reconcile DELETE %2 -> 0x%3")
-                                                          .arg(kCmdPath, job, QString::number(code, 16)));
+                                                          .arg(kJobSetCmdPath, job, QString::number(code, 16)));
                                   });
                 }
                 logFor(g.channel, QStringLiteral("[RECV] %1 /v2/deepsearch/jobs reconcile: %2 listed, %3 ours "
                                                  "deleted, %4 records dropped, %5 foreign (untouched)")
-                                      .arg(kCmdPath)
+                                      .arg(kJobSetCmdPath)
                                       .arg(listed.size())
                                       .arg(ours)
                                       .arg(dropped)

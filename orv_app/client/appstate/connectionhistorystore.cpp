@@ -12,7 +12,7 @@ using namespace profilestore;
 
 namespace {
 
-bool openOrLog(QSqlDatabase& d)
+bool historyOpenOrLog(QSqlDatabase& d)
 {
     if (d.isOpen())
         return true;
@@ -55,7 +55,7 @@ bool setTextColumn(QSqlDatabase& d, const char* column, const QString& host, con
 QStringList ConnectionHistoryStore::getConnectionHistory(const QString& orderClause)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return {};
     QSqlQuery q(d);
     if (!q.exec(QStringLiteral("SELECT host, user, pwd, time, alias, hostName FROM connectionHistory") +
@@ -88,7 +88,7 @@ bool ConnectionHistoryStore::writeConnectionHistory(const QString& host, const Q
                                                     const QString& alias, const QString& hostName)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return false;
     const qint64 now = nowSecs();
     const QString u = b64(user);
@@ -158,7 +158,7 @@ bool ConnectionHistoryStore::writeConnectionHistory(const QString& host, const Q
 bool ConnectionHistoryStore::removeConnectionHistory(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return false;
     const QString u = b64(user);
     QSqlQuery q(d);
@@ -190,31 +190,31 @@ bool ConnectionHistoryStore::removeConnectionHistory(const QString& host, const 
 bool ConnectionHistoryStore::writeConnectionAliasName(const QString& host, const QString& user, const QString& alias)
 {
     QSqlDatabase d = db();
-    return openOrLog(d) && setTextColumn(d, "alias", host, user, alias);
+    return historyOpenOrLog(d) && setTextColumn(d, "alias", host, user, alias);
 }
 
 QString ConnectionHistoryStore::getConnectionAliasName(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
-    return openOrLog(d) ? findTextColumn(d, "alias", host, user) : QString();
+    return historyOpenOrLog(d) ? findTextColumn(d, "alias", host, user) : QString();
 }
 
 bool ConnectionHistoryStore::writeConnectionHostName(const QString& host, const QString& user, const QString& hostName)
 {
     QSqlDatabase d = db();
-    return openOrLog(d) && setTextColumn(d, "hostName", host, user, hostName);
+    return historyOpenOrLog(d) && setTextColumn(d, "hostName", host, user, hostName);
 }
 
 QString ConnectionHistoryStore::getConnectionHostName(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
-    return openOrLog(d) ? findTextColumn(d, "hostName", host, user) : QString();
+    return historyOpenOrLog(d) ? findTextColumn(d, "hostName", host, user) : QString();
 }
 
 QStringList ConnectionHistoryStore::getEventQuickFilters(const QString& host)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return {};
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT value FROM eventQuickFilter WHERE host = ? AND filterID IS NOT NULL AND value IS "
@@ -233,7 +233,7 @@ QStringList ConnectionHistoryStore::getEventQuickFilters(const QString& host)
 bool ConnectionHistoryStore::saveEventQuickFilter(const QString& host, const QString& filterID, const QString& value)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return false;
     bool exists = false;
     {
@@ -269,7 +269,7 @@ bool ConnectionHistoryStore::saveEventQuickFilter(const QString& host, const QSt
 bool ConnectionHistoryStore::removeEventQuickFilter(const QString& host, const QString& filterID)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return false;
     QSqlQuery w(d);
     w.prepare(QStringLiteral("DELETE FROM eventQuickFilter WHERE host = ? AND filterID = ?"));
@@ -346,7 +346,7 @@ void ConnectionHistoryStore::removeStartupAudioStates(const QString& profileGUID
 void ConnectionHistoryStore::writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying)
 {
     QSqlDatabase d = db();
-    if (!openOrLog(d))
+    if (!historyOpenOrLog(d))
         return;
     QSqlQuery q(d);
     q.prepare(QStringLiteral("INSERT INTO sequentialParmTable (host, sequentialLayoutType, sequentialInterval, "

@@ -33,7 +33,7 @@
 
 namespace {
 
-QString firstLocation(QStandardPaths::StandardLocation location)
+QString firstQmlLocation(QStandardPaths::StandardLocation location)
 {
     return QStandardPaths::standardLocations(location).value(0);
 }
@@ -62,17 +62,17 @@ QString GlobalData::appDirPath() const
 
 QString GlobalData::videoDirPath() const
 {
-    return firstLocation(QStandardPaths::MoviesLocation);
+    return firstQmlLocation(QStandardPaths::MoviesLocation);
 }
 
 QString GlobalData::imageDirPath() const
 {
-    return firstLocation(QStandardPaths::PicturesLocation);
+    return firstQmlLocation(QStandardPaths::PicturesLocation);
 }
 
 QString GlobalData::downloadDirPath() const
 {
-    return firstLocation(QStandardPaths::DownloadLocation);
+    return firstQmlLocation(QStandardPaths::DownloadLocation);
 }
 
 QString GlobalData::aiAgentSkillPath() const

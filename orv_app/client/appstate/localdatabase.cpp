@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kTag[] = "[LocalDatabase]";
+constexpr char kLocalDatabaseTag[] = "[LocalDatabase]";
 
 bool execLogged(QSqlDatabase& db, const QString& sql, const char* what = nullptr)
 {
@@ -21,7 +21,7 @@ bool execLogged(QSqlDatabase& db, const QString& sql, const char* what = nullptr
         if (what)
             qDebug().noquote() << what << q.lastError().text();
         else
-            qDebug().noquote() << kTag << "statement failed:" << sql.left(80) << q.lastError().text();
+            qDebug().noquote() << kLocalDatabaseTag << "statement failed:" << sql.left(80) << q.lastError().text();
         return false;
     }
     return true;
@@ -105,7 +105,7 @@ bool LocalDatabase::open(const QString& connectionName, const QString& filePath)
     // WAL lets readers run beside the one writer of another client process.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        qDebug().noquote() << kTag << "journal_mode WAL failed:" << q.lastError().text();
+        qDebug().noquote() << kLocalDatabaseTag << "journal_mode WAL failed:" << q.lastError().text();
     return true;
 }
 
@@ -227,7 +227,7 @@ bool LocalDatabase::writeKeyValue(const QString& conn, const QString& table, con
     q.addBindValue(key);
     q.addBindValue(value);
     if (!q.exec()) {
-        qDebug().noquote() << kTag << "writeKeyValue" << table << q.lastError().text();
+        qDebug().noquote() << kLocalDatabaseTag << "writeKeyValue" << table << q.lastError().text();
         return false;
     }
     return true;
@@ -242,7 +242,7 @@ bool LocalDatabase::deleteKeyValue(const QString& conn, const QString& table, co
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(table));
     q.addBindValue(key);
     if (!q.exec()) {
-        qDebug().noquote() << kTag << "deleteKeyValue" << table << q.lastError().text();
+        qDebug().noquote() << kLocalDatabaseTag << "deleteKeyValue" << table << q.lastError().text();
         return false;
     }
     return true;
@@ -258,7 +258,7 @@ QString LocalDatabase::readKeyValue(const QString& conn, const QString& table, c
     q.prepare(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(table));
     q.addBindValue(key);
     if (!q.exec()) {
-        qDebug().noquote() << kTag << "readKeyValue" << table << q.lastError().text();
+        qDebug().noquote() << kLocalDatabaseTag << "readKeyValue" << table << q.lastError().text();
         return defaultValue;
     }
     if (!q.next())
@@ -277,7 +277,7 @@ bool LocalDatabase::updateColumnValue(const QString& conn, const QString& table,
         probe.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(table, keyColumn));
         probe.addBindValue(keyValue);
         if (!probe.exec()) {
-            qDebug().noquote() << kTag << "updateColumnValue" << table << probe.lastError().text();
+            qDebug().noquote() << kLocalDatabaseTag << "updateColumnValue" << table << probe.lastError().text();
             return false;
         }
         if (!probe.next())
@@ -291,7 +291,7 @@ bool LocalDatabase::updateColumnValue(const QString& conn, const QString& table,
     q.addBindValue(value);
     q.addBindValue(keyValue);
     if (!q.exec()) {
-        qDebug().noquote() << kTag << "updateColumnValue" << table << q.lastError().text();
+        qDebug().noquote() << kLocalDatabaseTag << "updateColumnValue" << table << q.lastError().text();
         return false;
     }
     return true;
@@ -307,7 +307,7 @@ QString LocalDatabase::readColumnValue(const QString& conn, const QString& table
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(column, table, keyColumn));
     q.addBindValue(keyValue);
     if (!q.exec()) {
-        qDebug().noquote() << kTag << "readColumnValue" << table << q.lastError().text();
+        qDebug().noquote() << kLocalDatabaseTag << "readColumnValue" << table << q.lastError().text();
         return defaultValue;
     }
     if (!q.next())

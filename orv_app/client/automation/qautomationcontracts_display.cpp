@@ -5,7 +5,7 @@
 #include "automation/qautomationcatalogue.h"
 
 namespace {
-MethodContract contract(const char* name, const char* summary)
+MethodContract displayContract(const char* name, const char* summary)
 {
     MethodContract c;
     c.name = QString::fromUtf8(name);
@@ -71,7 +71,7 @@ const char kWithheldText[] = "How many entries were withheld because the signed-
 
 MethodContract viewsList()
 {
-    MethodContract c = contract("views.list", "List available views (saved multi-camera layouts). Call first to get "
+    MethodContract c = displayContract("views.list", "List available views (saved multi-camera layouts). Call first to get "
                                               "a view's id, then pass it as load.view viewId.");
     c.readOnly = true;
     c.response = {{"items", "array", "View entries; each has id (pass as load.view viewId), name, isFolder."},
@@ -83,7 +83,7 @@ MethodContract viewsList()
 
 MethodContract camerasList()
 {
-    MethodContract c = contract("cameras.list", "List available cameras. Call first to resolve a camera name (e.g. "
+    MethodContract c = displayContract("cameras.list", "List available cameras. Call first to resolve a camera name (e.g. "
                                                 "\"4F\") to its cameraId, then pass that cameraId to load.camera.");
     c.readOnly = true;
     c.response = {
@@ -112,7 +112,7 @@ MethodContract camerasList()
 
 MethodContract emapsList()
 {
-    MethodContract c = contract("emaps.list", "List available e-maps. Call first to resolve an e-map name (e.g. "
+    MethodContract c = displayContract("emaps.list", "List available e-maps. Call first to resolve an e-map name (e.g. "
                                               "\"Black\") to its id, then pass that id to load.emap as emapId.");
     c.readOnly = true;
     c.response = {{"items", "array", "E-map entries; each has id (pass as load.emap emapId) and name."},
@@ -125,7 +125,7 @@ MethodContract emapsList()
 // The activations answer `success`, not `status`.
 MethodContract activateBy(const char* name, const char* summary, DocField required, QList<DocError> errors)
 {
-    MethodContract c = contract(name, summary);
+    MethodContract c = displayContract(name, summary);
     c.required = {std::move(required)};
     c.response = {{"success", "boolean", "Operation status."}};
     c.errors = std::move(errors);
@@ -148,7 +148,7 @@ QList<MethodContract> windowActivations()
 
 MethodContract camerasAdd()
 {
-    MethodContract c = contract("cameras.add", "Add a camera to a window tile. Provide cameraId OR cameraName (one is "
+    MethodContract c = displayContract("cameras.add", "Add a camera to a window tile. Provide cameraId OR cameraName (one is "
                                                "required); target a tile via windowIndex or row+col.");
     c.optional = {{"cameraId", "string", "Camera id (preferred; from cameras.list)."},
                   {"cameraName", "string", "Camera display name (alternative to cameraId)."},
@@ -163,7 +163,7 @@ MethodContract camerasAdd()
 
 MethodContract loadView()
 {
-    MethodContract c = contract("load.view", "Switch the display to a saved view (multi-camera layout). Get viewId "
+    MethodContract c = displayContract("load.view", "Switch the display to a saved view (multi-camera layout). Get viewId "
                                              "from views.list first.");
     c.required = {{"viewId", "string", "View identifier from views.list."}};
     c.optional = {{"id", "string", "Alias of viewId."}, waitOption(), timeoutOption()};
@@ -178,7 +178,7 @@ MethodContract loadView()
 
 MethodContract loadCamera()
 {
-    MethodContract c = contract("load.camera",
+    MethodContract c = displayContract("load.camera",
                                 "Show a single camera on screen. Resolve the camera name to a cameraId via "
                                 "cameras.list first, then pass cameraId (NOT channelIndex).");
     c.required = {{"cameraId", "string", "Camera identifier from cameras.list."}};
@@ -198,7 +198,7 @@ MethodContract loadCamera()
 
 MethodContract loadEmap()
 {
-    MethodContract c = contract("load.emap", "Switch the display to an e-map. Get emapId from emaps.list first.");
+    MethodContract c = displayContract("load.emap", "Switch the display to an e-map. Get emapId from emaps.list first.");
     c.required = {{"emapId", "string", "E-map identifier from emaps.list."}};
     c.optional = {{"id", "string", "Alias of emapId."}, waitOption(), timeoutOption()};
     c.response = loadResponse();
@@ -209,7 +209,7 @@ MethodContract loadEmap()
 
 MethodContract loadLayout()
 {
-    MethodContract c = contract("load.layout", "Apply a grid layout (e.g. 2x2, 3x3) to the display by layout id.");
+    MethodContract c = displayContract("load.layout", "Apply a grid layout (e.g. 2x2, 3x3) to the display by layout id.");
     c.required = {{"id", "string",
                    "Layout identifier, <type>_<page>: type selects one of the layouts this client provides, page is "
                    "the 0-based page within it (e.g. 4_0). How many pages exist depends on how many cameras are "

@@ -24,7 +24,7 @@ QAutomationServer::HandlerReply QAutomationBridge::OperationResult::toReply() co
 }
 
 namespace {
-void setError(ErrorPayload* error, const char* code, const char* message, int status)
+void setFrameError(ErrorPayload* error, const char* code, const char* message, int status)
 {
     if (error)
         *error = {QString::fromLatin1(code), QString::fromLatin1(message), status};
@@ -37,7 +37,7 @@ QQuickWindow* QAutomationBridge::requireApplicationWindow(ErrorPayload* error)
         *error = ErrorPayload{};
     auto* window = qobject_cast<QQuickWindow*>(GlobalData::instance()->mainWindow());
     if (!window)
-        setError(error, "WINDOW_NOT_READY", "Application window is not available", 503);
+        setFrameError(error, "WINDOW_NOT_READY", "Application window is not available", 503);
     return window;
 }
 
@@ -48,7 +48,7 @@ QObject* QAutomationBridge::requireMainFrame(ErrorPayload* error)
         return nullptr;
     auto* frame = window->property("frame").value<QObject*>();
     if (!frame)
-        setError(error, "UI_NOT_READY", "Main frame is not available", 503);
+        setFrameError(error, "UI_NOT_READY", "Main frame is not available", 503);
     return frame;
 }
 
@@ -59,7 +59,7 @@ ZoltDynamicGridView* QAutomationBridge::requireDynamicGridView(ErrorPayload* err
         return nullptr;
     auto* grid = qobject_cast<ZoltDynamicGridView*>(frame->property("dynamicGridView").value<QObject*>());
     if (!grid)
-        setError(error, "UI_NOT_READY", "Dynamic grid view is not available", 503);
+        setFrameError(error, "UI_NOT_READY", "Dynamic grid view is not available", 503);
     return grid;
 }
 
@@ -71,7 +71,7 @@ QQuickItem* QAutomationBridge::requireActiveTarget(ErrorPayload* error)
     QQuickItem* item = grid->getVideoItem(grid->activeVideoItemID());
     if (item && item->isVisible())
         return item;
-    setError(error, "ACTIVE_TARGET_NOT_FOUND", "No active tile or item is available", 404);
+    setFrameError(error, "ACTIVE_TARGET_NOT_FOUND", "No active tile or item is available", 404);
     return nullptr;
 }
 

@@ -21,7 +21,7 @@
 using ErrorPayload = QAutomationServer::ErrorPayload;
 
 namespace {
-void setError(ErrorPayload* error, const char* code, const QString& message, int status)
+void setPlaybackError(ErrorPayload* error, const char* code, const QString& message, int status)
 {
     *error = {QString::fromLatin1(code), message, status};
 }
@@ -83,7 +83,7 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
     OperationResult out;
     const QString action = params.value(QStringLiteral("action")).trimmed().toLower();
     if (action.isEmpty()) {
-        setError(&out.error, "INVALID_ARGUMENT", QStringLiteral("Missing required parameter: action"), 400);
+        setPlaybackError(&out.error, "INVALID_ARGUMENT", QStringLiteral("Missing required parameter: action"), 400);
         return out;
     }
     ZoltDynamicGridView* grid = requireDynamicGridView(&out.error);
@@ -96,12 +96,12 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
     const QString guid = params.value(QStringLiteral("guid")).trimmed();
     const QString channelId = params.value(QStringLiteral("channelId")).trimmed();
     if (!guid.isEmpty() && !channelId.isEmpty()) {
-        setError(&out.error, "INVALID_ARGUMENT", QLatin1String(kOneSelector), 400);
+        setPlaybackError(&out.error, "INVALID_ARGUMENT", QLatin1String(kOneSelector), 400);
         return out;
     }
     if (!guid.isEmpty()) {
         if (grid->activateItemByGuid(guid) != 0) {
-            setError(&out.error, "TILE_NOT_FOUND", QStringLiteral("No tile found with the specified guid"), 404);
+            setPlaybackError(&out.error, "TILE_NOT_FOUND", QStringLiteral("No tile found with the specified guid"), 404);
             return out;
         }
     } else if (!channelId.isEmpty()) {
@@ -109,29 +109,29 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
         case 0:
             break;
         case 2:
-            setError(&out.error, "AMBIGUOUS_CHANNEL", QStringLiteral("Multiple tiles display the same channelId; use guid"),
+            setPlaybackError(&out.error, "AMBIGUOUS_CHANNEL", QStringLiteral("Multiple tiles display the same channelId; use guid"),
                      409);
             return out;
         default:
-            setError(&out.error, "TILE_NOT_FOUND", QStringLiteral("No tile displays the specified channelId"), 404);
+            setPlaybackError(&out.error, "TILE_NOT_FOUND", QStringLiteral("No tile displays the specified channelId"), 404);
             return out;
         }
     }
     QQuickItem* item = grid->getVideoItem(grid->activeVideoItemID());
     if (!item) {
-        setError(&out.error, "ACTIVE_TARGET_NOT_FOUND", QStringLiteral("No active tile is available"), 404);
+        setPlaybackError(&out.error, "ACTIVE_TARGET_NOT_FOUND", QStringLiteral("No active tile is available"), 404);
         return out;
     }
     auto* player = qobject_cast<ZoltPlayer*>(item->property("player").value<QObject*>());
     if (!player) {
-        setError(&out.error, "ACTIVE_TARGET_NOT_READY", QStringLiteral("Active tile has no player"), 503);
+        setPlaybackError(&out.error, "ACTIVE_TARGET_NOT_READY", QStringLiteral("Active tile has no player"), 503);
         return out;
     }
     ZoltSyncController* sync = nullptr;
     if (player->isSync()) {
         sync = grid->findChild<ZoltSyncController*>();
         if (!sync) {
-            setError(&out.error, "ACTIVE_TARGET_NOT_READY",
+            setPlaybackError(&out.error, "ACTIVE_TARGET_NOT_READY",
                      QStringLiteral("The tile is in sync mode but its sync controller is unavailable"), 503);
             return out;
         }
@@ -153,7 +153,7 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
     } else if (action == QLatin1String("seek")) {
         qint64 timestamp = 0;
         if (!parseInt64(params.value(QStringLiteral("timestampMs")).trimmed(), &timestamp) || timestamp < 1) {
-            setError(&out.error, "INVALID_ARGUMENT", QStringLiteral("seek requires positive timestampMs"), 400);
+            setPlaybackError(&out.error, "INVALID_ARGUMENT", QStringLiteral("seek requires positive timestampMs"), 400);
             return out;
         }
         done = run(double(timestamp), [player, timestamp] { return player->seek(timestamp); });
@@ -161,13 +161,13 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
         bool numeric = false;
         const double requested = params.value(QStringLiteral("value")).trimmed().toDouble(&numeric);
         if (!numeric) {
-            setError(&out.error, "INVALID_ARGUMENT", QStringLiteral("speed requires a numeric value"), 400);
+            setPlaybackError(&out.error, "INVALID_ARGUMENT", QStringLiteral("speed requires a numeric value"), 400);
             return out;
         }
         bool accepted = false;
         const double applied = snapPlaybackSpeed(requested, &accepted);
         if (!accepted) {
-            setError(&out.error, "INVALID_SPEED",
+            setPlaybackError(&out.error, "INVALID_SPEED",
                      QStringLiteral("speed must be between %1 and %2; in-range values are snapped to a %3 step")
                          .arg(kMinSpeed)
                          .arg(kMaxSpeed)
@@ -197,11 +197,11 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
         else
             done = run(0, [player, next] { return next ? player->nextFrame() : player->prevFrame(); });
     } else {
-        setError(&out.error, "INVALID_ARGUMENT", QStringLiteral("Unsupported playback action"), 400);
+        setPlaybackError(&out.error, "INVALID_ARGUMENT", QStringLiteral("Unsupported playback action"), 400);
         return out;
     }
     if (playbackOnly) {
-        setError(&out.error, "PLAYBACK_MODE_REQUIRED",
+        setPlaybackError(&out.error, "PLAYBACK_MODE_REQUIRED",
                  QStringLiteral("%1 requires playback mode; call playback.seek with a recorded timestampMs first "
                                 "(playback.play alone stays live)")
                      .arg(QLatin1String(playbackOnly)),
@@ -209,7 +209,7 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackAction(const QStri
         return out;
     }
     if (!done) {
-        setError(&out.error, "PLAYBACK_ACTION_FAILED", QStringLiteral("Playback command execution failed"), 500);
+        setPlaybackError(&out.error, "PLAYBACK_ACTION_FAILED", QStringLiteral("Playback command execution failed"), 500);
         return out;
     }
     const double speed = player->speed();
@@ -239,7 +239,7 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackTimeRange(const QS
     const QString guid = params.value(QStringLiteral("guid")).trimmed();
     QString channelId = params.value(QStringLiteral("channelId")).trimmed();
     if (!guid.isEmpty() && !channelId.isEmpty()) {
-        setError(&out.error, "INVALID_ARGUMENT", QLatin1String(kOneSelector), 400);
+        setPlaybackError(&out.error, "INVALID_ARGUMENT", QLatin1String(kOneSelector), 400);
         return out;
     }
     QString tileGuid;
@@ -253,44 +253,44 @@ QAutomationBridge::OperationResult QAutomationBridge::playbackTimeRange(const QS
         });
         if (tile == tiles.cend()) {
             if (guid.isEmpty())
-                setError(&out.error, "ACTIVE_TARGET_NOT_FOUND", QStringLiteral("No active tile is available"), 404);
+                setPlaybackError(&out.error, "ACTIVE_TARGET_NOT_FOUND", QStringLiteral("No active tile is available"), 404);
             else
-                setError(&out.error, "TILE_NOT_FOUND", QStringLiteral("No tile found with the specified guid"), 404);
+                setPlaybackError(&out.error, "TILE_NOT_FOUND", QStringLiteral("No tile found with the specified guid"), 404);
             return out;
         }
         tileGuid = tile->guid;
         channelId = tile->channelId;
         if (channelId.isEmpty()) {
-            setError(&out.error, "ACTIVE_TARGET_NOT_READY", QStringLiteral("Target tile displays no camera channel"), 503);
+            setPlaybackError(&out.error, "ACTIVE_TARGET_NOT_READY", QStringLiteral("Target tile displays no camera channel"), 503);
             return out;
         }
     }
     const QString startText = params.value(QStringLiteral("startTime")).trimmed();
     const QString endText = params.value(QStringLiteral("endTime")).trimmed();
     if (startText.isEmpty() || endText.isEmpty()) {
-        setError(&out.error, "INVALID_ARGUMENT",
+        setPlaybackError(&out.error, "INVALID_ARGUMENT",
                  QStringLiteral("startTime and endTime are required, in Unix milliseconds"), 400);
         return out;
     }
     qint64 start = 0;
     qint64 end = 0;
     if (!parseInt64(startText, &start) || !parseInt64(endText, &end) || start <= 0 || end <= 0) {
-        setError(&out.error, "INVALID_ARGUMENT",
+        setPlaybackError(&out.error, "INVALID_ARGUMENT",
                  QStringLiteral("startTime and endTime must be positive Unix timestamps in milliseconds"), 400);
         return out;
     }
     if (start >= end) {
-        setError(&out.error, "INVALID_ARGUMENT", QStringLiteral("endTime must be later than startTime"), 400);
+        setPlaybackError(&out.error, "INVALID_ARGUMENT", QStringLiteral("endTime must be later than startTime"), 400);
         return out;
     }
     ZoltDataService* data = ZoltDataService::instance();
     if (!data) {
-        setError(&out.error, "NOT_READY", QStringLiteral("Data service is not available"), 503);
+        setPlaybackError(&out.error, "NOT_READY", QStringLiteral("Data service is not available"), 503);
         return out;
     }
     QArdunChannel* channel = data->getChannel(channelId);
     if (!channel) {
-        setError(&out.error, "CHANNEL_NOT_FOUND", QStringLiteral("No camera found with the specified channelID"), 404);
+        setPlaybackError(&out.error, "CHANNEL_NOT_FOUND", QStringLiteral("No camera found with the specified channelID"), 404);
         return out;
     }
     channel->rebuildMergedTimeline();

@@ -21,7 +21,7 @@
 using ErrorPayload = QAutomationServer::ErrorPayload;
 
 namespace {
-void setError(ErrorPayload* error, const char* code, const QString& message, int status)
+void setPtzError(ErrorPayload* error, const char* code, const QString& message, int status)
 {
     *error = {QString::fromLatin1(code), message, status};
 }
@@ -109,24 +109,24 @@ QArdunChannel* QAutomationBridge::requirePtzChannel(const QString& channelId, Er
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Fa-f0-9]{32}$"));
     if (!pattern.match(channelId).hasMatch()) {
-        setError(error, "INVALID_CHANNEL_ID", QStringLiteral("channelId must be a 32-character hexadecimal string"), 400);
+        setPtzError(error, "INVALID_CHANNEL_ID", QStringLiteral("channelId must be a 32-character hexadecimal string"), 400);
         return nullptr;
     }
     ZoltDataService* data = ZoltDataService::instance();
     QArdunChannel* channel = data ? data->getChannel(channelId) : nullptr;
     if (!channel) {
-        setError(error, "CHANNEL_NOT_FOUND", QStringLiteral("No camera found with the specified channelId"), 404);
+        setPtzError(error, "CHANNEL_NOT_FOUND", QStringLiteral("No camera found with the specified channelId"), 404);
         return nullptr;
     }
     if (!channel->ptzInfo()) {
         qInfo().nospace() << "[automation][ptz] capabilities not loaded yet; asking caller to retry channelId: "
                           << channelId;
-        setError(error, "NOT_READY", QStringLiteral("PTZ capabilities for this camera have not loaded yet; retry shortly"),
+        setPtzError(error, "NOT_READY", QStringLiteral("PTZ capabilities for this camera have not loaded yet; retry shortly"),
                  503);
         return nullptr;
     }
     if (!channel->ptzInfo()->ptzSupport()) {
-        setError(error, "PTZ_NOT_SUPPORTED", QStringLiteral("The specified camera does not support PTZ"), 400);
+        setPtzError(error, "PTZ_NOT_SUPPORTED", QStringLiteral("The specified camera does not support PTZ"), 400);
         return nullptr;
     }
     return channel;
@@ -138,7 +138,7 @@ bool QAutomationBridge::acquirePtzLock(const QString& channelId, ErrorPayload* e
     if (ptzBusyChannels.contains(channelId)) {
         qWarning().nospace() << "[automation][ptz] acquire lock rejected; channel already busy channelId: " << channelId
                              << " busyChannels: " << ptzBusyChannels.keys();
-        setError(error, "PTZ_BUSY", QStringLiteral("Another PTZ operation is in progress on this channel"), 409);
+        setPtzError(error, "PTZ_BUSY", QStringLiteral("Another PTZ operation is in progress on this channel"), 409);
         return false;
     }
     ptzBusyChannels.insert(channelId, true);
@@ -204,15 +204,15 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzMove(const QString& req
     OperationResult out;
     const PtzWord* entry = findPtzWord(word);
     if (!entry) {
-        setError(&out.error, "INVALID_ACTION", QStringLiteral("Unrecognized PTZ action: ") + word, 400);
+        setPtzError(&out.error, "INVALID_ACTION", QStringLiteral("Unrecognized PTZ action: ") + word, 400);
         return out;
     }
     if (speed < 1 || speed > 5) {
-        setError(&out.error, "INVALID_SPEED", QStringLiteral("Speed must be between 1 and 5"), 400);
+        setPtzError(&out.error, "INVALID_SPEED", QStringLiteral("Speed must be between 1 and 5"), 400);
         return out;
     }
     if (holdMs < 0) {
-        setError(&out.error, "BAD_REQUEST", QStringLiteral("hold-ms must be non-negative"), 400);
+        setPtzError(&out.error, "BAD_REQUEST", QStringLiteral("hold-ms must be non-negative"), 400);
         return out;
     }
     QArdunChannel* channel = requirePtzChannel(channelId, &out.error);
@@ -220,7 +220,7 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzMove(const QString& req
         return out;
     showLiveTab();
     if ((capabilitiesOf(channel) & entry->capabilities) != entry->capabilities) {
-        setError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("The specified PTZ action is not supported by this camera"),
+        setPtzError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("The specified PTZ action is not supported by this camera"),
                  400);
         return out;
     }
@@ -311,16 +311,16 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPreset(const QString& r
 {
     OperationResult out;
     if (name.isEmpty() && index < 1) {
-        setError(&out.error, "INVALID_INDEX", QStringLiteral("Preset index must be >= 1"), 400);
+        setPtzError(&out.error, "INVALID_INDEX", QStringLiteral("Preset index must be >= 1"), 400);
         return out;
     }
     const QString action = word.toLower();
     if (action != QLatin1String("goto") && action != QLatin1String("set") && action != QLatin1String("del")) {
-        setError(&out.error, "INVALID_ACTION", QStringLiteral("Preset action must be 'goto', 'set', or 'del'"), 400);
+        setPtzError(&out.error, "INVALID_ACTION", QStringLiteral("Preset action must be 'goto', 'set', or 'del'"), 400);
         return out;
     }
     if (action != QLatin1String("goto")) {
-        setError(&out.error, "PRESET_ACTION_NOT_SUPPORTED",
+        setPtzError(&out.error, "PRESET_ACTION_NOT_SUPPORTED",
                  QStringLiteral("Preset '%1' is not yet supported; only 'goto' is available").arg(action), 501);
         return out;
     }
@@ -328,7 +328,7 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPreset(const QString& r
     if (!channel)
         return out;
     if (!(capabilitiesOf(channel) & Preset)) {
-        setError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("Preset operation is not supported by this camera"), 400);
+        setPtzError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("Preset operation is not supported by this camera"), 400);
         return out;
     }
     const QStringList presets = channel->ptzInfo()->ptzPresetNameList();
@@ -339,7 +339,7 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPreset(const QString& r
         if (chosen.isEmpty()) {
             qInfo().nospace() << "[automation][ptz] preset index not found channelId: " << channelId
                               << " index: " << index << " available: " << presets;
-            setError(&out.error, "PRESET_NOT_FOUND",
+            setPtzError(&out.error, "PRESET_NOT_FOUND",
                      QStringLiteral("Preset %1 is not configured on this camera. Read its presets array from "
                                     "cameras.list for the indices it does have.")
                          .arg(index),
@@ -354,7 +354,7 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPreset(const QString& r
         if (at < 0) {
             qInfo().nospace() << "[automation][ptz] preset name not found channelId: " << channelId << " name: " << name
                               << " available: " << presets;
-            setError(&out.error, "PRESET_NOT_FOUND",
+            setPtzError(&out.error, "PRESET_NOT_FOUND",
                      QStringLiteral("This camera has no preset named '") + name +
                          QStringLiteral("'. Read its presets array from cameras.list for the names and indices it does "
                                         "have."),
@@ -380,7 +380,7 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPosition(const QString&
 {
     OperationResult out;
     if (uint(x) > uint(kPtzFrameWidth) || uint(y) > uint(kPtzFrameHeight)) {
-        setError(&out.error, "INVALID_POSITION",
+        setPtzError(&out.error, "INVALID_POSITION",
                  QStringLiteral("x must be 0-%1 and y must be 0-%2 (fixed video-frame coordinates, not angles)")
                      .arg(kPtzFrameWidth)
                      .arg(kPtzFrameHeight),
@@ -391,7 +391,7 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPosition(const QString&
     if (!channel)
         return out;
     if ((capabilitiesOf(channel) & (Pan | Tilt)) != (Pan | Tilt)) {
-        setError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("Position operation requires pan and tilt capability"),
+        setPtzError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("Position operation requires pan and tilt capability"),
                  400);
         return out;
     }
@@ -411,18 +411,18 @@ QAutomationBridge::OperationResult QAutomationBridge::ptzPatrol(const QString& r
     OperationResult out;
     const QString action = word.toLower();
     if (action != QLatin1String("start") && action != QLatin1String("stop")) {
-        setError(&out.error, "INVALID_ACTION", QStringLiteral("Cruise action must be 'start' or 'stop'"), 400);
+        setPtzError(&out.error, "INVALID_ACTION", QStringLiteral("Cruise action must be 'start' or 'stop'"), 400);
         return out;
     }
     if (index < 1) {
-        setError(&out.error, "INVALID_INDEX", QStringLiteral("Cruise index must be >= 1"), 400);
+        setPtzError(&out.error, "INVALID_INDEX", QStringLiteral("Cruise index must be >= 1"), 400);
         return out;
     }
     QArdunChannel* channel = requirePtzChannel(channelId, &out.error);
     if (!channel)
         return out;
     if (!(capabilitiesOf(channel) & Preset)) {
-        setError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("Cruise operation is not supported by this camera"), 400);
+        setPtzError(&out.error, "PTZ_NOT_SUPPORTED", QStringLiteral("Cruise operation is not supported by this camera"), 400);
         return out;
     }
     showLiveTab();

@@ -28,7 +28,7 @@
 
 namespace {
 
-QString encoded(const QString& text)
+QString timelapseEncoded(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
@@ -108,7 +108,7 @@ QString QTimelapseApiClient::serviceUrl(const QString& verb) const
     return QStringLiteral("%1/timelapse/v1/%2?zsauth_type=%3&zsauth_token=%4")
         .arg(m_service->url(), verb)
         .arg(type)
-        .arg(encoded(m_service->getSessionId()));
+        .arg(timelapseEncoded(m_service->getSessionId()));
 }
 
 QString QTimelapseApiClient::fileManagerBase() const
@@ -285,7 +285,7 @@ void QTimelapseApiClient::onPollFailed(const QString& message)
 void QTimelapseApiClient::getTaskInfo(QString taskId)
 {
     send(
-        QStringLiteral("get_task_info"), "GET", QStringLiteral("&task_id=") + encoded(taskId), QByteArray(),
+        QStringLiteral("get_task_info"), "GET", QStringLiteral("&task_id=") + timelapseEncoded(taskId), QByteArray(),
         [this](const QJsonObject& result) { emit taskInfoResult(result); }, [](const QString&) {});
 }
 
@@ -365,7 +365,7 @@ void QTimelapseApiClient::downloadFile(QString serverPath, QString localPath)
     const QString file = path.mid(slash + 1);
 
     const QString url = QStringLiteral("%1/cgi-bin/filemanager/utilRequest.cgi?func=get_list&sid=%2&path=%3&limit=10000")
-                            .arg(fileManagerBase(), encoded(m_service->getSessionId()), encoded(folder));
+                            .arg(fileManagerBase(), timelapseEncoded(m_service->getSessionId()), timelapseEncoded(folder));
     qDebug() << "[Timelapse]" << "querying file size:" << masked(url);
     QNetworkReply* reply = m_network->get(QNetworkRequest(QUrl(url)));
     m_sizeReply = reply;
@@ -423,7 +423,7 @@ void QTimelapseApiClient::startFileDownload(const QString& folder, const QString
 
     const QUrl url(QStringLiteral("%1/cgi-bin/filemanager/utilRequest.cgi?func=download&sid=%2&source_total=1"
                                   "&source_path=%3&source_file=%4&isfolder=0")
-                       .arg(fileManagerBase(), encoded(m_service->getSessionId()), encoded(folder), encoded(file)));
+                       .arg(fileManagerBase(), timelapseEncoded(m_service->getSessionId()), timelapseEncoded(folder), timelapseEncoded(file)));
     qDebug() << "[Timelapse]" << "download URL:" << masked(url.toString());
     openDownload(url, 0);
 }

@@ -20,7 +20,7 @@ namespace {
 // A channel record with this identity is a placeholder, not a camera.
 constexpr char kPlaceholderUmsid[] = "0000000000000000";
 
-void deleteLaterAfter(QObject* object, int ms)
+void deleteChannelsLaterAfter(QObject* object, int ms)
 {
     QTimer::singleShot(ms, object, &QObject::deleteLater);
 }
@@ -142,7 +142,7 @@ void ZoltDataService::finishChannelBuild()
         }
         qDebug().noquote() << QStringLiteral("chID %1 is not included in all ch list").arg(id);
         if (QArdunChannel* ch = m_channelTable.take(id))
-            deleteLaterAfter(ch, 1000);
+            deleteChannelsLaterAfter(ch, 1000);
     }
     b.active = false;
     b.list = {};
@@ -238,7 +238,7 @@ void ZoltDataService::updateRemovedChannel()
         m_channelTable.remove(it.key());
         qDebug() << "remove channel deleted" << it.key();
         emit removeChannelDeleted(it.key());
-        deleteLaterAfter(it.value(), 3000);
+        deleteChannelsLaterAfter(it.value(), 3000);
         changed = true;
     }
     emit cameraRemovedChanged();

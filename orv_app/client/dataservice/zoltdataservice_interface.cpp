@@ -42,7 +42,7 @@ QString preferLanguage()
     return setting ? setting->preferLanguage() : QString();
 }
 
-QString encoded(const QString& value)
+QString interfaceEncoded(const QString& value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
@@ -57,7 +57,7 @@ QString withoutTokenType(QString sid)
 // URL or add keys of its own (the reader splits first, then decodes).
 QString assistPanelLaunchUrl(const ArdunAgentData::SystemInformation::ServerObj& info, bool federate, bool guard)
 {
-    auto v = [](const std::string& text) { return encoded(QString::fromStdString(text)); };
+    auto v = [](const std::string& text) { return interfaceEncoded(QString::fromStdString(text)); };
     // The help desk's option values, which the problem report sends on.
     const QString fieldId = federate ? QStringLiteral("2601") : guard ? QStringLiteral("2602") : QStringLiteral("2599");
     QString lang = preferLanguage();
@@ -66,7 +66,7 @@ QString assistPanelLaunchUrl(const ArdunAgentData::SystemInformation::ServerObj&
                           "&orvProBuildDate=%6&orvProVersion=%7&ardunVersion=%8&lang=%9")
                .arg(v(info.assistpanel_username), v(info.assistpanel_email), v(info.meros_model_name),
                     v(info.meros_server_name), v(info.meros_version), v(info.build_date), v(info.version),
-                    v(info.ardun_version), encoded(lang)) +
+                    v(info.ardun_version), interfaceEncoded(lang)) +
            QStringLiteral("&kayakoCustomFieldId=%1&orvProClientVersion=%2")
                .arg(fieldId, QString::fromLatin1(GlobalData::kAppVersion));
 }
@@ -104,7 +104,7 @@ QString ZoltDataService::getClientRestoreParam()
     // and "+", which would end the user information of the URL early. The
     // reader decodes it.
     QString url = QStringLiteral("orvpro%1://%2:%3@%4:%5?&CryptData=%6&lang=%7&startByRelaunch=%8&hasPass=%9")
-                      .arg(m_useSSL ? QStringLiteral("s") : QString(), encoded(m_user), encoded(credential),
+                      .arg(m_useSSL ? QStringLiteral("s") : QString(), interfaceEncoded(m_user), interfaceEncoded(credential),
                            formatHostForUrl(m_ip), QString::number(m_port),
                            // Without a blob the reader's "none" word: an empty
                            // one would be read as a damaged blob and clear
@@ -149,8 +149,8 @@ void ZoltDataService::createSubwinProcess(int index)
     // The session id would be readable by every local user on a command
     // line: it goes in a file of this user's that the new instance reads once.
     QString url = QStringLiteral("orvpro%1://%2:%3@%4:%5")
-                      .arg(m_useSSL ? QStringLiteral("s") : QString(), encoded(m_user),
-                           encoded(withoutTokenType(getSessionId())), formatHostForUrl(m_ip), QString::number(m_port));
+                      .arg(m_useSSL ? QStringLiteral("s") : QString(), interfaceEncoded(m_user),
+                           interfaceEncoded(withoutTokenType(getSessionId())), formatHostForUrl(m_ip), QString::number(m_port));
     if (m_isFederate)
         url += QStringLiteral("?CMS=1");
     const QString launchFile = writeLaunchUrlFile(url);

@@ -26,12 +26,12 @@ using namespace ArdunAgentData;
 
 namespace {
 
-QString hex(uint32_t code)
+QString notifyHex(uint32_t code)
 {
     return QString::number(code, 16);
 }
 
-void clientLog(const QString& line)
+void notifyClientLog(const QString& line)
 {
     if (GlobalData* gd = GlobalData::instance())
         gd->clientLog(line);
@@ -255,7 +255,7 @@ void ZoltDataService::requestRelogin()
 {
     if (m_agentCreateAbort.exchange(true))
         return;
-    clientLog(
+    notifyClientLog(
         QStringLiteral("[Connection] Session ended and cannot be renewed without credentials, asking for re-login"));
     QMetaObject::invokeMethod(this, videoplayer::HandOff([this] {
                                   setSessionId(QString());
@@ -269,9 +269,9 @@ uint32_t ZoltDataService::OnErrorCode(const FederateErrorRecord* error)
         return 0;
     const uint32_t c = static_cast<uint32_t>(error->error_code);
     const QString message = QString::fromStdString(error->message);
-    qDebug().noquote() << "DataServiceErr 0x" + hex(c) << message << QString::fromStdString(error->request_id);
+    qDebug().noquote() << "DataServiceErr 0x" + notifyHex(c) << message << QString::fromStdString(error->request_id);
     if (m_quickDataReady)
-        clientLog(QStringLiteral("[Connection] Connection error: %1 %2").arg(hex(c), message));
+        notifyClientLog(QStringLiteral("[Connection] Connection error: %1 %2").arg(notifyHex(c), message));
     QMetaObject::invokeMethod(this, videoplayer::HandOff([this, c] { emit notifyErrorCode(c); }));
     auto authFailed = [this, c] {
         QMetaObject::invokeMethod(this, videoplayer::HandOff([this, c] {

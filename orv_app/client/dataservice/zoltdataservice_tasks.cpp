@@ -14,7 +14,7 @@
 
 namespace {
 
-void deleteAfterASecond(QObject* object)
+void deleteTaskAfterASecond(QObject* object)
 {
     // QML delegates may still be bound to the entry for a moment.
     QTimer::singleShot(1000, object, &QObject::deleteLater);
@@ -63,7 +63,7 @@ void ZoltDataService::addBackgroundTask(BackgroundTaskObject* task)
     // removed by its guid or counted again, so it leaves the list.
     if (BackgroundTaskObject* older = m_backgroundTasks.value(task->guid())) {
         m_bgTaskModel->removeRowByData(QVariant::fromValue<QObject*>(older));
-        deleteAfterASecond(older);
+        deleteTaskAfterASecond(older);
     }
     m_bgTaskModel->insertRow(0, QVariant::fromValue<QObject*>(task));
     m_backgroundTasks.insert(task->guid(), task);
@@ -85,7 +85,7 @@ bool ZoltDataService::removeTaskEntry(const QString& guid, const QString& kind)
         return false;
     m_backgroundTasks.remove(guid);
     m_bgTaskModel->removeRowByData(QVariant::fromValue<QObject*>(task));
-    deleteAfterASecond(task);
+    deleteTaskAfterASecond(task);
     emit unfinishedTaskNumChanged();
     return true;
 }
@@ -322,7 +322,7 @@ void ZoltDataService::clearAllFinishedTasks()
         m_bgTaskModel->removeRows(row, 1);
         if (m_backgroundTasks.value(task->guid()) == task)
             m_backgroundTasks.remove(task->guid());
-        deleteAfterASecond(task);
+        deleteTaskAfterASecond(task);
     }
 }
 
@@ -332,7 +332,7 @@ void ZoltDataService::clearBackgroundTasks()
         QObject* task = m_bgTaskModel->itemAt(row).value<QObject*>();
         m_bgTaskModel->removeRows(row, 1);
         if (task)
-            deleteAfterASecond(task);
+            deleteTaskAfterASecond(task);
     }
     m_backgroundTasks.clear();
     m_downloadingTimelapseGuid.clear();

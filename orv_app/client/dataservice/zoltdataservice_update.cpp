@@ -22,7 +22,7 @@ using namespace ArdunAgentData;
 
 namespace {
 
-void deleteLaterAfter(QObject* object, int ms)
+void deleteUpdateLaterAfter(QObject* object, int ms)
 {
     QTimer::singleShot(ms, object, &QObject::deleteLater);
 }
@@ -54,7 +54,7 @@ void ZoltDataService::onNotifyCameraChange()
             m_cameraModel->removeRowByData(QVariant::fromValue<QObject*>(ch));
             m_channelTable.remove(id);
             emit ch->removed(true);
-            deleteLaterAfter(ch, 3000);
+            deleteUpdateLaterAfter(ch, 3000);
             removedAny = changed = true;
         } else if (rec->retrieve == 0 && !ch) {
             qDebug() << "on camera add" << id;
@@ -467,7 +467,7 @@ void ZoltDataService::clearLogs()
     emit logCleared();
     emit logCountChanged();
     for (QArdunEventLog* e : std::as_const(m_logOrder))
-        deleteLaterAfter(e, 1000);
+        deleteUpdateLaterAfter(e, 1000);
     m_logOrder.clear();
     m_logByGuid.clear();
     m_lastQueriedLogTime = 0;

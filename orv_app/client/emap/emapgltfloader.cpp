@@ -33,7 +33,7 @@ Mat4 identity()
     return m;
 }
 
-Mat4 multiply(const Mat4& a, const Mat4& b)
+Mat4 gltfMultiply(const Mat4& a, const Mat4& b)
 {
     Mat4 r{};
     for (int c = 0; c < 4; ++c)
@@ -77,7 +77,7 @@ Mat4 nodeLocalMatrix(const tinygltf::Node& node)
         s[5] = float(node.scale[1]);
         s[10] = float(node.scale[2]);
     }
-    return multiply(multiply(t, r), s);
+    return gltfMultiply(gltfMultiply(t, r), s);
 }
 
 int componentSize(int componentType)
@@ -225,7 +225,7 @@ struct MeshInstance {
 bool collectMeshNodes(const tinygltf::Model& gltf, int index, const Mat4& parent, std::vector<MeshInstance>& out)
 {
     const tinygltf::Node& node = gltf.nodes[index];
-    const Mat4 world = multiply(parent, nodeLocalMatrix(node));
+    const Mat4 world = gltfMultiply(parent, nodeLocalMatrix(node));
     if (node.mesh >= 0) {
         if (out.size() >= kMaxMeshInstances) {
             qWarning() << "EmapGLTFLoader: more than" << kMaxMeshInstances << "mesh instances";

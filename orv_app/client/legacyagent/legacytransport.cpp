@@ -8,7 +8,7 @@ namespace {
 
 std::atomic<int32_t> g_requestNumber{0};
 
-void logLine(const CRestConnectInfo& info, std::string line, const std::string& secret)
+void transportLogLine(const CRestConnectInfo& info, std::string line, const std::string& secret)
 {
     if (!info.Log())
         return;
@@ -135,14 +135,14 @@ int32_t CRestConnectInfo::Get(const std::string& path, const std::string& header
         return -3;
     }
     const std::string n = std::to_string(NextRequestNumber());
-    logLine(*this, "[SEND]" + n + "[GET]\r" + url, secret);
+    transportLogLine(*this, "[SEND]" + n + "[GET]\r" + url, secret);
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     out = r.responseBody;
     const std::string shown =
         replyLog == ReplyLog::Whole ? out : "(" + std::to_string(out.size()) + " bytes, not logged)";
-    logLine(*this,
+    transportLogLine(*this,
             "[RECV Http Response:" + std::to_string(status) + " curl_code:" + std::to_string(int(code)) + "]" + n +
                 "\r" + shown,
             secret);
@@ -182,12 +182,12 @@ int32_t CRestConnectInfo::Post(const std::string& path, const std::string& heade
         return -3;
     }
     const std::string n = std::to_string(NextRequestNumber());
-    logLine(*this, "[SEND]" + n + "[POST]\r" + url + "\r" + body, secret);
+    transportLogLine(*this, "[SEND]" + n + "[POST]\r" + url + "\r" + body, secret);
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     out = r.responseBody;
-    logLine(*this, "[RECV]" + n + "\r" + out, secret);
+    transportLogLine(*this, "[RECV]" + n + "\r" + out, secret);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     curl_slist_free_all(headers);

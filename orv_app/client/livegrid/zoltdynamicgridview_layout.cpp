@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kRestZ = 2;
+constexpr int kLayoutRestZ = 2;
 constexpr int kDragZ = 6;
 
 bool fuzzyEqual(double a, double b)
@@ -236,8 +236,8 @@ void ZoltDynamicGridView::onVideoItemPositionChanged(const QString& id, bool dow
     if (down && item->z() != kDragZ &&
         (!fuzzyEqual(mouse.x(), m_poPressPos.x()) || !fuzzyEqual(mouse.y(), m_poPressPos.y())))
         item->setZ(kDragZ);
-    if (!entry->isExclusive && !down && item->z() != kRestZ)
-        item->setZ(kRestZ);
+    if (!entry->isExclusive && !down && item->z() != kLayoutRestZ)
+        item->setZ(kLayoutRestZ);
     if (entry->isExclusive && down) {
         setItemGeometry(item, usableAreaInGroup());
         return;
@@ -279,7 +279,7 @@ void ZoltDynamicGridView::onVideoItemPositionDroped(const QString& id, int iMous
     entry->isDragging = false;
     QQuickItem* item = entry->pVideoItem;
     layoutAllGridLines();
-    item->setZ(kRestZ);
+    item->setZ(kLayoutRestZ);
     if (m_pHoverRect)
         m_pHoverRect->setVisible(false);
     const QRect boundsBefore = contentCellBounds();
@@ -536,7 +536,7 @@ void ZoltDynamicGridView::finishEdgeResize()
     QQuickItem* item = entry->pVideoItem;
     const QRect boundsBefore = contentCellBounds();
     const QRect oldRect = entry->rect;
-    item->setZ(kRestZ);
+    item->setZ(kLayoutRestZ);
     const QRect cells = itemRectToCellRect(itemGeometry(item));
     const bool free = !intersectsVisibleItem(cellRectToItemRect(cells), {item});
     const bool inRange = cells.left() >= m_iMinColIdx && cells.right() <= m_iMaxColIdx && cells.top() >= m_iMinRowIdx &&
@@ -773,7 +773,7 @@ void ZoltDynamicGridView::setItemExclusive(const QString& id, bool on, bool anim
     item->setProperty("resizeEnabled", !on);
     item->setProperty("isExclusive", on);
     const QRectF target = on ? usableAreaInGroup() : cellRectToItemRect(entry->rect);
-    const int targetZ = on ? kDragZ : kRestZ;
+    const int targetZ = on ? kDragZ : kLayoutRestZ;
     if (animate) {
         if (on)
             item->setZ(kDragZ);

@@ -13,7 +13,7 @@ using namespace ArdunAgentData::UserAddedResource;
 
 namespace {
 
-constexpr int32_t kCenterServer = 7;
+constexpr int32_t kViewsCenterServer = 7;
 
 // Takes the status as written by the verb: call the verb first, then this.
 bool exchangeFailed(int32_t verb, long status)
@@ -89,7 +89,7 @@ static uint32_t editView(CArdunAgent& agent, int32_t serverType, bool withSid, i
 {
     if (!view)
         return kViewBodyNoRecord;
-    const bool center = serverType == kCenterServer;
+    const bool center = serverType == kViewsCenterServer;
     std::string query = tagQuery(tag);
     if (withSid && !center)
         query += "&sid=" + CRestTXRX::UrlEncode(agent.Session());
@@ -206,7 +206,7 @@ uint32_t CArdunAgent::NotifyBookmark(int32_t requestId, const std::string& /*ign
     if (const uint32_t r = BuildEventObjectsJson(body, bookmark))
         return r;
     // A Center does not take bookmarks: refused without traffic.
-    if (m_serverType == kCenterServer)
+    if (m_serverType == kViewsCenterServer)
         return kMetadataRequestFailed;
     RunningRequest req(*this, requestId);
     if (!req)
@@ -219,7 +219,7 @@ uint32_t CArdunAgent::NotifyBookmark(int32_t requestId, const std::string& /*ign
 
 uint32_t CArdunAgent::RemoveMetadata(int32_t requestId, const std::string& /*tag*/, const std::string& objectId)
 {
-    if (m_serverType == kCenterServer)
+    if (m_serverType == kViewsCenterServer)
         return kMetadataRequestFailed;
     const std::string header = authHeader();
     const std::string query = MakeAuthQuery() + "&oid=" + CRestTXRX::UrlEncode(objectId);

@@ -20,7 +20,7 @@
 
 namespace {
 
-void networkLog(const QString& guid, const QString& text)
+void exportNetworkLog(const QString& guid, const QString& text)
 {
     if (ZoltDataService* ds = ZoltDataService::instance())
         ds->writeNetworkLog(guid, text);
@@ -83,12 +83,12 @@ bool QArdunAutonomy::takeReplyBody(QPointer<QNetworkReply>& pending, const QStri
         pending.clear();
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        networkLog(m_guid, QStringLiteral("[RECV] %1 %2\r\n").arg(what, statusText(reply)) + reply->errorString());
+        exportNetworkLog(m_guid, QStringLiteral("[RECV] %1 %2\r\n").arg(what, statusText(reply)) + reply->errorString());
         logReplyError(reply);
         return false;
     }
     *body = reply->readAll();
-    networkLog(m_guid, QStringLiteral("[RECV] %1\r\n").arg(what) + QString::fromUtf8(*body));
+    exportNetworkLog(m_guid, QStringLiteral("[RECV] %1\r\n").arg(what) + QString::fromUtf8(*body));
     return true;
 }
 
@@ -148,7 +148,7 @@ void QArdunAutonomy::queryALPR(QString query)
     static const QRegularExpression token(QStringLiteral("(zsauth_token/)[^/?#]*"));
     QString logged = QString::fromLatin1(target.toEncoded());
     logged.replace(token, QStringLiteral("\\1***"));
-    networkLog(m_guid, QStringLiteral("[SEND] alpr ") + masked(logged));
+    exportNetworkLog(m_guid, QStringLiteral("[SEND] alpr ") + masked(logged));
     dropPendingReply(m_alprReply, this);
     QNetworkRequest request(target);
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());

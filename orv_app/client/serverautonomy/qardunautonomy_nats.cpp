@@ -37,7 +37,7 @@ QString maskedUrl(const QUrl& url)
     return ds ? ds->maskUrlSecrets(text) : text;
 }
 
-void networkLog(const QString& guid, const QString& text)
+void natsNetworkLog(const QString& guid, const QString& text)
 {
     if (ZoltDataService* ds = ZoltDataService::instance())
         ds->writeNetworkLog(guid, text);
@@ -153,7 +153,7 @@ void QArdunAutonomy::getNatsToken()
     target.setQuery(query);
     QNetworkRequest request(target);
     request.setTransferTimeout(g_timing.tokenTimeoutMs);
-    networkLog(m_guid, QStringLiteral("[SEND] nats_config.cgi get_security_token\r\n") + maskedUrl(target));
+    natsNetworkLog(m_guid, QStringLiteral("[SEND] nats_config.cgi get_security_token\r\n") + maskedUrl(target));
     QNetworkReply* reply = m_networkManager->get(request);
     m_pendingTokenReply = reply;
     capReplySize(reply);
@@ -166,12 +166,12 @@ void QArdunAutonomy::onReceiveNatsToken()
     if (auto* reply = qobject_cast<QNetworkReply*>(sender())) {
         if (reply->error() != QNetworkReply::NoError) {
             const QString status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
-            networkLog(m_guid, QStringLiteral("[NATS_RECV] nats_config.cgi get_security_token %1\r\n").arg(status) +
+            natsNetworkLog(m_guid, QStringLiteral("[NATS_RECV] nats_config.cgi get_security_token %1\r\n").arg(status) +
                                    reply->errorString());
             qDebug().noquote() << m_ip << maskedUrl(reply->url()) << status << reply->errorString();
         } else {
             const QByteArray body = reply->readAll();
-            networkLog(m_guid, QStringLiteral("[NATS_RECV] nats_config.cgi get_security_token\r\n") +
+            natsNetworkLog(m_guid, QStringLiteral("[NATS_RECV] nats_config.cgi get_security_token\r\n") +
                                    QString::fromUtf8(redactForLog(QString::fromUtf8(body))));
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(body, &error);

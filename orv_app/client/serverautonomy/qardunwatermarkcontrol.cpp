@@ -28,7 +28,7 @@ std::string latin(const QString& s)
     return s.toUtf8().toStdString();
 }
 
-QString text(const std::string& s)
+QString watermarkText(const std::string& s)
 {
     return QString::fromStdString(s);
 }
@@ -132,8 +132,8 @@ void QArdunWatermarkControl::onQueryWatermarkListCompleted(std::shared_ptr<Water
     qDebug() << "query watermark list completed. return code:" << spResult->ret_code
              << "watermark count:" << spResult->watermark_list.size();
     for (const std::string& guid : spResult->watermark_list) {
-        qDebug().noquote() << "watermark id:" << text(guid);
-        queryWatermarkInfo(text(guid));
+        qDebug().noquote() << "watermark id:" << watermarkText(guid);
+        queryWatermarkInfo(watermarkText(guid));
     }
 }
 
@@ -154,7 +154,7 @@ void QArdunWatermarkControl::onQueryWatermarkInfoCompleted(std::shared_ptr<Water
 {
     if (!spResult)
         return;
-    qDebug().noquote() << "query watermark info completed:" << text(spResult->watermark_id)
+    qDebug().noquote() << "query watermark info completed:" << watermarkText(spResult->watermark_id)
                        << "return code:" << spResult->ret_code;
     // A failed reply carries no setting: it would replace a good one with
     // the document's defaults.
@@ -165,7 +165,7 @@ void QArdunWatermarkControl::onQueryWatermarkInfoCompleted(std::shared_ptr<Water
 
 void QArdunWatermarkControl::applyWatermark(const WatermarkData& record)
 {
-    const QString guid = text(record.watermark_id);
+    const QString guid = watermarkText(record.watermark_id);
     QArdunWatrermarkItem* item = findItem(guid);
     if (!item) {
         item = new QArdunWatrermarkItem(this);
@@ -286,11 +286,11 @@ void QArdunWatermarkControl::finishChange(std::shared_ptr<WatermarkParamData> re
         return;
     }
     qDebug().noquote() << QStringLiteral("recv %1 watermark response. guid:").arg(QLatin1String(word))
-                       << text(result->watermark_id) << "return code:" << result->ret_code;
+                       << watermarkText(result->watermark_id) << "return code:" << result->ret_code;
     if (result->ret_code == 0 && result->watermark)
         applyWatermark(*result->watermark);
     qDebug() << "watermark count:" << m_items.size() << m_hasWatermark;
-    const QString guid = result->watermark ? text(result->watermark->watermark_id) : QString();
+    const QString guid = result->watermark ? watermarkText(result->watermark->watermark_id) : QString();
     if (insert)
         emit createWatermarkResult(guid, result->ret_code);
     else
@@ -353,7 +353,7 @@ void QArdunWatermarkControl::onDeleteWatermarkCompleted(std::shared_ptr<Watermar
         qDebug() << "Delete watermark ERROR. get null pointer";
         return;
     }
-    const QString guid = text(spResult->watermark_id);
+    const QString guid = watermarkText(spResult->watermark_id);
     qDebug().noquote() << "recv delete watermark response. guid:" << guid << "return code:" << spResult->ret_code;
     removeWatermarkItem(guid, spResult->ret_code);
     emit deleteWatermarkResult(guid, spResult->ret_code);
@@ -385,8 +385,8 @@ void QArdunWatermarkControl::onWatermarkNotify(QString commandID, std::vector<Ar
     }
     for (const auto& change : list) {
         if (change.retrieve == 1) {
-            qDebug().noquote() << "delete watermark by web socket notify" << text(change.guid);
-            removeWatermarkItem(text(change.guid), 0);
+            qDebug().noquote() << "delete watermark by web socket notify" << watermarkText(change.guid);
+            removeWatermarkItem(watermarkText(change.guid), 0);
         } else if (change.retrieve == 0 || change.retrieve == 2) {
             clearWatermarks();
             queryWatermarkList();

@@ -18,7 +18,7 @@ using namespace ArdunAgentData;
 
 namespace {
 
-constexpr uint32_t kNoAgent(uint32_t low)
+constexpr uint32_t federateNoAgent(uint32_t low)
 {
     return 0xD3100500u | low;
 }
@@ -26,12 +26,12 @@ constexpr uint32_t kSignInAgain = 0xD3000008;
 constexpr uint32_t kTokenExpired = 0x9600001D;
 
 QMutex g_timingLock;
-CFederate::Timing g_timing;
+CFederate::Timing g_federateTiming;
 
-CFederate::Timing timing()
+CFederate::Timing federateTiming()
 {
     QMutexLocker lock(&g_timingLock);
-    return g_timing;
+    return g_federateTiming;
 }
 
 QString when(uint64_t t)
@@ -46,7 +46,7 @@ QString when(uint64_t t)
 void CFederate::SetTiming(const Timing& t)
 {
     QMutexLocker lock(&g_timingLock);
-    g_timing = t;
+    g_federateTiming = t;
 }
 
 CFederate::CFederate()
@@ -55,7 +55,7 @@ CFederate::CFederate()
     m_cache.emap = std::make_shared<UserAddedResource::EMap>();
     m_refreshPool.setMaxThreadCount(1);
     m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setInterval(timing().refreshTickMs);
+    m_refreshTimer->setInterval(federateTiming().refreshTickMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &CFederate::onRefreshTick);
 }
 
@@ -75,13 +75,13 @@ CFederate::~CFederate()
 
 int64_t CFederate::now() const
 {
-    const Timing t = timing();
+    const Timing t = federateTiming();
     return t.now ? t.now() : QDateTime::currentSecsSinceEpoch();
 }
 
 std::string CFederate::localHostName() const
 {
-    const Timing t = timing();
+    const Timing t = federateTiming();
     return t.hostName ? t.hostName() : QHostInfo::localHostName().toStdString();
 }
 
@@ -120,7 +120,7 @@ uint32_t CFederate::Connect(IServerEnityNotify* boxNotify, int32_t, const char* 
         CreateArdunAgent(7, info.host.c_str(), info.port, info.sid.c_str(), info.useSSL, info.userName.c_str(),
                          info.password.c_str(), 1, text(extra1).c_str(), text(extra2).c_str());
     if (!agent)
-        return kNoAgent(0x01);
+        return federateNoAgent(0x01);
     m_queryProcess.store(new CArduneQueryProcess(agent));
     std::shared_ptr<ProxyConfig> proxy;
     {
@@ -139,7 +139,7 @@ uint32_t CFederate::Run(int32_t)
     QMetaObject::invokeMethod(this, "enabledRefreshToken", Qt::AutoConnection);
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x02);
+        return federateNoAgent(0x02);
     m_gate.accept();
     agent->SetNotify(this);
     return agent->SetServerTypeAndStart(-1);
@@ -159,7 +159,7 @@ uint32_t CFederate::Stop()
     else
         videoplayer::postTo(this, [this] { dropLoadingTimer(); });
     QMetaObject::invokeMethod(this, "disabeRefreshToken", Qt::AutoConnection);
-    return agent ? agent->StopWS() : kNoAgent(0x03);
+    return agent ? agent->StopWS() : federateNoAgent(0x03);
 }
 
 void CFederate::dropLoadingTimer()
@@ -201,13 +201,13 @@ uint32_t CFederate::RestartWS()
 {
     m_quickDataReceived.store(false);
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->RestartWS() : kNoAgent(0x08);
+    return agent ? agent->RestartWS() : federateNoAgent(0x08);
 }
 
 uint32_t CFederate::CancelRequest(int32_t requestId)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->CancelRequest(requestId) : kNoAgent(0x07);
+    return agent ? agent->CancelRequest(requestId) : federateNoAgent(0x07);
 }
 
 bool CFederate::GetControl(int32_t kind, void** control)
@@ -228,7 +228,7 @@ bool CFederate::GetControl(int32_t kind, void** control)
 uint32_t CFederate::SendNoticeRequest(SpReason request)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->SendNoticeRequest(std::move(request)) : kNoAgent(0x19);
+    return agent ? agent->SendNoticeRequest(std::move(request)) : federateNoAgent(0x19);
 }
 
 bool CFederate::IsNoticeSupported(int32_t type, int32_t subCode)
@@ -240,26 +240,26 @@ bool CFederate::IsNoticeSupported(int32_t type, int32_t subCode)
 uint32_t CFederate::RequestViewList(int32_t subCode, std::string requestId)
 {
     CArduneQueryProcess* q = m_queryProcess.load();
-    return q ? q->RequestViewList(subCode, requestId) : kNoAgent(0x0A);
+    return q ? q->RequestViewList(subCode, requestId) : federateNoAgent(0x0A);
 }
 
 uint32_t CFederate::RequestEmapList(int32_t subCode, std::string requestId)
 {
     CArduneQueryProcess* q = m_queryProcess.load();
-    return q ? q->RequestEmapList(subCode, requestId) : kNoAgent(0x0B);
+    return q ? q->RequestEmapList(subCode, requestId) : federateNoAgent(0x0B);
 }
 
 uint32_t CFederate::GetServerData(int32_t section, ArdunServerInfo* dest)
 {
     if (!dest)
-        return kNoAgent(0x0C);
+        return federateNoAgent(0x0C);
     switch (section) {
     case SectionAccessRight: return GetAccessRight(dest->access_right);
     case SectionChannelList: return GetChannelList(dest->channel_information.channel_list);
     case SectionPtzList: return GetPtzList(dest->ptz_info_list);
     case SectionServerObject: return GetServerObject(dest->system_information);
     case SectionAutonomyList: return GetAutonomyList(dest->autonomy_list);
-    default: return kNoAgent(0x0C);
+    default: return federateNoAgent(0x0C);
     }
 }
 
@@ -313,19 +313,19 @@ uint32_t CFederate::GetAutonomyInfo(AutonomyConnectInfo* out)
 uint32_t CFederate::EnableLog(bool enable, bool flag, std::wstring folder, int32_t level)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->EnableLog(enable, flag, folder, level != 0) : kNoAgent(0x09);
+    return agent ? agent->EnableLog(enable, flag, folder, level != 0) : federateNoAgent(0x09);
 }
 
 uint32_t CFederate::WriteLog(std::string text)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->WriteLog(text) : kNoAgent(0x09);
+    return agent ? agent->WriteLog(text) : federateNoAgent(0x09);
 }
 
 uint32_t CFederate::SetDataNotify(IFederateBoxNotify* notify)
 {
     if (!notify)
-        return kNoAgent(0x1A);
+        return federateNoAgent(0x1A);
     m_dataNotify.store(notify);
     return 0;
 }
@@ -356,7 +356,7 @@ uint32_t CFederate::AuthLogin(uint32_t requestId, bool, bool flag, std::shared_p
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent || !login)
-        return kNoAgent(0x04);
+        return federateNoAgent(0x04);
     int32_t expiry = int32_t(now() + kDefaultLifetime);
     std::string token;
     const uint32_t code = agent->OAuthPasswordLogin(int32_t(requestId), flag, localHostName(), &token, &expiry);
@@ -399,7 +399,7 @@ void CFederate::enabledRefreshToken()
     if (m_refreshTimer->isActive())
         return;
     qDebug() << "start regularly refresh token, scehduled time:" << when(m_refreshAt.load());
-    m_refreshTimer->start(timing().refreshTickMs);
+    m_refreshTimer->start(federateTiming().refreshTickMs);
 }
 
 void CFederate::disabeRefreshToken()
@@ -513,13 +513,13 @@ void CFederate::reportError(uint32_t code, const std::string& requestId, const s
 uint32_t CFederate::LogoutSID(uint32_t requestId)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->InvalidateToken(int32_t(requestId), localHostName()) : kNoAgent(0x05);
+    return agent ? agent->InvalidateToken(int32_t(requestId), localHostName()) : federateNoAgent(0x05);
 }
 
 uint32_t CFederate::SendLoginNotice(uint32_t requestId, bool login, std::string computerName, std::string ipAddress)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->OrvUserQuery(int32_t(requestId), login, computerName, ipAddress) : kNoAgent(0x06);
+    return agent ? agent->OrvUserQuery(int32_t(requestId), login, computerName, ipAddress) : federateNoAgent(0x06);
 }
 
 uint32_t CFederate::QueryUser(uint32_t requestId, std::string action)
@@ -531,25 +531,25 @@ uint32_t CFederate::QueryUser(uint32_t requestId, std::string action)
 uint32_t CFederate::DarosTokenLogin(uint32_t requestId, bool a, bool b, std::shared_ptr<DarosTokenData> tokens)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->DarosLogin(int32_t(requestId), a, b, std::move(tokens)) : kNoAgent(0x1F);
+    return agent ? agent->DarosLogin(int32_t(requestId), a, b, std::move(tokens)) : federateNoAgent(0x1F);
 }
 
 uint32_t CFederate::LogoutDarosToken(uint32_t requestId)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->DarosLogout(int32_t(requestId)) : kNoAgent(0x20);
+    return agent ? agent->DarosLogout(int32_t(requestId)) : federateNoAgent(0x20);
 }
 
 uint32_t CFederate::RefreshDarosToken(uint32_t requestId, std::shared_ptr<DarosTokenData> tokens)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->DarosRefresh(int32_t(requestId), std::move(tokens)) : kNoAgent(0x21);
+    return agent ? agent->DarosRefresh(int32_t(requestId), std::move(tokens)) : federateNoAgent(0x21);
 }
 
 uint32_t CFederate::DownloadServerLog(uint32_t requestId, std::shared_ptr<ServerLogDownloadData> r)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->DownloadServerLog(int32_t(requestId), std::move(r)) : kNoAgent(0x22);
+    return agent ? agent->DownloadServerLog(int32_t(requestId), std::move(r)) : federateNoAgent(0x22);
 }
 
 // ---- agent callbacks ------------------------------------------------------------
@@ -569,7 +569,7 @@ int32_t CFederate::OnConnected()
             q->RequestServerLoading();
         m_loadingTimer = new QTimer(this);
         connect(m_loadingTimer, &QTimer::timeout, this, &CFederate::queryServerLoading);
-        m_loadingTimer->start(timing().loadingPollMs);
+        m_loadingTimer->start(federateTiming().loadingPollMs);
     }
     if (m_refreshAt.load() < uint64_t(now())) {
         qDebug() << "connected and token near expired";
@@ -961,7 +961,7 @@ uint32_t CFederate::AddView(std::shared_ptr<UserAddedResource::View::ViewObj> vi
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x0E);
+        return federateNoAgent(0x0E);
     return agent->AddView(m_requestCounter.fetch_add(1), NewRequestId(true, 3), view);
 }
 
@@ -969,7 +969,7 @@ uint32_t CFederate::RemoveView(std::string viewId)
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x0F);
+        return federateNoAgent(0x0F);
     return agent->RemoveView(m_requestCounter.fetch_add(1), NewRequestId(true, 3), viewId);
 }
 
@@ -977,21 +977,21 @@ uint32_t CFederate::UpdateView(std::shared_ptr<UserAddedResource::View::ViewObj>
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x10);
+        return federateNoAgent(0x10);
     return agent->EditView(m_requestCounter.fetch_add(1), NewRequestId(true, 3), view);
 }
 
 uint32_t CFederate::RenameView(std::string, std::string)
 {
     qWarning() << "RenameView not implemented";
-    return kNoAgent(0x11);
+    return federateNoAgent(0x11);
 }
 
 uint32_t CFederate::AddEMap(std::shared_ptr<UserAddedResource::EMap::EMapObj> emap)
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x12);
+        return federateNoAgent(0x12);
     const uint32_t code = agent->AddEmap(m_requestCounter.fetch_add(1), NewRequestId(true, 3), emap);
     if (code != 0)
         return code;
@@ -1005,7 +1005,7 @@ uint32_t CFederate::RemoveEMap(std::string emapId)
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x13);
+        return federateNoAgent(0x13);
     return agent->RemoveEmap(m_requestCounter.fetch_add(1), NewRequestId(true, 3), emapId);
 }
 
@@ -1013,7 +1013,7 @@ uint32_t CFederate::UpdateEMap(std::shared_ptr<UserAddedResource::EMap::EMapObj>
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x14);
+        return federateNoAgent(0x14);
     return agent->EditEmap(m_requestCounter.fetch_add(1), NewRequestId(true, 3), emap);
 }
 
@@ -1021,7 +1021,7 @@ uint32_t CFederate::SaveEMapIcons(std::shared_ptr<UserAddedResource::EMap::EMapO
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x15);
+        return federateNoAgent(0x15);
     const std::string guid = emap ? emap->guid : std::string();
     return agent->EditEmapIcons(m_requestCounter.fetch_add(1), NewRequestId(true, 3), guid, emap);
 }
@@ -1029,14 +1029,14 @@ uint32_t CFederate::SaveEMapIcons(std::shared_ptr<UserAddedResource::EMap::EMapO
 uint32_t CFederate::RenameEMap(std::string, std::string)
 {
     qWarning() << "Rename EMap not implemented";
-    return kNoAgent(0x16);
+    return federateNoAgent(0x16);
 }
 
 uint32_t CFederate::DownloadEMapImage(std::string emapId, std::string& image, std::string&, std::string&)
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x17);
+        return federateNoAgent(0x17);
     return agent->GetEmapImage(m_requestCounter.fetch_add(1), NewRequestId(true, 1), emapId, image);
 }
 
@@ -1044,7 +1044,7 @@ uint32_t CFederate::UploadEMapImage(std::string emapId, std::string image)
 {
     IArdunAgent* agent = m_agent.load();
     if (!agent)
-        return kNoAgent(0x18);
+        return federateNoAgent(0x18);
     return agent->SetEmapImage(m_requestCounter.fetch_add(1), NewRequestId(true, 1), emapId, image, {}, {});
 }
 
@@ -1053,19 +1053,19 @@ uint32_t CFederate::UploadEMapImage(std::string emapId, std::string image)
 uint32_t CFederate::QueryFailoverGroupStatus(uint32_t, std::shared_ptr<FailOverGroup> status)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->GetFailoverStatus(m_requestCounter.fetch_add(1), std::move(status)) : kNoAgent(0x1C);
+    return agent ? agent->GetFailoverStatus(m_requestCounter.fetch_add(1), std::move(status)) : federateNoAgent(0x1C);
 }
 uint32_t CFederate::QueryFailoverHistory(uint32_t requestId, std::string serverId, int64_t start, int64_t end,
                                          std::shared_ptr<FailoverHistroyData> history)
 {
     IArdunAgent* agent = m_agent.load();
     return agent ? agent->GetFailoverHistory(int32_t(requestId), serverId, start, end, std::move(history))
-                 : kNoAgent(0x1D);
+                 : federateNoAgent(0x1D);
 }
 uint32_t CFederate::InsertUserActionLog(std::shared_ptr<UserActionLog> log)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->PostUserActionLog(m_requestCounter.fetch_add(1), std::move(log)) : kNoAgent(0x23);
+    return agent ? agent->PostUserActionLog(m_requestCounter.fetch_add(1), std::move(log)) : federateNoAgent(0x23);
 }
 uint32_t CFederate::QueryWatermarkList(uint32_t requestId, std::shared_ptr<WatermarkListData> list)
 {
@@ -1076,19 +1076,19 @@ uint32_t CFederate::QueryWatermarkInfo(uint32_t requestId, std::shared_ptr<Water
                                        std::shared_ptr<WatermarkData> r)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->WatermarkGet(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x25);
+    return agent ? agent->WatermarkGet(int32_t(requestId), std::move(q), std::move(r)) : federateNoAgent(0x25);
 }
 uint32_t CFederate::InsertWatermark(uint32_t requestId, std::shared_ptr<WatermarkData> q,
                                     std::shared_ptr<WatermarkParamData> r)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->WatermarkInsert(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x26);
+    return agent ? agent->WatermarkInsert(int32_t(requestId), std::move(q), std::move(r)) : federateNoAgent(0x26);
 }
 uint32_t CFederate::UpdateWatermark(uint32_t requestId, std::shared_ptr<WatermarkData> q,
                                     std::shared_ptr<WatermarkParamData> r)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->WatermarkUpdate(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x27);
+    return agent ? agent->WatermarkUpdate(int32_t(requestId), std::move(q), std::move(r)) : federateNoAgent(0x27);
 }
 uint32_t CFederate::DeleteWatermark(uint32_t requestId, std::shared_ptr<WatermarkParamData> q,
                                     std::shared_ptr<WatermarkParamData> r)
@@ -1096,5 +1096,5 @@ uint32_t CFederate::DeleteWatermark(uint32_t requestId, std::shared_ptr<Watermar
     // The watermark to delete is the one the first record refers to.
     IArdunAgent* agent = m_agent.load();
     return agent ? agent->WatermarkDelete(int32_t(requestId), q ? q->watermark : nullptr, std::move(r))
-                 : kNoAgent(0x28);
+                 : federateNoAgent(0x28);
 }

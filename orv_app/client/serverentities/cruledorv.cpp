@@ -18,12 +18,12 @@ using Mark = CWendixORVQueryProcess::Mark;
 
 namespace {
 
-std::atomic<CRuledOrv::Timing*> g_timing{nullptr};
+std::atomic<CRuledOrv::Timing*> g_ruledOrvTiming{nullptr};
 
-CRuledOrv::Timing timing()
+CRuledOrv::Timing ruledOrvTiming()
 {
     static CRuledOrv::Timing defaults;
-    CRuledOrv::Timing* t = g_timing.load();
+    CRuledOrv::Timing* t = g_ruledOrvTiming.load();
     return t ? *t : defaults;
 }
 
@@ -46,7 +46,7 @@ void CRuledOrv::SetTiming(const Timing& t)
 {
     static Timing stored;
     stored = t;
-    g_timing.store(&stored);
+    g_ruledOrvTiming.store(&stored);
 }
 
 CRuledOrv::AgentMaker CRuledOrv::SetAgentMaker(AgentMaker maker)
@@ -180,7 +180,7 @@ uint32_t CRuledOrv::Run(int32_t)
 {
     m_linkStatus.store(EntityConnecting);
     ReportStatusChange(1);
-    m_connectTimer->start(timing().runTimeoutMs);
+    m_connectTimer->start(ruledOrvTiming().runTimeoutMs);
     qDebug() << q(m_own.host) << "run w/ sid length:" << m_own.sid.size();
     m_gate.accept();
     if (!m_agent)
@@ -468,10 +468,10 @@ bool CRuledOrv::UpdateAutonomy(std::shared_ptr<AutonomyList::AutonomyListObj> en
                 ReportStatusChange(3);
                 FinishInitialLoad();
             } else {
-                m_connectTimer->start(m_initialLoad.load() ? timing().connectLoadingMs : timing().connectLoadedMs);
+                m_connectTimer->start(m_initialLoad.load() ? ruledOrvTiming().connectLoadingMs : ruledOrvTiming().connectLoadedMs);
             }
         } else if (m_initialLoad.load()) {
-            m_connectTimer->start(timing().offlineLoadingMs);
+            m_connectTimer->start(ruledOrvTiming().offlineLoadingMs);
         }
     }
     if (!m_online.load() && m_initialLoad.load()) {
@@ -592,7 +592,7 @@ void CRuledOrv::onNotifyQuickData()
     // The delayed sequence runs once in the entity's life: a later quick
     // data leaves a finished sequence alone.
     if (!m_delayStep[2])
-        m_delayTimer->start(timing().delayStepMs);
+        m_delayTimer->start(ruledOrvTiming().delayStepMs);
 }
 
 void CRuledOrv::onDelayQueryTimer()
@@ -602,11 +602,11 @@ void CRuledOrv::onDelayQueryTimer()
     if (!m_delayStep[0]) {
         m_delayStep[0] = true;
         m_queryProcess->QueryRealtimeChannelStatus();
-        m_delayTimer->start(timing().delayStepMs);
+        m_delayTimer->start(ruledOrvTiming().delayStepMs);
     } else if (!m_delayStep[1]) {
         m_delayStep[1] = true;
         m_queryProcess->QueryPtzList();
-        m_delayTimer->start(timing().delayStepMs);
+        m_delayTimer->start(ruledOrvTiming().delayStepMs);
     } else if (!m_delayStep[2]) {
         m_delayStep[2] = true;
         m_queryProcess->QueryFisheyeSupport();

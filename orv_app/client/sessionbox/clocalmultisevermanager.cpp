@@ -28,7 +28,7 @@ using ArdunAgentData::NoticeReason::NoticeReasonKind;
 
 namespace {
 
-CLocalMultiSeverManager::Timing& timing()
+CLocalMultiSeverManager::Timing& managerTiming()
 {
     static CLocalMultiSeverManager::Timing t;
     return t;
@@ -36,7 +36,7 @@ CLocalMultiSeverManager::Timing& timing()
 
 constexpr const char* kManagerId = "localMultilManager";
 
-AutonomyConnectInfo infoOf(IRuledServerEntity* e)
+AutonomyConnectInfo managerInfoOf(IRuledServerEntity* e)
 {
     AutonomyConnectInfo info;
     if (e)
@@ -78,7 +78,7 @@ std::shared_ptr<ChannelInformation::ChannelObj> removedCopy(const ChannelInforma
 
 void CLocalMultiSeverManager::SetTiming(const Timing& t)
 {
-    timing() = t;
+    managerTiming() = t;
 }
 
 QEvent::Type CLocalMultiSeverManager::ReleaseEventType()
@@ -256,7 +256,7 @@ uint32_t CLocalMultiSeverManager::Start(int32_t)
     // Members a Stop held back start now, after the usual delay.
     onOwnThread([this] {
         if (!m_pendingStarts.empty() && !m_memberStart.isActive())
-            m_memberStart.start(timing().memberStartDelayMs);
+            m_memberStart.start(managerTiming().memberStartDelayMs);
     });
     for (const auto& [key, e] : SnapshotEntities())
         if (!isLocal(e))
@@ -303,7 +303,7 @@ bool CLocalMultiSeverManager::Uninit()
         if (e)
             entities.push_back(e);
     // The caller's own calls into the box are over before Uninit.
-    sessionbox::disconnectAndDeleteLater(std::move(entities), timing().entityDeleteDelayMs);
+    sessionbox::disconnectAndDeleteLater(std::move(entities), managerTiming().entityDeleteDelayMs);
     QMutexLocker lock(&m_recordMutex);
     m_record.channel_information.channel_list.clear();
     return true;
@@ -408,7 +408,7 @@ uint32_t CLocalMultiSeverManager::UpdateLocalAllAutonomyList(std::shared_ptr<Aut
         m_record.notice_reason.type = 23;
         push(&m_record);
     }
-    m_memberStart.start(timing().memberStartDelayMs);
+    m_memberStart.start(managerTiming().memberStartDelayMs);
     return 0;
 }
 
@@ -479,7 +479,7 @@ uint32_t CLocalMultiSeverManager::RemoveLocalAutonomy(std::string memberId)
     }
     if (!e)
         return 1;
-    const AutonomyConnectInfo info = infoOf(e);
+    const AutonomyConnectInfo info = managerInfoOf(e);
     const bool isCenter = info.serverType == 7;
     ChannelList channels;
     if (e->GetChannelList(channels)) {
@@ -527,7 +527,7 @@ uint32_t CLocalMultiSeverManager::RemoveLocalAutonomy(std::string memberId)
         }
         for (const std::string& key : servers) {
             IRuledServerEntity* s = FindEntityByKey(key);
-            const AutonomyConnectInfo si = infoOf(s);
+            const AutonomyConnectInfo si = managerInfoOf(s);
             qDebug() << "remove local center ruled autonomy" << QString::fromStdString(si.host)
                      << QString::fromStdString(si.serverName);
             takeDown(key, s);
@@ -613,7 +613,7 @@ uint32_t CLocalMultiSeverManager::OnFederateTokenRefresh(const std::string& toke
     for (const auto& [key, e] : SnapshotEntities()) {
         if (ManagingCenterOf(key) != centerKey)
             continue;
-        const int32_t type = infoOf(e).serverType;
+        const int32_t type = managerInfoOf(e).serverType;
         if (type == 1 || type == 3 || type == 5)
             e->UpdateSession(token);
     }
@@ -630,7 +630,7 @@ bool CLocalMultiSeverManager::GetAutonomyInfoList(std::vector<AutonomyConnectInf
     if (all.empty())
         return false;
     for (const auto& [key, e] : all)
-        list.push_back(infoOf(e));
+        list.push_back(managerInfoOf(e));
     return true;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxWalk = 1000;
 
-QString text(const QObject* o, const char* name)
+QString folderText(const QObject* o, const char* name)
 {
     return o->property(name).toString();
 }
@@ -375,7 +375,7 @@ void FolderSortFilterProxyModel::moveCamera(const QString& channelID, const QStr
     if (oldFolder != newFolder) {
         const QObject* ch = channel(channelID);
         log(QStringLiteral("[Camera] Camera moved: %1 from: %2 to: %3")
-                .arg(ch ? text(ch, "channelName") : channelID, oldLocation, newLocation));
+                .arg(ch ? folderText(ch, "channelName") : channelID, oldLocation, newLocation));
     }
 }
 
@@ -557,7 +557,7 @@ void FolderSortFilterProxyModel::rebuildIndex()
         QObject* ch = sourceObject(i);
         if (!ch)
             continue;
-        const QString id = text(ch, "channelID");
+        const QString id = folderText(ch, "channelID");
         if (m_videoRight && !m_videoRight(id))
             continue;
         m_channelIndex.insert(id, ch);
@@ -567,10 +567,10 @@ void FolderSortFilterProxyModel::rebuildIndex()
 
 bool FolderSortFilterProxyModel::passesServerFilter(const QObject* ch) const
 {
-    if (!m_filterFederationID.isEmpty() && text(ch, "federationID") != m_filterFederationID &&
-        text(ch, "parentFederationID") != m_filterFederationID)
+    if (!m_filterFederationID.isEmpty() && folderText(ch, "federationID") != m_filterFederationID &&
+        folderText(ch, "parentFederationID") != m_filterFederationID)
         return false;
-    if (!m_filterServerName.isEmpty() && text(ch, "serverAliasName") != m_filterServerName)
+    if (!m_filterServerName.isEmpty() && folderText(ch, "serverAliasName") != m_filterServerName)
         return false;
     return true;
 }
@@ -607,7 +607,7 @@ void FolderSortFilterProxyModel::sortCameras(QStringList& ids) const
     keys.reserve(ids.size());
     for (const QString& id : std::as_const(ids)) {
         const QObject* ch = channel(id);
-        keys.append({id, text(ch, "serverAliasName").toLower(), text(ch, "channelName").toLower(),
+        keys.append({id, folderText(ch, "serverAliasName").toLower(), folderText(ch, "channelName").toLower(),
                      ch->property("channelIndex").toInt(), ch->property("isRemoved").toBool()});
     }
     const int order = m_sortOrder;
@@ -683,8 +683,8 @@ void FolderSortFilterProxyModel::rebuildRows()
             const QObject* ch = it.value();
             if (!ch || !passesServerFilter(ch))
                 continue;
-            if (text(ch, "channelName").toLower().contains(f) || text(ch, "displayName").toLower().contains(f) ||
-                text(ch, "serverAliasName").toLower().contains(f))
+            if (folderText(ch, "channelName").toLower().contains(f) || folderText(ch, "displayName").toLower().contains(f) ||
+                folderText(ch, "serverAliasName").toLower().contains(f))
                 ids << it.key();
         }
         appendCameraRows(ids, 0, QString());

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString text(const QObject* o, const char* name)
+QString viewText(const QObject* o, const char* name)
 {
     return o->property(name).toString();
 }
@@ -103,8 +103,8 @@ QVariant ViewSortFilterProxyModel::data(const QModelIndex& index, int role) cons
     case LockedRole: return flag(v, "locked");
     case DescriptionRole: return v->property("description");
     case LastModifiedTimeRole: return v->property("lastModifiedTime").toDateTime();
-    case ChildCountRole: return flag(v, "isFolder") ? childViewCount(text(v, "viewID")) : 0;
-    case HasChildrenRole: return flag(v, "isFolder") && childViewCount(text(v, "viewID")) > 0;
+    case ChildCountRole: return flag(v, "isFolder") ? childViewCount(viewText(v, "viewID")) : 0;
+    case HasChildrenRole: return flag(v, "isFolder") && childViewCount(viewText(v, "viewID")) > 0;
     default: return {};
     }
 }
@@ -149,7 +149,7 @@ int ViewSortFilterProxyModel::sourceRowOf(const QObject* view) const
 
 bool ViewSortFilterProxyModel::isVisible(const QObject* view) const
 {
-    return m_viewShowRight && m_viewShowRight(text(view, "viewID"));
+    return m_viewShowRight && m_viewShowRight(viewText(view, "viewID"));
 }
 
 QList<QObject*> ViewSortFilterProxyModel::collectChildViews(const QString& parentGUID) const
@@ -158,7 +158,7 @@ QList<QObject*> ViewSortFilterProxyModel::collectChildViews(const QString& paren
     const int rows = m_source ? m_source->rowCount() : 0;
     for (int row = 0; row < rows; ++row) {
         QObject* v = viewAtSourceRow(row);
-        if (v && text(v, "parentGUID") == parentGUID && isVisible(v))
+        if (v && viewText(v, "parentGUID") == parentGUID && isVisible(v))
             children << v;
     }
     return children;
@@ -176,9 +176,9 @@ bool ViewSortFilterProxyModel::viewLessThan(const QObject* a, const QObject* b) 
         return a->property("lastModifiedTime").toDateTime() < b->property("lastModifiedTime").toDateTime();
     case LastModifiedNewest:
         return a->property("lastModifiedTime").toDateTime() > b->property("lastModifiedTime").toDateTime();
-    case NameDescending: return text(a, "viewName").toLower() > text(b, "viewName").toLower();
-    case NameAscending: return text(a, "viewName").toLower() < text(b, "viewName").toLower();
-    default: return text(a, "viewID") < text(b, "viewID");
+    case NameDescending: return viewText(a, "viewName").toLower() > viewText(b, "viewName").toLower();
+    case NameAscending: return viewText(a, "viewName").toLower() < viewText(b, "viewName").toLower();
+    default: return viewText(a, "viewID") < viewText(b, "viewID");
     }
 }
 
@@ -197,8 +197,8 @@ void ViewSortFilterProxyModel::appendEntry(QObject* view, int level, bool isFold
     FlatViewEntry e;
     e.sourceRow = sourceRowOf(view);
     e.level = level;
-    e.viewID = text(view, "viewID");
-    e.parentGUID = text(view, "parentGUID");
+    e.viewID = viewText(view, "viewID");
+    e.parentGUID = viewText(view, "parentGUID");
     e.isFolder = isFolder;
     e.view = view;
     m_flatList << e;
@@ -221,7 +221,7 @@ void ViewSortFilterProxyModel::rebuildFlatList()
             QObject* v = viewAtSourceRow(row);
             if (!v || flag(v, "isFolder") || !isVisible(v))
                 continue;
-            if (text(v, "viewName").toLower().contains(f) || text(v, "description").toLower().contains(f))
+            if (viewText(v, "viewName").toLower().contains(f) || viewText(v, "description").toLower().contains(f))
                 matches << v;
         }
         sortViews(matches);
@@ -240,7 +240,7 @@ void ViewSortFilterProxyModel::appendChildViews(const QString& parentGUID, int l
         appendEntry(child, level, folder);
         // A folder id already open on this path (an empty or repeated id)
         // would list its own ancestors again, without end.
-        const QString id = text(child, "viewID");
+        const QString id = viewText(child, "viewID");
         if (folder && flag(child, "isExpand") && !id.isEmpty() && !m_openPath.contains(id)) {
             m_openPath.insert(id);
             appendChildViews(id, level + 1);
@@ -363,7 +363,7 @@ QObject* ViewSortFilterProxyModel::folderById(const QString& viewID) const
     const int rows = m_source ? m_source->rowCount() : 0;
     for (int row = 0; row < rows; ++row) {
         QObject* v = viewAtSourceRow(row);
-        if (v && text(v, "viewID") == viewID && flag(v, "isFolder"))
+        if (v && viewText(v, "viewID") == viewID && flag(v, "isFolder"))
             return v;
     }
     return nullptr;
@@ -425,10 +425,10 @@ QVariantList ViewSortFilterProxyModel::getSortedViewsForParent(const QString& pa
     sortViews(children);
     QVariantList out;
     for (const QObject* v : std::as_const(children))
-        out << QVariantMap{{QStringLiteral("viewID"), text(v, "viewID")},
-                           {QStringLiteral("viewName"), text(v, "viewName")},
+        out << QVariantMap{{QStringLiteral("viewID"), viewText(v, "viewID")},
+                           {QStringLiteral("viewName"), viewText(v, "viewName")},
                            {QStringLiteral("isFolder"), flag(v, "isFolder")},
-                           {QStringLiteral("parentGUID"), text(v, "parentGUID")}};
+                           {QStringLiteral("parentGUID"), viewText(v, "parentGUID")}};
     return out;
 }
 

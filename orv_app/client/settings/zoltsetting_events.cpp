@@ -11,7 +11,7 @@
 
 namespace {
 const QString kEventSettingTable = QStringLiteral("eventSetting");
-const QString kSettingTable = QStringLiteral("setting");
+const QString kEventsSettingTable = QStringLiteral("setting");
 
 QString storedDocument(const QString& table, const QString& key)
 {
@@ -39,12 +39,12 @@ void ZoltSetting::saveEventSettingJSON(const QString& key, const QString& value)
 
 QString ZoltSetting::loadMultiChSettingJSON(const QString& key)
 {
-    return storedDocument(kSettingTable, key);
+    return storedDocument(kEventsSettingTable, key);
 }
 
 void ZoltSetting::saveMultiChSettingJSON(const QString& key, const QString& value)
 {
-    storeDocument(kSettingTable, key, value);
+    storeDocument(kEventsSettingTable, key, value);
 }
 
 void ZoltSetting::setEventEnabledRule(const QString& map)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kSettingTable = QStringLiteral("setting");
+const QString kShellSettingTable = QStringLiteral("setting");
 const QString kScreenTable = QStringLiteral("screenTable");
 const QString kSubWindowTable = QStringLiteral("screenSetting");
 
@@ -102,7 +102,7 @@ void ZoltSetting::saveScreenUiInfo(const QRect& rect, bool maximized, bool sideP
     const bool stored = gd->isLocalDatabaseOpen();
     if (stored) {
         for (const auto& [key, value] : rows)
-            gd->writeKeyValue(kSettingTable, QString::fromLatin1(key), value);
+            gd->writeKeyValue(kShellSettingTable, QString::fromLatin1(key), value);
         gd->dropTable(kScreenTable);
         gd->createKeyValueTable(kScreenTable);
     }
@@ -136,10 +136,10 @@ void ZoltSetting::loadScreenUiInfo()
         return stored ? gd->readKeyValue(table, key, fallback) : fallback;
     };
     const auto number = [&](const char* key, const char* fallback) {
-        return read(kSettingTable, QString::fromLatin1(key), QString::fromLatin1(fallback)).toInt();
+        return read(kShellSettingTable, QString::fromLatin1(key), QString::fromLatin1(fallback)).toInt();
     };
     const auto flag = [&](const char* key, const char* fallback) {
-        return read(kSettingTable, QString::fromLatin1(key), QString::fromLatin1(fallback)) != QLatin1String("0");
+        return read(kShellSettingTable, QString::fromLatin1(key), QString::fromLatin1(fallback)) != QLatin1String("0");
     };
 
     m_clientRect = QRect(number("clientPosX", "0"), number("clientPosY", "0"), number("clientWidth", "0"),

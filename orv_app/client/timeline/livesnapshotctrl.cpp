@@ -20,8 +20,8 @@ using zplayer::LiveMediaSourceInfo;
 namespace {
 
 constexpr int32_t kTypeFirstGeneration = 101;
-constexpr int32_t kTypePro = 201;
-constexpr int32_t kTypeVodiz = 301;
+constexpr int32_t kLiveTypePro = 201;
+constexpr int32_t kLiveTypeVodiz = 301;
 // The engine's "no decoded frame" result.
 constexpr int32_t kNoDecodedFrame = 1;
 
@@ -30,7 +30,7 @@ quint64 keyOf(const QObject* client)
     return quint64(reinterpret_cast<quintptr>(client));
 }
 
-bool isFirstGeneration(int32_t kind)
+bool liveIsFirstGeneration(int32_t kind)
 {
     return kind == 9 || kind == 10;
 }
@@ -163,7 +163,7 @@ bool ZoltLiveSnapshotCtrl::buildSourceRecord(SnapshotSession& session, const QSt
         server = AutonomyConnectInfo{};
     const QString lid = session.autonomyLidByChannelID(channelId);
 
-    if (isFirstGeneration(server.serverType)) {
+    if (liveIsFirstGeneration(server.serverType)) {
         // Never through the Center; channels numbered by the id's last four hex digits.
         record->type = kTypeFirstGeneration;
         record->authType = mediasource::kAuthBasic;
@@ -187,7 +187,7 @@ bool ZoltLiveSnapshotCtrl::buildSourceRecord(SnapshotSession& session, const QSt
     QByteArray host = QByteArray::fromStdString(server.host);
     int32_t port = server.port;
     const bool vodiz = session.isChannelInVodiz(channelId);
-    record->type = vodiz ? kTypeVodiz : kTypePro;
+    record->type = vodiz ? kLiveTypeVodiz : kLiveTypePro;
     if (session.failoverInUse() && session.isAutonomyTookOver(server)) {
         ArdunAgentData::FailoverHistoryEntry spare;
         if (!session.currentSpareInfo(server, &spare))
@@ -196,7 +196,7 @@ bool ZoltLiveSnapshotCtrl::buildSourceRecord(SnapshotSession& session, const QSt
         const bool spareKnown = session.autonomyInfo(QString::fromStdString(spare.spare_autonomy_id), &spareRecord);
         if (spareKnown && spareRecord.serverType >= 0 && spareRecord.serverType <= 3) {
             prefix = QByteArray::fromStdString(spareRecord.webPrefix);
-            record->type = spareRecord.serverType <= 1 ? kTypePro : kTypeVodiz;
+            record->type = spareRecord.serverType <= 1 ? kLiveTypePro : kLiveTypeVodiz;
         }
         takeSpareAddress(spare, spareKnown ? &spareRecord : nullptr, &host, &port);
     }

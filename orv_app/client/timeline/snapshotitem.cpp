@@ -29,7 +29,7 @@ zplayer::BITMAPINFOHEADER topDownHeader(const QImage& image)
     return h;
 }
 
-bool isFirstGeneration(int32_t kind)
+bool itemIsFirstGeneration(int32_t kind)
 {
     return kind >= 9;
 }
@@ -141,7 +141,7 @@ void ZoltSnapshotItem::requestThumbnail()
     SnapshotSession& session = *SnapshotSession::current();
     AutonomyConnectInfo server;
     const bool known = session.autonomyInfoByChannelID(m_channelID, &server);
-    if (known && isFirstGeneration(server.serverType)) {
+    if (known && itemIsFirstGeneration(server.serverType)) {
         // First-generation servers keep their recordings in local time.
         time += qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
     } else if (known && m_controller->token != QString::fromStdString(server.sid)) {

@@ -35,9 +35,9 @@ using zplayer::IQMediaSample;
 namespace {
 
 // Frame kinds the surface draws (the media type of a decoded sample).
-constexpr int kKindBgr24 = 1;
-constexpr int kKindBgr32 = 2;
-constexpr int kKindYuv420p = 3;
+constexpr int kSurfaceKindBgr24 = 1;
+constexpr int kSurfaceKindBgr32 = 2;
+constexpr int kSurfaceKindYuv420p = 3;
 constexpr int kKindNv12 = 5;
 
 // One rule for every colour conversion: BT.709 for space 1, else BT.601; full
@@ -638,7 +638,7 @@ QImage ZoltVideoSurface::convertToImage(IQMediaSample* sample, int kind, int wid
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    if (kind == kKindBgr32) {
+    if (kind == kSurfaceKindBgr32) {
         // BGR0 in memory is what QImage::Format_RGB32 holds on little-endian machines.
         for (int y = 0; y < height; ++y)
             std::memcpy(image.scanLine(y), data->planes[0] + qsizetype(y) * data->strides[0], size_t(width) * 4);
@@ -646,8 +646,8 @@ QImage ZoltVideoSurface::convertToImage(IQMediaSample* sample, int kind, int wid
     }
     AVPixelFormat source = AV_PIX_FMT_NONE;
     switch (kind) {
-    case kKindBgr24: source = AV_PIX_FMT_BGR24; break;
-    case kKindYuv420p: source = AV_PIX_FMT_YUV420P; break;
+    case kSurfaceKindBgr24: source = AV_PIX_FMT_BGR24; break;
+    case kSurfaceKindYuv420p: source = AV_PIX_FMT_YUV420P; break;
     case kKindNv12: source = AV_PIX_FMT_NV12; break;
     default: return {};
     }
@@ -655,7 +655,7 @@ QImage ZoltVideoSurface::convertToImage(IQMediaSample* sample, int kind, int wid
                                  nullptr, nullptr);
     if (!m_sws)
         return {};
-    if (kind != kKindBgr24) {
+    if (kind != kSurfaceKindBgr24) {
         const int* coefficients = sws_getCoefficients(colourSpaceOf(sample));
         sws_setColorspaceDetails(m_sws, coefficients, fullRangeOf(sample) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
                                  1, 0, 1 << 16, 1 << 16);
@@ -716,7 +716,7 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample, IQMediaSample* displa
     if (display && display != sample) {
         const zplayer::VideoSampleInfo* shown = display->GetFrameInfo();
         if (shown && display->GetSampleType() == zplayer::MEDIA_SAMPLE_SOFTWARE &&
-            (shown->mediaType == kKindBgr32 || shown->mediaType == kKindBgr24) && shown->width > 0 &&
+            (shown->mediaType == kSurfaceKindBgr32 || shown->mediaType == kSurfaceKindBgr24) && shown->width > 0 &&
             shown->height != 0) {
             display->AddRef();
             m_displaySample = display;

@@ -14,8 +14,8 @@ constexpr ZRESULT kNoInterface = static_cast<ZRESULT>(0xD1000008);
 constexpr size_t kPolygonFloats = 800;
 
 // Engine view and mount codes.
-constexpr int32_t kVcam = 1, kQuadVcam = 2, kDualPanorama = 8, kFullPanoramaWide = 16;
-constexpr int32_t kWall = 1, kCeiling = 2, kTable = 4;
+constexpr int32_t kVcam = 1, kQuadVcam = 2, kCtrlDualPanorama = 8, kCtrlFullPanoramaWide = 16;
+constexpr int32_t kCtrlWall = 1, kCtrlCeiling = 2, kCtrlTable = 4;
 
 polygon_buffer_t allocateBuffer()
 {
@@ -217,10 +217,10 @@ bool CZoltFishEyeCtrl::QueryPolygons(polygon_buffer_t** a, polygon_buffer_t** b)
     bool two = false;
     if (view == kVcam || view == kQuadVcam) {
         r = m_makerControl->GetViewOutline(m_bufferA.points, countA, uint32_t(view == kQuadVcam ? m_quadIndex : 0));
-    } else if (view == kDualPanorama || (view == kFullPanoramaWide && (mount == kCeiling || mount == kTable))) {
+    } else if (view == kCtrlDualPanorama || (view == kCtrlFullPanoramaWide && (mount == kCtrlCeiling || mount == kCtrlTable))) {
         r = m_makerControl->GetViewOutlineEx(m_bufferA.points, countA, m_bufferB.points, countB);
         two = true;
-    } else if (view == kFullPanoramaWide && mount == kWall) {
+    } else if (view == kCtrlFullPanoramaWide && mount == kCtrlWall) {
         r = m_makerControl->GetViewOutlineEx(m_bufferA.points, countA, m_bufferB.points, countB);
     } else {
         return false;

@@ -20,8 +20,8 @@ using zplayer::AnnouncementMediaSourceInfo;
 
 namespace {
 
-constexpr int32_t kTypePro = 204;
-constexpr int32_t kTypeVodiz = 304;
+constexpr int32_t kAnnounceTypePro = 204;
+constexpr int32_t kAnnounceTypeVodiz = 304;
 // A reply whose picture cannot be read as 32-bit rows.
 constexpr long kBadPicture = long(int32_t(0xD1000008u));
 
@@ -192,14 +192,14 @@ void CZoltAnnounceCtrl::buildSourceRecord(SnapshotSession& session, bool eventLo
     QByteArray host = QByteArray::fromStdString(server.host);
     int32_t port = server.port;
     const bool vodizChannel = session.isChannelInVodiz(channelId);
-    record->type = vodizChannel ? kTypeVodiz : kTypePro;
+    record->type = vodizChannel ? kAnnounceTypeVodiz : kAnnounceTypePro;
     if (spareFound) {
         takeSpareAddress(spare, spareRecordFound ? &spareRecord : nullptr, &host, &port);
         if (spareRecordFound) {
             prefix = QByteArray::fromStdString(spareRecord.webPrefix);
             record->authType = mediaAuthKind(spareRecord);
             token = QByteArray::fromStdString(mediaSessionToken(spareRecord, session.sessionToken()));
-            record->type = spareRecord.serverType == 2 || spareRecord.serverType == 3 ? kTypeVodiz : kTypePro;
+            record->type = spareRecord.serverType == 2 || spareRecord.serverType == 3 ? kAnnounceTypeVodiz : kAnnounceTypePro;
         }
     }
     copyRecordField(record->pathPrefix, sizeof record->pathPrefix, prefix);

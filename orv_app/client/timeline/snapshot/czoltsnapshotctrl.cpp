@@ -24,7 +24,7 @@ constexpr int32_t kTypePro = 203;
 constexpr int32_t kTypeVodiz = 303;
 constexpr int32_t kTypeKeldrum = 403;
 
-bool isFirstGeneration(int32_t kind)
+bool snapshotIsFirstGeneration(int32_t kind)
 {
     return kind == 9 || kind == 10;
 }
@@ -86,7 +86,7 @@ void CZoltSnapshotCtrl::buildSourceRecord(SnapshotSession& session, const QStrin
     // Without a record the engine refuses the empty values ("invalid auth info.").
     if (!session.autonomyInfoByChannelID(channelId, &server))
         server = AutonomyConnectInfo{};
-    const bool firstGeneration = isFirstGeneration(server.serverType);
+    const bool firstGeneration = snapshotIsFirstGeneration(server.serverType);
 
     // The failover spare serving the channel at that time, or now.
     bool spareFound = false;
