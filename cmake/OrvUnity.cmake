@@ -41,13 +41,16 @@ function(orv_apply_unity)
     return()
   endif()
   _orv_unity_targets(${PROJECT_SOURCE_DIR} targets)
+  # Test programs and the test sources built once for several of them
+  # (orv_add_test_objects) keep one object per source.
+  get_property(tests GLOBAL PROPERTY ORV_PCH_GTESTS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(imported ${target} IMPORTED)
     if(imported OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
        OR target MATCHES "^orv_pch_"
        OR target MATCHES "_(resources_[0-9]+|qmlcache|init|copy_res|copy_qml)$"
-       OR target IN_LIST ORV_UNITY_NOT_YET)
+       OR target IN_LIST ORV_UNITY_NOT_YET OR target IN_LIST tests)
       continue()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH_SIZE})
