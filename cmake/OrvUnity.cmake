@@ -21,17 +21,6 @@ set(ORV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a library")
 # names are their own.
 set(ORV_UNITY_NOT_YET orv_automation_data)
 
-# Every target of the folder and the folders under it.
-function(_orv_unity_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _orv_unity_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # Called once the whole tree is read. Our library targets: static, object,
 # shared and module libraries of ours, not the precompiled headers' holders
 # nor the targets Qt generates (resources, QML caches and plugins' init
@@ -40,7 +29,8 @@ function(orv_apply_unity)
   if(NOT ORV_UNITY)
     return()
   endif()
-  _orv_unity_targets(${PROJECT_SOURCE_DIR} targets)
+  # Every target of the tree (the walk of cmake/OrvPch.cmake, included before).
+  _orv_pch_targets(${PROJECT_SOURCE_DIR} targets)
   # Test programs and the test sources built once for several of them
   # (orv_add_test_objects) keep one object per source.
   get_property(tests GLOBAL PROPERTY ORV_PCH_GTESTS)
