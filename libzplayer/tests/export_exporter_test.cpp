@@ -148,8 +148,13 @@ struct FakeScript {
     ZRESULT setSourceResult = 0;
     ZRESULT setFileResult = 0;
     ZRESULT startResult = 0;
-    int events = 0; // progress events the export thread fires, then 2104
+    int events = 0; // progress events the export thread fires, then 2104; kUntilStopped: no end
 };
+
+// Progress events until the host's Stop, never the completion: a test that
+// waits for an event at a sink set late still gets one however the threads
+// are scheduled.
+constexpr int kUntilStopped = -1;
 
 struct FakeLog {
     std::mutex m;
@@ -270,8 +275,9 @@ public:
 private:
     void Run()
     {
-        for (int i = 0; i < g_script.events && !m_stop; ++i)
-            Fire(MEDIA_EVENT_EXPORT_PROGRESS, i % 100);
+        const bool endless = g_script.events == kUntilStopped;
+        for (int64_t i = 0; (endless || i < g_script.events) && !m_stop; ++i)
+            Fire(MEDIA_EVENT_EXPORT_PROGRESS, static_cast<int32_t>(i % 100));
         if (!m_stop)
             Fire(MEDIA_EVENT_EXPORT_COMPLETE, 0);
     }
@@ -867,7 +873,7 @@ TEST_F(ExporterTest, FinalReleaseStopsARunningExport)
     RecordingSink sink;
     ASSERT_EQ(m_exporter->SetEvent(&sink), 0);
     Configure();
-    g_script.events = 1000000; // runs until stopped
+    g_script.events = kUntilStopped;
     ASSERT_EQ(m_exporter->Start(), 0);
     ASSERT_TRUE(enginetest::WaitFor([&] { return sink.Count() > 10; }, 10000));
     // The exporter holds the playback exporter, which holds the exporter as
@@ -881,11 +887,13 @@ TEST_F(ExporterTest, FinalReleaseStopsARunningExport)
 }
 
 // Events flow from the export thread while the host swaps its sink: each
-// event reaches the old or the new sink, never one already released.
+// event reaches the old or the new sink, never one already released. The
+// stream runs until Stop, so the last sink set gets events even when the
+// replacing loop is held up longer than any fixed number of events lasts.
 TEST_F(ExporterTest, EventsWhileTheSinkIsReplaced)
 {
     Configure();
-    g_script.events = 1000000;
+    g_script.events = kUntilStopped;
     RecordingSink first;
     ASSERT_EQ(m_exporter->SetEvent(&first), 0);
     ASSERT_EQ(m_exporter->Start(), 0);
