@@ -158,6 +158,13 @@ endfunction()
 # 25 CPU seconds to build and saves one to two per source that reads it, so
 # below that it costs more than it saves, and the folder's sources take the
 # holder without Qt Test, which all folders share.
+# Off for now: a client holder is built with every definition of the
+# libraries it reads, QT_WIDGETS_LIB among them, so Qt Test's and the test
+# sources' `qApp` became the QApplication downcast in programs whose
+# application is a QGuiApplication, which UndefinedBehaviorSanitizer reports
+# (27 client test programs in the AddressSanitizer run). The client's test
+# sources take the "qt" test holder meanwhile.
+option(ORV_PCH_CLIENT "The client's test holders (pch/client.h)" OFF)
 set(ORV_PCH_CLIENT_TESTS_DIR ${PROJECT_SOURCE_DIR}/orv_app/client/tests)
 set(ORV_PCH_CLIENT_MIN_SOURCES 16)
 
@@ -165,7 +172,7 @@ set(ORV_PCH_CLIENT_MIN_SOURCES 16)
 # does not link the client's data service).
 function(_orv_pch_client_parts target links out)
   set(${out} "" PARENT_SCOPE)
-  if(NOT "orv_dataservice" IN_LIST links)
+  if(NOT ORV_PCH_CLIENT OR NOT "orv_dataservice" IN_LIST links)
     return()
   endif()
   set(parts client)

@@ -1,7 +1,7 @@
 # Unity (jumbo) builds of our libraries. A library's sources mostly read the
 # same headers (Qt, Boost.Asio, fmt, the engine's own); compiled in batches of
 # ORV_UNITY_BATCH_SIZE sources, one compile reads them once per batch instead
-# of once per source: the libraries took about a fifth of their compile CPU
+# of once per source: the libraries took about a third less compile CPU
 # time in batches (measured in the plain folder with precompiled headers).
 # Executables and test programs keep one object per source. -DORV_UNITY=OFF
 # gives every library one object per source again, for quick incremental
