@@ -2,6 +2,8 @@
 // so that they also build together in one unity batch (cmake/OrvUnity.cmake).
 #pragma once
 
+#include "playbackcodes.h"
+
 #include <cstdint>
 
 namespace zplay {
@@ -14,10 +16,7 @@ constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
 constexpr int32_t kRefused = static_cast<int32_t>(0xD104010Au);
 constexpr int32_t kEndOfStream = static_cast<int32_t>(0xD1040401u);
 
-// A play direction as the logs name it (0 forward, 1 backward).
-inline const char* DirectionText(int32_t d)
-{
-    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
-}
+// A play direction as the logs name it: the playback sources' one.
+using zplayer::DirectionText;
 
 } // namespace zplay
