@@ -11,7 +11,6 @@
 #include "snapshot_testsupport.h"
 
 #include "serverobjects/sharedmediacontrollers.h"
-#include "sessionbox/releasethreads.h"
 
 #include "timeline/livepreview.h"
 #include "timeline/livesnapshotctrl.h"
@@ -827,9 +826,6 @@ int main(int argc, char** argv)
     delete g_engine;
     g_engine = nullptr;
     g_program.stop();
-    // The application object is never deleted here, so its end does not join
-    // the box releases the shutdown started: joined before the program ends.
-    sessionbox::joinReleaseThreads();
     CArdunAgent::CurlGlobalCleanup();
     return rc;
 }

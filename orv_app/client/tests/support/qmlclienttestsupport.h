@@ -10,6 +10,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunchannel.h"
+#include "sessionbox/releasethreads.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -79,9 +80,15 @@ public:
         orv::registry::registerAll(m_engine, true);
         return true;
     }
+    // The application object stays, so its end never joins the release
+    // threads of the boxes and agents the session let go (a box's release
+    // hands its agent to a release of its own, which deletes it with its
+    // curl handles): joined here, before the caller cleans libcurl up and
+    // the process's exit frees what they use.
     void stop()
     {
         ZoltDataService::instance()->shutdown();
+        sessionbox::joinReleaseThreads();
         GlobalData::instance()->close();
         delete m_engine;
         m_engine = nullptr;
