@@ -3,8 +3,8 @@
 // stopping the program must, or a release still deleting an agent runs on
 // while the caller cleans libcurl up and the process exits.
 #include "qmlclienttestsupport.h"
+#include "slowagent.h"
 
-#include "cardunagent.h"
 #include "sessionbox/cardunreleaser.h"
 #include "sessionbox/releasethreads.h"
 
@@ -17,21 +17,6 @@
 
 namespace {
 
-// An agent whose teardown takes a while, so a release the program's stop
-// did not wait for is still busy when the check runs.
-struct SlowAgent : CArdunAgent {
-    std::shared_ptr<std::atomic<bool>> deleted;
-    explicit SlowAgent(std::shared_ptr<std::atomic<bool>> d)
-        : CArdunAgent(0, "127.0.0.1", 1, "", false, "u", "p", 0, "", ""), deleted(std::move(d))
-    {
-    }
-    ~SlowAgent() override
-    {
-        QThread::msleep(200);
-        deleted->store(true);
-    }
-};
-
 TEST(ClientQmlProgram, StopJoinsTheReleasesTheSessionLeftRunning)
 {
     orvtest::ClientQmlProgram program;
@@ -40,7 +25,7 @@ TEST(ClientQmlProgram, StopJoinsTheReleasesTheSessionLeftRunning)
     // As a box's release hands its agent to a release of its own.
     sessionbox::startReleaseThread(QStringLiteral("FedReleaser"), [deleted] {
         QThread::msleep(100);
-        new CArdunReleaser(new SlowAgent(deleted));
+        new CArdunReleaser(new orvtest::SlowAgent(deleted));
     });
     program.stop();
     EXPECT_TRUE(deleted->load()) << "the agent's release ran past the program's stop";

@@ -7,6 +7,7 @@
 #include "cruledautonomy.h"
 #include "releasethreads.h"
 #include "serverentityreleaser.h"
+#include "slowagent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,20 +29,7 @@ int g_argc = 1;
 char g_name[] = "sessionbox_releasethreads_test";
 char* g_argv[] = {g_name, nullptr};
 
-// An agent whose teardown takes a while, so a release that the application's
-// end did not wait for is still busy when the check runs.
-struct SlowAgent : CArdunAgent {
-    std::shared_ptr<std::atomic<bool>> deleted;
-    explicit SlowAgent(std::shared_ptr<std::atomic<bool>> d)
-        : CArdunAgent(0, "127.0.0.1", 1, "", false, "u", "p", 0, "", ""), deleted(std::move(d))
-    {
-    }
-    ~SlowAgent() override
-    {
-        QThread::msleep(200);
-        deleted->store(true);
-    }
-};
+using orvtest::SlowAgent;
 
 // Threads of this process whose system name is `name`.
 int threadsNamed(const char* name)
