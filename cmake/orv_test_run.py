@@ -163,6 +163,13 @@ def main(argv):
         print("orv_test_run: no program given", file=sys.stderr)
         return 2
 
+    # Mesa's software renderer (llvmpipe) starts a rasterizing thread per core
+    # in every program that renders, and with many test programs at once
+    # those threads cost far more CPU time than they save wall time: the
+    # shell's Xvfb test took 87 CPU seconds with them and 19 with one, in the
+    # same 19 s. One each, unless the run sets its own count.
+    os.environ.setdefault("LP_NUM_THREADS", "1")
+
     status, collector, loader_refused = run_once(command)
     if loader_refused:
         # The dynamic loader could not protect the program's relocated pages
