@@ -12,6 +12,7 @@
 #include "registry/quickaccessibility.h"
 #endif
 #include "serverobjects/sharedmediacontrollers.h"
+#include "sessionbox/releasethreads.h"
 #include "settings/zoltsetting.h"
 #include "startup/cautoinitmediaservice.h"
 #include "startup/enginecalls.h"
@@ -349,6 +350,10 @@ int runClient(int argc, char** argv)
 
     // Common shutdown steps, also after a refused session lock.
     app->removeNativeEventFilter(powerFilter);
+    // The session's releases (its box's, and the agent's the box hands on)
+    // use libcurl and log to the log file: joined before either goes, not
+    // only when the application object does.
+    sessionbox::joinReleaseThreads();
     curlGlobalCleanup();
     setting->saveAppStatus(1);
     gd->close();

@@ -26,6 +26,14 @@ orv_add_gtest(startup_client_test
   LABELS xvfb
   TIMEOUT 900)
 add_dependencies(startup_client_test OrvProClient)
+# Preloaded by the client test to hold an agent's release at shutdown
+# (support/holdrelease.c says how).
+if(TARGET startup_client_test)
+  add_library(orv_holdrelease MODULE ${CMAKE_CURRENT_LIST_DIR}/support/holdrelease.c)
+  target_link_libraries(orv_holdrelease PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(orv_holdrelease PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(startup_client_test orv_holdrelease)
+endif()
 
 # Restart, relaunch and further instances with real processes (the test
 # program started again records what it got) and the real session lock.

@@ -107,7 +107,8 @@ protected:
     // launch URL's credential), then waits for quick data. The scenario and
     // the launch file lie in `work`, outside the client's home.
     std::unique_ptr<orvsim::Simulator> startSignedIn(QProcess& client, const QByteArray& password,
-                                                     const QTemporaryDir& work, const QStringList& extraArgs = {})
+                                                     const QTemporaryDir& work, const QStringList& extraArgs = {},
+                                                     const QProcessEnvironment& extraEnv = {})
     {
         const QString scenario = work.filePath(QStringLiteral("scenario.json"));
         {
@@ -133,6 +134,7 @@ protected:
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(sim->caFile()));
         env.insert(QStringLiteral("DISABLE_HANG_DETECT"), QStringLiteral("1"));
+        env.insert(extraEnv);
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(clientPath(), QStringList{QStringLiteral("-launchurl-file=") + launchFile} + extraArgs);
@@ -242,6 +244,45 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder)
     const QStringList hits = filesHolding({kSecrets[0], kSecrets[1]}, &scanned);
     EXPECT_TRUE(hits.isEmpty()) << hits.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(scanned, 3); // two debug logs and a history log
+}
+
+// A signed-in client's shutdown releases its session box, which hands its
+// agent to a release of its own; that release is held here (a preloaded
+// helper) so that it is certainly still running when the shutdown goes on.
+// It ends before libcurl's cleanup and the log file go: its line is in the
+// log between the data service's end and the log file's last line.
+TEST_F(ClientUnderXvfb, ShutdownJoinsTheSessionsReleasesBeforeTheLogCloses)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString hold = QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/liborv_holdrelease.so");
+    ASSERT_TRUE(QFileInfo::exists(hold)) << hold.toStdString();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("LD_PRELOAD"), hold);
+    env.insert(QStringLiteral("ORV_TEST_HOLD_RELEASE_MS"), QStringLiteral("1500"));
+    // An AddressSanitizer build wants its runtime first among the libraries.
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+    QProcess client;
+    std::unique_ptr<orvsim::Simulator> sim = startSignedIn(client, "Release#Pw-31", work, {}, env);
+    ASSERT_TRUE(sim);
+    const QString firstLog = debugLogs().value(0);
+
+    ::kill(pid_t(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    const QByteArray log = readAll(firstLog);
+    const std::string tails = "log tail:\n" + log.right(6000).toStdString() + "\noutput tail:\n" +
+                              client.readAll().right(4000).toStdString();
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << tails;
+    EXPECT_EQ(client.exitCode(), 0) << tails;
+    const qsizetype shutDown = log.indexOf("data service shut down");
+    const qsizetype released = log.indexOf("ardunagent release done.", shutDown);
+    const qsizetype last = log.indexOf("high priority thread quit", shutDown);
+    ASSERT_GE(shutDown, 0) << tails;
+    ASSERT_GT(last, shutDown) << tails;
+    EXPECT_GT(released, shutDown) << "the agent's release ran past the log file's end\n" << tails;
+    EXPECT_LT(released, last) << tails;
 }
 
 TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt)
