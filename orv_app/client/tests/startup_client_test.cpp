@@ -152,6 +152,22 @@ protected:
         return sim;
     }
 
+    // Ends `client` with SIGTERM and checks that it ended normally; `log`
+    // gets its debug log `logPath`. Returns the log's and the output's tails
+    // for failure messages, so the step of a failing shutdown can be found
+    // from the test's own output.
+    std::string terminate(QProcess& client, const QString& logPath, QByteArray& log)
+    {
+        ::kill(pid_t(client.processId()), SIGTERM);
+        EXPECT_TRUE(client.waitForFinished(60000)) << "the client did not end";
+        log = readAll(logPath);
+        const std::string tails = "log tail:\n" + log.right(6000).toStdString() + "\noutput tail:\n" +
+                                  client.readAll().right(4000).toStdString();
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << tails;
+        EXPECT_EQ(client.exitCode(), 0) << tails;
+        return tails;
+    }
+
     bool logsContain(const QByteArray& text) const
     {
         for (const QString& path : debugLogs()) {
@@ -211,15 +227,8 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder)
     for (int i = 0; i < 200 && !readAll(firstLog).contains("[ZapAnalytics] Initialized"); ++i)
         QThread::msleep(100);
 
-    ::kill(pid_t(client.processId()), SIGTERM);
-    ASSERT_TRUE(client.waitForFinished(60000));
-    const QByteArray log = readAll(firstLog);
-    // A failing shutdown shows its last log lines and output, so the step
-    // that failed can be found from the test's own output.
-    const std::string tails = "log tail:\n" + log.right(6000).toStdString() + "\noutput tail:\n" +
-                              client.readAll().right(4000).toStdString();
-    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << tails;
-    EXPECT_EQ(client.exitCode(), 0) << tails;
+    QByteArray log;
+    terminate(client, firstLog, log);
 
     const char* order[] = {"global data initialized",
                            "context property initialized",
@@ -269,13 +278,8 @@ TEST_F(ClientUnderXvfb, ShutdownJoinsTheSessionsReleasesBeforeTheLogCloses)
     ASSERT_TRUE(sim);
     const QString firstLog = debugLogs().value(0);
 
-    ::kill(pid_t(client.processId()), SIGTERM);
-    ASSERT_TRUE(client.waitForFinished(60000));
-    const QByteArray log = readAll(firstLog);
-    const std::string tails = "log tail:\n" + log.right(6000).toStdString() + "\noutput tail:\n" +
-                              client.readAll().right(4000).toStdString();
-    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << tails;
-    EXPECT_EQ(client.exitCode(), 0) << tails;
+    QByteArray log;
+    const std::string tails = terminate(client, firstLog, log);
     const qsizetype shutDown = log.indexOf("data service shut down");
     const qsizetype released = log.indexOf("ardunagent release done.", shutDown);
     const qsizetype last = log.indexOf("high priority thread quit", shutDown);
