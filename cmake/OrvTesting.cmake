@@ -69,8 +69,8 @@ endfunction()
 # (the client's), started last and ran alone at the end of the run. Their
 # time-outs tell them apart: each test without a COST of its own takes its
 # TIMEOUT. Only in folders without a sanitizer: a COST set here would
-# override the measured times CI copies into the sanitizer folders from the
-# plain run. Set once the folder is done (time-outs are set after
+# override the measured times CI seeds the sanitizer folders with
+# (.ci/test-times/). Set once the folder is done (time-outs are set after
 # registration).
 function(_orv_test_costs_from_timeouts)
   get_property(tests DIRECTORY PROPERTY TESTS)
