@@ -89,7 +89,7 @@ if(TARGET dataservice_watchdog_test)
 endif()
 orv_add_gtest(dataservice_pin_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_pin_test.cpp
-  LIBS orv_dataservice orv_simfixture Qt6::Gui
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Gui
   LABELS dataservice threaded
   TIMEOUT 120)
 if(TARGET dataservice_tasks_test)
@@ -191,7 +191,7 @@ orv_add_gtest(dataservice_ptz_test
 # processes (the test program started again records what it got).
 orv_add_gtest(dataservice_relaunch_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relaunch_test.cpp
-  LIBS orv_dataservice Qt6::Test Qt6::Gui
+  LIBS orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice
   TIMEOUT 120)
 if(TARGET dataservice_relaunch_test)

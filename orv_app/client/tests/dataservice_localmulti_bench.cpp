@@ -121,8 +121,7 @@ int main(int argc, char** argv)
         if (!ready)
             return 1;
     }
-    s->shutdown();
-    orvtest::waitFor([&] { return s->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+    orvtest::endDataServiceSession();
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return 0;

@@ -7,6 +7,7 @@
 #include "appstate/globaldata.h"
 #include "cardunagent.h"
 #include "dataservice/zoltdataservice.h"
+#include "sessionendsupport.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     CArdunAgent::CurlGlobalInit();
     g_sim = orvsim::Simulator::start("demo");
     const int rc = RUN_ALL_TESTS();
-    ZoltDataService::instance()->shutdown();
+    orvtest::endDataServiceSession();
     g_sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return rc;

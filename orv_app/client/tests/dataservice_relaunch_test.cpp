@@ -7,6 +7,7 @@
 #include "appstate_testsupport.h"
 #include "cardunagent.h"
 #include "dataservice/zoltdataservice.h"
+#include "sessionendsupport.h"
 #include "settings/zoltsetting.h"
 #include "support/launchprobe.h"
 
@@ -337,7 +338,7 @@ int main(int argc, char** argv)
     CArdunAgent::CurlGlobalInit();
     const int rc = RUN_ALL_TESTS();
     // The sign-ins the launch-URL reads started end with the data service.
-    ZoltDataService::instance()->shutdown();
+    orvtest::endDataServiceSession();
     CArdunAgent::CurlGlobalCleanup();
     return rc;
 }

@@ -8,10 +8,10 @@
 #include "appstate/globaldata.h"
 #include "cardunagent.h"
 #include "clienttestsupport.h"
+#include "sessionendsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
-#include "sessionbox/cardunreleaser.h"
 #include "settings/treemodel.h"
 
 #include <QFile>
@@ -174,13 +174,10 @@ inline int runDataServiceTests(int argc, char** argv, const char* scenario, std:
         unsetenv("SSL_CERT_FILE");
     }
     const int rc = RUN_ALL_TESTS();
-    ZoltDataService::instance()->shutdown();
     // Released boxes and agents finish on their releaser threads, with
     // libcurl; the process must not clean libcurl up or exit under them (a
     // Center session releases one agent per server).
-    orvtest::waitFor(
-        [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
-        30000);
+    orvtest::endDataServiceSession();
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return rc;

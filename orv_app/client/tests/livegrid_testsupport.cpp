@@ -4,11 +4,9 @@
 #include "enginetestsupport.h"
 #include "qmlclienttestsupport.h"
 
-#include "sessionbox/cardunreleaser.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +55,7 @@ int runLiveGridTests(int argc, char** argv, const LiveGridProgram& run, ClientQm
         rc = RUN_ALL_TESTS();
     if (run.afterTests)
         run.afterTests();
-    ZoltDataService::instance()->shutdown();
-    waitFor([] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
-            30000);
-    QThreadPool::globalInstance()->waitForDone();
+    endDataServiceSession();
     sim.reset();
     delete media;
     media = nullptr;

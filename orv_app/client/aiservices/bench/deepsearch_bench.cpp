@@ -170,10 +170,7 @@ int main(int argc, char** argv)
     std::printf("network-log lines per job: median %.0f, worst %.0f\n", median(linesPerJob),
                 linesPerJob.empty() ? -1 : *std::max_element(linesPerJob.begin(), linesPerJob.end()));
     scene.reset();
-    ds->shutdown();
-    orvtest::waitFor(
-        [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
-        30000);
+    orvtest::endDataServiceSession();
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return done ? 0 : 1;

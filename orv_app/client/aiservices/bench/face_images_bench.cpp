@@ -170,9 +170,7 @@ int main(int argc, char** argv)
         (void)streamed;
     }
     ds->loginAutonomy()->unsubscribe(kFace, false);
-    ds->shutdown();
-    orvtest::waitFor(
-        [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+    orvtest::endDataServiceSession();
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return 0;

@@ -89,9 +89,7 @@ public:
     // stopped, libcurl cleaned up; main()'s exit code 0.
     int finish()
     {
-        ZoltDataService* s = ds();
-        s->shutdown();
-        orvtest::waitFor([&] { return s->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+        orvtest::endDataServiceSession();
         m_sim.reset();
         CArdunAgent::CurlGlobalCleanup();
         return 0;

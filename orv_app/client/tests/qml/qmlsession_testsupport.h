@@ -9,7 +9,6 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QThreadPool>
 
 namespace orvtest {
 
@@ -28,10 +27,7 @@ inline void publishSessionObjects(QQmlEngine* engine, QObject* sim)
 // use libcurl) before the simulator and libcurl go.
 inline void endSignedInSession(std::unique_ptr<orvsim::Simulator>& sim)
 {
-    ZoltDataService::instance()->shutdown();
-    waitFor([] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
-            30000);
-    QThreadPool::globalInstance()->waitForDone();
+    endDataServiceSession();
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
 }

@@ -10,7 +10,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunchannel.h"
-#include "sessionbox/releasethreads.h"
+#include "sessionendsupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -87,8 +87,7 @@ public:
     // the process's exit frees what they use.
     void stop()
     {
-        ZoltDataService::instance()->shutdown();
-        sessionbox::joinReleaseThreads();
+        endDataServiceSession();
         GlobalData::instance()->close();
         delete m_engine;
         m_engine = nullptr;

@@ -135,8 +135,7 @@ int main(int argc, char** argv)
                             paint.median, paint.worst);
             }
         }
-        s->shutdown();
-        orvtest::waitFor([s] { return s->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+        orvtest::endDataServiceSession();
     }
     CArdunAgent::CurlGlobalCleanup();
     return rc;

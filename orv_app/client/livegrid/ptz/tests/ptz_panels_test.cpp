@@ -13,7 +13,6 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
-#include "sessionbox/cardunreleaser.h"
 #include "appstate/globaldata.h"
 #include "usbinput/zoltusbmanager.h"
 
@@ -27,7 +26,6 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -522,9 +520,7 @@ int main(int argc, char** argv)
             kWaitMs);
         rc = RUN_ALL_TESTS();
     }
-    ds()->shutdown();
-    orvtest::waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    QThreadPool::globalInstance()->waitForDone();
+    orvtest::endDataServiceSession();
     g_sim.reset();
     delete media;
     g_program.stop();
