@@ -65,7 +65,7 @@ Item {
                     readonly property int stayCount: service.stayObjects.length
                     // Every area-stay report: [object id, alerted, progress, stay ms, label].
                     property var stayReports: []
-                    // The area alert changes: [area id, alerted].
+                    // The area alert changes: [area id, alerted, stay reports before it].
                     property var alertChanges: []
                     property var subscribedTo: null
                     Component.onCompleted: {
@@ -95,7 +95,8 @@ Item {
                             readonly property int points: modelData.line.length
                             readonly property bool alerted: modelData.isAlerted
                             readonly property string text: scene.areaText(entry.service, modelData)
-                            onAlertedChanged: entry.alertChanges = entry.alertChanges.concat([[modelData.id, alerted]])
+                            onAlertedChanged: entry.alertChanges = entry.alertChanges.concat(
+                                                  [[modelData.id, alerted, entry.stayReports.length]])
                         }
                     }
                     Repeater {

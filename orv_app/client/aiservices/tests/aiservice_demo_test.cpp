@@ -232,29 +232,44 @@ TEST_F(DemoScene, TheStayTaskTracksItsVisitorInAlertsItAndLetsItGo)
 {
     // The demo's visitor o1 enters the desk zone, stays a second more each
     // step (two steps a second), is alerted by the server from 3 s on and
-    // leaves; o2 waits outside. A whole round: the zone alerted and calm again.
+    // leaves; o2 waits outside. A whole round: the visitor seen on its way to
+    // the dwell time, then the zone alerted and calm again. (The lists start
+    // anywhere in a round: one cleared after the visitor's last report below
+    // the dwell time holds the alert and the calm of a round whose way there
+    // it never saw.)
     const QString entry = QStringLiteral("service_") + kStay;
     // What the scene saw once the task's dwell time was known.
     ASSERT_TRUE(waitFor([&] { return item(entry)->property("dwellTime").toInt() == 3; }, 10000));
     item(entry)->setProperty("stayReports", QVariantList());
     item(entry)->setProperty("alertChanges", QVariantList());
-    auto alertedThenCalm = [&] {
-        const QVariantList changes = listOf(entry, "alertChanges");
-        bool alerted = false;
-        for (const QVariant& c : changes) {
-            const QVariantList change = c.toList();
-            if (change.value(0).toString() == "desk" && change.value(1).toBool())
-                alerted = true;
-            else if (alerted && change.value(0).toString() == "desk")
+    auto seenOnItsWay = [&](const QVariantList& reports, int before) {
+        for (int i = 0; i < before && i < reports.size(); ++i) {
+            const double progress = reports.at(i).toList().value(2).toDouble();
+            if (progress > 0 && progress < 1)
                 return true;
         }
         return false;
     };
+    auto alertedThenCalm = [&] {
+        const QVariantList changes = listOf(entry, "alertChanges");
+        const QVariantList reports = listOf(entry, "stayReports");
+        bool alerted = false;
+        for (const QVariant& c : changes) {
+            const QVariantList change = c.toList();
+            if (change.value(0).toString() != "desk")
+                continue;
+            if (change.value(1).toBool())
+                alerted = seenOnItsWay(reports, change.value(2).toInt());
+            else if (alerted)
+                return true;
+        }
+        return false;
+    };
+    // A dwell whose reports jumped from none to full never gets here.
     ASSERT_TRUE(waitFor(alertedThenCalm, 30000)) << listOf(entry, "alertChanges").size();
 
     const QVariantList reports = listOf(entry, "stayReports");
     ASSERT_FALSE(reports.isEmpty());
-    bool between = false;
     bool full = false;
     for (const QVariant& v : reports) {
         const QVariantList r = v.toList();
@@ -265,10 +280,8 @@ TEST_F(DemoScene, TheStayTaskTracksItsVisitorInAlertsItAndLetsItGo)
         EXPECT_DOUBLE_EQ(std::min(ms / 3000.0, 1.0), r.value(2).toDouble()) << "progress towards the 3 s dwell time";
         const int tenths = ms / 100;
         EXPECT_EQ(QString::asprintf("00:%02d.%d", tenths / 10, tenths % 10), r.value(4).toString());
-        between |= r.value(2).toDouble() > 0 && r.value(2).toDouble() < 1;
         full |= r.value(2).toDouble() == 1.0;
     }
-    EXPECT_TRUE(between);
     EXPECT_TRUE(full);
     // Both objects are tracked; the one outside shows no box.
     QQuickItem* waiting = item(QStringLiteral("stay_%1_o2").arg(kStay));
