@@ -44,7 +44,7 @@ sys.path.insert(0, os.path.join(SOURCE, "simulator", "tests"))
 import agent_harness  # noqa: E402
 import simharness  # noqa: E402
 import websockets  # noqa: E402
-from ctrl_peers import run_ctrl  # noqa: E402
+from ctrl_peers import run_ctrl as run_ctrl_once  # noqa: E402
 
 # The demo server with a PTZ camera (channel 2) and its presets.
 PTZ_SCENARIO = os.path.join(SOURCE, "orv_app", "client", "automation_display", "tests", "automation_ptz.json")
@@ -53,6 +53,22 @@ LPR_SCENARIO = os.path.join(SOURCE, "simulator", "scenarios", "demo_lpr.json")
 SLOW = 4 if os.environ.get("ORV_SANITIZE") else 1
 # The demo server's Parking (the PTZ camera) and Lobby.
 PARKING, LOBBY = "5a1c0b3e9d2f4c6a8e7b10d4c2f90002", "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
+
+
+def run_ctrl(args, env, input_text=None, timeout=40):
+    """orv_ctrl's exit code, output and errors, called as the client's error
+    guide (docs.guide, errorHandling) tells an automation caller: an answer
+    of REGISTRY_UNAVAILABLE (exit code -35: the agent's registry did not
+    answer within orv_ctrl's 5 s, as on a machine loaded with sanitized test
+    programs) is retried after 500, 1000 and 2000 ms, each retry logged.
+    orv_ctrl asks the registry before it reads its command, so no command runs
+    twice; no case here expects that code."""
+    for wait_ms in (500, 1000, 2000, None):
+        rc, out, err = run_ctrl_once(args, env, input_text, timeout)
+        if rc != -35 or wait_ms is None:
+            return rc, out, err
+        print(f"orv_ctrl {args}: exit code -35 ({err.strip()!r}); retried after {wait_ms} ms", file=sys.stderr)
+        time.sleep(wait_ms / 1000)
 
 
 def stop(proc):
