@@ -62,7 +62,7 @@ case "$mode" in
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}
     # Configure first, so CTest can name the threaded programs; build only them.
     if [ "$tests_only" = 0 ]; then
-      ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- zplayer >/dev/null
+      ./scripts/build.sh --configure-only -DORV_SANITIZE=thread "${sanitizer_flags[@]}"
       # A program registered in shards ("<program>/<i>of<n>") is built once.
       mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: \([^/]*\).*/\1/p' | sort -u)
       ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- "${programs[@]}"
