@@ -560,10 +560,15 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
     if (format.bits == 16 && format.channels > 0 && size > 0 && analyzeWanted()
         && isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
         // Handed over (not a plain queued lambda): the copy is made here on
-        // the engine's thread and read and freed on the player's.
+        // the engine's thread and read and freed on the player's. Moved into
+        // the call, so this thread holds no reference of its own: its last
+        // release could otherwise come after the player's thread had read
+        // the bytes and let its copies go inside Qt's queued signal, whose
+        // reference counting a thread checker cannot see.
         QByteArray copy(pcm, size);
-        videoplayer::postTo(
-            this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); });
+        videoplayer::postTo(this, [this, copy = std::move(copy), format] {
+            emit audioPcmTapped(copy, format.rate, format.channels, format.bits);
+        });
     }
     // Played only with the sound on, on the active tile (or one of its
     // region tiles), and while no intercom talk silences the cameras.
