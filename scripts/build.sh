@@ -3,9 +3,7 @@
 #   scripts/build.sh [--configure-only] [-D<cmake option>...] [-- <target>...]
 # Options before "--" go to the configure step, names after it are the
 # targets to build (all when none are given); --configure-only configures the
-# folder and builds nothing. A folder last configured with the same options is
-# not configured again (ninja re-runs CMake itself when a CMake file changed;
-# delete <folder>/.orv-configure to force it). $ORV_BUILD_JOBS sets the number
+# folder and builds nothing. $ORV_BUILD_JOBS sets the number
 # of compile jobs (default: one per core); $ORV_CMAKE_OPTIONS, configure
 # options for every folder this script configures (e.g. -DORV_PCH=ON), which
 # options given here override.
@@ -33,13 +31,7 @@ done
 # of the object size of full debug information (-D options given to this
 # script come later and win, e.g. -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g").
 debug_info=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-configure=(-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${debug_info[@]}" "${config[@]}")
-stamp=$BUILD_DIR/.orv-configure
-if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$(printf '%s\n' "${configure[@]}")" ]; then
-  rm -f "$stamp"
-  cmake -S . -B "$BUILD_DIR" -G Ninja "${configure[@]}" >/dev/null
-  printf '%s\n' "${configure[@]}" >"$stamp"
-fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${debug_info[@]}" "${config[@]}" >/dev/null
 if [ "$configure_only" = 1 ]; then
   exit 0
 elif [ ${#targets[@]} -gt 0 ]; then

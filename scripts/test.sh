@@ -8,9 +8,6 @@
 #   scripts/test.sh --tsan   ./build-tsan under ThreadSanitizer, the engine's
 #                            threaded test programs (CTest label "threaded")
 #   --build-only after the switch (or alone) builds and runs nothing;
-#   --prepare    configures the folder and builds its precompiled headers,
-#                nothing else (CI does a folder's first, serial steps so
-#                beside other work);
 #   --tests-only runs the tests of a folder built before, building nothing
 #                (CI deletes a linked folder's object files to save space).
 # The sanitizer folders are built with -O1 and line tables only (-g1): half
@@ -26,25 +23,16 @@ mode=plain
 case "${1:-}" in
   --asan) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
-  -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
 esac
-build_only=0 tests_only=0 prepare=0
+build_only=0 tests_only=0
 case "${1:-}" in
   --build-only) build_only=1; shift ;;
   --tests-only) tests_only=1; shift ;;
-  --prepare) prepare=1; shift ;;
 esac
-# The build script, unless the folder was built before (--tests-only); with
-# --prepare only the configure step and the precompiled headers, then the end.
+# The build script, unless the folder was built before (--tests-only).
 build() {
-  [ "$tests_only" = 0 ] || return 0
-  if [ "$prepare" = 1 ]; then
-    ./scripts/build.sh --configure-only "$@"
-    mapfile -t pch < <(ninja -C "$ORV_BUILD_DIR" -t targets all | sed -n 's/^\(orv_pch_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
-    [ ${#pch[@]} -eq 0 ] || ./scripts/build.sh "$@" -- "${pch[@]}"
-    exit 0
-  fi
-  ./scripts/build.sh "$@"
+  [ "$tests_only" = 1 ] || ./scripts/build.sh "$@"
 }
 sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
@@ -73,7 +61,6 @@ case "$mode" in
   tsan)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}
     # Configure first, so CTest can name the threaded programs; build only them.
-    [ "$prepare" = 0 ] || build -DORV_SANITIZE=thread "${sanitizer_flags[@]}"
     if [ "$tests_only" = 0 ]; then
       ./scripts/build.sh --configure-only -DORV_SANITIZE=thread "${sanitizer_flags[@]}"
       # A program registered in shards ("<program>/<i>of<n>") is built once.
