@@ -44,7 +44,7 @@ sys.path.insert(0, os.path.join(SOURCE, "simulator", "tests"))
 import agent_harness  # noqa: E402
 import simharness  # noqa: E402
 import websockets  # noqa: E402
-from ctrl_peers import run_ctrl as run_ctrl_once  # noqa: E402
+from ctrl_peers import run_ctrl as run_ctrl_once, signed  # noqa: E402
 
 # The demo server with a PTZ camera (channel 2) and its presets.
 PTZ_SCENARIO = os.path.join(SOURCE, "orv_app", "client", "automation_display", "tests", "automation_ptz.json")
@@ -55,20 +55,53 @@ SLOW = 4 if os.environ.get("ORV_SANITIZE") else 1
 PARKING, LOBBY = "5a1c0b3e9d2f4c6a8e7b10d4c2f90002", "5a1c0b3e9d2f4c6a8e7b10d4c2f90003"
 
 
+# The client's error guide (docs.guide, errorHandling) tells an automation
+# caller to retry REGISTRY_UNAVAILABLE (orv_ctrl's exit code -35: the agent's
+# registry did not answer within orv_ctrl's 5 s, as on a machine loaded with
+# sanitized test programs) after these waits, logging each attempt. orv_ctrl
+# asks the registry once, before it sends any request or reads any
+# interactive line, so a retried start runs no command twice; no case here
+# expects that code.
+REGISTRY_RETRY_MS = (500, 1000, 2000)
+
+
+def registry_retry(attempt, wait_ms, args, out):
+    print(f"orv_ctrl {args}: attempt {attempt} ended with exit code -35 ({out.strip()!r}); "
+          f"retried after {wait_ms} ms", file=sys.stderr)
+    time.sleep(wait_ms / 1000)
+
+
 def run_ctrl(args, env, input_text=None, timeout=40):
-    """orv_ctrl's exit code, output and errors, called as the client's error
-    guide (docs.guide, errorHandling) tells an automation caller: an answer
-    of REGISTRY_UNAVAILABLE (exit code -35: the agent's registry did not
-    answer within orv_ctrl's 5 s, as on a machine loaded with sanitized test
-    programs) is retried after 500, 1000 and 2000 ms, each retry logged.
-    orv_ctrl asks the registry before it reads its command, so no command runs
-    twice; no case here expects that code."""
-    for wait_ms in (500, 1000, 2000, None):
+    """orv_ctrl's exit code, output and errors, its REGISTRY_UNAVAILABLE
+    retried as the error guide says."""
+    for attempt, wait_ms in enumerate((*REGISTRY_RETRY_MS, None), 1):
         rc, out, err = run_ctrl_once(args, env, input_text, timeout)
         if rc != -35 or wait_ms is None:
             return rc, out, err
-        print(f"orv_ctrl {args}: exit code -35 ({err.strip()!r}); retried after {wait_ms} ms", file=sys.stderr)
-        time.sleep(wait_ms / 1000)
+        registry_retry(attempt, wait_ms, args, out)
+
+
+def start_interactive(env, timeout):
+    """orv_ctrl --interactive and what it printed up to its first prompt,
+    retried like run_ctrl when it ends before that prompt with
+    REGISTRY_UNAVAILABLE."""
+    args = [os.environ["ORV_CTRL_BIN"], "--interactive"]
+    for attempt, wait_ms in enumerate((*REGISTRY_RETRY_MS, None), 1):
+        session = subprocess.Popen(args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        opening = read_until(session, "", "orv_ctrl> ", timeout)
+        if "orv_ctrl> " in opening or wait_ms is None:
+            return session, opening
+        try:
+            rc = signed(session.wait(timeout=timeout))
+        except subprocess.TimeoutExpired:
+            return session, opening
+        if rc != -35:
+            return session, opening
+        session.stdin.close()
+        session.stdout.close()
+        session.stderr.close()
+        registry_retry(attempt, wait_ms, args[1:], opening)
 
 
 def stop(proc):
@@ -436,14 +469,13 @@ class AutomationEndToEnd(unittest.TestCase):
 
         # Interactive through a pipe: a raw request with a numeric id, then a
         # line after the client closed the idle connection, then quit.
-        session = subprocess.Popen([os.environ["ORV_CTRL_BIN"], "--interactive"], env=env, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        session, opening = start_interactive(env, 60 * SLOW)
         self.addCleanup(stop, session)
         session.stdin.write('{"jsonrpc":"2.0","method":"health","id":7}\n')
         session.stdin.flush()
         # The answer must be read before the wait for the close below: while
         # it waits unread in orv_ctrl's socket it looks like the close.
-        first = read_until(session, '"status":"ok"', "orv_ctrl> ", 60 * SLOW)
+        first = opening + read_until(session, '"status":"ok"', "orv_ctrl> ", 60 * SLOW)
         # The next line goes only once the client has closed the idle
         # connection: a loaded client's idle timer may fire late, and a line
         # sent before would be answered on the old connection.
