@@ -22,7 +22,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
-#include <QThreadPool>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -115,8 +114,7 @@ public slots:
     // waits on its own threads' event loops.
     void cleanupTestCase()
     {
-        ZoltDataService::instance()->shutdown();
-        QThreadPool::globalInstance()->waitForDone();
+        orvtest::endDataServiceSession();
         GlobalData::instance()->close();
         m_sim.reset();
     }
