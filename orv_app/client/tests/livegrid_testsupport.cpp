@@ -4,7 +4,6 @@
 #include "enginetestsupport.h"
 #include "qmlclienttestsupport.h"
 
-
 #include <QSslCertificate>
 #include <QSslConfiguration>
 

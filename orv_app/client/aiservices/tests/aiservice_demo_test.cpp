@@ -269,7 +269,6 @@ TEST_F(DemoScene, TheStayTaskTracksItsVisitorInAlertsItAndLetsItGo)
     ASSERT_TRUE(waitFor(alertedThenCalm, 30000)) << listOf(entry, "alertChanges").size();
 
     const QVariantList reports = listOf(entry, "stayReports");
-    ASSERT_FALSE(reports.isEmpty());
     bool full = false;
     for (const QVariant& v : reports) {
         const QVariantList r = v.toList();

@@ -471,6 +471,7 @@ class AutomationEndToEnd(unittest.TestCase):
         # line after the client closed the idle connection, then quit.
         session, opening = start_interactive(env, 60 * SLOW)
         self.addCleanup(stop, session)
+        self.assertIn("orv_ctrl> ", opening, "orv_ctrl --interactive ended before its first prompt")
         session.stdin.write('{"jsonrpc":"2.0","method":"health","id":7}\n')
         session.stdin.flush()
         # The answer must be read before the wait for the close below: while

@@ -6,6 +6,7 @@
 #include "clienttestsupport.h"
 #include "cautonomy.h"
 #include "cardunreleaser.h"
+#include "releasethreads.h"
 #include "videoplayer/threadhandoff.h"
 
 #include <nlohmann/json.hpp>
@@ -137,11 +138,12 @@ inline void releaseFromOwnThread(IFederateBox* box)
     (void)done.load(std::memory_order_acquire);
 }
 
-// At the program's end: the agent releasers finish, then the releaser thread
-// stops, deleting what was left to it.
+// At the program's end: the agent releasers finish (joined: their count drops
+// before each thread has ended), then the releaser thread stops, deleting
+// what was left to it.
 inline void finishBoxReleases()
 {
-    orvtest::waitFor([] { return CArdunReleaser::Pending() == 0; }, 30000);
+    sessionbox::joinReleaseThreads();
     QThread* thread = boxReleaser()->thread();
     thread->quit();
     thread->wait();
