@@ -56,9 +56,10 @@ PARKING, LOBBY = "5a1c0b3e9d2f4c6a8e7b10d4c2f90002", "5a1c0b3e9d2f4c6a8e7b10d4c2
 
 
 # The client's error guide (docs.guide, errorHandling) tells an automation
-# caller to retry REGISTRY_UNAVAILABLE (orv_ctrl's exit code -35: the agent's
-# registry did not answer within orv_ctrl's 5 s, as on a machine loaded with
-# sanitized test programs) after these waits, logging each attempt. orv_ctrl
+# caller to retry REGISTRY_UNAVAILABLE (orv_ctrl's exit code -35: no answer
+# from the agent's registry, e.g. a connection the loaded agent dropped within
+# its 5 s handshake limit, as on a machine busy with sanitized test programs)
+# after these waits, logging each attempt. orv_ctrl
 # asks the registry once, before it sends any request or reads any
 # interactive line, so a retried start runs no command twice; no case here
 # expects that code.
