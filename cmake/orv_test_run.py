@@ -25,6 +25,7 @@ import resource
 import signal
 import subprocess
 import sys
+import time
 
 SKIP_STATUS = 77
 
@@ -149,6 +150,27 @@ def run_once(command):
     return status, collector, refused and status == 127
 
 
+def log_cpu_time(command, wall):
+    """With ORV_TEST_CPU_LOG set, appends "<CPU seconds> <wall seconds>
+    <program and arguments>[ shard <i>]" to that file: the CPU time of the
+    program and every process it waited for (CI's record of where its time
+    goes)."""
+    path = os.environ.get("ORV_TEST_CPU_LOG")
+    if not path:
+        return
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    # One line a run: an argument's own line breaks (a script given inline) become spaces.
+    name = " ".join(" ".join((os.path.basename(part) if os.path.isabs(part) else part).split())
+                    for part in command)[:200]
+    shard = os.environ.get("GTEST_SHARD_INDEX")
+    line = f"{used.ru_utime + used.ru_stime:.1f} {wall:.1f} {name}" + (f" shard {shard}" if shard else "") + "\n"
+    try:
+        with open(path, "a") as f:
+            f.write(line)
+    except OSError as e:
+        print(f"orv_test_run: cannot write {path}: {e}", file=sys.stderr)
+
+
 def main(argv):
     expected = []
     while argv and argv[0] != "--":
@@ -170,6 +192,7 @@ def main(argv):
     # same 19 s. One each, unless the run sets its own count.
     os.environ.setdefault("LP_NUM_THREADS", "1")
 
+    started = time.monotonic()
     status, collector, loader_refused = run_once(command)
     if loader_refused:
         # The dynamic loader could not protect the program's relocated pages
@@ -179,6 +202,7 @@ def main(argv):
         print("orv_test_run: the program did not start (loader refused); starting it once more")
         sys.stdout.flush()
         status, collector, loader_refused = run_once(command)
+    log_cpu_time(command, time.monotonic() - started)
 
     if status < 0:
         # Ended by a signal: end the same way, so CTest names the signal.

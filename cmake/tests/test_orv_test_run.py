@@ -6,6 +6,7 @@ program keeps its status whatever it skipped."""
 import os
 import subprocess
 import sys
+import tempfile
 import textwrap
 import unittest
 
@@ -132,6 +133,33 @@ class RunnerVerdicts(unittest.TestCase):
                     self.assertIn(line, summary)
                 if status != 0:
                     self.assertEqual(summary.strip(), "", "a failing program's run gets no skip summary")
+
+
+class RunnerCpuLog(unittest.TestCase):
+    def test_logs_the_programs_cpu_time_when_asked(self):
+        # A program that spends about half a second of CPU in a child of its
+        # own: the line counts the child too (CI's figure for a test is the
+        # program with every process it waited for).
+        spin = ("import subprocess, sys, time\n"
+                "subprocess.run([sys.executable, '-c', "
+                "'import time\\nend = time.process_time() + 0.5\\nwhile time.process_time() < end: pass'])\n")
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "cpu.txt")
+            for env in ({"ORV_TEST_CPU_LOG": log}, {"ORV_TEST_CPU_LOG": log, "GTEST_SHARD_INDEX": "2"}):
+                done = subprocess.run([sys.executable, RUNNER, "--", sys.executable, "-c", spin],
+                                      env={**os.environ, **env}, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stdout)
+            with open(log) as f:
+                lines = f.read().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        for line in lines:
+            cpu, wall, rest = line.split(" ", 2)
+            self.assertGreaterEqual(float(cpu), 0.4, line)
+            self.assertGreaterEqual(float(wall), float(cpu) * 0.5, line)
+            self.assertTrue(rest.startswith(os.path.basename(sys.executable) + " -c "), line)
+        self.assertFalse(lines[0].endswith(" shard 2"), lines[0])
+        self.assertTrue(lines[1].endswith(" shard 2"), lines[1])
 
 
 if __name__ == "__main__":
