@@ -17,7 +17,9 @@ template <class T> std::shared_ptr<T[]> AllocShared(uint64_t count)
     try {
         return std::shared_ptr<T[]>(p, [](T* q) { kernels::FreeAligned(q); });
     } catch (...) {
-        kernels::FreeAligned(p);
+        // When the control block cannot be allocated the constructor has
+        // already handed p to the deleter before throwing: freeing it here
+        // again would be a double free.
         return nullptr;
     }
 }
