@@ -21,6 +21,7 @@ bounded."""
 
 import asyncio
 import base64
+import contextlib
 import functools
 import glob
 import json
@@ -200,8 +201,29 @@ def reply_body(out):
     return int(m.group(1)), json.loads(m.group(2))
 
 
+@contextlib.asynccontextmanager
+async def registry_link(agent):
+    """A tool's connection to the agent's registry. The loaded agent may drop
+    a connection within its handshake limit, as it may orv_ctrl's; its
+    opening is retried on orv_ctrl's schedule, each attempt logged."""
+    for attempt, wait_ms in enumerate((*REGISTRY_RETRY_MS, None), 1):
+        try:
+            tool = await agent_harness.connect(9143, cafile=agent.cert)
+            break
+        except (websockets.exceptions.InvalidHandshake, OSError, asyncio.TimeoutError) as e:
+            if wait_ms is None:
+                raise
+            print(f"registry link: attempt {attempt} did not open ({e!r}); retried after {wait_ms} ms",
+                  file=sys.stderr)
+            await asyncio.sleep(wait_ms / 1000)
+    try:
+        yield tool
+    finally:
+        await tool.close()
+
+
 async def instances(agent):
-    async with agent_harness.connect(9143, cafile=agent.cert) as tool:
+    async with registry_link(agent) as tool:
         reply = json.loads(await agent_harness.request(tool, {"method": "instance.list"}))
     return reply.get("data", {}).get("instances", [])
 
@@ -264,10 +286,11 @@ class AutomationEndToEnd(unittest.TestCase):
         while time.time() < deadline and client.poll() is None:
             try:
                 listed = await instances(self.agent)
-            except (asyncio.TimeoutError, OSError):
+            except (asyncio.TimeoutError, OSError, websockets.exceptions.InvalidHandshake):
                 # The client's start-up takes every core for a while; a
-                # registry link that did not open in time is one more look
-                # that found nothing, not the end of the wait.
+                # registry link that did not open in time, or that the loaded
+                # agent dropped in its handshake, is one more look that found
+                # nothing, not the end of the wait.
                 listed = []
             found = [i for i in listed if i.get("pid") == client.pid]
             if found:
@@ -499,7 +522,7 @@ class AutomationEndToEnd(unittest.TestCase):
         # fails the identity check before any secret is sent; the client's own
         # entry cannot be replaced by another program.
         async def forged():
-            async with agent_harness.connect(9143, cafile=self.agent.cert) as tool:
+            async with registry_link(self.agent) as tool:
                 fake = dict(entry, instanceId="0b7f0c2e-1111-4222-8333-444455556666", pid=os.getpid(),
                             automationSecret="0" * 32)
                 reply = json.loads(await agent_harness.request(tool, {"method": "register", "params": fake}))
