@@ -5,7 +5,8 @@
 
 void QAutomationServer::registerDocsHandlers()
 {
-    // The table's keys when the call runs (it is complete after construction).
+    // The table's keys when the call runs: the client's methods, installed
+    // after construction, are documented once they are there.
     auto dispatched = [this] {
         const QStringList names = m_handlers.keys();
         return QSet<QString>(names.begin(), names.end());

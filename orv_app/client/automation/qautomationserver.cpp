@@ -1,7 +1,5 @@
 #include "automation/qautomationserver.h"
 
-#include "automation/qautomationbridge.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
@@ -21,12 +19,9 @@ QAutomationServer::QAutomationServer(QObject* parent)
         m_guiThread = app->thread();
         m_guiRunner = makeGuiRunner(m_guiThread);
     }
-    m_bridge = new QAutomationBridge(this);
+    // The endpoint's own methods only; the client's come with
+    // installClientMethods().
     registerCoreHandlers();
-    registerMediaHandlers();
-    registerControlHandlers();
-    registerDataHandlers();
-    registerInputHandlers();
 }
 
 QAutomationServer::~QAutomationServer()

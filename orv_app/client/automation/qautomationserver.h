@@ -121,8 +121,17 @@ public:
     static constexpr int kMaxRequestBytes = 262144;
     static constexpr int kIdleTimeoutMs = 60000;
 
+    // A server with the endpoint's own methods: health, self, state, log and
+    // docs.*. Every other name answers "Method not found" until
+    // installClientMethods() ran.
     explicit QAutomationServer(QObject* parent = nullptr);
     ~QAutomationServer() override;
+
+    // Makes the bridge and adds the methods that act on the running client:
+    // media, control (with PTZ), data and input. Defined in
+    // orv_automation_clientmethods, which a program that calls it links; the
+    // client calls it right after construction. A second call does nothing.
+    void installClientMethods();
 
     // Listens on 127.0.0.1 at a port the system picks; true when listening.
     // A stopped server never listens again.
@@ -161,7 +170,8 @@ public:
     static bool intParam(const QJsonObject& params, const QStringList& keys, int& value);
 
 
-    // A screenshot answer in the Base64 form (a saved file read in).
+    // A screenshot answer in the Base64 form (a saved file read in); defined
+    // with the screenshot methods in orv_automation_clientmethods.
     static QJsonObject convertScreenshotResultToBase64(const QJsonObject& returned);
 
     // An object holding "httpStatus", "code" and "message" (types unchecked).
@@ -185,7 +195,8 @@ public:
     void setRightsSource(QAutomationRightsSource* source);
 
     QThread* guiThread() const { return m_guiThread; }
-    // The one bridge that carries out the display and data operations.
+    // The one bridge that carries out the display and data operations; null
+    // until installClientMethods() made it.
     QAutomationBridge* bridge() const { return m_bridge; }
 
     bool verifyTrustHandshake(const QJsonObject& params, ErrorPayload& error) const;
@@ -214,6 +225,8 @@ private:
     void dropConnection(QWebSocket* socket);
 
     void registerCoreHandlers();
+    // The client's methods (orv_automation_clientmethods), registered by
+    // installClientMethods().
     void registerMediaHandlers();
     void registerControlHandlers();
     void registerPtzHandlers();

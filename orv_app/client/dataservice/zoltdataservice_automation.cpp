@@ -30,6 +30,9 @@ void ZoltDataService::startAutomationServer()
     if (m_automationServer)
         return;
     auto* server = new QAutomationServer(this);
+    // The methods that act on this client (display, data, input): the endpoint
+    // alone answers only its core ones.
+    server->installClientMethods();
     if (!server->start()) {
         server->deleteLater();
         m_automationPort = 0;

@@ -12,6 +12,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QAutomationServer server;
+    // The client's whole method table, as the docs figures document it.
+    server.installClientMethods();
     if (!server.start())
         return 1;
     QWebSocket peer;

@@ -20,6 +20,9 @@ class TestServer : public QAutomationServer {
 public:
     TestServer()
     {
+        // The client's methods first: the stand-ins below replace its
+        // profile.login.
+        installClientMethods();
         // Stand-ins for a secret-bearing method and for a handler error.
         insertHandler("profile.login", [](const QString&, const QJsonObject&) { return QJsonObject{{"done", true}}; });
         insertHandler("test.echo", [](const QString&, const QJsonObject& params) { return params; });

@@ -14,6 +14,8 @@ struct GrantedEndpoint {
     QAutomationServer server;
     AutomationPeer peer;
 
+    GrantedEndpoint() { server.installClientMethods(); }
+
     // True once the server listens and the peer is connected.
     bool open()
     {

@@ -71,8 +71,9 @@ public:
     QString tileChannelId(const QString& guid) const override { return guid == "g2" ? "2" : QString(); }
 };
 
-// Stand-ins for methods still to come, one of each kind of target and right,
-// the trust-gated one among them. They read their params the way handlers
+// Stand-ins for the client's methods (orv_automation_clientmethods, which this
+// program does not link), one of each kind of target and right, the
+// trust-gated one among them. They read their params the way handlers
 // do; "error" in the params comes back as the handler's error object.
 class Server : public QAutomationServer {
 public:
