@@ -213,6 +213,9 @@ ZRESULT CFisheyeScene::MovePTZ(float dPan, float dTilt, float dZoom, uint32_t in
     return ApplyPTZ(s.pan + dPan, s.tilt + dTilt, s.zoom + dZoom, dZoom < 0.0f, index);
 }
 
+// The scenes are reached through CreateCpuScene only: every class is local to
+// this source, so a derived scene never has external linkage over a base that
+// has none.
 namespace {
 
 // Virtual-camera views: rendered from the fisheye picture every frame.
@@ -284,8 +287,6 @@ protected:
     int32_t m_bytes = 0;
 };
 
-} // namespace
-
 class CVCamScene : public CVCamSceneBase {
 public:
     using CVCamSceneBase::CVCamSceneBase;
@@ -351,8 +352,6 @@ ZF_VCAM_SCENE(CCeilingQuadVCamScene, CQuadVCamScene, MountCeiling)
 ZF_VCAM_SCENE(CTableQuadVCamScene, CQuadVCamScene, MountTable)
 #undef ZF_VCAM_SCENE
 
-namespace {
-
 // Common part of the panorama scenes: the owned converter and its update.
 template <class Converter> class CPanoramaSceneBase : public CFisheyeScene {
 public:
@@ -403,8 +402,6 @@ protected:
     Converter* m_converter = nullptr;
     bool m_wall;
 };
-
-} // namespace
 
 template <class Converter> class CFullPanoramaSceneT : public CPanoramaSceneBase<Converter> {
 public:
@@ -472,8 +469,6 @@ class CTableDualPanoramaScene : public CDualPanoramaSceneT<UpwardFisheyeAlgoNS::
 public:
     using CDualPanoramaSceneT::CDualPanoramaSceneT;
 };
-
-namespace {
 
 template <class S> CFisheyeScene* MakeVCam(CFisheyeObjectState* o, const FisheyeImage* out)
 {

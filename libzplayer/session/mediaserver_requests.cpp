@@ -357,8 +357,7 @@ class CLoginRequest final : public std::enable_shared_from_this<CLoginRequest>,
 public:
     CLoginRequest(const Strand& strand, const zplayer::MediaServerInfoBase& record, std::string text)
         : CLogger1("ms.req", g_requestCounter.Next()), http::CAsyncRequestImpl<CLoginRequest, LoginRequestResult>(
-                                                           strand, record, std::move(text)),
-          m_record(record)
+                                                           strand, record, std::move(text))
     {
         Trace("Construct %s(0x%p)", "CLoginRequest", static_cast<void*>(this));
     }
@@ -379,9 +378,6 @@ public:
         m_result.sid = std::move(sid);
         Finish(ZCOM_S_OK);
     }
-
-private:
-    zplayer::MediaServerInfoBase m_record;
 };
 
 std::string MakeLoginTarget(const zplayer::MediaServerInfoBase& record)

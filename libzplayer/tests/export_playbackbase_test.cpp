@@ -1081,7 +1081,11 @@ TEST(PlaybackExporterNames, OutputPathsBySplitIndexFolderAndFormat)
     MediaFileInfo full{};
     std::memset(full.folder, 'd', sizeof full.folder);
     std::memset(full.baseName, 'b', sizeof full.baseName);
-    EXPECT_EQ(MakeExportOutputPath(full, 0, MFF_MP4), std::string(256, 'd') + "/" + std::string(256, 'b') + ".mp4");
+    // Built by appending: g++ 12 at -O1 reports a chain of operator+ on
+    // these temporaries as out of bounds (-Warray-bounds), wrongly.
+    std::string expected(256, 'd');
+    expected.append(1, '/').append(256, 'b').append(".mp4");
+    EXPECT_EQ(MakeExportOutputPath(full, 0, MFF_MP4), expected);
 }
 
 // ------------------------------------------------------------ free space

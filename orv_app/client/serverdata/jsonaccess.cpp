@@ -482,7 +482,10 @@ void MergeObjects(JsonDocument& doc, JsonValue& target, const JsonValue& source)
 {
     for (auto it = source.MemberBegin(); it != source.MemberEnd(); ++it) {
         JsonValue* existing = nullptr;
-        for (auto t = target.MemberBegin(); t != target.MemberEnd(); ++t) {
+        // A const end: comparing two non-const member iterators is ambiguous
+        // in C++20 (RapidJSON's operators take a const iterator on either side).
+        const JsonValue::ConstMemberIterator end = target.MemberEnd();
+        for (auto t = target.MemberBegin(); t != end; ++t) {
             if (t->name.GetStringLength() == it->name.GetStringLength() &&
                 std::memcmp(t->name.GetString(), it->name.GetString(), it->name.GetStringLength()) == 0) {
                 existing = &t->value;

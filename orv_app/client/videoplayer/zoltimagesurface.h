@@ -26,6 +26,11 @@ signals:
     void eventChanged();
     void readyChanged();
 
+protected:
+    // The property's getter shares its name with the item's event handler:
+    // the handler stays visible beside it, with the access it has in Qt.
+    using QQuickItem::event;
+
 private:
     QPointer<QEventLogSnapshot> m_event;
     QMetaObject::Connection m_destroyed, m_downloaded;

@@ -1,6 +1,6 @@
 // Playback figures of SealVerify (prints figures; run by hand under Xvfb):
-//   xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 \
-//     build/bin/sealverify_playback_bench [seconds of 1080p25 H.264, default 10]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/sealverify_playback_bench [seconds]
+//   (the argument: seconds of 1080p25 H.264, default 10).
 // A B-frame 1080p25 H.264 file played by WMPlayer into a WMVideoOutput in one
 // window with the engine's time control off: pictures decoded and presented
 // per second and CPU per frame, beside the engine's own decode-only figure

@@ -168,8 +168,9 @@ TEST_F(DeepSearchJobTest, CommandsTravelInTheEnvelopeAndRepliesComeOnce)
         EXPECT_EQ(r.ok, listed.ok) << QJsonDocument(r.fault).toJson().toStdString();
         EXPECT_EQ(r.code, listed.code) << QJsonDocument(r.fault).toJson().toStdString();
         EXPECT_EQ(QJsonObject(), received().first().toObject()["body"].toObject());
-        if (r.code == 0 && !r.ok)
+        if (r.code == 0 && !r.ok) {
             EXPECT_TRUE(listed.reply.isEmpty());
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(1, listed.calls);
     }
@@ -272,8 +273,9 @@ TEST_F(DeepSearchJobTest, PollsComeFastAtFirstAndSlowerLater)
     for (qsizetype i = 1; i < polls.size(); ++i) {
         const double gap = polls[i] - polls[i - 1];
         EXPECT_GE(gap, 0.095) << i;
-        if (polls[i - 1] - created > 0.8) // sent after the fast window: the slow interval
+        if (polls[i - 1] - created > 0.8) { // sent after the fast window: the slow interval
             EXPECT_GE(gap, 0.285) << i;
+        }
     }
     EXPECT_GE(polls.last() - created, 0.8) << "the job ran past the fast window";
 }
@@ -330,8 +332,9 @@ TEST_F(DeepSearchJobTest, CreateRetriesWithBackOffOnlyForTransportAndTransientCo
         EXPECT_EQ(r.creates, at.size()) << QJsonDocument(f).toJson().toStdString();
         for (qsizetype i = 1; i < at.size(); ++i)
             EXPECT_GE(at[i] - at[i - 1], 0.057 * (1 << (i - 1))) << "back-off " << i;
-        if (r.end == QDeepSearchJob::Failed)
+        if (r.end == QDeepSearchJob::Failed) {
             EXPECT_EQ(0, count("delete")) << "no job, nothing to delete";
+        }
     }
 }
 
@@ -380,8 +383,9 @@ TEST_F(DeepSearchJobTest, PollAndFetchFailures)
         EXPECT_GE(count("fetch"), r.fetches) << r.name;
         EXPECT_EQ(r.deleted ? 1 : 0, count("delete")) << r.name;
         EXPECT_EQ(r.end == QDeepSearchJob::Failed ? 1 : 0, run.failed) << r.name;
-        if (r.end != QDeepSearchJob::Failed)
+        if (r.end != QDeepSearchJob::Failed) {
             EXPECT_EQ(40, run.rows.size()) << r.name;
+        }
     }
 }
 

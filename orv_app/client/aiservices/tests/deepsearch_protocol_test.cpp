@@ -203,8 +203,9 @@ TEST(DeepSearchProtocol, RetryVerdicts)
     for (const auto& r : rows) {
         const DeepSearchRetry v = deepSearchRetryVerdict(r.code, r.attempts);
         EXPECT_EQ(r.kind, v.kind) << std::hex << r.code << " attempt " << r.attempts;
-        if (r.kind != DeepSearchRetry::None)
+        if (r.kind != DeepSearchRetry::None) {
             EXPECT_EQ(r.delay, v.delayMs) << std::hex << r.code << " attempt " << r.attempts;
+        }
     }
 }
 

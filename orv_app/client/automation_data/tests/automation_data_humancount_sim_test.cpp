@@ -265,8 +265,9 @@ TEST_F(HumanCounting, CountChecksInOrderSendNothing)
               "INVALID_ARGUMENT", ""}}) {
         const QJsonObject answer = answerOf(searchHumanCount(ds(), lastSynced, "r", c.params));
         EXPECT_EQ(QString::fromUtf8(c.code), answer.value("code").toString()) << c.message;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(QString::fromUtf8(c.message), answer.value("message").toString());
+        }
         EXPECT_EQ(400, answer.value("httpStatus").toInt());
     }
     EXPECT_TRUE(received().isEmpty());

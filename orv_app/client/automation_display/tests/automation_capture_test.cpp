@@ -389,8 +389,9 @@ TEST_F(CaptureTest, ActiveAndChannelTiles)
         const MethodContract contract = contracts.contains(method) ? contracts.value(method) : buildSharedContract(method);
         const QJsonObject answer = result(method, {{"format", "base64"}});
         for (const DocField& field : contract.response)
-            if (field.name != "items")
+            if (field.name != "items") {
                 EXPECT_TRUE(answer.contains(field.name)) << method << " " << field.name.toStdString();
+            }
     }
 }
 

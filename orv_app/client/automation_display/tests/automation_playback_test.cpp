@@ -120,8 +120,9 @@ TEST(PlaybackSpeed, SnapsToTheGrid)
         bool accepted = true;
         const double applied = QAutomationBridge::snapPlaybackSpeed(c.requested, &accepted);
         EXPECT_EQ(accepted, c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_DOUBLE_EQ(applied, c.applied);
+        }
     }
     const QHash<QString, QString>& table = QAutomationBridge::playbackSyncFunction();
     EXPECT_EQ(table.size(), 7);
@@ -405,8 +406,9 @@ TEST_F(PlaybackTest, TimeRange)
     if (end > 0) {
         answer = result("playback.timeRange", {{"channelId", lobby}, {"startTime", start}, {"endTime", start + 1}});
         EXPECT_EQ(answer.value("coverage").toObject(), (QJsonObject{{"startTime", start}, {"endTime", end}}));
-        if (answer.value("intervals").toArray().isEmpty())
+        if (answer.value("intervals").toArray().isEmpty()) {
             EXPECT_FALSE(answer.value("pending").toBool());
+        }
     } else {
         EXPECT_TRUE(answer.value("coverage").isNull());
     }

@@ -498,8 +498,9 @@ TEST_F(MosaicTest, TheWholePictureInSixteenTexelBlocks)
         for (int bx = 0; bx < 5; ++bx) {
             QRgb c = 0;
             EXPECT_TRUE(blockUniform(mosaic, bx, by, &c)) << "block " << bx << "," << by;
-            if (bx > 0)
+            if (bx > 0) {
                 EXPECT_NE(c, previous) << "block " << bx << "," << by << " differs from its left neighbour";
+            }
             previous = c;
         }
     // An inner block shows its centre: red about 3 * 24, green about 6 * 8.

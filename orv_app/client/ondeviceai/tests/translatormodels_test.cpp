@@ -190,9 +190,10 @@ TEST_F(TranslatorModels, TheWalkFindsTheNewestSafeVersion) {
         ASSERT_TRUE(waitFor([&] { return changed.size() == 1; }, 20000));
         EXPECT_EQ(tr.availableVersion(), offered);
         EXPECT_EQ(tr.updateAvailable(), c.from != nullptr);
-        if (c.unsafe)
+        if (c.unsafe) {
             for (const char* server : {"nvr1", "nvr2"})
                 EXPECT_TRUE(logLines().contains("[QTranslator] unsafe version string from " + base(server)));
+        }
         if (!c.from) {
             const int asked = int(received("nvr1").size());
             tr.downloadModel(); // Ready without a newer version: nothing happens
@@ -479,8 +480,9 @@ TEST_F(TranslatorModels, APinnedSelfSignedServer) {
     CertificatePinStore pins;
     for (bool pinned : {false, true}) {
         SCOPED_TRACE(pinned ? "pinned" : "not pinned");
-        if (pinned)
+        if (pinned) {
             ASSERT_TRUE(pins.pin("127.0.0.1", port, CertificatePinStore::fingerprint(certificate)));
+        }
         ZoltTranslator tr(family(), {});
         tr.addModelSource(base(port, "https"), m_sid["nvr1"]);
         tr.downloadModel();

@@ -721,9 +721,10 @@ TEST_F(FaceTab, TimelineFetchesPendingSlots)
     EXPECT_EQ(oneDay ? "hour" : "dayHour", tab->property("timelineLevel").toString());
     EXPECT_EQ("year", orvtest::evalIn(tab, "timelineRows[0].level").toString());
     EXPECT_EQ(2, orvtest::evalIn(tab, "timelineRows.filter(function(x) { return x.level === 'hour' }).length").toInt());
-    if (oneDay)
+    if (oneDay) {
         EXPECT_EQ("year,month,day,hour,hour",
                   orvtest::evalIn(tab, "timelineRows.map(function(x) { return x.level }).join(',')").toString());
+    }
 }
 
 // A timeline answer without counts while results exist is an error.
