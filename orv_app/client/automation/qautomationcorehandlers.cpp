@@ -91,7 +91,7 @@ QJsonObject QAutomationServer::stateResult(const QString& requestId, const QAuto
 void QAutomationServer::registerCoreHandlers()
 {
     m_handlers.insert(QStringLiteral("health"),
-                      [this](const QString& id, const QJsonObject&) { return commonMembers(id); });
+                      [](const QString& id, const QJsonObject&) { return commonMembers(id); });
     registerDocsHandlers();
     // Session values are the GUI thread's: read there, within 30 s.
     // The job owns copies of what it reads: it may run after its caller gave up.
@@ -110,7 +110,7 @@ void QAutomationServer::registerCoreHandlers()
     };
     m_handlers.insert(QStringLiteral("self"), onGuiThread(&QAutomationServer::selfResult));
     m_handlers.insert(QStringLiteral("state"), onGuiThread(&QAutomationServer::stateResult));
-    m_handlers.insert(QStringLiteral("log"), [this](const QString& id, const QJsonObject&) {
+    m_handlers.insert(QStringLiteral("log"), [](const QString& id, const QJsonObject&) {
         // Read on every call: the override lasts until the next "log".
         const QString overrideDir = qEnvironmentVariable("ORVPROCLIENT_AUTOMATION_LOGDIR_OVERRIDE");
         QLogFile::setAutomationLogDirOverride(!overrideDir.isEmpty(), overrideDir);

@@ -83,9 +83,14 @@ QAutomationServer::DispatchOutcome outcomeOf(const QJsonObject& returned)
     return outcome;
 }
 
+} // namespace
+
 // Shared by the waiting caller and the queued job; whichever lets go last
 // frees it. Standard primitives: the thread sanitizer follows their waits.
-struct HandOff {
+// Not in the unnamed namespace: the runner below holds it, and a named class
+// holding an unnamed namespace's type is a warning when this file is built
+// in a unity batch. The name is this file's own.
+struct QAutomationGuiHandOff {
     std::function<QJsonObject()> job;
     std::mutex mutex;
     std::condition_variable finishedCondition;
@@ -93,15 +98,13 @@ struct HandOff {
     QAutomationServer::DispatchOutcome outcome;
 };
 
-} // namespace
-
 // Lives on the GUI thread and runs the jobs handed to it. Jobs travel through
 // its own locked queue, not inside the posted call, so everything a job reads
 // is published by a lock the thread sanitizer sees.
 class QAutomationGuiRunner : public QObject {
     Q_OBJECT
 public:
-    void enqueue(std::shared_ptr<HandOff> record)
+    void enqueue(std::shared_ptr<QAutomationGuiHandOff> record)
     {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(std::move(record));
@@ -110,12 +113,12 @@ public:
 public slots:
     void runPending()
     {
-        std::deque<std::shared_ptr<HandOff>> batch;
+        std::deque<std::shared_ptr<QAutomationGuiHandOff>> batch;
         {
             std::lock_guard lock(m_mutex);
             batch.swap(m_pending);
         }
-        for (const std::shared_ptr<HandOff>& record : batch) {
+        for (const std::shared_ptr<QAutomationGuiHandOff>& record : batch) {
             QAutomationServer::DispatchOutcome done = outcomeOf(record->job());
             std::lock_guard lock(record->mutex);
             if (record->finished)
@@ -128,7 +131,7 @@ public slots:
 
 private:
     std::mutex m_mutex;
-    std::deque<std::shared_ptr<HandOff>> m_pending;
+    std::deque<std::shared_ptr<QAutomationGuiHandOff>> m_pending;
 };
 
 static QObject* makeGuiRunner(QThread* guiThread)
@@ -155,7 +158,7 @@ QAutomationServer::dispatchOnGuiThread(DispatchOutcome& outcome, std::function<Q
     auto* runner = static_cast<QAutomationGuiRunner*>(m_guiRunner);
     if (!runner)
         return outcome;
-    auto record = std::make_shared<HandOff>();
+    auto record = std::make_shared<QAutomationGuiHandOff>();
     record->job = std::move(job);
     runner->enqueue(record);
     const bool posted = QMetaObject::invokeMethod(runner, "runPending", Qt::QueuedConnection);

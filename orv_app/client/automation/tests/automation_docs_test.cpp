@@ -521,8 +521,9 @@ TEST(AutomationCatalogue, InventoryContracts)
         EXPECT_TRUE(c.readOnly);
         EXPECT_TRUE(c.required.isEmpty() && c.optional.isEmpty());
         EXPECT_EQ(names(docFieldsToJson(c.response)), (QStringList{"items", "count", "filteredCount"}));
-        if (std::string(method) != "cameras.list")
+        if (std::string(method) != "cameras.list") {
             EXPECT_EQ(c.response.at(2).description, map.value("views.list").response.at(2).description);
+        }
         // The rights the lists need add the permission entries, NOT_READY once.
         EXPECT_EQ(errorCodes(c).count("NOT_READY"), 1);
         EXPECT_EQ(c.errors.first().message, "Data service is not available");
@@ -624,8 +625,9 @@ TEST(AutomationCatalogue, PtzContracts)
         int notReady = 0;
         for (const DocError& e : c.errors) {
             notReady += e.code == "NOT_READY";
-            if (e.code == "PTZ_NOT_SUPPORTED")
+            if (e.code == "PTZ_NOT_SUPPORTED") {
                 EXPECT_EQ(e.statusHint, 400);
+            }
         }
         EXPECT_EQ(notReady, 1);
     }
