@@ -39,10 +39,10 @@ LAUNCHER=()
 command -v ccache >/dev/null 2>&1 && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Line tables only (-g1): a report's stack still names function, file and
 # line, and the build takes a fifth less CPU time than with full -g. -O1, as
-# libFuzzer's own documentation builds: a fifth less CPU time again than -O2
-# (3,560 CPU seconds instead of 4,470, measured while the automation requests'
-# program still linked the whole client; it links the endpoint alone now, and
-# the folder builds in about 630).
+# libFuzzer's own documentation builds: a fifth less CPU time again than -O2.
+# The folder builds in about 600 CPU seconds (1,700 while the automation
+# requests' program still linked the whole client; it links the endpoint
+# alone now).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LAUNCHER[@]}" \
