@@ -177,6 +177,9 @@ BaseItem {
     // A removed or pooled tile hides its page; one in use shows it, active
     // again when it was frozen in the pool.
     function showPage() {
+        // The tile's own deletion may change its state after its page went.
+        if (!webView)
+            return
         const gone = pooled || state === "manualDelete" || state === "delete"
         webView.visible = !gone
         if (!gone && webView.lifecycleState !== WebEngineView.LifecycleState.Active)
