@@ -14,8 +14,6 @@
 # the compile time of -O2 -g, and reports still name file and line (test
 # sources at -O0 except under ThreadSanitizer, cmake/OrvTesting.cmake says
 # why).
-# $ORV_BUILD_TARGETS limits the build to the targets it names (plain and
-# --asan; CI builds the end-to-end automation test's programs first).
 # $ORV_BUILD_DIR names another build folder, $ORV_TEST_JOBS the number of
 # test programs run at once (default: half the cores, a quarter under
 # ThreadSanitizer). Arguments after the switches go to ctest (e.g. -R <name>).
@@ -25,7 +23,7 @@ mode=plain
 case "${1:-}" in
   --asan) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
-  -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
 esac
 build_only=0 tests_only=0
 case "${1:-}" in
@@ -34,10 +32,7 @@ case "${1:-}" in
 esac
 # The build script, unless the folder was built before (--tests-only).
 build() {
-  local targets=()
-  # $ORV_BUILD_TARGETS: only these targets (and what they need), not all.
-  [ -z "${ORV_BUILD_TARGETS:-}" ] || read -ra targets <<<"-- $ORV_BUILD_TARGETS"
-  [ "$tests_only" = 1 ] || ./scripts/build.sh "$@" "${targets[@]}"
+  [ "$tests_only" = 1 ] || ./scripts/build.sh "$@"
 }
 sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
