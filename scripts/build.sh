@@ -31,7 +31,17 @@ done
 # of the object size of full debug information (-D options given to this
 # script come later and win, e.g. -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g").
 debug_info=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${debug_info[@]}" "${config[@]}" >/dev/null
+args=(-S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${debug_info[@]}" "${config[@]}")
+# A folder configured before with these same options is not configured again
+# (a configure of the whole tree takes 15 to 30 s): its build re-runs CMake
+# itself when a CMakeLists or a globbed folder changed. Any other option
+# configures afresh.
+stamp="$BUILD_DIR/.orv-configure-options"
+if [ ! -e "$BUILD_DIR/build.ninja" ] || [ ! -e "$stamp" ] || [ "$(cat "$stamp")" != "$(printf '%s\n' "${args[@]}")" ]; then
+  rm -f "$stamp"
+  cmake "${args[@]}" >/dev/null
+  printf '%s\n' "${args[@]}" >"$stamp"
+fi
 if [ "$configure_only" = 1 ]; then
   exit 0
 elif [ ${#targets[@]} -gt 0 ]; then

@@ -8,6 +8,9 @@
 #   scripts/test.sh --tsan   ./build-tsan under ThreadSanitizer, the engine's
 #                            threaded test programs (CTest label "threaded")
 #   --build-only after the switch (or alone) builds and runs nothing;
+#   --configure-only configures the folder and builds nothing (a later
+#                --build-only with the same options does not configure it
+#                again, scripts/build.sh);
 #   --tests-only runs the tests of a folder built before, building nothing
 #                (CI deletes a linked folder's object files to save space).
 # The sanitizer folders are built with -O1 and line tables only (-g1): half
@@ -23,16 +26,22 @@ mode=plain
 case "${1:-}" in
   --asan) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
-  -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
 esac
-build_only=0 tests_only=0
+build_only=0 tests_only=0 configure_only=0
 case "${1:-}" in
   --build-only) build_only=1; shift ;;
+  --configure-only) build_only=1 configure_only=1; shift ;;
   --tests-only) tests_only=1; shift ;;
 esac
-# The build script, unless the folder was built before (--tests-only).
+# The build script, unless the folder was built before (--tests-only); its
+# configure step alone with --configure-only.
 build() {
-  [ "$tests_only" = 1 ] || ./scripts/build.sh "$@"
+  if [ "$configure_only" = 1 ]; then
+    ./scripts/build.sh --configure-only "$@"
+  elif [ "$tests_only" = 0 ]; then
+    ./scripts/build.sh "$@"
+  fi
 }
 sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
@@ -63,6 +72,7 @@ case "$mode" in
     # Configure first, so CTest can name the threaded programs; build only them.
     if [ "$tests_only" = 0 ]; then
       ./scripts/build.sh --configure-only -DORV_SANITIZE=thread "${sanitizer_flags[@]}"
+      [ "$configure_only" = 0 ] || exit 0
       # A program registered in shards ("<program>/<i>of<n>") is built once.
       mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: \([^/]*\).*/\1/p' | sort -u)
       ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- "${programs[@]}"

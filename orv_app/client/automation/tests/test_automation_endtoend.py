@@ -1208,5 +1208,28 @@ class AutomationEndToEnd(unittest.TestCase):
         self.assertEqual(key, (200, {"sentCount": 1, "status": "ok"}))
         self.assertEqual(click, (200, {"action": "click", "status": "ok", "x": 10, "y": 10}))
 
+def load_tests(loader, tests, pattern):
+    """Every case, or one shard's share: with GTEST_TOTAL_SHARDS and
+    GTEST_SHARD_INDEX set (the suite registers a long program as shards
+    under those names, each its own CTest test), every n-th case in the
+    order of their ids, so that the shards together run each case once.
+    Each case starts its own display, agent (on free ports) and client, so
+    shards run side by side."""
+    total = int(os.environ.get("GTEST_TOTAL_SHARDS", "1") or 1)
+    index = int(os.environ.get("GTEST_SHARD_INDEX", "0") or 0)
+    if total <= 1:
+        return tests
+    if not 0 <= index < total:
+        raise ValueError(f"shard index {index} is not below the shard count {total}")
+    def cases(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                yield from cases(test)
+            else:
+                yield test
+    ordered = sorted(cases(tests), key=lambda test: test.id())
+    return unittest.TestSuite(test for i, test in enumerate(ordered) if i % total == index)
+
+
 if __name__ == "__main__":
     unittest.main()
