@@ -1,19 +1,27 @@
 // Outcomes of the timed requests and of the CGI requests against loopback
-// peers (status, early close, limits, deadline, abort) and TLS against the
-// simulator with and without its test CA.
+// peers (status, early close, limits, deadline, abort), TLS against the
+// simulator with and without its test CA, and the server name the engine's
+// TLS client check sends.
 #include "session_test_support.h"
 
 #include "SimulatorFixture.h"
 
+#include "core/media/tls_client.h"
 #include "session/http_request.h"
 #include "session/mediaserver_requests.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <nlohmann/json.hpp>
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <atomic>
 #include <future>
+#include <optional>
 
 using namespace sessiontest;
 namespace ms = media_server;
@@ -143,6 +151,132 @@ TEST(SessionTimedRequest, TlsVerifiesTheSimulatorThroughItsCa)
     EXPECT_NE(ok.result.body.find("fw_web_ui_prefix"), std::string::npos);
     ::unsetenv("SSL_CERT_DIR");
 }
+
+namespace {
+
+// A certificate signed by its own key and naming no host: no trust store
+// holds it and no name matches it, so only its pin lets a client in.
+struct SelfSignedCertificate {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{EVP_EC_gen("P-256"), EVP_PKEY_free};
+    std::unique_ptr<X509, decltype(&X509_free)> cert{X509_new(), X509_free};
+    SelfSignedCertificate()
+    {
+        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+        X509_set_pubkey(cert.get(), key.get());
+        X509_NAME* name = X509_get_subject_name(cert.get());
+        X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("test"), -1, -1, 0);
+        X509_set_issuer_name(cert.get(), name);
+        X509_sign(cert.get(), key.get(), EVP_sha256());
+    }
+};
+
+// What a server's name callback saw of one client hello.
+struct ArrivedName {
+    bool asked = false;
+    std::optional<std::string> name;
+};
+
+int RecordServerName(SSL* ssl, int*, void* arg)
+{
+    auto* arrived = static_cast<ArrivedName*>(arg);
+    arrived->asked = true;
+    if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name))
+        arrived->name = name;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+struct ServerNameRow {
+    const char* label;
+    const char* host;     // as the engine was given it
+    const char* listenAt; // the loopback address the server listens on
+    const char* sent;     // the server name expected at the server (nullptr: none)
+};
+
+void PrintTo(const ServerNameRow& row, std::ostream* os)
+{
+    *os << "host " << row.host;
+}
+
+class TlsClientServerName : public ::testing::TestWithParam<ServerNameRow> {
+protected:
+    void TearDown() override { zplayer::CTlsPinList::Instance().Set(nullptr, 0); }
+};
+
+} // namespace
+
+// A host that is a name goes out as server name indication; an address
+// literal (which is not a name) does not. The handshake completes through the
+// pin of the server's certificate for that host and port.
+TEST_P(TlsClientServerName, SentForANameOnly)
+{
+    namespace ssl = boost::asio::ssl;
+    using boost::asio::ip::tcp;
+    const ServerNameRow& row = GetParam();
+    boost::asio::io_context io;
+    tcp::acceptor acceptor(io);
+    const tcp::endpoint at(boost::asio::ip::make_address(row.listenAt), 0);
+    boost::system::error_code ec;
+    acceptor.open(at.protocol(), ec);
+    if (!ec)
+        acceptor.bind(at, ec);
+    if (ec && at.address().is_v6())
+        GTEST_SKIP() << "no IPv6 loopback here (" << ec.message() << "): the " << row.host << " row is not run";
+    ASSERT_FALSE(ec) << ec.message();
+    acceptor.listen();
+    const uint16_t port = acceptor.local_endpoint().port();
+
+    SelfSignedCertificate certificate;
+    ASSERT_TRUE(certificate.key && certificate.cert);
+    ssl::context serverContext(ssl::context::tls_server);
+    ASSERT_EQ(SSL_CTX_use_certificate(serverContext.native_handle(), certificate.cert.get()), 1);
+    ASSERT_EQ(SSL_CTX_use_PrivateKey(serverContext.native_handle(), certificate.key.get()), 1);
+    ArrivedName arrived;
+    SSL_CTX_set_tlsext_servername_callback(serverContext.native_handle(), RecordServerName);
+    SSL_CTX_set_tlsext_servername_arg(serverContext.native_handle(), &arrived);
+    ssl::stream<tcp::socket> server(io, serverContext);
+
+    zplayer::TlsPinRecord pin{};
+    std::strncpy(pin.host, row.host, sizeof pin.host - 1);
+    pin.port = port;
+    const auto sha = zplayer::CertificateSha256(certificate.cert.get());
+    std::memcpy(pin.sha256, sha.data(), sha.size());
+    ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(&pin, sizeof pin));
+    ssl::context clientContext(ssl::context::tls_client);
+    ssl::stream<tcp::socket> client(io, clientContext);
+    zplayer::VerifyServerOf(client, row.host, port);
+
+    std::optional<boost::system::error_code> serverDone, clientDone;
+    acceptor.async_accept(server.lowest_layer(), [&](boost::system::error_code e) {
+        if (e)
+            serverDone = e;
+        else
+            server.async_handshake(ssl::stream_base::server, [&](boost::system::error_code h) { serverDone = h; });
+    });
+    client.lowest_layer().async_connect({at.address(), port}, [&](boost::system::error_code e) {
+        if (e)
+            clientDone = e;
+        else
+            client.async_handshake(ssl::stream_base::client, [&](boost::system::error_code h) { clientDone = h; });
+    });
+    io.run_for(std::chrono::seconds(10));
+    ASSERT_TRUE(clientDone && serverDone) << "the handshake did not end within 10 s";
+    EXPECT_FALSE(*clientDone) << clientDone->message();
+    EXPECT_FALSE(*serverDone) << serverDone->message();
+    ASSERT_TRUE(arrived.asked) << "the server's name callback never ran";
+    if (row.sent) {
+        EXPECT_EQ(arrived.name.value_or("(none)"), row.sent);
+    } else {
+        EXPECT_FALSE(arrived.name) << "server name sent: " << *arrived.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TlsClientServerName,
+                         ::testing::Values(ServerNameRow{"Ipv4Literal", "127.0.0.1", "127.0.0.1", nullptr},
+                                           ServerNameRow{"Ipv6Literal", "::1", "::1", nullptr},
+                                           ServerNameRow{"Name", "localhost", "127.0.0.1", "localhost"}),
+                         [](const ::testing::TestParamInfo<ServerNameRow>& info) { return info.param.label; });
 
 namespace {
 

@@ -307,32 +307,41 @@ TEST(SpareDecision, RefusalsErrorsAndTheSparesRecord)
         uint16_t port;   // the record's port: 9443 taken from the spare
         int32_t type, auth;
         const char* token;
+        bool spareSsl; // the spare's SSL flag; its own server's is the other
     };
     const Case cases[] = {
-        {"centralised spare", 0, 1, false, true, "playback failover spare override ch: 7 startTimeMs: 1500000",
-         9443, zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_CENTER_TOKEN, "center-sid"},
+        {"centralised spare", 0, 1, false, true, "playback failover spare override ch: 7 startTimeMs: 1500000", 9443,
+         zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_CENTER_TOKEN, "center-sid", true},
         {"Vodiz spare", 0, 2, false, true, "source type: 302 spare server type: 2", 9443,
-         zplayer::MEDIA_SOURCE_VODIZ_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "spare-sid"},
+         zplayer::MEDIA_SOURCE_VODIZ_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "spare-sid", false},
+        // A Vodiz spare whose media token is the session id: both rules at once.
+        {"centralised Vodiz spare", 0, 3, false, true, "source type: 302 spare server type: 3", 9443,
+         zplayer::MEDIA_SOURCE_VODIZ_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_CENTER_TOKEN, "center-sid", true},
+        // The highest kind a spare may be.
+        {"spare of kind 5", 0, 5, false, true, "source type: 202 spare server type: 5", 9443,
+         zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_CENTER_TOKEN, "center-sid", false},
         {"spare unknown", 0, 1, false, false,
          "playback failover spare override error! can't find autonomy data by spare! spareID: spare-guid", 80,
-         zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "own-sid"},
+         zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "own-sid", true},
         {"spare of another kind", 0, 9, false, true,
          "playback failover spare override error! spare server type error! spareID: spare-guid server type: 9", 80,
-         zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "own-sid"},
+         zplayer::MEDIA_SOURCE_PRO_PLAYBACK, zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "own-sid", true},
         {"first generation", 9, 1, false, true, "", 80, zplayer::MEDIA_SOURCE_ORV_PLAYBACK,
-         zplayer::MEDIA_SOURCE_AUTH_BASIC, "own-sid"},
+         zplayer::MEDIA_SOURCE_AUTH_BASIC, "own-sid", true},
         {"archive edition", 0, 1, true, true, "", 80, zplayer::MEDIA_SOURCE_KELDRUM_PLAYBACK,
-         zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "own-sid"},
+         zplayer::MEDIA_SOURCE_AUTH_SESSION_ID, "own-sid", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         directory.own.serverType = c.ownType;
+        directory.own.useSSL = !c.spareSsl;
         directory.archive = c.archive;
         directory.spareKnown = c.spareKnown;
         directory.spare = videotest::simulatorServer(8080, "spare-sid");
         directory.spare.serverType = c.spareType;
         directory.spare.webPrefix = "sparepath";
         directory.spare.lid = "spare-lid";
+        directory.spare.useSSL = c.spareSsl;
         orvtest::LogCapture log;
         auto player = playRecording(QStringLiteral("7"), 1500000);
         ASSERT_TRUE(player->running());
@@ -343,6 +352,7 @@ TEST(SpareDecision, RefusalsErrorsAndTheSparesRecord)
         EXPECT_STREQ(r.authToken, c.token);
         const bool bySpare = c.port == 9443;
         EXPECT_STREQ(r.host, bySpare ? "127.0.0.9" : "127.0.0.1");
+        EXPECT_EQ(int(r.useSsl), int(bySpare ? c.spareSsl : !c.spareSsl)) << "the SSL flag of the server that serves";
         if (bySpare) {
             EXPECT_STREQ(r.pathPrefix, "sparepath");
         }

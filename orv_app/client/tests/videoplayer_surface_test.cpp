@@ -407,9 +407,12 @@ TEST(VideoSurface, NestedGrabOfAFrameWithoutItsOwnPicture)
             innerDuringOuter = !outerReturned;
             inner = surface->getCurrentImage();
         });
-        surface->getCurrentImage();
+        const QImage outer = surface->getCurrentImage();
         outerReturned = true;
         EXPECT_TRUE(innerDuringOuter);
+        // The grab itself gives the picture: the inner call's null image is
+        // the guard's doing, not grabs failing here.
+        EXPECT_FALSE(outer.isNull());
         EXPECT_TRUE(inner.isNull());
         // The surface grabs again once the first grab has ended.
         bool again = false;
