@@ -1,6 +1,9 @@
 # The README's main job end to end: scripts/demo.sh on an Xvfb display, four
 # live tiles read through the frame-number strips of the demo clips.
-if(ORV_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_endtoend.py)
+if(ORV_BUILD_TESTS)
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_endtoend.py)
+    message(FATAL_ERROR "client_demo_endtoend_test needs ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_endtoend.py, which is missing")
+  endif()
   orv_add_test(NAME client_demo_endtoend_test
            COMMAND ${ORV_SYSTEM_PYTHON3} -m unittest -v test_demo_endtoend
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
@@ -9,7 +12,10 @@ if(ORV_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_endtoend.py)
 endif()
 
 # demo.sh's own life: it ends with its client, also under ORV_DEMO_SECONDS.
-if(ORV_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_script.py)
+if(ORV_BUILD_TESTS)
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_script.py)
+    message(FATAL_ERROR "client_demo_script_test needs ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_script.py, which is missing")
+  endif()
   orv_add_test(NAME client_demo_script_test
            COMMAND ${ORV_SYSTEM_PYTHON3} -m unittest -v test_demo_script
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

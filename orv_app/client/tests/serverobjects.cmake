@@ -41,11 +41,9 @@ orv_add_gtest(serverobjects_rules_test
   LABELS serverobjects
   TIMEOUT 60)
 # The server objects fed by the simulator's answers and pushed notices.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
-  find_package(Qt6 REQUIRED COMPONENTS Network WebSockets)
-  orv_add_gtest(serverobjects_simulator_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_simulator_test.cpp
-    LIBS orv_serverobjects orv_simfixture Qt6::Test Qt6::Network Qt6::WebSockets
-    LABELS serverobjects simulator
-    TIMEOUT 120)
-endif()
+find_package(Qt6 REQUIRED COMPONENTS Network WebSockets)
+orv_add_gtest(serverobjects_simulator_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_simulator_test.cpp
+  LIBS orv_serverobjects orv_simfixture Qt6::Test Qt6::Network Qt6::WebSockets
+  LABELS serverobjects simulator
+  TIMEOUT 120)

@@ -38,7 +38,11 @@ if(TARGET shell_xvfb_test AND TARGET Qt6::QuickPrivate)
   target_link_libraries(shell_xvfb_test PRIVATE Qt6::QuickPrivate)
 endif()
 find_program(ORV_LRELEASE lrelease HINTS /usr/lib/qt6/bin)
-if(TARGET shell_xvfb_test AND ORV_LRELEASE)
+if(NOT ORV_LRELEASE)
+  message(FATAL_ERROR "lrelease not found: shell_xvfb_test's translation case needs it (Debian package "
+                      "qt6-l10n-tools, installed by scripts/setup-deps.sh)")
+endif()
+if(TARGET shell_xvfb_test)
   set(_test_qm ${CMAKE_CURRENT_BINARY_DIR}/opc_xx.qm)
   add_custom_command(OUTPUT ${_test_qm}
     COMMAND ${ORV_LRELEASE} -silent ${CMAKE_CURRENT_LIST_DIR}/data/opc_xx.ts -qm ${_test_qm}

@@ -65,16 +65,14 @@ orv_add_gtest(timeline_snapshot_test
   TIMEOUT 60)
 # The announcement controller's record, and the engine's service against the
 # simulator for registered clients and event-log snapshots.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
-  orv_add_gtest(timeline_announce_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_announce_test.cpp
-    LIBS orv_snapshot orv_serverobjects orv_simfixture orv_client_testsupport Qt6::Gui ${CMAKE_DL_LIBS}
-    LABELS timeline simulator
-    TIMEOUT 180)
-  if(TARGET timeline_announce_test)
-    set_target_properties(timeline_announce_test PROPERTIES AUTOMOC ON)
-    add_dependencies(timeline_announce_test zplayer)
-  endif()
+orv_add_gtest(timeline_announce_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_announce_test.cpp
+  LIBS orv_snapshot orv_serverobjects orv_simfixture orv_client_testsupport Qt6::Gui ${CMAKE_DL_LIBS}
+  LABELS timeline simulator
+  TIMEOUT 180)
+if(TARGET timeline_announce_test)
+  set_target_properties(timeline_announce_test PROPERTIES AUTOMOC ON)
+  add_dependencies(timeline_announce_test zplayer)
 endif()
 # The image provider: QR codes read back by zbarimg, object-finder pictures,
 # owners, and requests from many threads (also under the thread sanitizer).
@@ -87,17 +85,15 @@ orv_add_gtest(timeline_imageprovider_test
 # the simulator, over a data service signed in to it; QML offscreen. Threads:
 # the engine's snapshot threads, the thread pool's deletions, the GUI thread
 # (also under the thread sanitizer).
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
-  orv_add_gtest(timeline_thumbnails_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_thumbnails_test.cpp
-    LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
-      ${CMAKE_DL_LIBS}
-    LABELS timeline simulator threaded
-    TIMEOUT 300)
-  if(TARGET timeline_thumbnails_test)
-    set_target_properties(timeline_thumbnails_test PROPERTIES AUTOMOC ON)
-    add_dependencies(timeline_thumbnails_test zplayer zfisheye)
-  endif()
+orv_add_gtest(timeline_thumbnails_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_thumbnails_test.cpp
+  LIBS orv_registry orv_timeline orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    ${CMAKE_DL_LIBS}
+  LABELS timeline simulator threaded
+  TIMEOUT 300)
+if(TARGET timeline_thumbnails_test)
+  set_target_properties(timeline_thumbnails_test PROPERTIES AUTOMOC ON)
+  add_dependencies(timeline_thumbnails_test zplayer zfisheye)
 endif()
 # The timeline panel in the real main frame on the demo server: the active
 # tile switched to playback and steered through the panel, with pictures
