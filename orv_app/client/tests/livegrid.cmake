@@ -31,17 +31,14 @@ endif()
 
 # A drop of a hundred simulator cameras and an 81-cell view of them, their
 # tiles made a few per turn of the event loop, with live players through
-# libzplayer.so. One case a shard: each plays its hundred or 81 cameras the
-# whole time it runs, and under AddressSanitizer the two together took three
-# minutes, the longest program of that run.
+# libzplayer.so.
 if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_fill_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_fill_test.cpp
     LIBS orv_livegrid_testobjects orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network
       Qt6::WebSockets
     LABELS livegrid simulator
-    TIMEOUT 900
-    SHARDS 2)
+    TIMEOUT 900)
   if(TARGET livegrid_fill_test)
     add_dependencies(livegrid_fill_test zplayer)
   endif()
