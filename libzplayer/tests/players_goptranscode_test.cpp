@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -162,6 +164,17 @@ protected:
         ASSERT_EQ(player->Play(0), 0);
         ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1) == 1; }, 15000));
         ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth) >= n; }, 15000));
+    }
+    // Transcoded pictures are shown, the last at the given time or later.
+    bool ShowsTranscodedFrom(int64_t time)
+    {
+        return tctest::WaitFor(
+            [&] {
+                std::lock_guard lock(client.mutex);
+                return !client.pictures.empty() && client.pictures.back().width == kEncoderWidth &&
+                       client.pictures.back().time >= time;
+            },
+            15000);
     }
     bool Enabled() { return tctest::TranscodingEnabled(*player); }
     uint32_t GopLength() { return tctest::TranscodedGopLength(*player); }
@@ -314,13 +327,7 @@ TEST_F(GopTranscoding, AReplyHeldBackPastASeekIsDropped)
 {
     PlayTranscoded(5);
     const int64_t oldPosition = start + 2500;
-    ASSERT_TRUE(tctest::WaitFor(
-        [&] {
-            std::lock_guard lock(client.mutex);
-            return !client.pictures.empty() && client.pictures.back().width == kEncoderWidth &&
-                   client.pictures.back().time >= oldPosition;
-        },
-        15000));
+    ASSERT_TRUE(ShowsTranscodedFrom(oldPosition));
     Peer::Get().AddFault({{"kind", "delay"}, {"delay", 1.5}, {"path", "mts/frame"}, {"count", 1}});
     // The fault is taken by the next frame sent; its reply is then held back
     // and no transcoded picture comes meanwhile (one frame is out at a time).
@@ -339,6 +346,74 @@ TEST_F(GopTranscoding, AReplyHeldBackPastASeekIsDropped)
     for (size_t i = before; i < client.pictures.size(); ++i)
         EXPECT_LT(client.pictures[i].time, oldPosition) << "a picture of the old position after the seek";
 }
+
+// A reply the service holds back past the ready time-out (the stream's own
+// time-out is longer): the frame is given up on, the next one goes out, and
+// the late reply arrives while that one is at the service. It is no picture
+// of that frame and is never shown, around a seek or without one; the next
+// frames' own replies are, at their times. The held-back reply is a picture
+// of a size of its own, so where it would be shown can be seen.
+struct LateReplyRow {
+    const char* name;
+    bool seek;
+};
+const LateReplyRow kLateReplyRows[] = {{"AroundASeek", true}, {"WithoutASeek", false}};
+void PrintTo(const LateReplyRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class GopTranscodingLateReply : public GopTranscoding, public ::testing::WithParamInterface<LateReplyRow> {};
+
+TEST_P(GopTranscodingLateReply, IsNeverShownAsAnotherFramesPicture)
+{
+    constexpr int kLateWidth = 96, kLateHeight = 64;
+    const uint32_t readyMs = 800;
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_GET_READY_TIMEOUT, &readyMs, 4), 0);
+    PlayTranscoded(5);
+    const int64_t oldPosition = start + 3000;
+    if (GetParam().seek) {
+        ASSERT_TRUE(ShowsTranscodedFrom(oldPosition));
+    }
+    Peer::Get().AddFault({{"kind", "delay"},
+                          {"delay", 2.5},
+                          {"width", kLateWidth},
+                          {"height", kLateHeight},
+                          {"path", "mts/frame"},
+                          {"count", 1}});
+    ASSERT_TRUE(tctest::WaitFor(
+        [&] { return Peer::Get().sim().control("GET", "/faults").find("delay") == std::string::npos; }, 10000));
+    // The peer reads no frame while it holds the reply back.
+    const size_t held = Peer::Get().Requests("mts/frame").size();
+    const int64_t sought = start + 1000;
+    size_t before = client.Pictures();
+    if (GetParam().seek) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        before = client.Pictures();
+        ASSERT_EQ(player->Seek(sought, 0), 0);
+    }
+    // Two more frames read: the held reply went out before them.
+    ASSERT_TRUE(tctest::WaitFor([&] { return Peer::Get().Requests("mts/frame").size() >= held + 2; }, 15000));
+    const size_t after = client.Pictures();
+    EXPECT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth, after) >= 10; }, 15000))
+        << "transcoded pictures go on after the late reply";
+    EXPECT_EQ(client.Width(kLateWidth), 0u) << "the late reply was shown as the picture of another frame";
+    EXPECT_TRUE(Enabled());
+    EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
+    std::lock_guard lock(client.mutex);
+    ASSERT_GT(client.pictures.size(), before);
+    for (size_t i = before + 1; i < client.pictures.size(); ++i)
+        EXPECT_GT(client.pictures[i].time, client.pictures[i - 1].time) << "picture " << i;
+    // After the seek the pictures start in the sought group (a second
+    // long); the frames then play on from there.
+    if (GetParam().seek) {
+        EXPECT_GE(client.pictures[before].time, sought - 1000);
+        EXPECT_LT(client.pictures[before].time, sought + 1000) << "a picture of the old position after the seek";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GopTranscodingLateReply, ::testing::ValuesIn(kLateReplyRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same player without transcoding: when the queue ran dry (the server
 // closed the stream mid-group, so the next fetch waits 5 s), playback goes on

@@ -308,6 +308,12 @@ int32_t CZFrameTranscodeImpl::OnTranscodedFrame(CZFrameControlStreamThread*, int
     int32_t answer = 0;
     if (result == 0 && packet && packet->size >= 56) {
         const wendix::FrameHeader h = zplayer::ReadFrameHeader(packet->data);
+        if (h.timestamp != m_sentFrameTime) {
+            // Late, behind the frame now out: that frame's own reply follows.
+            m_tcHost.TranscodeLog().Trace("vthd: mts transcoded frame of %s dropped: the frame sent is of %s.",
+                                          FrameTimeText(h.timestamp), FrameTimeText(m_sentFrameTime));
+            return 0;
+        }
         if (h.keyFrame != 0) {
             m_gopLength = m_gopCounter;
             m_gopCounter = 0;
@@ -587,6 +593,7 @@ int32_t CZFrameTranscodeImpl::Changed(uint32_t flag)
 
 void CZFrameTranscodeImpl::SendOrDecode(zplayer::MediaFrame& frame, std::unique_lock<std::recursive_mutex>& lock)
 {
+    m_sentFrameTime = frame.info.timestamp;
     lock.unlock();
     const int32_t r = SendFrame(frame);
     if (r == ZCOM_E_NOTSUPPORTED)

@@ -178,6 +178,10 @@ private:
     // When the frame in state 1 went out: one the service never answers is
     // given up after the get-ready time-out, so playback never stalls.
     std::chrono::steady_clock::time_point m_sentAt{};
+    // The time of that frame: the service answers each frame with its time,
+    // so a reply of another time is one given up on before (it came after
+    // the time-out, behind the next frame) and is not this frame's picture.
+    int64_t m_sentFrameTime = 0;
     zplayer::MediaFrame m_transcodedFrame;
 
     int64_t m_retryDelayMs = 0;

@@ -31,7 +31,9 @@ the simulator's request faults (POST /faults) matched on those paths:
   (close without an answer).
   mts/stream: "refuse" (session code ``code``, default -1), "stall".
   mts/frame: "stall" (no reply), "delay" (the reply after ``delay`` s,
-  default 1), "code" (frame code ``code`` without data,
+  default 1; with ``width`` and ``height`` that reply is the first key
+  picture of a clip of that size, so a test can tell where it is shown),
+  "code" (frame code ``code`` without data,
   default 0xD100000A), "oversized_length" (code 0 and a header announcing
   ``length`` bytes, then hold the connection), "close".
 
@@ -281,10 +283,20 @@ class TranscodePeer:
                     continue
                 if kind == "close":
                     return
+                marked = None
                 if kind == "delay":
                     # The answer is held back, as a busy service's comes late.
+                    if fault.get("width") and fault.get("height"):
+                        marked = self._clip(media.VideoSpec(codec="h264", width=int(fault["width"]),
+                                                            height=int(fault["height"]), fps=25, gop=10,
+                                                            seconds=1))
                     await asyncio.sleep(float(fault.get("delay", 1)))
-                if kind == "code":
+                if marked is not None:
+                    clip = await asyncio.shield(marked)
+                    unit = next(u for u in clip.units if u.key)
+                    writer.write(struct.pack("<I", 0) + media.pack_frame_header(
+                        b"Q264", True, clip.spec.width, clip.spec.height, info["time_ms"], len(unit.data)) + unit.data)
+                elif kind == "code":
                     writer.write(struct.pack("<I", int(fault.get("code", NOT_SUPPORTED)) & 0xFFFFFFFF))
                 elif kind == "oversized_length":
                     size = int(fault.get("length", 64 * 1024 * 1024))
