@@ -12,8 +12,37 @@ of the server-data tests are added as they are. Also: small recording files
 from the simulator's file writer, what a real nats-server sends the client
 (cut into pieces of several sizes), and the automation tests' requests.
 Groups (all without arguments): simulator, transcode, recording, nats,
-automation. Seeds written by hand (the request texts and log lines the
-redactions see) live beside these and are left alone.
+automation, getstream, snapshot, legacy.
+
+The get-stream, snapshot and legacy-reply programs' groups keep the
+simulator's answers whole:
+
+* getstream: the playback get-stream answers of each form the engine
+  gathers: GOP v2 (open2), GOP v1 (open), the maker's frames (data type 3)
+  and the first generation's frames (/cgi-bin/zplay.cgi), each of a channel
+  with AAC sound, of a fisheye channel (H.265, the group's codec data) and of
+  a channel with B-frames; an answer that reaches the present (open later);
+  and refusals (an unknown session, no sign-in, nothing recorded).
+* snapshot: the snapshot and announcement answers: JPEG, the maker's key
+  frame and a GOP, of both generations.
+* legacy: the legacy servers' initial information and quick status texts,
+  one scrambled line alone, a refusal.
+
+For getstream and snapshot the simulator runs on 127.0.0.1
+(simulator/tests/simharness.py) on a small scenario written here: 32 x 32
+pictures at 5 frames a second, 8 kHz sound, recordings at a fixed time, so
+that an answer of two groups and its end marker stays a few kilobytes and
+every run writes the same bytes (the open-later answers excepted: they end
+at the present). An answer is kept whole up to its end marker: the get
+streams are opened with an end time two groups on, and each seed is the head
+and those groups (or frames) and the marker. Each fuzz program hands a seed
+to its connections as the peer's whole answer, so a seed is exactly what the
+server sent. legacy asks the simulator's own legacy scenario.
+
+No seed is written over 16384 bytes (fuzz.sh's -max_len). Seeds written by
+hand (the request texts and log lines the redactions see, the first
+get-stream, snapshot and legacy-reply seeds) live beside these and are left
+alone.
 """
 
 from __future__ import annotations
@@ -45,9 +74,14 @@ CLIENT = os.path.join(ROOT, "orv_app", "client", "tests", "fuzz", "seeds")
 AUTOMATION_TESTS = os.path.join(ROOT, "orv_app", "client", "automation", "tests")
 COMMON = os.path.join(ROOT, "orv_app", "common", "tests", "fuzz", "seeds")
 DEMO = os.path.join(ROOT, "simulator", "scenarios", "demo.json")
+LEGACY_SCENARIO = os.path.join(ROOT, "simulator", "scenarios", "legacy.json")
+LEGACY_PASSWORD = "Adm1n-Secret!"
 
 PAYLOAD_CUT = 1024   # payload bytes kept per frame
 STREAM_FRAMES = 6    # frames kept per live answer
+
+# scripts/fuzz.sh runs with -max_len=16384: a longer seed would be cut.
+MAX_SEED = 16384
 
 # Center credentials of the core scenario (as its tests use them).
 CENTER_CLIENT = "0123456789abcdef0123456789abcdef"
@@ -59,9 +93,11 @@ written = 0
 
 def save(folder: str, name: str, data: bytes | str) -> None:
     global written
-    os.makedirs(folder, exist_ok=True)
     if isinstance(data, str):
         data = data.encode()
+    if len(data) > MAX_SEED:
+        raise RuntimeError(f"seed {name} is {len(data)} bytes, over {MAX_SEED}")
+    os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
     written += 1
@@ -444,6 +480,295 @@ def automation_seeds() -> None:
         save(folder, name + ".txt", "\n".join(lines))
 
 
+# The get-stream, snapshot and legacy-reply programs' seeds: answers kept whole.
+
+T0 = 1700000000000          # recordings start here (a whole second: the first generation's times)
+FPS, GOP = 5, 3             # a group is 600 ms
+GOP_MS = GOP * 1000 // FPS
+GROUPS_KEPT = 2             # groups per get-stream answer
+RECORDS_AT_MOST = 200       # records read per answer, should an end marker never come
+
+V2_HEADER = struct.Struct("<4I")      # version, audio, status, payload size
+V1_HEADER_SIZE = 76                   # payload size at 68, status at 72
+FRAME_HEADER_SIZE = 56                # payload size at 52
+
+
+def playback_streams(width: int = 32, height: int = 32, **extra) -> list:
+    """A camera's streams 0 and 1, alike: snapshots ask for stream 0, playback
+    for stream 1 (a first-generation server takes the number as it is)."""
+    spec = {"codec": "h264", "width": width, "height": height, "fps": FPS, "gop": GOP, "seconds": 2, **extra}
+    return [dict(spec, index=0), dict(spec, index=1)]
+
+
+def playback_scenario() -> dict:
+    closed = [[T0, T0 + 600000]]
+    return {"name": "fuzz-seeds", "servers": [{
+        "name": "nvr1", "type": 0, "prefix": "/orvpro", "version": "2.1.0.0",
+        "users": [{"name": "admin", "password": "admin", "rights": {"admin": True}}],
+        "cameras": [
+            {"channel": 1, "name": "Sound", "audio": "aac", "audio_rate": 8000, "recordings": closed,
+             "streams": playback_streams()},
+            {"channel": 2, "name": "Fisheye", "fisheye": True, "fisheye_mount": 2, "recordings": closed,
+             "streams": playback_streams(codec="h265")},
+            {"channel": 3, "name": "B-frames", "recordings": closed,
+             "streams": playback_streams(gop=6, bframes=2)},
+            # Still recording: a get from shortly before now reaches the present.
+            {"channel": 4, "name": "Now", "recordings": [[T0, 0]], "streams": playback_streams()},
+        ]}]}
+
+
+class Answer:
+    """One request's answer, read as far as its reader needs."""
+
+    def __init__(self, port: int, request: bytes):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock.sendall(request)
+        self.data = b""
+        self.at = 0
+
+    def close(self) -> None:
+        self.sock.close()
+
+    def _more(self) -> bool:
+        chunk = self.sock.recv(65536)
+        self.data += chunk
+        return bool(chunk)
+
+    def take(self, n: int) -> bytes:
+        while len(self.data) - self.at < n:
+            if not self._more():
+                raise ConnectionError(f"closed {len(self.data) - self.at} bytes short of {n}")
+        out = self.data[self.at:self.at + n]
+        self.at += n
+        return out
+
+    def take_until(self, *ends: bytes) -> bytes:
+        while True:
+            found = [i + len(e) for e in ends if (i := self.data.find(e, self.at)) >= 0]
+            if found:
+                return self.take(min(found) - self.at)
+            if not self._more():
+                raise ConnectionError("closed before " + " or ".join(repr(e) for e in ends))
+
+    def rest(self) -> bytes:
+        while self._more():
+            pass
+        return self.take(len(self.data) - self.at)
+
+    def head(self) -> int | None:
+        """Reads the status line, header block and error-code line. Returns the
+        code, or None for a status other than 200 (read to the close)."""
+        status = self.take_until(b"\r\n")
+        if status.split(b" ")[1] != b"200":
+            self.rest()
+            return None
+        self.take_until(b"\r\n\r\n\n", b"\n\n\n")
+        return int(self.take_until(b"\n"))
+
+    def gop_v2(self) -> bool:
+        """One GOP v2 record; False for a status record (the end)."""
+        _, _, status, size = V2_HEADER.unpack(self.take(V2_HEADER.size))
+        if status != 0:
+            return False
+        self.take(size)
+        return True
+
+    def gop_v1(self) -> bool:
+        header = self.take(V1_HEADER_SIZE)
+        size, status = struct.unpack_from("<II", header, 68)
+        self.take(size)
+        return status == 0 and size > 0
+
+    def frame(self) -> bool:
+        """One maker frame; False for the empty frame that ends a stream."""
+        (size,) = struct.unpack_from("<I", self.take(FRAME_HEADER_SIZE), 52)
+        self.take(size)
+        return size > 0
+
+    def jpeg(self) -> None:
+        """A JPEG picture: its text, time and size lines, then the bytes."""
+        self.take_until(b"\n")
+        self.take_until(b"\n")
+        self.take(int(self.take_until(b"\n")))
+
+    def kept(self) -> bytes:
+        return self.data[:self.at]
+
+
+def utc_text(ms: int) -> str:
+    return time.strftime("%Y%m%d%H%M%S", time.gmtime(ms // 1000))
+
+
+class PlaybackPeer:
+    """The simulated recording server, asked as the engine asks it."""
+
+    def __init__(self, sim: Simulator):
+        self.sim = sim
+        self.port = sim.ports("nvr1")["http"]
+        self.sid = sim.login()
+        self.basic = "Authorization: Basic " + b64("admin:admin") + "\r\n"
+
+    def ask(self, target: str, basic: bool = False) -> Answer:
+        auth = self.basic if basic else ""
+        return Answer(self.port, f"GET {target} HTTP/1.0\r\nHost: 127.0.0.1\r\n{auth}\r\n".encode())
+
+    def open(self, cmd: str, ch: int, start: int, end: int, data_type: int, gen1: bool = False) -> str | bytes:
+        """A playback session id, or the refusing answer."""
+        if gen1:
+            target = (f"/cgi-bin/zplay.cgi?cmd={cmd}&query_type=2&ch={ch}&stream=1&start_time={utc_text(start)}"
+                      f"&end_time={utc_text(end)}&recording_type=0&data_type={data_type}&ch_type=0")
+        else:
+            target = (f"/orvpro/apis/zplay.cgi?ver=v1&cmd={cmd}&query_type=0&ch={ch}&stream=1&start_time={start}"
+                      f"&end_time={end}&recording_type=0&data_type={data_type}&ch_type=0&gop_mode=1"
+                      f"&sid={self.sid}&direction=1")
+        answer = self.ask(target, basic=gen1)
+        try:
+            code = answer.head()
+            if code is None or code < 0:
+                return answer.kept()
+            return answer.take_until(b"\n").decode().strip()
+        finally:
+            answer.close()
+
+    def get(self, session: str, read, gen1: bool = False) -> bytes:
+        """The get answer's head, then `read` (one group or frame, False at the
+        end marker) up to and with the marker."""
+        target = (f"/cgi-bin/zplay.cgi?cmd=get&session={session}" if gen1 else
+                  f"/orvpro/apis/zplay.cgi?ver=v1&cmd=get&session={session}&sid={self.sid}")
+        answer = self.ask(target, basic=gen1)
+        try:
+            if answer.head() == 0:
+                for _ in range(RECORDS_AT_MOST):
+                    if not read(answer):
+                        break
+            return answer.kept()
+        finally:
+            answer.close()
+
+    def picture(self, cmd: str, ch: int, start: int, data_type: int, gop_mode: int, gen1: bool = False) -> bytes:
+        """A snapshot or announcement answer: the head and its one picture."""
+        if gen1:
+            target = (f"/cgi-bin/zplay.cgi?cmd={cmd}&ch={ch}&start_time={utc_text(start)}"
+                      f"&end_time={utc_text(start + 3600000)}&recording_type=0&stream=0&ch_type=0"
+                      f"&data_type={data_type}&gop_mode={gop_mode}")
+        else:
+            target = (f"/orvpro/apis/zplay.cgi?ver=v1&cmd={cmd}&ch={ch}&start_time={start}"
+                      f"&end_time={start + 3600000}&recording_type=0&stream=0&ch_type=0&data_type={data_type}"
+                      f"&etime_mode=1&gop_mode={gop_mode}&sid={self.sid}")
+        answer = self.ask(target, basic=gen1)
+        try:
+            if answer.head() == 0:
+                if data_type in (0, 2):
+                    answer.jpeg()
+                elif gop_mode == 1:
+                    answer.gop_v1()
+                else:
+                    answer.frame()
+            return answer.kept()
+        finally:
+            answer.close()
+
+
+def start_playback_sim() -> tuple[Simulator, str]:
+    state = tempfile.mkdtemp(prefix="fuzz-seeds-playback-")
+    path = os.path.join(state, "scenario.json")
+    with open(path, "w") as f:
+        json.dump(playback_scenario(), f)
+    return Simulator(path, ("--no-tls",)), state
+
+
+def getstream_seeds(peer: PlaybackPeer) -> None:
+    folder = os.path.join(ZPLAYER, "getstream")
+    # (form, open command, data type, first generation, reader)
+    forms = [("v2", "open2", 1, False, Answer.gop_v2), ("v1", "open", 1, False, Answer.gop_v1),
+             ("maker", "open", 3, False, Answer.frame), ("gen1", "open", 1, True, Answer.frame)]
+    # (channel, name, frames per group)
+    channels = [(1, "aac", GOP), (2, "h265_fisheye", GOP), (3, "bframes", 6)]
+    for form, cmd, data_type, gen1, read in forms:
+        for ch, what, frames in channels:
+            end = T0 + GROUPS_KEPT * frames * 1000 // FPS
+            session = peer.open(cmd, ch, T0, end, data_type, gen1)
+            if not isinstance(session, str):
+                raise RuntimeError(f"open {form} ch{ch} refused: {session!r}")
+            save(folder, f"{form}_{what}", peer.get(session, read, gen1))
+    # From shortly before the present of a channel still recording: the
+    # groups up to now, then the open-later status.
+    now = int(time.time() * 1000)
+    for form, cmd, read in (("v2", "open2", Answer.gop_v2), ("v1", "open", Answer.gop_v1)):
+        session = peer.open(cmd, 4, now - GOP_MS, now + 3600000, 1)
+        save(folder, f"{form}_open_later", peer.get(session, read))
+    # Refusals as the server words them.
+    save(folder, "v2_unknown_session", peer.get("pb999999", Answer.gop_v2))
+    save(folder, "gen1_unauthorized", peer.ask("/cgi-bin/zplay.cgi?cmd=get&session=1").rest())
+    nothing = peer.open("open", 1, T0 - 7200000, T0 - 3600000, 1, gen1=True)
+    save(folder, "gen1_nothing_recorded", nothing)
+
+
+def snapshot_seeds(peer: PlaybackPeer) -> None:
+    folder = os.path.join(ZPLAYER, "snapshot")
+    # Inside a group, past its key frame: the announcement's group ends at
+    # the frame shown then.
+    at = T0 + GOP_MS + 250
+    rows = [
+        ("snapshot_jpeg", "snapshot", 1, 0, 0, False),
+        ("snapshot_jpeg_gen1", "snapshot", 1, 0, 0, True),
+        ("snapshot_frame_fisheye", "snapshot", 2, 1, 0, False),
+        ("snapshot_frame_gen1", "snapshot", 1, 1, 0, True),
+        ("snapshot_gop_aac", "snapshot", 1, 1, 1, False),
+        ("snapshot_gop_fisheye", "snapshot", 2, 1, 1, False),
+        ("announce_gop_bframes", "announce", 3, 1, 1, False),
+        ("announce_frame", "announce", 1, 1, 0, False),
+        ("announce_jpeg", "announce", 3, 0, 1, False),
+        ("snapshot_unknown_channel", "snapshot", 99, 1, 1, False),
+    ]
+    for name, cmd, ch, data_type, gop_mode, gen1 in rows:
+        save(folder, name, peer.picture(cmd, ch, at, data_type, gop_mode, gen1))
+
+
+def legacy_seeds() -> None:
+    folder = os.path.join(CLIENT, "legacy_replies")
+    sim = Simulator(LEGACY_SCENARIO, ("--no-tls",))
+    try:
+        basic = {"Authorization": "Basic " + b64("admin:" + LEGACY_PASSWORD)}
+
+        def sid(server: str) -> str:
+            q = f"user=admin&pwd={urllib.parse.quote(b64(LEGACY_PASSWORD), safe='')}"
+            _, _, data = sim.request("POST", "/cgi-bin/authLogin.cgi?" + q, b"", server=server)
+            return json.loads(data)["sid"]
+
+        def text(server: str, target: str) -> bytes:
+            status, _, data = sim.request("GET", target, headers=basic, server=server)
+            if status != 200:
+                raise RuntimeError(f"{server} {target}: {status}")
+            return data
+
+        init = {}
+        for server in ("ss1", "wx1"):
+            s = sid(server)
+            init[server] = text(server, f"/cgi-bin/get_init_info.cgi?standard=1&sid={s}")
+            save(folder, f"init_info_{server}", init[server])
+            save(folder, f"quick_status_{server}", text(server, f"/cgi-bin/z_status.cgi?user=admin&standard=1&sid={s}"))
+        # The first camera's first scrambled line alone (the descrambler's input).
+        lines = init["ss1"].decode().split("\n")
+        save(folder, "scrambled_line", lines[lines.index("//----------") + 1])
+        # A channel renamed to a name with letters outside ASCII and a space.
+        sim.control("POST", "/legacy", {"server": "wx1", "op": "rename", "channel": 2, "name": "Tor Süd 2"})
+        save(folder, "quick_status_renamed",
+             text("wx1", f"/cgi-bin/z_status.cgi?user=admin&standard=1&sid={sid('wx1')}"))
+        save(folder, "refused", text("ss1", "/cgi-bin/get_init_info.cgi?standard=1&sid=unknown"))
+    finally:
+        sim.stop()
+
+
+def playback_group(write) -> None:
+    sim, state = start_playback_sim()
+    try:
+        write(PlaybackPeer(sim))
+    finally:
+        sim.stop()
+        shutil.rmtree(state, ignore_errors=True)
+
+
 def simulator_seeds() -> None:
     demo = Simulator(DEMO, ("--live-speed", "0"))
     try:
@@ -465,6 +790,9 @@ GROUPS = {
     "recording": recording_file_seeds,
     "nats": nats_seeds,
     "automation": automation_seeds,
+    "getstream": lambda: playback_group(getstream_seeds),
+    "snapshot": lambda: playback_group(snapshot_seeds),
+    "legacy": legacy_seeds,
 }
 
 
