@@ -69,27 +69,25 @@ if(ORV_BUILD_TESTS)
   target_include_directories(emap_screens_qml_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(emap_screens_qml_test PRIVATE orv_registry orv_dataservice orv_startup orv_simfixture
     orv_client_testsupport GTest::gtest Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Network)
-  # The OpenStreetMap tile's web map, when the web engine is there.
-  find_package(Qt6 COMPONENTS WebEngineQuick)
-  if(TARGET Qt6::WebEngineQuick)
-    target_link_libraries(emap_screens_qml_test PRIVATE Qt6::WebEngineQuick)
-    target_compile_definitions(emap_screens_qml_test PRIVATE ORV_EMAP_WEBENGINE)
-    # The tile on the demo's OpenStreetMap e-map with the simulator's
-    # vector tiles: on a private Xvfb with Mesa, WebGL let through.
-    orv_add_test(NAME emap_screens_osm_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_osm.qml)
-    set_tests_properties(emap_screens_osm_test PROPERTIES
-      LABELS "client;emap;simulator;xvfb;mesa"
-      TIMEOUT 300
-      ENVIRONMENT "ORV_EMAP_OSM=1;ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
-    # The client's e-map scenarios through the real main frame, the same way:
-    # editor, drop-template cell, list, OpenStreetMap e-map in a grid tile,
-    # checked against the simulator's request log.
-    orv_add_test(NAME emap_screens_scenarios_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_client_scenarios.qml)
-    set_tests_properties(emap_screens_scenarios_test PROPERTIES
-      LABELS "client;emap;simulator;xvfb;mesa"
-      TIMEOUT 300
-      ENVIRONMENT "ORV_EMAP_OSM=1;ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
-  endif()
+  # The OpenStreetMap tile's web map.
+  find_package(Qt6 REQUIRED COMPONENTS WebEngineQuick)
+  target_link_libraries(emap_screens_qml_test PRIVATE Qt6::WebEngineQuick)
+  target_compile_definitions(emap_screens_qml_test PRIVATE ORV_EMAP_WEBENGINE)
+  # The tile on the demo's OpenStreetMap e-map with the simulator's
+  # vector tiles: on a private Xvfb with Mesa, WebGL let through.
+  orv_add_test(NAME emap_screens_osm_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_osm.qml)
+  set_tests_properties(emap_screens_osm_test PROPERTIES
+    LABELS "client;emap;simulator;xvfb;mesa"
+    TIMEOUT 300
+    ENVIRONMENT "ORV_EMAP_OSM=1;ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
+  # The client's e-map scenarios through the real main frame, the same way:
+  # editor, drop-template cell, list, OpenStreetMap e-map in a grid tile,
+  # checked against the simulator's request log.
+  orv_add_test(NAME emap_screens_scenarios_test COMMAND emap_screens_qml_test -input ${_emapscreens_tests}/tst_emap_client_scenarios.qml)
+  set_tests_properties(emap_screens_scenarios_test PROPERTIES
+    LABELS "client;emap;simulator;xvfb;mesa"
+    TIMEOUT 300
+    ENVIRONMENT "ORV_EMAP_OSM=1;ORV_EMAP_XVFB=1;ORV_EMAP_SCENARIO=demo_ai;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
   orv_add_test(NAME emap_screens_qml_test COMMAND emap_screens_qml_test
     EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE} "^needs the demo_ai scenario" "^needs the web engine")
   set_tests_properties(emap_screens_qml_test PROPERTIES

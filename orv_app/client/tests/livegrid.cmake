@@ -97,8 +97,8 @@ endif()
 # Web-page and RTSP tiles on the grid in a real web engine, against the
 # simulator's page server and the stream players' RTSP camera. Registered
 # twice: offscreen, and under Xvfb (OpenGL through Mesa).
-find_package(Qt6 COMPONENTS WebEngineQuick)
-if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick)
+find_package(Qt6 REQUIRED COMPONENTS WebEngineQuick)
+if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_web_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp
     LIBS orv_livegrid_testobjects orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network

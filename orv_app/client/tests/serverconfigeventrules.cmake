@@ -42,7 +42,7 @@ orv_add_gtest(serverconfig_rulepopups_test
 # child dialogs and the server's tests of the forms' settings.
 # The mail form's Gmail sign-in runs the web engine against the simulator's
 # broker and callback page: offscreen, and once more under Xvfb.
-find_package(Qt6 COMPONENTS WebEngineQuick)
+find_package(Qt6 REQUIRED COMPONENTS WebEngineQuick)
 orv_add_gtest(serverconfig_actionforms_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconfig_actionforms_test.cpp
   LIBS orv_registry orv_dataservice orv_serverconfig orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick

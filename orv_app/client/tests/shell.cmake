@@ -110,35 +110,33 @@ endif()
 
 # The OpenStreetMap e-map page (qrc:/web/osmmap.html with its map library) in
 # a real web engine, talking to a bridge object over the web channel.
-find_package(Qt6 COMPONENTS WebEngineWidgets WebChannel)
-if(TARGET Qt6::WebEngineWidgets AND TARGET Qt6::WebChannel)
-  orv_add_gtest(shell_osmmap_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_osmmap_test.cpp
-    LIBS orv_registry orv_client_testsupport orv_simfixture Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test
-    LABELS xvfb simulator
-    # The case without WebGL has a registration of its own (below).
-    EXPECTED_SKIPS "^runs with the GPU off"
-    # The web engine's own teardown frees an object with a sized delete of
-    # another type (inside libQt6WebEngineCore, not ours): that one check is
-    # off for this program under AddressSanitizer; leak checks are off for
-    # the client's programs anyway.
-    ENV "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1"
-    TIMEOUT 180)
-  if(TARGET shell_osmmap_test)
-    set_target_properties(shell_osmmap_test PROPERTIES AUTOMOC ON)
-    # The page with the GPU off, as the client's software rendering starts
-    # the web engine: no map, the error logged, ready still reported.
-    orv_add_test(NAME shell_osmmap_nogpu_test
-                 COMMAND shell_osmmap_test --gtest_filter=OsmMapPage.WithoutWebGL*:OsmTileBridge.StyleRules)
-    # Benchmark (built, not run by CI): 200 icons re-projected per map move.
-    if(ORV_BUILD_BENCHMARKS)
-      add_executable(shell_osmmap_bench ${CMAKE_CURRENT_LIST_DIR}/shell_osmmap_test.cpp)
-      target_compile_definitions(shell_osmmap_bench PRIVATE ORV_OSM_BENCH)
-      target_link_libraries(shell_osmmap_bench PRIVATE orv_registry orv_client_testsupport orv_simfixture
-                            Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test GTest::gtest)
-      set_target_properties(shell_osmmap_bench PROPERTIES AUTOMOC ON)
-    endif()
-    set_tests_properties(shell_osmmap_nogpu_test PROPERTIES TIMEOUT 180 LABELS "client"
-      ENVIRONMENT "ORV_OSM_NO_GPU=1;QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets WebChannel)
+orv_add_gtest(shell_osmmap_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_osmmap_test.cpp
+  LIBS orv_registry orv_client_testsupport orv_simfixture Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test
+  LABELS xvfb simulator
+  # The case without WebGL has a registration of its own (below).
+  EXPECTED_SKIPS "^runs with the GPU off"
+  # The web engine's own teardown frees an object with a sized delete of
+  # another type (inside libQt6WebEngineCore, not ours): that one check is
+  # off for this program under AddressSanitizer; leak checks are off for
+  # the client's programs anyway.
+  ENV "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1"
+  TIMEOUT 180)
+if(TARGET shell_osmmap_test)
+  set_target_properties(shell_osmmap_test PROPERTIES AUTOMOC ON)
+  # The page with the GPU off, as the client's software rendering starts
+  # the web engine: no map, the error logged, ready still reported.
+  orv_add_test(NAME shell_osmmap_nogpu_test
+               COMMAND shell_osmmap_test --gtest_filter=OsmMapPage.WithoutWebGL*:OsmTileBridge.StyleRules)
+  # Benchmark (built, not run by CI): 200 icons re-projected per map move.
+  if(ORV_BUILD_BENCHMARKS)
+    add_executable(shell_osmmap_bench ${CMAKE_CURRENT_LIST_DIR}/shell_osmmap_test.cpp)
+    target_compile_definitions(shell_osmmap_bench PRIVATE ORV_OSM_BENCH)
+    target_link_libraries(shell_osmmap_bench PRIVATE orv_registry orv_client_testsupport orv_simfixture
+                          Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test GTest::gtest)
+    set_target_properties(shell_osmmap_bench PROPERTIES AUTOMOC ON)
   endif()
+  set_tests_properties(shell_osmmap_nogpu_test PROPERTIES TIMEOUT 180 LABELS "client"
+    ENVIRONMENT "ORV_OSM_NO_GPU=1;QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1")
 endif()
