@@ -9,6 +9,7 @@ import base64
 import http.client
 import json
 import os
+import shutil
 import signal
 import ssl
 import subprocess
@@ -67,6 +68,9 @@ class Simulator:
                 self.proc.wait(5)
         for f in (self.proc.stdout, self.proc.stderr):
             f.close()
+        # Its state folder (media it made, its files) goes with it: a run of
+        # the suite started some eighty of them, 16 MB each.
+        shutil.rmtree(self.state, ignore_errors=True)
         return self.proc.returncode
 
     # -- HTTP -----------------------------------------------------------------
