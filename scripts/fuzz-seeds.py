@@ -75,7 +75,6 @@ AUTOMATION_TESTS = os.path.join(ROOT, "orv_app", "client", "automation", "tests"
 COMMON = os.path.join(ROOT, "orv_app", "common", "tests", "fuzz", "seeds")
 DEMO = os.path.join(ROOT, "simulator", "scenarios", "demo.json")
 LEGACY_SCENARIO = os.path.join(ROOT, "simulator", "scenarios", "legacy.json")
-LEGACY_PASSWORD = "Adm1n-Secret!"
 
 PAYLOAD_CUT = 1024   # payload bytes kept per frame
 STREAM_FRAMES = 6    # frames kept per live answer
@@ -727,12 +726,14 @@ def snapshot_seeds(peer: PlaybackPeer) -> None:
 
 def legacy_seeds() -> None:
     folder = os.path.join(CLIENT, "legacy_replies")
+    with open(LEGACY_SCENARIO) as f:
+        password = next(u["password"] for u in json.load(f)["users"] if u["name"] == "admin")
     sim = Simulator(LEGACY_SCENARIO, ("--no-tls",))
     try:
-        basic = {"Authorization": "Basic " + b64("admin:" + LEGACY_PASSWORD)}
+        basic = {"Authorization": "Basic " + b64("admin:" + password)}
 
         def sid(server: str) -> str:
-            q = f"user=admin&pwd={urllib.parse.quote(b64(LEGACY_PASSWORD), safe='')}"
+            q = f"user=admin&pwd={urllib.parse.quote(b64(password), safe='')}"
             _, _, data = sim.request("POST", "/cgi-bin/authLogin.cgi?" + q, b"", server=server)
             return json.loads(data)["sid"]
 

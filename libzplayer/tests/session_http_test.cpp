@@ -5,6 +5,7 @@
 #include "session_test_support.h"
 
 #include "SimulatorFixture.h"
+#include "tls_pin_support.h"
 
 #include "core/media/tls_client.h"
 #include "session/http_request.h"
@@ -237,11 +238,8 @@ TEST_P(TlsClientServerName, SentForANameOnly)
     SSL_CTX_set_tlsext_servername_arg(serverContext.native_handle(), &arrived);
     ssl::stream<tcp::socket> server(io, serverContext);
 
-    zplayer::TlsPinRecord pin{};
-    std::strncpy(pin.host, row.host, sizeof pin.host - 1);
-    pin.port = port;
-    const auto sha = zplayer::CertificateSha256(certificate.cert.get());
-    std::memcpy(pin.sha256, sha.data(), sha.size());
+    const zplayer::TlsPinRecord pin =
+        tlstest::PinRecord(row.host, port, zplayer::CertificateSha256(certificate.cert.get()));
     ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(&pin, sizeof pin));
     ssl::context clientContext(ssl::context::tls_client);
     ssl::stream<tcp::socket> client(io, clientContext);

@@ -34,15 +34,20 @@ inline std::array<uint8_t, 32> PresentedCertificate(uint16_t port)
     return sha;
 }
 
-// The pin of the certificate presented at 127.0.0.1:port, for `host`.
-inline zplayer::TlsPinRecord PinOf(uint16_t port, const std::string& host = "127.0.0.1")
+// A pin record of a certificate's fingerprint for host and port.
+inline zplayer::TlsPinRecord PinRecord(const std::string& host, uint16_t port, const std::array<uint8_t, 32>& sha)
 {
     zplayer::TlsPinRecord pin{};
     std::strncpy(pin.host, host.c_str(), sizeof pin.host - 1);
     pin.port = port;
-    const auto sha = PresentedCertificate(port);
     std::memcpy(pin.sha256, sha.data(), sha.size());
     return pin;
+}
+
+// The pin of the certificate presented at 127.0.0.1:port, for `host`.
+inline zplayer::TlsPinRecord PinOf(uint16_t port, const std::string& host = "127.0.0.1")
+{
+    return PinRecord(host, port, PresentedCertificate(port));
 }
 
 } // namespace tlstest
