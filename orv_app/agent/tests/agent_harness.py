@@ -14,6 +14,7 @@ import signal
 import socket
 import ssl
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -72,6 +73,9 @@ class Agent:
         self.args = ["-e", *extra_args] if debug else list(extra_args)
         self.proc = None
         self.service_log = ""
+        self._take_ports()
+
+    def _take_ports(self):
         self.web, self.registry, self.link = free_ports(3)
         self.env["ORV_AGENT_PORTS"] = "%d,%d,%d" % (self.web, self.registry, self.link)
         self.env["ORV_CTRL_AGENT_REGISTRY_PORT"] = str(self.registry)
@@ -84,20 +88,41 @@ class Agent:
     def cert(self):
         return os.path.join(self.data, "ZOLT", "OrvProAgent", "agent-cert.pem")
 
-    def start(self):
-        CURRENT_PORTS.update(zip(STANDARD_PORTS, self.ports))
-        self.stderr = open(os.path.join(self.root, "service.log"), "w")
-        self.proc = subprocess.Popen([AGENT, *self.args], env=self.env, stdout=subprocess.PIPE,
-                                     stderr=self.stderr, text=True, cwd=self.home)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                with open(self.stderr.name) as f:
-                    raise RuntimeError("agent ended early: " + f.read())
-            if all(port_open(p) for p in self.ports) and self._own_ports():
-                return self
-            time.sleep(0.05)
-        raise RuntimeError("agent did not listen")
+    def start(self, attempts=3):
+        # A port free_ports() handed out is free again until the agent binds
+        # it, and another program of a busy machine may take it meanwhile
+        # (the agent then logs "listen failed" for it): the agent starts again
+        # on new ports. The web port is left out of that, as a test may
+        # block it on purpose.
+        for attempt in range(1, attempts + 1):
+            CURRENT_PORTS.update(zip(STANDARD_PORTS, self.ports))
+            self.stderr = open(os.path.join(self.root, "service.log"), "w")
+            self.proc = subprocess.Popen([AGENT, *self.args], env=self.env, stdout=subprocess.PIPE,
+                                         stderr=self.stderr, text=True, cwd=self.home)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                if self.proc.poll() is not None:
+                    with open(self.stderr.name) as f:
+                        raise RuntimeError("agent ended early: " + f.read())
+                if all(port_open(p) for p in self.ports) and self._own_ports():
+                    return self
+                if self._lost_port():
+                    break
+                time.sleep(0.05)
+            else:
+                raise RuntimeError("agent did not listen")
+            lost = self.ports
+            self.stop()
+            if attempt < attempts:
+                self._take_ports()
+                print("agent harness: attempt %d: another program took one of the ports %s; again on %s"
+                      % (attempt, lost, self.ports), file=sys.stderr)
+        raise RuntimeError("agent lost its ports %d times: %s" % (attempts, self.service_log))
+
+    def _lost_port(self):
+        with open(self.stderr.name, encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        return any("listen failed on port:%d" % p in log for p in (self.registry, self.link))
 
     def _own_ports(self):
         # Our agent logged its three listeners (or the test blocks one itself).

@@ -99,6 +99,22 @@ class Shell(unittest.TestCase):
         self.assertIn("<3>OrvProAgentService listen failed on port:%d" % self.agent.web, self.agent.service_log)
         self.assertIn("port:%d m_openClient:0 (ret:1)" % self.agent.registry, self.agent.service_log)
 
+    def test_a_port_another_program_took_before_the_agent_bound_it_is_replaced(self):
+        # What a busy machine does between free_ports() and the agent's bind.
+        blocker = socket.socket()
+        blocker.bind(("127.0.0.1", self.agent.link))
+        blocker.listen()
+        taken = self.agent.link
+        try:
+            self.agent.start()
+            self.assertNotEqual(self.agent.link, taken)
+            self.assertEqual(self.agent.env["ORV_AGENT_PORTS"],
+                             "%d,%d,%d" % (self.agent.web, self.agent.registry, self.agent.link))
+        finally:
+            self.agent.stop()
+            blocker.close()
+        self.assertIn("QApSocketServer listening on port:%d" % self.agent.link, self.agent.service_log)
+
     def test_log_folder_cannot_be_made(self):
         blocked = os.path.join(self.agent.root, "datafile")
         with open(blocked, "w") as f:
