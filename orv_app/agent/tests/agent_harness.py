@@ -110,7 +110,9 @@ class Agent:
                     break
                 time.sleep(0.05)
             else:
-                raise RuntimeError("agent did not listen")
+                # Not left running for the rest of the run.
+                self.stop()
+                raise RuntimeError("agent did not listen: " + self.service_log)
             lost = self.ports
             self.stop()
             if attempt < attempts:
