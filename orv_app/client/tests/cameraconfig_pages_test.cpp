@@ -133,6 +133,9 @@ protected:
 TEST_F(AddWizard, ScanRoundsMergeWithoutRepeats)
 {
     ASSERT_NO_FATAL_FAILURE(showAndScan());
+    // The tenth round's request leaves as the page counts it finished; the
+    // simulator records it once it arrives.
+    orvtest::waitFor([&] { return requestsOf("/apis/get_msas_list.cgi").size() >= 10; });
     EXPECT_EQ(requestsOf("/apis/get_msas_list.cgi").size(), 10);
     for (const QJsonValue& r : requestsOf("/apis/get_msas_list.cgi"))
         EXPECT_EQ(queryOf(r).queryItemValue("sub_function"), "Start_basic");
@@ -187,7 +190,9 @@ TEST_F(AddWizard, AdvancedSearchScansTheOtherNetwork)
     EXPECT_EQ(q.queryItemValue("password", QUrl::FullyDecoded), "far&pw");
     evalIn(popup, "open(null); apply()");
     ASSERT_TRUE(scanFinished());
-    EXPECT_EQ(queryOf(requestsOf("/apis/get_msas_list.cgi").last()).queryItemValue("sub_function"), "Start_basic");
+    const auto lastScan = [&] { return queryOf(requestsOf("/apis/get_msas_list.cgi").last()).queryItemValue("sub_function"); };
+    orvtest::waitFor([&] { return lastScan() == "Start_basic"; });
+    EXPECT_EQ(lastScan(), "Start_basic");
 }
 
 // Step 2 is filled from the selection; going back and forward with the same
