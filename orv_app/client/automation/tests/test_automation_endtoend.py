@@ -280,6 +280,16 @@ class AutomationEndToEnd(unittest.TestCase):
         with open(self.client_out.name, errors="replace") as f:
             return f.read()[-3000:]
 
+    def client_logs(self, lines=80):
+        """What the client printed and the last lines of its newest log
+        file, for a failure's message."""
+        text = self.client_output() if hasattr(self, "client_out") else ""
+        paths = glob.glob(os.path.join(self.agent.data, "ZOLT", "OrvProClient", "log", "*.log"))
+        for path in sorted(paths, key=os.path.getmtime)[-1:]:
+            with open(path, errors="replace") as f:
+                text += f"\n--- {path}\n" + "".join(f.readlines()[-lines:])
+        return text
+
     async def registered(self, client):
         """The client's registry entry, once it is there."""
         deadline = time.time() + 60 * SLOW
@@ -640,7 +650,8 @@ class AutomationEndToEnd(unittest.TestCase):
         """orv_ctrl's answer to one command line, with the exit code and
         status it must have."""
         got_rc, out, err = self.ctrl(env, *args)
-        self.assertEqual(got_rc, rc, (args, out, err))
+        if got_rc != rc:
+            self.fail(f"exit code {got_rc}, not {rc}: {(args, out, err)}\n{self.client_logs()}")
         got_status, body = reply_body(out)
         self.assertEqual(got_status, status, (args, out))
         return got_status, body
