@@ -178,8 +178,8 @@ def recordings(server, cam, start: int, end: int) -> List[Dict[str, Any]]:
     """Recorded intervals of a camera within [start, end] (ms). A camera's
     "recordings" list of [start, end, type] is used as given (an end of 0
     reaching now), a scene camera's schedule likewise (``scene.py``); otherwise the
-    camera records 50 minutes of every hour, every sixth hour as an alarm
-    recording (type 1). At most MAX_TIMELINE_INTERVALS intervals."""
+    camera records 50 minutes of every hour up to now, every sixth hour as an
+    alarm recording (type 1). At most MAX_TIMELINE_INTERVALS intervals."""
     given = cam.raw.get("recordings")
     if given is None and cam.raw.get("scene"):
         from . import scene  # a scene camera records its schedule
@@ -194,6 +194,9 @@ def recordings(server, cam, start: int, end: int) -> List[Dict[str, Any]]:
                 out.append({"type": t_, "start_time": str(s_), "end_time": str(e_), "stream_id": 0})
         return out[:MAX_TIMELINE_INTERVALS]
     hour = 3_600_000
+    # Nothing is recorded after now: a window reaching into the future (a
+    # calendar month, the rest of today) ends with the recording going on.
+    end = min(end, int(time.time() * 1000))
     h = (start // hour) * hour
     while h <= end and len(out) < MAX_TIMELINE_INTERVALS:
         s_, e_ = max(h, start), min(h + 50 * 60_000, end)
