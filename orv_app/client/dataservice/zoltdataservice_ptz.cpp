@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -70,10 +71,22 @@ uint ZoltDataService::ptzPublicAPI(const std::function<uint32_t(IFederateBox*, u
                    << "command:" << action;
         return 1;
     }
+    // The command waits in the pool this caller usually runs on (the
+    // automation's PTZ calls do): while this thread only polls, the pool may
+    // start another one, or with few cores every command would wait out the
+    // whole time-out behind its own caller.
+    QThreadPool::globalInstance()->releaseThread();
     for (int pass = 0; pass < kPtzTimeoutMs / 50 && !task.isFinished(); ++pass)
         QThread::msleep(50);
+    QThreadPool::globalInstance()->reserveThread();
+    const bool finished = task.isFinished();
+    // A command that has not started by now never reaches the camera: the
+    // caller is told it failed, and a late start would move the camera with
+    // no stop to follow.
+    if (!finished)
+        task.cancel();
     box->AbortCGI(requestId);
-    if (task.isFinished())
+    if (finished)
         return task.result();
     qWarning() << "[PTZ] ptzPublicAPI timeout after" << kPtzTimeoutMs << "ms"
                << "channelID:" << channelID << "command:" << action;

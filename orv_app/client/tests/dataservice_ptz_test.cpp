@@ -9,10 +9,12 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 #include "sessionbox/cautonomy.h"
+#include "videoplayer/threadhandoff.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,73 @@ TEST_F(Ptz, MovesOnWorkersWaitBoundedAndTheGuiThreadNever)
     ASSERT_TRUE(orvtest::waitFor([&] { return box->count("control " + id + " 1") == 1; }, 3000));
     EXPECT_EQ(ds()->ptzControl(QString(), 1), 1u);
     box->release();
+}
+
+// The pool as small as on a one-core machine: a command's own request waits
+// in the pool its caller took a thread of.
+class OneThreadPool {
+public:
+    OneThreadPool() : m_was(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OneThreadPool()
+    {
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QThreadPool::globalInstance()->setMaxThreadCount(m_was);
+    }
+
+private:
+    int m_was;
+};
+
+// A move made on the pool's only thread (as the automation's PTZ calls are)
+// is answered as soon as the box answers, not given up on after the whole
+// time-out.
+TEST_F(Ptz, AMoveMadeOnThePoolsOnlyThreadIsAnswered)
+{
+    giveTour(channel, false, false, {});
+    const OneThreadPool one;
+    box->answer = 0;
+    std::atomic<uint> got{99};
+    QElapsedTimer clock;
+    clock.start();
+    videoplayer::startOnPool([&] { got = ds()->PTZStartMove(id, PTZcommand::NVR_PTZ_ACTION(2)); });
+    ASSERT_TRUE(orvtest::waitFor([&] { return got != 99; }, 10000));
+    EXPECT_EQ(got, 0u);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(box->taken(), QStringList({"start " + id + " 2"}));
+}
+
+// A move whose request had not started when the wait ran out is reported
+// failed and never reaches the camera afterwards (a late start would move it
+// with no stop to follow).
+TEST_F(Ptz, AMoveThatRanOutBeforeItStartedNeverReachesTheCamera)
+{
+    giveTour(channel, false, false, {});
+    const OneThreadPool one;
+    box->answer = 0;
+    // Two jobs hold the pool: its only thread, and the one the waiting
+    // caller lends it.
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    for (int i = 0; i < 2; ++i)
+        videoplayer::startOnPool([&] {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait_for(l, std::chrono::seconds(20), [&] { return open; });
+        });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(onWorker([&] { return ds()->PTZStartMove(id, PTZcommand::NVR_PTZ_ACTION(3)); }), 1u);
+    EXPECT_GE(clock.elapsed(), 5900);
+    {
+        std::lock_guard<std::mutex> l(m);
+        open = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_EQ(box->count("start "), 0) << box->taken().join(", ").toStdString();
 }
 
 TEST_F(Ptz, MovesStopARunningTourFocusDoesNot)
