@@ -47,8 +47,10 @@ using orvtest::waitFor;
 QQmlApplicationEngine* g_engine = nullptr;
 orvtest::SimulatorGridSession* g_session = nullptr;
 
-// One more camera than the grid's tile limit, each with one 640 x 360 stream
-// with B-frames.
+// One more camera than the grid's tile limit, each with one small stream with
+// B-frames: the hundred decode at once all the while the test runs, and what
+// it checks (where the tiles go, when they come, that they show pictures)
+// does not depend on the pictures' size.
 constexpr int kCameras = ZoltDynamicGridView::kMaxItemCount + 1;
 
 QByteArray scenario()
