@@ -715,10 +715,13 @@ TEST_F(FaceTab, TimelineFetchesPendingSlots)
     EXPECT_EQ(231, tab->property("total").toInt());
     EXPECT_EQ(230, orvtest::evalIn(tab, "hours[0].slots.filter(function(s) { return !!s }).length").toInt());
     // The tab's rows: year, month and day rows over the two hours (two days
-    // when the hours straddle midnight).
-    const bool oneDay = QDateTime::fromMSecsSinceEpoch(start).date() ==
-                        QDateTime::fromMSecsSinceEpoch(start - 600000).date();
-    EXPECT_EQ(oneDay ? "hour" : "dayHour", tab->property("timelineLevel").toString());
+    // when the hours straddle midnight, two months when that midnight ends
+    // a month).
+    const QDate first = QDateTime::fromMSecsSinceEpoch(start - 600000).date();
+    const QDate last = QDateTime::fromMSecsSinceEpoch(start).date();
+    const bool oneDay = first == last;
+    const bool oneMonth = first.year() == last.year() && first.month() == last.month();
+    EXPECT_EQ(oneDay ? "hour" : oneMonth ? "dayHour" : "monthDay", tab->property("timelineLevel").toString());
     EXPECT_EQ("year", orvtest::evalIn(tab, "timelineRows[0].level").toString());
     EXPECT_EQ(2, orvtest::evalIn(tab, "timelineRows.filter(function(x) { return x.level === 'hour' }).length").toInt());
     if (oneDay) {
