@@ -57,7 +57,7 @@ QByteArray scenario()
 {
     QJsonArray cameras;
     for (int i = 1; i <= kCameras; ++i) {
-        const QJsonObject stream{{"index", 0}, {"codec", "h264"}, {"width", 640}, {"height", 360},
+        const QJsonObject stream{{"index", 0}, {"codec", "h264"}, {"width", 160}, {"height", 90},
                                  {"fps", 15},  {"seconds", 4},    {"bframes", 2}};
         cameras.append(QJsonObject{
             {"channel", i}, {"name", QStringLiteral("Fill %1").arg(i)}, {"live_type", 201}, {"streams", QJsonArray{stream}}});
