@@ -78,6 +78,8 @@ void QAutomationServer::onNewConnection()
         return;
     while (QWebSocket* socket = m_server->nextPendingConnection()) {
         auto refuse = [socket](QWebSocketProtocol::CloseCode code, const QString& reason) {
+            // The tool on the other end sees only a closed connection.
+            qWarning().noquote() << "[automation] connection refused:" << reason << "peer port:" << socket->peerPort();
             // Deleted once the close frame is out (the peer answers it), at
             // the latest a few seconds on.
             connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -26,7 +27,7 @@ namespace videoplayer {
 
 template <class F> class HandOff {
 public:
-    explicit HandOff(F f) : m_f(std::move(f)) { m_sent.store(true, std::memory_order_release); }
+    explicit HandOff(F f) : m_f(std::in_place, std::move(f)) { m_sent.store(true, std::memory_order_release); }
     HandOff(HandOff&& other) : m_f((other.received(), std::move(other.m_f)))
     {
         m_sent.store(true, std::memory_order_release);
@@ -38,21 +39,27 @@ public:
     HandOff& operator=(const HandOff&) = delete;
     HandOff& operator=(HandOff&&) = delete;
     // A call Qt drops (its object went first) is destroyed unrun, after the
-    // same acquire. Qt may also destroy a call that ran on the sending thread
-    // (the last of its references may be dropped there): the call releases
-    // what it did for that.
+    // same acquire.
     ~HandOff() { received(); }
 
-    // A call with a result (a pool task's, read through its future) releases
-    // what it did before handing the result back.
+    // Runs once. The captures go right after the call, on the thread that ran
+    // it: Qt may destroy a call that ran on the receiving thread on the thread
+    // that sent it (the last of its references may be dropped there), and a
+    // capture released there could hold the last reference to what the
+    // call's receivers read (a queued signal's bytes), freed after their read
+    // in an order only Qt's uninstrumented reference counts state. A call
+    // with a result (a pool task's, read through its future) releases what
+    // it did before handing the result back.
     auto operator()()
     {
         received();
         if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-            m_f();
+            (*m_f)();
+            m_f.reset();
             m_sent.store(true, std::memory_order_release);
         } else {
-            auto result = m_f();
+            auto result = (*m_f)();
+            m_f.reset();
             m_sent.store(true, std::memory_order_release);
             return result;
         }
@@ -61,7 +68,7 @@ public:
 private:
     void received() const { (void)m_sent.load(std::memory_order_acquire); }
 
-    F m_f;
+    std::optional<F> m_f;
     std::atomic<bool> m_sent{false};
 };
 

@@ -561,16 +561,10 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
         && isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
         // Handed over (not a plain queued lambda): the copy is made here on
         // the engine's thread and read and freed on the player's. Moved into
-        // the call, so this thread holds no reference of its own, and moved
-        // out again when the call runs: Qt may destroy the call on this
-        // thread after the player's thread has run it, and a reference left
-        // in it could be the last, released here after a queued listener
-        // had read the bytes and let its copies go inside Qt, whose
-        // reference counting a thread checker cannot see.
+        // the call, so this thread holds no reference of its own.
         QByteArray copy(pcm, size);
-        videoplayer::postTo(this, [this, copy = std::move(copy), format]() mutable {
-            const QByteArray bytes = std::move(copy);
-            emit audioPcmTapped(bytes, format.rate, format.channels, format.bits);
+        videoplayer::postTo(this, [this, copy = std::move(copy), format] {
+            emit audioPcmTapped(copy, format.rate, format.channels, format.bits);
         });
     }
     // Played only with the sound on, on the active tile (or one of its

@@ -649,9 +649,13 @@ class AutomationEndToEnd(unittest.TestCase):
     def ctrl_answer(self, env, rc, status, *args):
         """orv_ctrl's answer to one command line, with the exit code and
         status it must have."""
+        started = time.monotonic()
         got_rc, out, err = self.ctrl(env, *args)
         if got_rc != rc:
-            self.fail(f"exit code {got_rc}, not {rc}: {(args, out, err)}\n{self.client_logs()}")
+            # How long it ran tells a refused connection (at once) from a
+            # lapsed connect or reply (5 s each).
+            self.fail(f"exit code {got_rc}, not {rc} after {time.monotonic() - started:.1f} s: {(args, out, err)}\n"
+                      f"{self.client_logs()}")
         got_status, body = reply_body(out)
         self.assertEqual(got_status, status, (args, out))
         return got_status, body
