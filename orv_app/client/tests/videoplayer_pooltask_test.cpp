@@ -1,7 +1,8 @@
 // Pool jobs whose end another thread waits for, and pool calls with a future,
 // on real thread pools. Under ThreadSanitizer (label "threaded") the plain
 // writes a job makes and its caller reads afterwards are checked: with a
-// QFuture's wait (ordered inside Qt) each read would be reported.
+// QFuture's wait (ordered inside Qt) each read would be reported. And the
+// carrier of queued calls, which lets its captures go when it has run.
 #include "videoplayer/pooltask.h"
 
 #include <QThread>
@@ -96,6 +97,34 @@ TEST(RunOnPool, ResultsExceptionsCancelAndAWaiterRunningAQueuedCall)
     pool.waitForDone();
     EXPECT_TRUE(cancelled.isCanceled());
     EXPECT_EQ(cancelledRuns, 0);
+}
+
+// Qt may destroy a queued call on the thread that sent it, after the
+// receiving thread ran it; so what the call captured must not wait for the
+// carrier's end, or the last reference to something the receivers read could
+// be dropped on the sender's thread.
+TEST(HandOff, CapturesGoAsSoonAsTheCallHasRun)
+{
+    auto token = std::make_shared<int>(7);
+    const std::weak_ptr<int> seen = token;
+    videoplayer::HandOff call([token = std::move(token)] { EXPECT_EQ(*token, 7); });
+    call();
+    EXPECT_TRUE(seen.expired()) << "a capture outlived the call";
+
+    auto valued = std::make_shared<int>(8);
+    const std::weak_ptr<int> seenValued = valued;
+    videoplayer::HandOff withResult([valued = std::move(valued)] { return *valued + 1; });
+    EXPECT_EQ(withResult(), 9);
+    EXPECT_TRUE(seenValued.expired()) << "a capture outlived the call";
+
+    // One that never runs (its object went first) lets them go with itself.
+    auto unrun = std::make_shared<int>(1);
+    std::weak_ptr<int> seenUnrun = unrun;
+    {
+        videoplayer::HandOff dropped([unrun = std::move(unrun)] { (void)*unrun; });
+        EXPECT_FALSE(seenUnrun.expired());
+    }
+    EXPECT_TRUE(seenUnrun.expired());
 }
 
 } // namespace
