@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,20 @@ void writeFile(const QString& path, qint64 bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(bytes, 'x'));
+}
+
+// The content of the archive's entry named `name` (in any folder), read with
+// Python's zipfile; empty when there is none.
+QByteArray archivedFile(const QString& archive, const QString& name)
+{
+    const char* script = "import sys,zipfile\n"
+                         "z=zipfile.ZipFile(sys.argv[1])\n"
+                         "e=[i for i in z.namelist() if i.split('/')[-1]==sys.argv[2]]\n"
+                         "sys.stdout.buffer.write(z.read(e[0]) if e else b'')\n";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), archive, name});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
 }
 
 } // namespace
@@ -144,6 +161,10 @@ TEST(AssistPanelControl, AttachmentLimits)
 TEST(AssistPanelControl, SubjectMessageAndReportText)
 {
     AssistPanelControl c;
+    bool ended = false;
+    QObject::connect(&c, &AssistPanelControl::notifyStatus, [&](AssistPanelControl::UploadStatus status, int) {
+        ended = ended || status == AssistPanelControl::FileUploadFail;
+    });
     EXPECT_EQ(AssistPanelControl::subjectPrefix(), QStringLiteral("[Client][ORVPro][2.9.0]"));
     c.setUserData(QStringLiteral("Zoë 名前"), QStringLiteral("z@e.cc"), QString(), QStringLiteral("It froze"), false,
                   false, false, true, false, false, false, false, false, true, QStringLiteral("Login"), true);
@@ -155,9 +176,12 @@ TEST(AssistPanelControl, SubjectMessageAndReportText)
                                          QStringLiteral("\n")));
     EXPECT_EQ(c.lastZipPath(),
               GlobalData::instance()->dataDirPath() + QStringLiteral("/[Linux]ClientLog_2.9.0.1770_20261105.zip"));
-    QFile text(c.lastReportTextFile());
-    ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << c.lastReportTextFile().toStdString();
-    const QByteArray body = text.readAll();
+    // The report's own thread packs the text into the archive and then
+    // removes it, maybe before this line: it is read from the archive once
+    // the report has ended (failed: no help desk is set here).
+    ASSERT_FALSE(c.lastReportTextFile().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended && !QFile::exists(c.lastReportTextFile()); }, 30000));
+    const QByteArray body = archivedFile(c.lastZipPath(), QFileInfo(c.lastReportTextFile()).fileName());
     EXPECT_TRUE(body.startsWith(
         QStringLiteral("Name:Zoë 名前 \nEmail:z@e.cc\nSubject:[Client][ORVPro][2.9.0][Live][Login]\n").toUtf8()));
     EXPECT_TRUE(body.contains("Issue:Live Login\nCpuBrandModel:"));
