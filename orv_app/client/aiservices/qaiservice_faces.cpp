@@ -229,10 +229,12 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
     const QString dirPath = getFaceCacheDirPath();
     if (!plainName(resultID) || dirPath.isEmpty())
         return false;
-    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
-        return true;
+    // Under way first: the worker's file may be there, and still being
+    // written, before its end reaches this thread.
     if (m_faceDownloads.contains(resultID) && attmpt == 0)
         return false;
+    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
+        return true;
     m_faceDownloads.insert(resultID);
     QDir().mkpath(dirPath);
 
@@ -326,10 +328,10 @@ bool QAiService::cropFaceImage(QString resultID, QString resultPath, QRectF box)
     const QString dirPath = getFaceCacheDirPath();
     if (!plainName(resultID) || dirPath.isEmpty())
         return false;
-    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
-        return true;
     if (m_faceDownloads.contains(resultID))
         return false;
+    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
+        return true;
     m_faceDownloads.insert(resultID);
     QPointer<QAiService> self(this);
     runOnFaceWorker([self, resultID, resultPath, box, dirPath] {

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
 
 
@@ -364,6 +365,9 @@ TEST_F(AiCommands, LocalResultFilesAreCroppedIntoTheCacheAndRemoved)
         QFile::remove(cache + "/" + r.id + ".jpg");
         pictures.clear();
         EXPECT_FALSE(face->cropFaceImage(r.id, r.path, QRectF(0.4, 0.4, 0.2, 0.1))) << r.id;
+        // The worker may have written its file by now; its end has not
+        // reached this thread, so the picture is still under way.
+        QThread::msleep(300);
         EXPECT_FALSE(face->cropFaceImage(r.id, r.path, QRectF(0.4, 0.4, 0.2, 0.1))) << r.id << ": under way";
         EXPECT_FALSE(face->downloadFaceImage(r.id, QRectF(0.4, 0.4, 0.2, 0.1))) << r.id << ": under way";
         QAiService::waitForFaceWork();
