@@ -233,8 +233,13 @@ bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
     // written, before its end reaches this thread.
     if (m_faceDownloads.contains(resultID) && attmpt == 0)
         return false;
-    if (QFileInfo::exists(cachedPath(dirPath, resultID)))
+    if (QFileInfo::exists(cachedPath(dirPath, resultID))) {
+        // A retry that finds the picture there (another path stored it)
+        // ends its own download.
+        if (attmpt > 0)
+            m_faceDownloads.remove(resultID);
         return true;
+    }
     m_faceDownloads.insert(resultID);
     QDir().mkpath(dirPath);
 
