@@ -326,6 +326,16 @@ void CArdunWSSource::onError(QAbstractSocket::SocketError error)
     if (m_socket)
         qDebug().noquote() << QString::fromStdString(serverAddress().host) << "ws err:" << error << m_socket->errorString();
     dump("[CONNECT FAIL]\r");
+    // The server ended the TLS session: no notice can come on it any more.
+    // The socket waits for the server to close the connection as well, which
+    // a server that waits for this side's answer to its close does late (or
+    // never), and the link would be reported up meanwhile: it is dropped
+    // here, which reports it lost. A queued error of a socket already
+    // replaced is not this one's.
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (error == QAbstractSocket::RemoteHostClosedError && socket && socket == m_socket &&
+        socket->state() != QAbstractSocket::UnconnectedState)
+        socket->abort();
 }
 
 void CArdunWSSource::onSslError(const QList<QSslError>& errors)

@@ -1163,10 +1163,18 @@ TEST_F(CenterTest, LocalServerSignsInAgainOnceItsServerIsBack)
     }));
     ASSERT_EQ(data.localCodes(), std::vector<uint32_t>{0xD2900000});
     const std::size_t signIns = data.localCodes().size();
+    // Idle first (the sign-in's own chain done): the server then ends the
+    // TLS session and keeps the connection open for this side's answer
+    // (as the simulator does, for up to 30 s); a client with nothing to
+    // send must take the session's end as the link's.
+    ArdunAgentData::NoticeReason::NoticeReasonBase quickKey;
+    quickKey.type = 2;
+    ASSERT_TRUE(waitFor([&] { return server.IsDataReady(quickKey); }));
+    orvtest::pump(1000);
 
     // The server's ports close: the link drops and sign-ins fail meanwhile.
     sim().control("POST", "/unreachable", R"({"server":"rs2","unreachable":true})");
-    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 2; }, 10000));
     ASSERT_TRUE(waitFor([&] { return data.localCodes().size() > signIns; }));
     EXPECT_NE(data.localCodes().back(), 0xD2900000u);
 
