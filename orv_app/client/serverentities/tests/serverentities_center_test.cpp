@@ -1090,6 +1090,13 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     stale.SetDataNotify(&data);
     stale.StartLocal(localEntry("rs2", "admin", "admin"));
     ASSERT_TRUE(waitFor([&] { return stale.GetConnectStatus() == 0 && stale.CenterStatus() == 0; }));
+    // The error is handed in directly, on the entity's thread: it must not
+    // overtake the link-up's own queued work (which lets the keep-alive run
+    // again), as the server's errors, queued behind it, never do. The
+    // sign-in's chain (rights, then quick data) answers after that work.
+    ArdunAgentData::NoticeReason::NoticeReasonBase quickKey;
+    quickKey.type = 2;
+    ASSERT_TRUE(waitFor([&] { return stale.IsDataReady(quickKey); }));
     AutonomyConnectInfo staleInfo;
     stale.GetAutonomyInfo(&staleInfo);
     ASSERT_FALSE(staleInfo.sid.empty());
@@ -1124,10 +1131,8 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
             n += r.value("type", -1) == type;
         return n;
     };
-    // Counted once the sign-in's own chain (rights, then quick data) is done.
-    ArdunAgentData::NoticeReason::NoticeReasonBase quickKey;
-    quickKey.type = 2;
-    ASSERT_TRUE(waitFor([&] { return stale.IsDataReady(quickKey); }));
+    // Counted once the sign-in's own chain (rights, then quick data) is done
+    // (awaited above).
     orvtest::pump(200);
     const int quick = requestsOfType(2), rightsAsked = requestsOfType(10);
     // (At least one more: the connect timer armed above may sign in again
