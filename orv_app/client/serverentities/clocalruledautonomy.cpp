@@ -784,6 +784,11 @@ int32_t CLocalRuledAutonomy::OnConnected()
 {
     if (m_gate.marshal([this] { OnConnected(); }))
         return 0;
+    // The link is up: the keep-alive's work may run again from now on. The
+    // server's next callbacks (a refused session among them) can run in the
+    // same pass as this one, before the queued extend below, and a session
+    // check they start must not find the sign-in's stop still set.
+    m_stopping.store(false);
     QMetaObject::invokeMethod(this, "checkORVPlatform", Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, "enabledExtendSid", Qt::QueuedConnection);
     return CRuledAutonomy::OnConnected();

@@ -27,6 +27,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <mutex>
 #include <thread>
 
@@ -152,8 +154,13 @@ public:
         sids.push_back(t->access_token);
         return 0;
     }
+    // Runs inside the entity's link-up (on its thread), as a callback the
+    // server sent right behind it would.
+    std::function<void()> onSubjectAdded;
     uint32_t OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool) override
     {
+        if (auto next = std::exchange(onSubjectAdded, nullptr))
+            next();
         return ++subjects, 0;
     }
     std::vector<LocalMultiServerNotice> local;
@@ -1142,6 +1149,42 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     ASSERT_TRUE(QMetaObject::invokeMethod(&stale, "onNotifyCapabilityList", Qt::DirectConnection));
     ASSERT_TRUE(waitFor([&] { return requestsOfType(10) >= rightsAsked + 1; }));
     stale.Disconnect();
+}
+
+// A session the server refuses right as the link comes up (its error in
+// the same pass as the link-up) is still checked.
+TEST_F(CenterTest, LocalServerChecksASessionRefusedAsItsLinkComesUp)
+{
+    sim().control("DELETE", "/requests");
+    auto checks = [] {
+        int n = 0;
+        for (const auto& r : json::parse(sim().control("GET", "/requests"))) {
+            const std::string path = r.value("path", "");
+            n += r.value("server", "") == "rs2" && path.size() >= 14 &&
+                 path.compare(path.size() - 14, 14, "/apis/user.cgi") == 0 &&
+                 r.value("target", "").find("act=check_sid") != std::string::npos;
+        }
+        return n;
+    };
+    BoxSink box;
+    DataSink data;
+    CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
+    server.SetDataNotify(&data);
+    // The pass goes on (holding the entity's thread) until the check is
+    // made on the keep-alive thread, or for 3 s: whatever the link-up
+    // queued for later has not run meanwhile.
+    data.onSubjectAdded = [&] {
+        ArdunAgentData::NoticeErrorRecord e;
+        e.error_code = int32_t(0x960000BE);
+        server.OnErrorCode(e);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (checks() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    server.StartLocal(localEntry("rs2", "admin", "admin"));
+    ASSERT_TRUE(waitFor([&] { return !data.onSubjectAdded; })) << "the link never came up";
+    EXPECT_TRUE(waitFor([&] { return checks() == 1; }, 5000)) << "the refused session was never checked";
+    server.Disconnect();
 }
 
 TEST_F(CenterTest, LocalServerSignsInAgainOnceItsServerIsBack)
