@@ -270,14 +270,14 @@ TEST_F(Ptz, AMoveThatRanOutBeforeItStartedNeverReachesTheCamera)
     // The pool's own end (waitForDone) is a Qt lock, which the thread
     // checker does not see: each job says it is done with this test's
     // locals here, and the test waits for that before they go.
-    std::atomic<int> left{0};
+    std::atomic<int> finished{0};
     for (int i = 0; i < 2; ++i)
         videoplayer::startOnPool([&] {
             {
                 std::unique_lock<std::mutex> l(m);
                 cv.wait_for(l, std::chrono::seconds(20), [&] { return open; });
             }
-            ++left;
+            ++finished;
         });
     QElapsedTimer clock;
     clock.start();
@@ -288,7 +288,7 @@ TEST_F(Ptz, AMoveThatRanOutBeforeItStartedNeverReachesTheCamera)
         open = true;
     }
     cv.notify_all();
-    ASSERT_TRUE(orvtest::waitFor([&] { return left.load() == 2; }, 10000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return finished.load() == 2; }, 10000));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     EXPECT_EQ(box->count("start "), 0) << box->taken().join(", ").toStdString();
 }
