@@ -54,6 +54,13 @@ CLocalRuledAutonomy::CLocalRuledAutonomy(std::string lid, std::string autonomyId
     m_extendTimer->setSingleShot(true);
     m_extendTimer->moveToThread(&m_keepAliveThread);
     connect(m_extendTimer, &QTimer::timeout, m_extendTimer, [this] { extendSID(); });
+    // The thread's last act, on the thread: what it did (a session check
+    // just made among it) is ordered before the destructor's release of this
+    // object by this flag as well, which the thread checker sees (it does
+    // not see into QThread::wait).
+    connect(
+        &m_keepAliveThread, &QThread::finished, &m_keepAliveThread,
+        [this] { m_keepAliveEnded.store(true, std::memory_order_release); }, Qt::DirectConnection);
     m_keepAliveThread.start(QThread::InheritPriority);
     m_metadataTimer = new QTimer(this);
     m_metadataTimer->setSingleShot(true);
@@ -71,6 +78,7 @@ CLocalRuledAutonomy::~CLocalRuledAutonomy()
         QMetaObject::invokeMethod(m_extendTimer, "stop", Qt::BlockingQueuedConnection);
         m_keepAliveThread.quit();
         m_keepAliveThread.wait();
+        (void)m_keepAliveEnded.load(std::memory_order_acquire);
     }
     delete m_extendTimer;
     releaseLoginWorker();

@@ -123,6 +123,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_loginThreadEnded;
     std::atomic<int32_t> m_extendIntervalMs{240000};
     QThread m_keepAliveThread;
+    std::atomic<bool> m_keepAliveEnded{false};
     QTimer* m_extendTimer = nullptr;
     std::atomic<int64_t> m_tokenExpiryMs{0};
     std::atomic<int32_t> m_lastRequestNumber{0};
