@@ -7,9 +7,11 @@ first page of the range the loader makes read-only after relocation, and
 start that range there; the loader's mprotect then covers a page that no
 segment maps, and the program never starts ("cannot apply additional memory
 protection after relocation: Cannot allocate memory"). Which programs it hits
-depends on their sizes and paths. Such an output is linked again with its
-input sections in reverse order (another layout), and failing that without
-that read-only range; each such case is reported on the build's output.
+depends on their sizes and paths. Such an output is linked again with each
+segment on pages of its own (the same sections in the same order, so the
+same start-up order of its constructors, and the range kept), and failing
+that without that read-only range; each such case is reported on the build's
+output.
 
     orv_link_check.py <linker command...>
 """
@@ -76,7 +78,7 @@ def main(argv):
     gap = relro_gap(out)
     if gap is None:
         return 0
-    for extra in ("-Wl,--reverse-sections", "-Wl,-z,norelro"):
+    for extra in ("-Wl,-z,separate-loadable-segments", "-Wl,-z,norelro"):
         print(f"orv_link_check.py: {out}: its read-only-after-relocation range starts in an unmapped page "
               f"(0x{gap:x}), which the loader refuses; linked again with {extra}", file=sys.stderr)
         status = subprocess.call(command + [extra])

@@ -58,7 +58,8 @@ class LinkCheck(unittest.TestCase):
         pad, _ = self.bad_pad()
         done, out = link(self.folder, pad, launcher=True)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn("linked again with -Wl,--reverse-sections", done.stderr)
+        self.assertIn("linked again with -Wl,-z,separate-loadable-segments", done.stderr)
+        self.assertNotIn("norelro", done.stderr)
         self.assertIsNone(orv_link_check.relro_gap(out))
         self.assertEqual(subprocess.run([out]).returncode, 0)
 
