@@ -495,6 +495,10 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     QObject* player = playerOf(tile);
     ASSERT_TRUE(waitFor([&] { return player->property("resolution").toSize() == QSize(640, 360); }, 20000));
     ASSERT_TRUE(waitFor([&] { return surfaceOf(tile)->framePresented(); }, 20000)) << describe({tile});
+    // The first picture often comes while the tile's create animation still
+    // shows it a few pixels wide, where the middle of the test's colour bars
+    // is one bar: the first shot waits for the tile's own size.
+    ASSERT_TRUE(waitFor([&] { return settled(tile); }, 5000));
     // How much the middle of a shot varies (the picture, without the caption
     // bar and the overlays along the tile's edges): a blank picture does not.
     auto spread = [](const QImage& whole) {
@@ -511,7 +515,8 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
         return n ? std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))) : 0.0;
     };
     const QImage before = tileShot(tile);
-    ASSERT_GT(spread(before), 20.0) << "the sub stream's picture is not shown";
+    ASSERT_GT(spread(before), 20.0) << "the sub stream's picture is not shown (a shot of " << before.width() << " x "
+                                    << before.height() << ")";
     // The grid's inserted row and column go: the tile fills the grid and
     // its automatic choice goes to the main stream.
     grid->deleteRowCol(true, QPoint(0, 5));
