@@ -200,6 +200,10 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
     }
     // Live: each tile's picture goes on changing (the clips' clocks tick
     // every frame; a loaded machine may present late, so no fixed delay).
+    // The first shots once the view's slide-in has ended: a shot of the
+    // window while it slides is not of the tile's picture.
+    ASSERT_TRUE(waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 5000))
+        << "the view's slide-in did not end";
     std::vector<QImage> first;
     for (QQuickItem* t : tiles)
         first.push_back(tileShot(t));
@@ -488,7 +492,7 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     // A cell of a 10 x 6 matrix: the 640 x 360 sub stream.
     grid->insertRowCol(true, QPoint(0, 5));
     grid->insertRowCol(false, QPoint(9, 0));
-    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    ASSERT_TRUE(waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 5000));
     QQuickItem* tile = dropCamera(0);
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->property("streamId").toInt(), 1);
@@ -498,7 +502,7 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     // The first picture often comes while the tile's create animation still
     // shows it a few pixels wide, where the middle of the test's colour bars
     // is one bar: the first shot waits for the tile's own size.
-    ASSERT_TRUE(waitFor([&] { return settled(tile); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return settled(tile); }, 5000)) << "the tile did not settle";
     // How much the middle of a shot varies (the picture, without the caption
     // bar and the overlays along the tile's edges): a blank picture does not.
     auto spread = [](const QImage& whole) {
@@ -521,7 +525,8 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     // its automatic choice goes to the main stream.
     grid->deleteRowCol(true, QPoint(0, 5));
     grid->deleteRowCol(false, QPoint(9, 0));
-    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    ASSERT_TRUE(waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 5000))
+        << "the grid's fitting did not end";
     QMetaObject::invokeMethod(tile, "autoSelectStream");
     ASSERT_EQ(tile->property("streamId").toInt(), 0);
     // Screenshots until the main stream's picture shows.
