@@ -140,7 +140,7 @@ private:
 
 void waitForReleases()
 {
-    ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, 20000));
+    ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, orvtest::kReleaseBoundMs));
     pump(50);
 }
 
@@ -210,8 +210,9 @@ TEST(FederateBoxReleaser, EachReleaseHasItsOwnIdleThreadAndLeavesNothing)
     new FederateBoxReleaser(FederateBoxRef::create(new UninitBox(t2, seen)));
     EXPECT_LT(timer.elapsed(), 100) << "creating a releaser never waits for the release";
     EXPECT_EQ(FederateBoxReleaser::Pending(), 2);
-    ASSERT_TRUE(t1->waitFor([&] { return t1->inCall; }));
-    ASSERT_TRUE(t2->waitFor([&] { return t2->inCall; })) << "the second release runs beside the first";
+    ASSERT_TRUE(t1->waitFor([&] { return t1->inCall; }, orvtest::kReleaseBoundMs));
+    ASSERT_TRUE(t2->waitFor([&] { return t2->inCall; }, orvtest::kReleaseBoundMs))
+        << "the second release runs beside the first";
     EXPECT_EQ(seen->load(), 2) << "each on a thread named FedReleaser at idle priority";
     t1->let();
     t2->let();

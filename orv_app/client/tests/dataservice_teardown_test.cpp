@@ -103,7 +103,7 @@ TEST(DataServiceTeardown, ABoxStillBeingReleasedNeverReachesTheDeletedService)
     steer->set(&Steer::letGo);
     ASSERT_TRUE(steer->wait(&Steer::reported));
     EXPECT_EQ(steer->lateAnswer, 0u);
-    ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, 20000));
+    ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, orvtest::kReleaseBoundMs));
     pump(100); // the box's deletion, posted to this thread
 }
 
