@@ -31,8 +31,12 @@ TEST_F(ConnectionHistory, HistoryEntriesSplitUnambiguously)
         ASSERT_TRUE(
             gd().connectionHistory().writeConnectionHistory(host, QString::fromUtf8(c.user), QString::fromUtf8(c.pwd),
                                                             QString::fromUtf8(c.alias), QString::fromUtf8(c.hostName)));
-        const QString entry =
-            gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").filter(QString::number(port)).value(0);
+        // Found by its address and port between the entry's separators: the
+        // bare port number may also be part of another entry's time.
+        const QString entry = gd().connectionHistory()
+                                  .getConnectionHistory("ORDER BY time DESC")
+                                  .filter(QStringLiteral("@10.0.0.1:%1@").arg(port))
+                                  .value(0);
         const QStringList p = pieces(entry);
         // scheme, "", "", user, password, address, port, alias, host name, time
         ASSERT_EQ(p.size(), 10) << entry.toStdString();
@@ -52,8 +56,11 @@ TEST_F(ConnectionHistory, HistoryEntriesSplitUnambiguously)
     }
     // The user's name is percent-encoded in its entry (found by its port: the
     // three writes may straddle a second, so the order by time is no guide).
-    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").filter("8003").value(0).contains(
-        "Zo%C3%AB:@"));
+    EXPECT_TRUE(gd().connectionHistory()
+                    .getConnectionHistory("ORDER BY time DESC")
+                    .filter("@10.0.0.1:8003@")
+                    .value(0)
+                    .contains("Zo%C3%AB:@"));
 }
 
 TEST_F(ConnectionHistory, HistoryRingKeepsHundredNewest)
