@@ -191,7 +191,8 @@ def main(argv):
     # shell's Xvfb test took 87 CPU seconds with them and 19 with one, in the
     # same 19 s. One each, unless the run sets its own count.
     os.environ.setdefault("LP_NUM_THREADS", "1")
-    # Qt's QML disk cache writes each compiled file and syncs it to disk.
+    # Qt's QML disk cache writes each compiled file and syncs it to disk (off,
+    # it is neither written nor read).
     # While the builds beside the tests write gigabytes, each such sync waits
     # for the disk for up to seconds: a bookmark editor loaded on demand took
     # over 5 s to show, where it takes 60 ms (its program's cases ran 60 to

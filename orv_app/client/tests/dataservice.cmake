@@ -25,7 +25,9 @@ orv_add_gtest(dataservice_release_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_release_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice threaded
-  TIMEOUT 180)
+  # Room for its waits on releases, which run on idle-priority threads and
+  # crawl while every core is busy (each wait allows a minute).
+  TIMEOUT 360)
 if(TARGET dataservice_release_test)
   set_target_properties(dataservice_release_test PROPERTIES AUTOMOC ON)
 endif()

@@ -198,7 +198,7 @@ TEST(FederateBoxReleaser, EachReleaseHasItsOwnIdleThreadAndLeavesNothing)
                 ++*seen;
             // Both releases are inside Uninit at once before either returns.
             trace->enter();
-            trace->waitFor([this] { return trace->letGo; }, 10000);
+            trace->waitFor([this] { return trace->letGo; }, orvtest::kReleaseBoundMs);
             return CAutonomy::Uninit();
         }
     };
@@ -242,13 +242,14 @@ TEST(BoxRelease, WaitsForTheBoxsOwnCallAndForNoUnrelatedPoolWork)
     s->releaseFederateBox();
     EXPECT_LT(timer.elapsed(), 100) << "the GUI thread never waits for the release";
     EXPECT_EQ(s->federateBox(), nullptr);
-    ASSERT_TRUE(trace->waitFor([&] { return trace->aborted; })) << "the releaser aborts the box's requests first";
+    ASSERT_TRUE(trace->waitFor([&] { return trace->aborted; }, orvtest::kReleaseBoundMs))
+        << "the releaser aborts the box's requests first";
     pump(300);
     EXPECT_FALSE(trace->flag(&Trace::deleted)) << "deleted while a call was still running on it";
 
     trace->let();
     // Released while the unrelated task still runs.
-    EXPECT_TRUE(waitFor([&] { return trace->flag(&Trace::deleted); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return trace->flag(&Trace::deleted); }, orvtest::kReleaseBoundMs))
         << "the release waited for unrelated pool work";
     EXPECT_FALSE(trace->flag(&Trace::deletedInCall));
     unrelated.release();
@@ -374,12 +375,12 @@ TEST(Logout, DuringASlowPtzCallDoesNotFreeTheBoxUnderIt)
     ASSERT_TRUE(trace->waitFor([&] { return trace->inCall; }));
     s->logout();
     EXPECT_EQ(s->federateBox(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return done.load(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }, orvtest::kReleaseBoundMs)); // aborted by the releaser
     worker.join();
     EXPECT_EQ(result.load(), 0xD2000001u) << "the aborted call's own code";
     EXPECT_GE(trace->idAborts.load(), 1) << "the worker aborts its own request after the call";
     EXPECT_EQ(trace->usedAfterDelete.load(), 0) << "the worker used the box after it was deleted";
-    ASSERT_TRUE(waitFor([&] { return trace->flag(&Trace::deleted); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return trace->flag(&Trace::deleted); }, orvtest::kReleaseBoundMs));
     waitForReleases();
 }
 

@@ -500,8 +500,8 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     ASSERT_TRUE(waitFor([&] { return player->property("resolution").toSize() == QSize(640, 360); }, 20000));
     ASSERT_TRUE(waitFor([&] { return surfaceOf(tile)->framePresented(); }, 20000)) << describe({tile});
     // The first picture often comes while the tile's create animation still
-    // shows it a few pixels wide, where the middle of the test's colour bars
-    // is one bar: the first shot waits for the tile's own size.
+    // shows it smaller than its cell (from nothing), where the shot's middle
+    // need not vary: the first shot waits for the tile's own size.
     ASSERT_TRUE(waitFor([&] { return settled(tile); }, 5000)) << "the tile did not settle";
     // How much the middle of a shot varies (the picture, without the caption
     // bar and the overlays along the tile's edges): a blank picture does not.

@@ -29,11 +29,12 @@ inline bool waitFor(const std::function<bool()>& cond, int ms = 5000)
     return cond();
 }
 
-// A bound for work on the release threads, which run at idle priority: they
-// get only the CPU time no other thread wants, so beside builds or other
+// A bound for work on the release threads, which run at idle priority: on a
+// core that other programs keep busy they get a tiny share (Linux weighs an
+// idle thread 3 against 110 for one at nice 10), so beside builds or other
 // tests on every core they take many times longer (two box releases that
 // take 0.5 s under the thread checker took 13 to 17 s beside 15 busy
-// programs at nice 10).
+// programs at nice 10, 33 s beside 30).
 constexpr int kReleaseBoundMs = 60000;
 
 // Delivers the calling thread's events for `ms`.
