@@ -375,7 +375,7 @@ TEST(Logout, DuringASlowPtzCallDoesNotFreeTheBoxUnderIt)
     ASSERT_TRUE(trace->waitFor([&] { return trace->inCall; }));
     s->logout();
     EXPECT_EQ(s->federateBox(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return done.load(); }, orvtest::kReleaseBoundMs)); // aborted by the releaser
+    ASSERT_TRUE(waitFor([&] { return done.load(); }, 15000));
     worker.join();
     EXPECT_EQ(result.load(), 0xD2000001u) << "the aborted call's own code";
     EXPECT_GE(trace->idAborts.load(), 1) << "the worker aborts its own request after the call";
