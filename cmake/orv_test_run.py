@@ -191,14 +191,14 @@ def main(argv):
     # shell's Xvfb test took 87 CPU seconds with them and 19 with one, in the
     # same 19 s. One each, unless the run sets its own count.
     os.environ.setdefault("LP_NUM_THREADS", "1")
-    # Qt's QML disk cache writes each compiled file and syncs it to disk (off,
-    # it is neither written nor read).
+    # Qt's QML disk cache writes each compiled file and syncs it to disk.
     # While the builds beside the tests write gigabytes, each such sync waits
     # for the disk for up to seconds: a bookmark editor loaded on demand took
     # over 5 s to show, where it takes 60 ms (its program's cases ran 60 to
     # 100 times slower, only while the disk was busy). Most programs cache
-    # into a fresh temporary folder that nothing reads again, and compiling
-    # anew costs about 2% more CPU time. Off unless the run sets it.
+    # into a fresh temporary folder that nothing reads again; off, the cache
+    # is neither written nor read, and compiling anew costs about 2% more CPU
+    # time. Off unless the run sets it.
     os.environ.setdefault("QML_DISABLE_DISK_CACHE", "1")
 
     started = time.monotonic()

@@ -307,7 +307,8 @@ TEST_F(ProfileTest, AReleasedBoxStartsNoMember)
     };
     for (const bool holdUp : {true, false}) {
         SCOPED_TRACE(holdUp ? "releaser held up" : "releaser at once");
-        ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, orvtest::kReleaseBoundMs)) << "earlier boxes released";
+        ASSERT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, orvtest::kReleaseBoundMs))
+            << "earlier boxes released";
         Control* c = control();
         const QString profile = newProfile();
         addMember(profile, {"127.0.0.1", g_sim->httpsPort("daros1"), true, "daros1"});
@@ -330,7 +331,8 @@ TEST_F(ProfileTest, AReleasedBoxStartsNoMember)
             EXPECT_EQ(asked(), 0) << "the member signed in";
             held.reset();
         }
-        EXPECT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, orvtest::kReleaseBoundMs)) << "released";
+        EXPECT_TRUE(waitFor([] { return FederateBoxReleaser::Pending() == 0; }, orvtest::kReleaseBoundMs))
+            << "released";
         EXPECT_EQ(log.count(QStringLiteral("Timers cannot be stopped from another thread")), 0);
     }
 }

@@ -135,12 +135,13 @@ protected:
         g_sim->control("DELETE", "/live-streams");
     }
 
+    // The grid's fitting (or a loaded view's slide-in) has ended.
+    bool fittingEnded() const { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }
     // The tile's create animation and the grid's fitting have ended.
     bool settled(QQuickItem* tile) const
     {
         QQuickItem* group = grid->groupItem();
-        return tile->scale() == 1.0 && !group->property("autoPosAnimationRunning").toBool() &&
-            group->scale() == group->property("targetScale").toDouble();
+        return tile->scale() == 1.0 && fittingEnded() && group->scale() == group->property("targetScale").toDouble();
     }
     // One camera dropped in the middle of the grid.
     QQuickItem* dropCamera(int index) { return orvtest::dropInMiddle(grid, g_session->channelOrder.at(size_t(index))); }
@@ -202,8 +203,7 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
     // every frame; a loaded machine may present late, so no fixed delay).
     // The first shots once the view's slide-in has ended: a shot of the
     // window while it slides is not of the tile's picture.
-    ASSERT_TRUE(waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 5000))
-        << "the view's slide-in did not end";
+    ASSERT_TRUE(waitFor([this] { return fittingEnded(); }, 5000)) << "the view's slide-in did not end";
     std::vector<QImage> first;
     for (QQuickItem* t : tiles)
         first.push_back(tileShot(t));
@@ -377,7 +377,7 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     deleteRemovedTiles();
     grid->insertRowCol(true, QPoint(0, 5));
     grid->insertRowCol(false, QPoint(9, 0));
-    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    waitFor([this] { return fittingEnded(); }, 2000);
     resetStreamCounters();
     QQuickItem* small = dropCamera(0);
     ASSERT_NE(small, nullptr);
@@ -492,7 +492,7 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     // A cell of a 10 x 6 matrix: the 640 x 360 sub stream.
     grid->insertRowCol(true, QPoint(0, 5));
     grid->insertRowCol(false, QPoint(9, 0));
-    ASSERT_TRUE(waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return fittingEnded(); }, 5000));
     QQuickItem* tile = dropCamera(0);
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->property("streamId").toInt(), 1);
@@ -525,7 +525,7 @@ TEST_F(LiveGridTest, AStreamSwitchShowsNoBlankPicture)
     // its automatic choice goes to the main stream.
     grid->deleteRowCol(true, QPoint(0, 5));
     grid->deleteRowCol(false, QPoint(9, 0));
-    ASSERT_TRUE(waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 5000))
+    ASSERT_TRUE(waitFor([this] { return fittingEnded(); }, 5000))
         << "the grid's fitting did not end";
     QMetaObject::invokeMethod(tile, "autoSelectStream");
     ASSERT_EQ(tile->property("streamId").toInt(), 0);
