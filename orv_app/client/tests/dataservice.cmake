@@ -85,7 +85,7 @@ orv_add_gtest(dataservice_watchdog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_watchdog_test.cpp
   LIBS Qt6::Core Qt6::Sql
   LABELS dataservice threaded
-  TIMEOUT 120)
+  TIMEOUT 300)
 if(TARGET dataservice_watchdog_test)
   add_dependencies(dataservice_watchdog_test dataservice_watchdog_child)
 endif()

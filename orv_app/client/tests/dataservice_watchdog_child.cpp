@@ -50,7 +50,9 @@ int main(int argc, char** argv)
         QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
         QSqlQuery(db).exec(QStringLiteral("INSERT OR REPLACE INTO setting (key, value) VALUES ('held', '1')"));
     }
-    QThread::sleep(mode == QLatin1String("disabled") ? 5 : 30);
+    // Longer than the dump writer may spend on gdb (60 s): only the watchdog
+    // ends a frozen child.
+    QThread::sleep(mode == QLatin1String("disabled") ? 5 : 90);
     std::printf("woke\n");
     return 0;
 }

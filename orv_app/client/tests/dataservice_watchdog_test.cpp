@@ -19,11 +19,12 @@ namespace {
 struct ChildRun {
     int exitCode = -1;
     QString out;
-    qint64 ms = 0;
-    QString home;
+    qint64 sinceAliveMs = -1; // from the child's "alive" (its database made, its 4 s of work done) to its end
 };
 
-ChildRun runChild(const QString& mode, QTemporaryDir& home, bool disable = false)
+// The frozen children sleep 90 s, longer than the dump writer may spend on
+// gdb (60 s), so only the watchdog ends them; they are killed after 120 s.
+ChildRun runChild(const QString& mode, QTemporaryDir& home, bool disable = false, bool withoutGdb = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,19 +38,31 @@ ChildRun runChild(const QString& mode, QTemporaryDir& home, bool disable = false
         env.insert(QStringLiteral("DISABLE_HANG_DETECT"), QStringLiteral("1"));
     else
         env.remove(QStringLiteral("DISABLE_HANG_DETECT"));
+    if (withoutGdb) // the dump writer finds no gdb and writes the rest of its dump
+        env.insert(QStringLiteral("PATH"), home.path() + QStringLiteral("/no-tools"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer t;
     t.start();
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dataservice_watchdog_child"), {mode});
     ChildRun r;
-    if (!p.waitForFinished(40000)) {
+    qint64 aliveAt = -1;
+    // Read as it comes, to time the end from "alive": the database made before
+    // it syncs to disk, which a machine writing much beside it makes slow.
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 120000) {
+        p.waitForReadyRead(50);
+        r.out += QString::fromLocal8Bit(p.readAll());
+        if (aliveAt < 0 && r.out.contains(QStringLiteral("alive\n")))
+            aliveAt = t.elapsed();
+    }
+    if (p.state() != QProcess::NotRunning) {
         p.kill();
         p.waitForFinished();
     }
-    r.ms = t.elapsed();
+    if (aliveAt >= 0)
+        r.sinceAliveMs = t.elapsed() - aliveAt;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAll());
+    r.out += QString::fromLocal8Bit(p.readAll());
     return r;
 }
 
@@ -99,15 +112,19 @@ TEST(Watchdog, FrozenGuiThreadEndsTheProcessWithDumpAndRestoreState)
 
 TEST(Watchdog, WriteTransactionOfTheFrozenThreadDelaysButNeverBlocksTheEnd)
 {
+    // The dump's thread stacks are the crash dump test's: without gdb the
+    // dump is quick, and the time measured is the watchdog's own.
     QTemporaryDir home;
-    const ChildRun r = runChild(QStringLiteral("freeze-writing"), home);
+    const ChildRun r = runChild(QStringLiteral("freeze-writing"), home, false, true);
     EXPECT_EQ(70, r.exitCode) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("app freezed.")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("restore state not saved"))) << r.out.toStdString();
-    // 4 s of work, 3 s of silence, at most 2 s of waiting for the database,
-    // then the dump: well below the 40 s after which the child is killed, with
-    // room for the dump's writer under a sanitizer build on a loaded machine.
-    EXPECT_LT(r.ms, 30000);
+    EXPECT_EQ(1, dumps(home).size());
+    // From "alive": 3 s of silence, the dump, at most 2 s of waiting for the
+    // database; a save that waited until the transaction ended would let the
+    // child sleep on to its 90 s (exit code 0, "woke").
+    EXPECT_GE(r.sinceAliveMs, 0) << r.out.toStdString();
+    EXPECT_LT(r.sinceAliveMs, 20000);
     EXPECT_EQ(QStringLiteral("<none>"), restoreState(home)); // the held transaction never committed
 }
 
