@@ -115,7 +115,11 @@ TEST_F(CapabilityTest, DualFetchMergesBothHalvesIntoOneCache)
     EXPECT_TRUE(both.at(0).at(0).toBool());
     EXPECT_EQ(event.count(), 1);
     EXPECT_EQ(camera.count(), 1);
-    EXPECT_EQ(capabilityActs(), (QStringList{"get_event_capability", "get_camera_capability"}));
+    // The two halves are sent together, without waiting for each other, so
+    // the server may see either first.
+    QStringList acts = capabilityActs();
+    std::sort(acts.begin(), acts.end());
+    EXPECT_EQ(acts, (QStringList{"get_camera_capability", "get_event_capability"}));
     for (const QJsonValue& v : cfgtest::recorded(*g_sim, "nvr1", kCaps, "/event-rules"))
         EXPECT_EQ(v.toObject().value("authorization").toString(), QString()) << "rule A to the login server";
     const QJsonObject cache = s->capabilityCache();
