@@ -317,19 +317,25 @@ TEST_F(DataServiceEMaps, SavesTakenRefusedAndUnanswered)
     EXPECT_NE(0u, failed.first().at(1).toUInt());
     EXPECT_TRUE(emap->modified());
 
-    // Unanswered on a disconnected session: given up after 3 s, code 0.
+    // Unanswered on a disconnected session: given up after 3 s, code 0. The
+    // save is held unanswered until the test lets it go, so a wait for the
+    // answer runs far past the bound.
     s->OnArdunDisconnected();
     ASSERT_TRUE(orvtest::waitFor([&] { return s->connectStatus() == ZoltDataService::Disconnected; }));
-    addSaveFault(R"("kind":"slow","delay":6)");
+    addSaveFault(R"("kind":"silent")");
     QElapsedTimer waited;
     waited.start();
     EXPECT_FALSE(s->saveEMap(id));
     const qint64 ms = waited.elapsed();
+    // The abandoned call ends now rather than holding the pool.
+    g_sim->control("POST", "/stalls/release");
     s->OnArdunConnected();
     ASSERT_TRUE(orvtest::waitFor([&] { return s->connectStatus() == ZoltDataService::Connected; }));
-    // The short bound, not the connected one (timers may fire 5 % early).
+    // The short bound, not the connected one (timers may fire 5 % early):
+    // 3 s plus seconds for a loaded machine, well below the 10 s of a
+    // connected session.
     EXPECT_GE(ms, 2500);
-    EXPECT_LT(ms, 6000);
+    EXPECT_LT(ms, 7000);
     ASSERT_EQ(2, failed.count());
     EXPECT_EQ(0u, failed.last().at(1).toUInt());
     EXPECT_TRUE(emap->modified());

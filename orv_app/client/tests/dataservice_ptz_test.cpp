@@ -29,6 +29,12 @@ namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
 
+// How long the service waits for a PTZ answer before it gives up. A move
+// that waited for it takes at least this long, whatever the load; one that
+// did not finishes far below two thirds of it even on a loaded machine.
+constexpr int kPtzTimeoutMs = 6000;
+constexpr int kNotTheTimeoutMs = kPtzTimeoutMs * 2 / 3;
+
 ZoltDataService* ds()
 {
     return ZoltDataService::instance();
@@ -212,8 +218,8 @@ TEST_F(Ptz, MovesOnWorkersWaitBoundedAndTheGuiThreadNever)
     // On the GUI thread the move starts and the call returns at once.
     clock.restart();
     EXPECT_EQ(ds()->ptzControl(id, 1), 1u);
-    EXPECT_LT(clock.elapsed(), 1000);
-    ASSERT_TRUE(orvtest::waitFor([&] { return box->count("control " + id + " 1") == 1; }, 3000));
+    EXPECT_LT(clock.elapsed(), kNotTheTimeoutMs) << "the GUI thread waited for the hung box";
+    ASSERT_TRUE(orvtest::waitFor([&] { return box->count("control " + id + " 1") == 1; }, 10000));
     EXPECT_EQ(ds()->ptzControl(QString(), 1), 1u);
     box->release();
 }
@@ -250,7 +256,7 @@ TEST_F(Ptz, AMoveMadeOnThePoolsOnlyThreadIsAnswered)
     videoplayer::startOnPool([&] { got = ds()->PTZStartMove(id, PTZcommand::NVR_PTZ_ACTION(2)); });
     ASSERT_TRUE(orvtest::waitFor([&] { return got != 99; }, 10000));
     EXPECT_EQ(got, 0u);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), kNotTheTimeoutMs) << "answered only after the whole time-out";
     EXPECT_EQ(box->taken(), QStringList({"start " + id + " 2"}));
 }
 

@@ -94,11 +94,12 @@ public:
         m_trace->changed.notify_all();
     }
     // Ignores aborts: returns only when the test lets it (a call that ends
-    // some time after its request was cut).
+    // some time after its request was cut). Held as long as a release may
+    // take, so that whoever waits for this call waits far past any bound.
     uint32_t RemoveBookmark(const std::string&, const std::string&) override
     {
         m_trace->enter();
-        m_trace->waitFor([this] { return m_trace->letGo; }, 20000);
+        m_trace->waitFor([this] { return m_trace->letGo; }, orvtest::kReleaseBoundMs);
         m_trace->leave();
         return 0;
     }
@@ -208,7 +209,12 @@ TEST(FederateBoxReleaser, EachReleaseHasItsOwnIdleThreadAndLeavesNothing)
     timer.start();
     new FederateBoxReleaser(FederateBoxRef::create(new UninitBox(t1, seen)));
     new FederateBoxReleaser(FederateBoxRef::create(new UninitBox(t2, seen)));
-    EXPECT_LT(timer.elapsed(), 100) << "creating a releaser never waits for the release";
+    // A releaser that waited for its release would sit in the held Uninit
+    // for the whole release bound; starting two threads takes milliseconds,
+    // a loaded or instrumented machine adds seconds at most.
+    EXPECT_LT(timer.elapsed(), orvtest::kReleaseBoundMs / 4) << "creating a releaser never waits for the release";
+    EXPECT_FALSE(t1->flag(&Trace::deleted) || t2->flag(&Trace::deleted))
+        << "creating a releaser never waits for the release";
     EXPECT_EQ(FederateBoxReleaser::Pending(), 2);
     ASSERT_TRUE(t1->waitFor([&] { return t1->inCall; }, orvtest::kReleaseBoundMs));
     ASSERT_TRUE(t2->waitFor([&] { return t2->inCall; }, orvtest::kReleaseBoundMs))
@@ -240,7 +246,10 @@ TEST(BoxRelease, WaitsForTheBoxsOwnCallAndForNoUnrelatedPoolWork)
     QElapsedTimer timer;
     timer.start();
     s->releaseFederateBox();
-    EXPECT_LT(timer.elapsed(), 100) << "the GUI thread never waits for the release";
+    // A release on the GUI thread would wait for the held call, which lasts
+    // the whole release bound.
+    EXPECT_LT(timer.elapsed(), orvtest::kReleaseBoundMs / 4) << "the GUI thread never waits for the release";
+    EXPECT_FALSE(trace->flag(&Trace::deleted)) << "the GUI thread never waits for the release";
     EXPECT_EQ(s->federateBox(), nullptr);
     ASSERT_TRUE(trace->waitFor([&] { return trace->aborted; }, orvtest::kReleaseBoundMs))
         << "the releaser aborts the box's requests first";

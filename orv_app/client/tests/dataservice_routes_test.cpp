@@ -337,12 +337,16 @@ TEST_F(Routes, AnswerOfAnOlderSessionIsDropped)
 {
     Silent silent;
     box.list = {autonomy("S", "s", silent.serverPort())};
+    // The answer is the probe's time-out, and the reset must come before it:
+    // a time-out of its own here leaves seconds for a loaded machine to let
+    // the probe connect and this thread see it.
+    ds()->setAutonomyProbeTimings({2000, 2500, 300, 500});
     QSignalSpy routes(ds(), &ZoltDataService::autonomyProxyRouteChanged);
     orvtest::LogCapture log(QtInfoMsg);
     ds()->refreshAutonomyRoutes();
-    ASSERT_TRUE(orvtest::waitFor([&] { return silent.accepted == 1; }, 2000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return silent.accepted == 1; }, 10000));
     ds()->resetAutonomyRoutes(); // the session resets before the answer
-    ASSERT_TRUE(orvtest::waitFor([&] { return log.count("probe result dropped (stale epoch=") == 1; }, 3000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return log.count("probe result dropped (stale epoch=") == 1; }, 10000));
     orvtest::pump(600);
     EXPECT_EQ(silent.accepted, 1) << "no retry for a dropped answer";
     EXPECT_TRUE(routes.isEmpty());

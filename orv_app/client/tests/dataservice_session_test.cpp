@@ -574,7 +574,10 @@ TEST(DataServiceSession, RenewalSucceedsTimesOutAndRunsOneAtATime)
     t.start();
     s->reconnect();
     ASSERT_TRUE(waitFor([&] { return !s->renewalRunning(); }));
-    EXPECT_LT(t.elapsed(), 2000);
+    // The renewal never answers, so only its deadline ends it: the 150 ms
+    // set here, not the 15 s default (the wait above gives up at 10 s), with
+    // seconds left over it for a loaded machine.
+    EXPECT_LT(t.elapsed(), 4000);
     ASSERT_EQ(2, auth.count());
     EXPECT_EQ(0xD2300001u, auth.at(1).at(0).toUInt());
     EXPECT_EQ(2, rec->starts.load());

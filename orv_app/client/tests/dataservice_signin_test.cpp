@@ -296,7 +296,7 @@ TEST(DataServiceSignIn, NoBoxSupersededAbortedAndTimedOut)
         EXPECT_FALSE(s->authentication(false, -1));
         EXPECT_EQ(codes(result), QList<uint>{0xD2403408});
     }
-    // Every case's sign-in is answered 2 s late.
+    // The sign-ins below are answered 2 s late (the cancelled one not at all).
     const char* slow = R"({"kind":"slow","delay":2.0,"path":"/cgi-bin/authLogin.cgi"})";
     g_sim->control("POST", "/faults", slow);
 
@@ -308,16 +308,24 @@ TEST(DataServiceSignIn, NoBoxSupersededAbortedAndTimedOut)
         EXPECT_TRUE(result.isEmpty());
         EXPECT_NE(s->federateBox(), nullptr); // a superseded answer releases nothing
     }
-    // The operator cancels: the wait ends at once with "no answer".
+    // The operator cancels: the wait ends at once with "no answer". This
+    // sign-in is not answered until the test lets it, so a wait that the
+    // cancel did not end runs on to the sign-in's own 30 s limit; the bound
+    // leaves seconds for a loaded machine over the cancel at 300 ms.
     {
+        clearFaults();
+        g_sim->control("POST", "/faults", R"({"kind":"silent","path":"/cgi-bin/authLogin.cgi"})");
         QSignalSpy result(s, &ZoltDataService::authenticationResult);
         QElapsedTimer clock;
         clock.start();
         QTimer::singleShot(300, s, [s] { emit s->abortLoopExec(); });
         EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
-        EXPECT_LT(clock.elapsed(), 1900);
+        EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_EQ(codes(result), QList<uint>{0xD2300001});
         EXPECT_EQ(s->federateBox(), nullptr);
+        clearFaults();
+        g_sim->control("POST", "/stalls/release");
+        g_sim->control("POST", "/faults", slow);
     }
     // The wait runs out.
     {

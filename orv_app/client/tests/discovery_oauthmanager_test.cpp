@@ -634,7 +634,10 @@ TEST_F(SignIn, zQuitDuringALoadingPassStopsBetweenAccounts)
         ASSERT_TRUE(store().writeZIDAccountToDB(user, user + "@example.com", "", pair["access_token"].toString(),
                                                 pair["refresh_token"].toString()));
     }
-    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":3,"path":"/zid/oauth/token","count":1})");
+    // The refresh is answered 20 s late (before the manager's own 30 s
+    // limit): a pass that waited for the answer ends long after the bound
+    // below, one that ends at the quit within milliseconds.
+    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":20,"path":"/zid/oauth/token","count":1})");
     QObject here;
     int finished = 0, devices = 0;
     QObject::connect(oauth(), &OauthManager::zidAccountsLoadingFinished, &here, [&] { ++finished; },
@@ -646,8 +649,9 @@ TEST_F(SignIn, zQuitDuringALoadingPassStopsBetweenAccounts)
     QElapsedTimer quitAt;
     quitAt.start();
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-    ASSERT_TRUE(orvtest::waitFor([&] { return finished >= 1; }, 10000));
-    EXPECT_LT(quitAt.elapsed(), 2500) << "the waiting request ends at the quit, not at its answer";
+    ASSERT_TRUE(orvtest::waitFor([&] { return finished >= 1; }, 15000))
+        << "the waiting request ends at the quit, not at its answer";
+    EXPECT_LT(quitAt.elapsed(), 10000) << "the waiting request ends at the quit, not at its answer";
     orvtest::pump(3500);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(devices, 0);
@@ -661,12 +665,14 @@ TEST_F(SignIn, zzQuitEndsAWaitingConnectionMethodCheck)
 {
     const QString token = control("POST", "/cloud-account", {{"issue", kUser}})["access_token"].toString();
     control("POST", "/cloud-account", {{"network", QJsonObject{{"dev-q", QJsonArray{"ddns"}}}}});
-    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":6,"path":"/v1.2/device/dev-q/network","count":1})");
+    // Answered 20 s late: a check that waited for the answer ends long
+    // after the bound, one that ends at the quit (500 ms) well before it.
+    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":20,"path":"/v1.2/device/dev-q/network","count":1})");
     QTimer::singleShot(500, [] { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(oauth()->checkIsEnabled("dev-q", token, "ddns"));
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 } // namespace
