@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -730,15 +731,26 @@ TEST_F(PlaybackExporterBaseTest, StopBeforeStartAndStopFromAnotherThreadWithinAS
     // The loop waits on the empty buffer (no server sends anything).
     ASSERT_TRUE(enginetest::WaitFor([&] { return m_object->loopEntered.load(); }, 5000));
     EXPECT_FALSE(m_object->StopRequested());
-    std::chrono::steady_clock::duration took{};
+    std::promise<std::chrono::steady_clock::duration> stopped;
+    auto took = stopped.get_future();
     std::thread stopper([&] {
         const auto t0 = std::chrono::steady_clock::now();
         m_exporter->Stop();
-        took = std::chrono::steady_clock::now() - t0;
+        stopped.set_value(std::chrono::steady_clock::now() - t0);
     });
+    // A Stop the loop did not hear would wait for an export that gets no data
+    // and so never ends (the reader polls its flag every second even when
+    // nobody wakes it). Ten seconds tell "ended" from "waits on" with room
+    // for a loaded machine; the figure printed shows the usual few ms.
+    const bool returned = took.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        // End the export the Stop waits on, so the case fails instead of hanging.
+        const zplay::PlaybackStreamStatus eos{200, 0};
+        StreamSink()->OnSessionEvent(nullptr, 0, zplay::PSE_END_OF_STREAM, &eos);
+    }
     stopper.join();
-    std::printf("Stop took %.1f ms\n", std::chrono::duration<double, std::milli>(took).count());
-    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_TRUE(returned) << "Stop from another thread waited for the export";
+    std::printf("Stop took %.1f ms\n", std::chrono::duration<double, std::milli>(took.get()).count());
     EXPECT_TRUE(m_object->StopRequested());
     // A stop request ends the export without an event.
     EXPECT_TRUE(m_sink.Events().empty());

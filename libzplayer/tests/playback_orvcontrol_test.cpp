@@ -216,8 +216,15 @@ TEST_F(OrvControlThread, BackwardKeyFrameSetUpStepByStep)
 TEST_F(OrvControlThread, SegmentsWithoutRecordingsArePassedOver)
 {
     constexpr int64_t day = 86400000;
+    // Eight empty days: a throttled pass-over pauses a second before each of
+    // the eight opens that follow a -8, so it needs 8 s or more, while the
+    // unthrottled one is nine loopback round trips and the first frame. The
+    // bound sits halfway, with seconds of room on both sides for a loaded
+    // machine and the thread checker.
+    constexpr int kEmptyDays = 8;
+    constexpr auto kBound = std::chrono::milliseconds(kEmptyDays * 1000 / 2);
     const int64_t recordingStart = (NowMs() - 30 * day) / day * day; // the simulator's default span
-    const int64_t p = recordingStart - 2 * day - day / 2;
+    const int64_t p = recordingStart - kEmptyDays * day - day / 2;
     StreamSink sink;
     auto t = Start(sink, Record(p));
     const auto begun = std::chrono::steady_clock::now();
@@ -226,8 +233,11 @@ TEST_F(OrvControlThread, SegmentsWithoutRecordingsArePassedOver)
     const auto took = std::chrono::steady_clock::now() - begun;
     Stop(*t);
     EXPECT_EQ(sink.keys.front(), recordingStart);
-    EXPECT_EQ(OpenStarts(), (std::vector<int64_t>{p - 10000, p + day - 10000, p + 2 * day - 10000}));
-    EXPECT_LT(took, std::chrono::milliseconds(1900)); // no 1000 ms throttle between the opens
+    std::vector<int64_t> opens;
+    for (int i = 0; i <= kEmptyDays; ++i)
+        opens.push_back(p + i * day - 10000);
+    EXPECT_EQ(OpenStarts(), opens);
+    EXPECT_LT(took, kBound) << "no 1000 ms throttle between the opens";
     EXPECT_TRUE(sink.events.empty());
 }
 

@@ -189,33 +189,36 @@ TEST_F(TranscodeSession, FailedCreatesLeaveNoSession)
 
 TEST_F(TranscodeSession, StalledServiceEndsWithTheInterruptedReadAfterTheTimeLimit)
 {
-    Peer::Get().AddFault({{"kind", "stall"}, {"delay", 5}, {"path", "mts/create"}, {"count", 1}});
+    // The peer holds the request 20 s (until the client closes): a read the
+    // 300 ms limit did not interrupt would end there, far past the bound.
+    Peer::Get().AddFault({{"kind", "stall"}, {"delay", 20}, {"path", "mts/create"}, {"count", 1}});
     auto s = Make(0, 300);
     const auto start = std::chrono::steady_clock::now();
     s->Open();
-    auto events = sink->Wait(1);
+    auto events = sink->Wait(1, 25000);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].result, ZPLAYER_E_READ_RESPONSE);
     EXPECT_GE(ms, 280);
-    EXPECT_LT(ms, 3000);
+    EXPECT_LT(ms, 10000);
 }
 
 TEST_F(TranscodeSession, OversizedReplyLengthFailsTheReadAtOnce)
 {
-    // The peer announces 2 GiB and holds the connection: a reader that
-    // believed it would wait for the command's whole time limit.
+    // The peer announces 2 GiB and holds the connection (30 s): a reader
+    // that believed it would wait for the command's whole 20 s time limit.
+    // Half of that tells the two apart with room for a loaded machine.
     Peer::Get().AddFault({{"kind", "oversized_length"}, {"length", 0x7FFFFFF0}, {"path", "mts/create"}, {"count", 1}});
-    auto s = Make(0, 3000);
+    auto s = Make(0, 20000);
     const auto start = std::chrono::steady_clock::now();
     s->Open();
-    auto events = sink->Wait(1);
+    auto events = sink->Wait(1, 25000);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].result, ZPLAYER_E_READ_RESPONSE);
-    EXPECT_LT(ms, 1500);
+    EXPECT_LT(ms, 10000);
 }
 
 TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)

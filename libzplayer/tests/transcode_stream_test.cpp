@@ -11,6 +11,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -245,9 +246,17 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
          300,
          true,
          static_cast<int32_t>(0xD104010F)},
-        // 64 MiB announced and the connection held: refused at once, long
-        // before the streaming time-out a believing reader would wait for.
-        {"oversized reply", {{"kind", "oversized_length"}, {"path", "mts/frame"}}, "", 1000, 5000, true, kFailed, 1500},
+        // 64 MiB announced and the connection held (30 s): refused at once.
+        // A believing reader would wait for the 20 s streaming time-out; a
+        // bound of half that leaves seconds for a loaded machine.
+        {"oversized reply",
+         {{"kind", "oversized_length"}, {"path", "mts/frame"}},
+         "",
+         1000,
+         20000,
+         true,
+         kFailed,
+         10000},
         {"peer closes", {{"kind", "close"}, {"path", "mts/frame"}}, "", 1000, 1000, true, kFailed},
     };
     for (const auto& c : cases) {
@@ -273,7 +282,7 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
             EXPECT_EQ(Write(conn, Frame(16, true, 9)), 0);
         }
         auto keep = std::weak_ptr<CZFrameStreamConnection>(conn);
-        EXPECT_EQ(Released(conn), c.reason);
+        EXPECT_EQ(Released(conn, std::max(5000, c.maxMs)), c.reason);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(ms, c.maxMs);
