@@ -126,6 +126,18 @@ TEST_F(Bookmarks, AddTakesItsOwnIdNotAnotherBookmarksThenRemoves)
     const auto pending = automationdata::addBookmark(
         ds(), "add-1", paramsOf({{"channelId", kLobby}, {"timestamp", " 1700100000456 "}, {"name", " Door "}}));
     ASSERT_TRUE(pending.pending);
+    // Whether the add had answered when the channel first reported each
+    // bookmark. This listener comes after the add's own, so the notice that
+    // names the new bookmark finds the add answered; an add ended by its
+    // time-out (which then takes the id from the cache) does not. The clock
+    // cannot tell these apart: the time-out ends the wait 2 s after the start,
+    // the notice about 1 s after it, and load easily covers the difference.
+    QHash<QString, bool> answeredAtReport;
+    QObject listener;
+    QObject::connect(ds(), &ZoltDataService::bookmarkUpdated, &listener, [&](const QString& channel, const QString& guid) {
+        if (channel.compare(kLobby, Qt::CaseInsensitive) == 0 && !answeredAtReport.contains(guid.trimmed()))
+            answeredAtReport.insert(guid.trimmed(), pending.pending->isResolved());
+    });
     pushForeign("FOREIGN-0001", ms / 1000 + 5, "Someone else's");
     ASSERT_TRUE(orvtest::waitFor([] { return ds()->bookmarkCache().value(kLobby).contains("FOREIGN-0001"); }, 5000));
     const QJsonObject answer = answerOf(pending);
@@ -141,7 +153,9 @@ TEST_F(Bookmarks, AddTakesItsOwnIdNotAnotherBookmarksThenRemoves)
     const QArdunBookmarkData* cached = ds()->bookmarkCache().value(kLobby).value(id);
     ASSERT_TRUE(cached);
     EXPECT_EQ("Door", cached->name);
-    EXPECT_LT(clock.elapsed(), automationdata::kBookmarkIdWaitMs + 1000) << "the notice, not the time-out, ended it";
+    EXPECT_TRUE(answeredAtReport.value(id, false)) << "the notice, not the time-out, ended it";
+    // Only a backstop: the add answers at the notice, about a second in.
+    EXPECT_LT(clock.elapsed(), 3 * automationdata::kBookmarkIdWaitMs);
 
     // Listed from the server's answer (the refresh replaces the channel's
     // cache: the foreign notice named a bookmark the server does not hold).

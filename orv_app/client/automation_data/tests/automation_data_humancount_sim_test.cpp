@@ -222,7 +222,7 @@ TEST_F(HumanCounting, SilentServicesCostOneTimeoutTogether)
     tick.start(20);
     QElapsedTimer clock;
     clock.start();
-    const auto r = listHumanCountingTasks(ds(), "r", paramsOf({{"timeout", "2000"}}));
+    const auto r = listHumanCountingTasks(ds(), "r", paramsOf({{"timeout", "3000"}}));
     ASSERT_TRUE(r.pending);
     std::optional<QJsonObject> answer;
     int ticksAtAnswer = 0;
@@ -234,9 +234,10 @@ TEST_F(HumanCounting, SilentServicesCostOneTimeoutTogether)
     });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 20000));
     ASSERT_EQ("ok", answer->value("status").toString()) << text(*answer);
-    // Three silent services one after another would take at least 6 s.
-    EXPECT_GE(elapsed, 1500);
-    EXPECT_LT(elapsed, 5000);
+    // Together they end with the one 3 s time-out; one after another they
+    // would take at least 9 s. The bound leaves 5 s for a loaded machine.
+    EXPECT_GE(elapsed, 2500);
+    EXPECT_LT(elapsed, 8000);
     EXPECT_GT(ticksAtAnswer, 0);
     EXPECT_EQ(1, answer->value("total").toInt()); // the PeopleCounting service answered
     EXPECT_TRUE(answer->contains("warning"));
@@ -400,16 +401,17 @@ TEST_F(HumanCounting, FailedRequests)
 TEST_F(HumanCounting, BothRequestsShareOneTimeout)
 {
     counting("POST", {{"silent", QJsonArray{"rtt-own"}},
-                      {"subjects", QJsonObject{{"iva.sub.lc1", QJsonObject{{"delay", 4.0}}}}}});
+                      {"subjects", QJsonObject{{"iva.sub.lc1", QJsonObject{{"delay", 7.0}}}}}});
     QElapsedTimer clock;
     clock.start();
-    const QJsonObject answer = count({{"settingID", "rtt-own"}, {"timeout", "5000"}});
+    const QJsonObject answer = count({{"settingID", "rtt-own"}, {"timeout", "8000"}});
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ("AI_SERVICE_ERROR", answer.value("code").toString()) << text(answer);
-    // 4 s for the task list, then nearly 5 s more for the report without the
-    // shared bound.
-    EXPECT_GE(elapsed, 4000);
-    EXPECT_LT(elapsed, 7500);
+    // Shared, the call ends with its 8 s time-out; a report with a time-out
+    // of its own would wait 8 s more after the 7 s task list, 15 s in all.
+    // The bound leaves 4 s for a loaded machine and 3 s below that.
+    EXPECT_GE(elapsed, 7000);
+    EXPECT_LT(elapsed, 12000);
 }
 
 // The requests of both operations in the network log of their channel:

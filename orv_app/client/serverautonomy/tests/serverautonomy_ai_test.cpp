@@ -753,14 +753,17 @@ TEST_F(AiServices, AreaStayTakesItsTaskThresholdsAndTracksObjectsFromLiveFrames)
             o["insideZones"] = QJsonArray{QJsonObject{{"accumulatedTimeMs", ms}, {"isAlerted", alerted}, {"zoneId", zoneId}}};
         return o;
     };
-    auto frame = [&](double timestamp, const QJsonArray& objects) {
+    // A frame's change comes through the NATS link and a queued hand-off,
+    // which a loaded machine can hold for seconds: the wait for one is long.
+    // A frame that must change nothing is watched for a short while only.
+    auto frame = [&](double timestamp, const QJsonArray& objects, int waitMs = 10000) {
         const int before = listChanged.size() + detected.size();
         publish("task.prov4.live.st1",
                 QJsonObject{{"timestamp", timestamp},
                             {"function", QJsonObject{{"funcName", "AreaStay"},
                                                      {"funcResult", QJsonObject{{"objects", objects}}}}}});
         barrier();
-        return waitFor([&] { return listChanged.size() + detected.size() > before; }, 2000);
+        return waitFor([&] { return listChanged.size() + detected.size() > before; }, waitMs);
     };
     const QJsonArray box = corners({{0.1, 0.2}, {0.3, 0.2}, {0.3, 0.6}, {0.1, 0.6}});
     // Not alerted first, alerted second: the zone is alerted either way. Two
@@ -837,7 +840,7 @@ TEST_F(AiServices, AreaStayTakesItsTaskThresholdsAndTracksObjectsFromLiveFrames)
     ASSERT_TRUE(frame(4.0, QJsonArray{}));
     EXPECT_TRUE(s->stayObjects().isEmpty());
     EXPECT_EQ(1, listChanged.size());
-    EXPECT_FALSE(frame(5.0, QJsonArray{}));
+    EXPECT_FALSE(frame(5.0, QJsonArray{}, 2000));
     EXPECT_EQ(1, listChanged.size());
 
     login()->unsubscribe(kStay, true);

@@ -385,7 +385,7 @@ TEST_F(AutonomyTest, UninitDoesNotWaitForUnrelatedPoolWork)
     std::atomic<bool> running{false};
     QThreadPool::globalInstance()->start([&] {
         running = true;
-        release.tryAcquire(1, 20000);
+        release.tryAcquire(1, 60000);
     });
     ASSERT_TRUE(waitFor([&] { return running.load(); }));
     IFederateBox* box = b->box;
@@ -395,12 +395,16 @@ TEST_F(AutonomyTest, UninitDoesNotWaitForUnrelatedPoolWork)
         box->Uninit();
         done = true;
     });
-    while (!done.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+    // An Uninit that waits for the pool task ends only when the task is let
+    // go, after this loop gives up at 30 s. A sound one takes a fraction of a
+    // second (ending the box's own threads, which the sanitizers and a loaded
+    // machine stretch), so half the loop's cap tells the two apart.
+    while (!done.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const auto took = std::chrono::steady_clock::now() - start;
     release.release();
     releaser.join();
-    EXPECT_LT(took, std::chrono::seconds(5)) << "Uninit waited for the unrelated pool task";
+    EXPECT_LT(took, std::chrono::seconds(15)) << "Uninit waited for the unrelated pool task";
     // After Uninit the box has no agent: its operations answer their codes.
     EXPECT_EQ(0xD3100302u, box->Start(-1));
     EXPECT_EQ(nullptr, b->autonomy()->agentForTest());

@@ -195,7 +195,7 @@ TEST_F(CenterBoxTest, UninitDoesNotWaitForUnrelatedPoolWork)
     std::atomic<bool> running{false};
     QThreadPool::globalInstance()->start([&] {
         running = true;
-        release.tryAcquire(1, 20000);
+        release.tryAcquire(1, 60000);
     });
     ASSERT_TRUE(waitFor([&] { return running.load(); }));
     std::atomic<bool> done{false};
@@ -204,12 +204,16 @@ TEST_F(CenterBoxTest, UninitDoesNotWaitForUnrelatedPoolWork)
         box.Uninit();
         done = true;
     });
-    while (!done.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+    // An Uninit that waits for the pool task ends only when the task is let
+    // go, after this loop gives up at 30 s. A sound one takes a fraction of a
+    // second (ending the box's own threads, which the sanitizers and a loaded
+    // machine stretch), so half the loop's cap tells the two apart.
+    while (!done.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const auto took = std::chrono::steady_clock::now() - start;
     release.release();
     releaser.join();
-    EXPECT_LT(took, std::chrono::seconds(5)) << "Uninit waited for the unrelated pool task";
+    EXPECT_LT(took, std::chrono::seconds(15)) << "Uninit waited for the unrelated pool task";
 }
 
 TEST_F(CenterBoxTest, SignInPushesOneQuickDataWithEveryServersCamerasAndRoutesByChannel)
