@@ -403,7 +403,7 @@ void SoundEffectEngine::shutdown()
     // Queued behind the exit step: quitting the loop directly would drop the
     // step still waiting in the worker's queue.
     QMetaObject::invokeMethod(worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-    if (m_workerThread->wait(1000)) {
+    if (m_workerThread->wait(kExitWaitMs)) {
         delete m_workerThread;
     } else {
         qWarning() << "[ZoltSoundEffect] worker still busy at exit (an output is still opening), not waiting";

@@ -108,9 +108,12 @@ public:
     // Makes sure the worker exists and the voice is queued for it.
     void wakeVoice(int voice);
     void onVoiceEnded(int voice, quint64 generation);
+    // How long shutdown waits for the worker to end. An output still opening
+    // can hold the worker for seconds; the exit does not wait for it.
+    static constexpr int kExitWaitMs = 1000;
     // Once, after the event loop: every request inactive, the exit step
     // queued to the worker, the thread's quit queued behind it, at most
-    // 1000 ms of waiting.
+    // kExitWaitMs of waiting.
     void shutdown();
 
     const std::shared_ptr<VoiceRequests>& requests() const { return m_requests; }

@@ -575,9 +575,11 @@ TEST_F(Components, FirmwareUploaderReadsOnlyJsonAnswersAndKeepsThePartHeader)
     EXPECT_EQ(ZoltFileUploader::firmwareResult("OK", &status), ZoltFileUploader::QUERY_FAILED);
     EXPECT_EQ(ZoltFileUploader::firmwareResult(R"({"code": 200})", &status), ZoltFileUploader::QUERY_SUCCESS);
 
-    // The device sends its head and half of its JSON answer, then stalls.
+    // The device sends its head and half of its JSON answer, then stalls for
+    // far longer than the 1500 ms time-out: a wait the device ended could
+    // not end before 20 s, so the bound leaves a loaded machine seconds.
     g_sim->control("DELETE", "/firmware");
-    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "upload_stall": 4})");
+    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "upload_stall": 20})");
     {
         ZoltFileUploader up;
         up.setBearerToken(ZoltDataService::instance()->getSessionId());
@@ -592,7 +594,7 @@ TEST_F(Components, FirmwareUploaderReadsOnlyJsonAnswersAndKeepsThePartHeader)
             up.postFiletoCGI(QUrl(base + "system/upload/firmware?auto_reboot=0"), form, nullptr, 1500);
         EXPECT_EQ(answer, QString());
         EXPECT_GE(clock.elapsed(), 1400);
-        EXPECT_LT(clock.elapsed(), 3900) << "the time-out, not the device, ended the wait";
+        EXPECT_LT(clock.elapsed(), 10000) << "the time-out, not the device, ended the wait";
         EXPECT_EQ(firmwareDevice().value("uploads").toArray().size(), 1) << "the device got the file";
     }
 

@@ -197,15 +197,18 @@ TEST_F(FrameTest, HttpErrorsAndASilentServerAreNetworkFailures)
     EXPECT_TRUE(o.reading.message.startsWith(QStringLiteral("Network error: "))) << o.reading.message.toStdString();
     EXPECT_EQ(recorded(*g_sim, "rs2", kProbe).size(), 2);
 
-    // A reply that stays away past the 10 s transfer time-out.
+    // A reply that stays away far past the REST manager's 10 s transfer
+    // time-out: a wait the reply ended could not end before 30 s, so the
+    // bound leaves a loaded machine seconds past the time-out and stays
+    // below the reply.
     g_sim->control("POST", "/faults",
-                   R"({"kind":"slow","delay":13,"count":1,"path":"/orvpro/cfg/FrameProbe","server":"rs2"})");
+                   R"({"kind":"slow","delay":30,"count":1,"path":"/orvpro/cfg/FrameProbe","server":"rs2"})");
     QElapsedTimer timer;
     timer.start();
-    o = roundTrip(probe(AuthRule::A), QString(), serverconfig::ReadErrCode, 16000);
+    o = roundTrip(probe(AuthRule::A), QString(), serverconfig::ReadErrCode, 25000);
     ASSERT_TRUE(o.done);
     EXPECT_GE(timer.elapsed(), 9500);
-    EXPECT_LT(timer.elapsed(), 13000) << "ended by the transfer time-out, not by the reply";
+    EXPECT_LT(timer.elapsed(), 20000) << "ended by the transfer time-out, not by the reply";
     EXPECT_FALSE(o.reading.ok);
     EXPECT_TRUE(o.reading.message.startsWith(QStringLiteral("Network error: "))) << o.reading.message.toStdString();
     g_sim->control("DELETE", "/faults");

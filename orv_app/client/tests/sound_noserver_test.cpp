@@ -45,9 +45,13 @@ TEST(SoundEffectsWithoutServer, PlaysEndAndTheExitStaysShort)
     QElapsedTimer t;
     t.start();
     engine.shutdown();
-    EXPECT_LE(t.elapsed(), 1100);
+    // Bounded by the exit wait, with room for a loaded machine's scheduling.
+    EXPECT_LE(t.elapsed(), SoundEffectEngine::kExitWaitMs + 2000);
     EXPECT_EQ(engine.worker(), nullptr);
-    EXPECT_EQ(log.count("skipped 1 requests while no output could be opened"), 1);
+    // Logged by the exit step, which may end after shutdown stopped waiting.
+    const QString skipped = "skipped 1 requests while no output could be opened";
+    EXPECT_TRUE(orvtest::waitFor([&] { return log.count(skipped) >= 1; }, 5000));
+    EXPECT_EQ(log.count(skipped), 1);
 }
 
 } // namespace

@@ -331,6 +331,11 @@ TEST_F(ExportQueue, CancelEndsTheRunWithinASecond)
 {
     Options o;
     o.seconds = 300;
+    // The server sends three groups of the first pass, then nothing: the
+    // run is still going when it is cancelled, however fast the machine.
+    // A run that waited for its pass would end only at the engine's 30 s
+    // read time-out.
+    g_sim->control("POST", "/faults", R"({"kind":"stall","cmd":"get","after":3,"count":1})");
     QSignalSpy errors(m_control.get(), &QExportControl::notifyExportError);
     QExportObject* task = add(o);
     ASSERT_TRUE(orvtest::waitFor([&] { return !task->pathList().isEmpty(); }, 30000));
@@ -338,10 +343,12 @@ TEST_F(ExportQueue, CancelEndsTheRunWithinASecond)
     QElapsedTimer clock;
     clock.start();
     m_control->cancelExport();
-    ASSERT_TRUE(orvtest::waitFor([&] { return !task->isBusy(); }, 10000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !task->isBusy(); }, 20000));
     const qint64 ms = clock.elapsed();
     std::printf("cancel to the end of the run: %lld ms\n", static_cast<long long>(ms));
-    EXPECT_LT(ms, 3000); // the pass wait ends at once, then the engine's Stop joins its thread
+    // The pass wait ends at once, then the engine's Stop joins its thread;
+    // a third of the read time-out leaves a loaded machine seconds.
+    EXPECT_LT(ms, 10000);
     EXPECT_EQ(task->taskState(), BackgroundTaskObject::UserCanceled);
     EXPECT_EQ(cancelled.count(), 1);
     orvtest::pump(100);

@@ -346,12 +346,17 @@ TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
 
     // The lag's re-alignment: the group seeks to its slowest member's time.
     const qint64 before = player->getTimestamp();
+    const qint64 lagToBefore = sinceLag.elapsed();
     ASSERT_TRUE(orvtest::waitFor([&] { return seekStartedAfter.load() >= 0; }, 8000));
     // A coarse timer may fire up to 5 % early, and Qt aligns it on the
     // whole millisecond below its due time first: 4000 ms - 200 ms - < 1 ms.
     EXPECT_GE(seekStartedAfter.load(), 3799) << "the re-alignment waits 4 s after the lag";
+    // The player's own time, which has run on at most at the target pace
+    // since `before` was read: no further than the time that passed until
+    // the seek began (later on a loaded machine), with two seconds for a
+    // picture shown late when `before` was read.
     EXPECT_GE(player->startTimeMs(), before);
-    EXPECT_LE(player->startTimeMs(), before + 5000);
+    EXPECT_LE(player->startTimeMs(), before + (seekStartedAfter.load() - lagToBefore) + 2000);
     QObject::disconnect(seekWatch);
     close(std::move(player));
 

@@ -501,16 +501,20 @@ TEST_F(FacePopups, SearchPhotoOpensAfterHoverAndStacksForSeveral)
     searchKey("k-alice");
     EXPECT_TRUE(popup->property("hasPhoto").toBool());
     EXPECT_EQ("image://qProvider/faceSearchPhoto", popup->property("photoUrl").toString());
+    // The pop-up opens and closes a moment after the hover changes, not at
+    // once. Checked as the earliest time it is seen changed: a loaded
+    // machine only makes that later, and a change at once is seen at once.
+    QElapsedTimer hover;
+    hover.start();
     popup->setProperty("anchorHovered", true);
-    QTest::qWait(100);
-    EXPECT_FALSE(popup->property("visible").toBool());
-    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("visible").toBool(); }, 2000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("visible").toBool(); }, 10000));
+    EXPECT_GE(hover.elapsed(), 100) << "opened without waiting for the hover to last";
     // The pointer away from the pop-up too.
     QTest::mouseMove(qobject_cast<QQuickWindow*>(holder.get()), QPoint(390, 390));
+    hover.restart();
     popup->setProperty("anchorHovered", false);
-    QTest::qWait(100);
-    EXPECT_TRUE(popup->property("visible").toBool());
-    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }, 2000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }, 10000));
+    EXPECT_GE(hover.elapsed(), 100) << "closed without waiting for the pointer to stay away";
     EXPECT_FALSE(popup->property("stacked").toBool());
     face()->removeAllSearchResult();
     searchKey(QString(), Face::Stranger);

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
@@ -306,17 +308,21 @@ TEST_F(FaceSearch, NameSearchAsksTheNamesFirst)
 
 TEST_F(FaceSearch, TimeOutEndsTheSearch)
 {
+    // The wait ends at its 300 ms limit; a wait that ran on to the reply
+    // could not end before the reply's delay. The bound leaves a loaded
+    // machine seconds past the limit and stays below that delay.
+    constexpr int kReplyDelayMs = 4000;
     setFaces({{"detections", QJsonArray{detection("k-alice", false, 1, kNow - 1000)}},
-              {"query_delays_ms", QJsonArray{1500}}});
+              {"query_delays_ms", QJsonArray{kReplyDelayMs}}});
     Face::setWaitLimitMs(300);
     QElapsedTimer waited;
     waited.start();
     searchKey("k-alice");
-    EXPECT_LT(waited.elapsed(), 1400);
+    EXPECT_LT(waited.elapsed(), kReplyDelayMs - 1000);
     EXPECT_EQ(Face::Finished, face()->searchStatus());
     EXPECT_TRUE(items().isEmpty());
     // The late reply is written into a record nobody reads.
-    QTest::qWait(1600);
+    QTest::qWait(int(std::max<qint64>(0, kReplyDelayMs + 500 - waited.elapsed())));
     EXPECT_TRUE(items().isEmpty());
 }
 

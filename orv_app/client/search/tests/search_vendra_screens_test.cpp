@@ -45,6 +45,7 @@ protected:
         g_sim->control("DELETE", "/agent-ops");
         g_sim->control("DELETE", "/requests");
         g_sim->control("DELETE", "/faults");
+        g_sim->control("POST", "/stalls/release"); // held by a case that failed midway
         vd()->resetColumns();
         vd()->setCurrentAutonomyGUID(QString());
         vd()->clearSearchParam();
@@ -132,17 +133,25 @@ TEST_F(VendraScreens, CountdownRunsWhileTheButtonIsDisabledAndStopsWhenEnabled)
     setField("logisbox_no", "B1");
     // The control itself never reports searching; when it is set so while
     // the answer is held back, the button stays disabled and the count-down
-    // ends the search in a time-out.
-    g_sim->control("POST", "/faults", R"({"kind":"slow","delay":2.5,"path":"/orvproprojects/vendralogis/metadata"})");
+    // ends the search in a time-out. The answer is held until the test lets
+    // it go, so it cannot end the search before the count-down does however
+    // late the page's timer runs.
+    g_sim->control("POST", "/faults",
+                   R"({"kind":"silent","hold":30,"path":"/orvproprojects/vendralogis/metadata"})");
+    // Sixty steps of 50 ms: the count-down shows between 50 ms and 3 s after
+    // the search, room for a loaded machine to run the page's timer late.
+    constexpr int kStepMs = 50;
+    page()->setProperty("countdownIntervalMs", kStepMs);
     eval(page(), "search()");
     vd()->setSearchStatus(QArdunSearchBaseControl::Searching);
     EXPECT_FALSE(searchEnabled());
-    ASSERT_TRUE(orvtest::waitFor([&] { return page()->property("countdown").toInt() > 0 && page()->property("countdown").toInt() < 60; }, 2000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return page()->property("countdown").toInt() > 0 && page()->property("countdown").toInt() < 60; }, 60 * kStepMs));
     EXPECT_TRUE(item("vdSearchButton")->property("text").toString().startsWith("Search ("));
-    ASSERT_TRUE(orvtest::waitFor([&] { return vd()->searchStatus() == QArdunSearchBaseControl::Timeout; }, 5000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return vd()->searchStatus() == QArdunSearchBaseControl::Timeout; }, 10000));
     EXPECT_EQ(0, page()->property("countdown").toInt());
-    ASSERT_TRUE(orvtest::waitFor([] { return !vd()->requestPending(); }, 10000));
     g_sim->control("DELETE", "/faults");
+    g_sim->control("POST", "/stalls/release");
+    ASSERT_TRUE(orvtest::waitFor([] { return !vd()->requestPending(); }, 10000));
     // Enabled again at once: no count-down shown.
     eval(page(), "search()");
     ASSERT_TRUE(orvtest::waitFor([] { return !vd()->requestPending(); }, 10000));
