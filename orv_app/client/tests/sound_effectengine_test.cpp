@@ -16,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -252,16 +253,21 @@ TEST_F(SoundEffects, ExitWaitsAtMostASecondAndEndsTheWorker)
         level = g_pulse->playedLevel(2500);
     ASSERT_GT(level, 300.0);
     SoundEffectEngine& engine = SoundEffectEngine::instance();
+    // The worker busy for longer than the exit waits, as with an output
+    // still opening: the exit step queues behind this.
+    constexpr int kBusyMs = SoundEffectEngine::kExitWaitMs + 4000;
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        engine.worker(), [] { QThread::msleep(kBusyMs); }, Qt::QueuedConnection));
     QElapsedTimer t;
     t.start();
     engine.shutdown();
-    // A shutdown without its cap would wait as long as the worker is busy;
-    // the room above the cap is for a loaded machine's scheduling only.
+    // Without its cap the shutdown would last the busy 5 s; with it, the
+    // cap, with room above it for a loaded machine's scheduling only.
+    EXPECT_GE(t.elapsed(), SoundEffectEngine::kExitWaitMs - 50);
     EXPECT_LE(t.elapsed(), SoundEffectEngine::kExitWaitMs + 2000);
     EXPECT_EQ(engine.worker(), nullptr);
-    // The exit step closed the output. A loaded sound server can make the
-    // close outlast the cap, so the line may come after shutdown returned.
-    EXPECT_TRUE(WaitFor([] { return CountLog("close half.wav (exit)") >= 1; }, 5000));
+    // The exit step still closes the output once the worker is free.
+    EXPECT_TRUE(WaitFor([] { return CountLog("close half.wav (exit)") >= 1; }, kBusyMs + 10000));
     EXPECT_EQ(CountLog("close half.wav (exit)"), 1);
     effect.stop();
     effect.play(); // after the exit nothing plays
