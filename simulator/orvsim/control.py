@@ -510,7 +510,7 @@ async def set_unreachable(ctx, name: str, closed_now: bool) -> bool:
         if name not in closed:
             closed.add(name)
             for listener in listeners:
-                await listener.close()
+                await listener.close(hold_port=True)
     elif name in closed:
         for listener in listeners:
             await listener.start(ctx.bind, listener.port)

@@ -45,6 +45,7 @@ from __future__ import annotations
 import asyncio
 import json
 import logging
+import socket
 import ssl
 import time
 from email.utils import formatdate
@@ -385,6 +386,19 @@ async def read_unsized(reader: asyncio.StreamReader) -> bytes:
     return bytes(data)
 
 
+def _hold_port(family, address) -> Optional[socket.socket]:
+    """A socket bound to `address` and not listening (connections to it are
+    refused), or None when the number is taken already."""
+    sock = socket.socket(family, socket.SOCK_STREAM)
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(address[:2])
+    except OSError:
+        sock.close()
+        return None
+    return sock
+
+
 class HttpServer:
     """One listening socket (plain or TLS) that feeds a Router."""
 
@@ -399,18 +413,33 @@ class HttpServer:
         # Set while closed: a connection the listener accepted before it
         # closed but whose TLS handshake ends after is not served either.
         self.closed = False
+        # While closed to open again on the same number: the port, bound and
+        # not listening, so a connection is refused and no other program
+        # (other tests beside) can take the number meanwhile.
+        self.held: Optional[socket.socket] = None
 
     async def start(self, host: str, port: int) -> int:
         self.closed = False
-        self.aserver = await asyncio.start_server(
-            self._serve, host, port, ssl=self.ssl_context, limit=MAX_HEAD * 2)
+        held, self.held = self.held, None
+        if held is not None and held.getsockname()[1] == port:
+            self.aserver = await asyncio.start_server(
+                self._serve, sock=held, ssl=self.ssl_context, limit=MAX_HEAD * 2)
+        else:
+            if held is not None:
+                held.close()
+            self.aserver = await asyncio.start_server(
+                self._serve, host, port, ssl=self.ssl_context, limit=MAX_HEAD * 2)
         self.port = self.aserver.sockets[0].getsockname()[1]
         return self.port
 
-    async def close(self) -> None:
+    async def close(self, hold_port: bool = False) -> None:
         self.closed = True
+        listening = self.aserver.sockets if self.aserver else ()
+        family, address = (listening[0].family, listening[0].getsockname()) if listening else (None, None)
         if self.aserver:
             self.aserver.close()
+        if hold_port and family is not None and self.held is None:
+            self.held = _hold_port(family, address)
         for w in list(self.connections):
             try:
                 w.close()

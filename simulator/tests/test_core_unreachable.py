@@ -64,6 +64,27 @@ class UnreachableTest(SimulatorTestCase):
         st, _, _ = self.sim.request("GET", "/orvcenterentry", server="nvr1", tls=True)
         self.assertEqual(st, 200)
 
+    def test_the_numbers_stay_the_servers_while_it_is_away(self):
+        # Other programs beside take free numbers all the while: one that got
+        # the closed server's number would keep it from opening again. No
+        # case here has connected to this server, so nothing else (a closed
+        # connection's wait) holds its numbers.
+        ports = self.sim.ports("managed")
+        st, _ = self.sim.control("POST", "/unreachable", {"server": "managed", "unreachable": True})
+        self.assertEqual(st, 200)
+        try:
+            for name, port in ports.items():
+                self.assertFalse(self.connects(port), name)
+                with socket.socket() as other:
+                    with self.assertRaises(OSError, msg=f"{name} {port} was free for another program"):
+                        other.bind(("127.0.0.1", port))
+        finally:
+            st, body = self.sim.control("POST", "/unreachable", {"server": "managed", "unreachable": False})
+        self.assertEqual((st, body["unreachable"]), (200, False))
+        self.assertEqual(self.sim.ports("managed"), ports)
+        for name, port in ports.items():
+            self.assertTrue(self.connects(port), name)
+
     def test_unknown_server(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.sim.control_port, timeout=10)
         try:
