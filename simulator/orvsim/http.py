@@ -414,8 +414,8 @@ class HttpServer:
         # closed but whose TLS handshake ends after is not served either.
         self.closed = False
         # While closed to open again on the same number: the port, bound and
-        # not listening, so a connection is refused and no other program
-        # (other tests beside) can take the number meanwhile.
+        # not listening, so a connection is refused and the kernel hands the
+        # number to no other program (tests beside) as a free port meanwhile.
         self.held: Optional[socket.socket] = None
 
     async def start(self, host: str, port: int) -> int:

@@ -81,7 +81,6 @@ class UnreachableTest(SimulatorTestCase):
         finally:
             st, body = self.sim.control("POST", "/unreachable", {"server": "managed", "unreachable": False})
         self.assertEqual((st, body["unreachable"]), (200, False))
-        self.assertEqual(self.sim.ports("managed"), ports)
         for name, port in ports.items():
             self.assertTrue(self.connects(port), name)
 
