@@ -1843,6 +1843,8 @@ public:
     Q_INVOKABLE void removeEMap(QString id);
     Q_INVOKABLE void recheckEmapCameraIconIsInEmap();
     Q_INVOKABLE QString getEventNameById(int id);
+    // How long a PTZ command is waited for before it is given up.
+    static constexpr int kPtzTimeoutMs = 6000;
     Q_INVOKABLE uint ptzControl(QString channelID, int iPTZCommand);
     Q_INVOKABLE uint PTZStartMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand);
     Q_INVOKABLE uint PTZStopMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand);

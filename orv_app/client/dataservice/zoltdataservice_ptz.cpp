@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kPtzTimeoutMs = 6000;
-
 bool isFocusAction(int action)
 {
     return action == PTZcommand::NVR_PTZ_ACTION(10) || action == PTZcommand::NVR_PTZ_ACTION(11) ||

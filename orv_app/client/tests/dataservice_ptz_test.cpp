@@ -29,11 +29,10 @@ namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
 
-// How long the service waits for a PTZ answer before it gives up. A move
-// that waited for it takes at least this long, whatever the load; one that
-// did not finishes far below two thirds of it even on a loaded machine.
-constexpr int kPtzTimeoutMs = 6000;
-constexpr int kNotTheTimeoutMs = kPtzTimeoutMs * 2 / 3;
+// A move that waited for the service's PTZ time-out takes at least that
+// long, whatever the load; one that did not finishes far below two thirds of
+// it even on a loaded machine.
+constexpr int kNotTheTimeoutMs = ZoltDataService::kPtzTimeoutMs * 2 / 3;
 
 ZoltDataService* ds()
 {
